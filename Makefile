@@ -1,0 +1,37 @@
+# make run   - install what is missing, build (Release) and start the application
+# make test  - install, build and run every test with ctest under Xvfb
+# make bench - build and run the benchmarks
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+XVFB = xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX +render -noreset"
+
+.PHONY: all deps configure build run test bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) -- --no-print-directory
+
+run: build
+	@if [ -n "$$DISPLAY" ] && xdpyinfo >/dev/null 2>&1; then \
+		$(BUILD_DIR)/src/vantrel; \
+	else \
+		echo "No display available: starting the application under xvfb-run."; \
+		$(XVFB) $(BUILD_DIR)/src/vantrel; \
+	fi
+
+test: build
+	@cd $(BUILD_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS)
+
+bench: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
+	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && $(XVFB) "$$b" || exit 1; done
+
+clean:
+	@rm -rf $(BUILD_DIR)
