@@ -1,0 +1,58 @@
+#pragma once
+// Every message box and file dialog of the program goes through here, so that tests can
+// answer them instead of a user (no test may block on a modal box).
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace Prompt {
+
+struct Message {
+    QMessageBox::Icon icon = QMessageBox::Information;
+    QString title;
+    QString text;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+struct FileRequest {
+    enum Kind { OpenFile, OpenFiles, SaveFile, ExistingDirectory };
+    Kind kind = OpenFile;
+    QString caption;
+    QString dir;
+    QString filter;
+};
+
+using MessageHandler = std::function<QMessageBox::StandardButton(const Message &)>;
+using FileHandler = std::function<QStringList(const FileRequest &)>;
+
+// Shows the box modally (or hands it to the installed handler) and returns the button pressed.
+QMessageBox::StandardButton show(QWidget *parent, const Message &message);
+QMessageBox::StandardButton information(QWidget *parent, const QString &title, const QString &text,
+                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+QMessageBox::StandardButton warning(QWidget *parent, const QString &title, const QString &text,
+                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+QMessageBox::StandardButton critical(QWidget *parent, const QString &title, const QString &text,
+                                     QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
+                                     QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir = QString(),
+                        const QString &filter = QString());
+QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QString &dir = QString(),
+                             const QString &filter = QString());
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir = QString(),
+                        const QString &filter = QString());
+QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir = QString());
+
+// Installing an empty handler restores the real boxes and dialogs.
+void setMessageHandler(MessageHandler handler);
+void setFileHandler(FileHandler handler);
+
+} // namespace Prompt
