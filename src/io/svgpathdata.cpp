@@ -1,0 +1,300 @@
+#include "io/svgpathdata.h"
+
+#include <QRegularExpression>
+#include <QTransform>
+#include <QtMath>
+
+#include <cmath>
+
+namespace {
+
+const QRegularExpression &numberExpression()
+{
+    static const QRegularExpression re(QStringLiteral("[-+]?\\d*\\.?\\d+(?:[eE][-+]?\\d+)?"));
+    return re;
+}
+
+bool isCommandLetter(QChar c)
+{
+    switch (c.unicode()) {
+    case 'M': case 'm': case 'L': case 'l': case 'H': case 'h': case 'V': case 'v':
+    case 'C': case 'c': case 'S': case 's': case 'Q': case 'q': case 'T': case 't':
+    case 'A': case 'a': case 'Z': case 'z':
+        return true;
+    default:
+        return false;
+    }
+}
+
+QPointF reflect(const QPointF &point, const QPointF &about)
+{
+    return 2.0 * about - point;
+}
+
+// Path data is split before every command letter; a leading part without a
+// letter is ignored, other letters stay with the command before them.
+QList<QStringView> commandParts(const QString &d)
+{
+    QList<QStringView> parts;
+    int start = -1;
+    for (int i = 0; i < d.size(); ++i) {
+        if (!isCommandLetter(d.at(i)))
+            continue;
+        if (start >= 0)
+            parts << QStringView(d).mid(start, i - start);
+        start = i;
+    }
+    if (start >= 0)
+        parts << QStringView(d).mid(start);
+    return parts;
+}
+
+} // namespace
+
+double svgToDouble(QStringView text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toString().toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+double svgToDouble(const QString &text)
+{
+    return svgToDouble(QStringView(text));
+}
+
+QList<double> svgNumbers(const QString &text)
+{
+    QList<double> numbers;
+    QRegularExpressionMatchIterator it = numberExpression().globalMatch(text);
+    while (it.hasNext())
+        numbers << svgToDouble(it.next().capturedView());
+    return numbers;
+}
+
+QList<double> svgArcNumbers(const QString &text)
+{
+    QList<double> numbers;
+    int pos = 0;
+    while (pos < text.size()) {
+        const QRegularExpressionMatch m = numberExpression().match(text, pos);
+        if (!m.hasMatch())
+            break;
+        const QStringView token = m.capturedView();
+        const int slot = numbers.size() % 7;
+        const bool flagSlot = slot == 3 || slot == 4;
+        // A flag is a single 0 or 1; the digits right after it belong to the next number.
+        if (flagSlot && (token.at(0) == QLatin1Char('0') || token.at(0) == QLatin1Char('1'))
+            && (token.size() == 1 || token.at(1).isDigit())) {
+            numbers << (token.at(0) == QLatin1Char('1') ? 1.0 : 0.0);
+            pos = m.capturedStart() + 1;
+            continue;
+        }
+        numbers << svgToDouble(token);
+        pos = m.capturedEnd();
+    }
+    return numbers;
+}
+
+void addSvgArcs(const QList<double> &numbers, QPainterPath &path, bool absolute)
+{
+    for (int i = 0; i + 7 <= numbers.size(); i += 7) {
+        const QPointF start = path.currentPosition();
+        const double x0 = start.x(), y0 = start.y();
+        double rx = std::fabs(numbers.at(i));
+        double ry = std::fabs(numbers.at(i + 1));
+        const double phi = numbers.at(i + 2);
+        const int largeArc = int(numbers.at(i + 3));
+        const int sweep = int(numbers.at(i + 4));
+        double x = numbers.at(i + 5), y = numbers.at(i + 6);
+        if (!absolute) {
+            x += x0;
+            y += y0;
+        }
+        if (x == x0 && y == y0)
+            continue; // an arc that ends where it starts draws nothing
+        if (rx == 0.0 || ry == 0.0) {
+            path.lineTo(x, y); // a zero radius makes the arc a straight line
+            continue;
+        }
+
+        const double angle = phi * M_PI / 180.0;
+        const double cphi = std::cos(angle), sphi = std::sin(angle);
+        const double dx = (x0 - x) / 2.0, dy = (y0 - y) / 2.0;
+        const double xp = cphi * dx + sphi * dy;
+        const double yp = cphi * dy - sphi * dx;
+
+        const double lambda = xp * xp / (rx * rx) + yp * yp / (ry * ry);
+        if (lambda > 1.0) {
+            rx *= std::sqrt(lambda);
+            ry *= std::sqrt(lambda);
+        }
+        const double rx2 = rx * rx, ry2 = ry * ry;
+        double q = (rx2 * ry2 - rx2 * yp * yp - ry2 * xp * xp) / (rx2 * yp * yp + ry2 * xp * xp);
+        if (q < 0.0)
+            q = 0.0;
+        double k = std::sqrt(q);
+        if (largeArc == sweep)
+            k = -k;
+
+        const double cxp = k * rx * yp / ry;
+        const double cyp = -k * ry * xp / rx;
+        const double cx = cphi * cxp - sphi * cyp + (x0 + x) / 2.0;
+        const double cy = sphi * cxp + cphi * cyp + (y0 + y) / 2.0;
+
+        const double t1 = std::atan2((yp - cyp) / ry, (xp - cxp) / rx);
+        const double t2 = std::atan2((-yp - cyp) / ry, (-xp - cxp) / rx);
+        double d = t2 - t1;
+        if (sweep == 0 && d > 0)
+            d -= 2.0 * M_PI;
+        else if (sweep == 1 && d < 0)
+            d += 2.0 * M_PI;
+
+        if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(t1) || !std::isfinite(d)
+            || !std::isfinite(rx) || !std::isfinite(ry))
+            continue;
+
+        // The arc of the unrotated ellipse about the origin, then rotated and moved.
+        const QRectF box(-rx, -ry, 2.0 * rx, 2.0 * ry);
+        QPainterPath arc;
+        arc.arcMoveTo(box, -qRadiansToDegrees(t1));
+        arc.arcTo(box, -qRadiansToDegrees(t1), -qRadiansToDegrees(d));
+        QTransform placement;
+        placement.translate(cx, cy);
+        placement.rotateRadians(angle);
+        arc = placement.map(arc);
+
+        const QPointF arcStart = arc.elementAt(0);
+        if (!qFuzzyCompare(arcStart.x() + 1.0, x0 + 1.0) || !qFuzzyCompare(arcStart.y() + 1.0, y0 + 1.0))
+            path.lineTo(arcStart);
+        const int n = arc.elementCount();
+        for (int e = 1; e + 2 < n; e += 3) {
+            const QPointF c1 = arc.elementAt(e);
+            const QPointF c2 = arc.elementAt(e + 1);
+            // The last curve ends exactly on the arc's end point.
+            const QPointF end = (e + 3 == n) ? QPointF(x, y) : QPointF(arc.elementAt(e + 2));
+            path.cubicTo(c1, c2, end);
+        }
+    }
+}
+
+QPainterPath parseSvgPathData(const QString &d)
+{
+    QPainterPath path;
+    // The second control point of a C, c, S or s segment and the control point of a
+    // Q, q, T or t segment, kept only while the segment just added is of that kind.
+    struct Control
+    {
+        bool valid = false;
+        QPointF point;
+        void reset() { valid = false; }
+        Control &operator=(const QPointF &p)
+        {
+            valid = true;
+            point = p;
+            return *this;
+        }
+    };
+    Control lastCubicControl;
+    Control lastQuadControl;
+
+    for (const QStringView part : commandParts(d)) {
+        const QChar command = part.at(0);
+        const QString rest = part.mid(1).toString();
+        if (command == QLatin1Char('Z') || command == QLatin1Char('z')) {
+            path.closeSubpath();
+            lastCubicControl.reset();
+            lastQuadControl.reset();
+            continue;
+        }
+        if (command == QLatin1Char('A') || command == QLatin1Char('a')) {
+            addSvgArcs(svgArcNumbers(rest), path, command == QLatin1Char('A'));
+            lastCubicControl.reset();
+            lastQuadControl.reset();
+            continue;
+        }
+
+        const QList<double> n = svgNumbers(rest);
+        const bool relative = command.isLower();
+        auto point = [&](int index, const QPointF &origin) {
+            const QPointF p(n.at(index), n.at(index + 1));
+            return relative ? origin + p : p;
+        };
+
+        switch (command.toUpper().unicode()) {
+        case 'M':
+            for (int i = 0; i + 2 <= n.size(); i += 2) {
+                const QPointF p = point(i, path.currentPosition());
+                if (i == 0)
+                    path.moveTo(p);
+                else
+                    path.lineTo(p);
+            }
+            lastCubicControl.reset();
+            lastQuadControl.reset();
+            break;
+        case 'L':
+            for (int i = 0; i + 2 <= n.size(); i += 2)
+                path.lineTo(point(i, path.currentPosition()));
+            lastCubicControl.reset();
+            lastQuadControl.reset();
+            break;
+        case 'H':
+            for (int i = 0; i < n.size(); ++i) {
+                const QPointF c = path.currentPosition();
+                path.lineTo(relative ? c.x() + n.at(i) : n.at(i), c.y());
+            }
+            lastCubicControl.reset();
+            lastQuadControl.reset();
+            break;
+        case 'V':
+            for (int i = 0; i < n.size(); ++i) {
+                const QPointF c = path.currentPosition();
+                path.lineTo(c.x(), relative ? c.y() + n.at(i) : n.at(i));
+            }
+            lastCubicControl.reset();
+            lastQuadControl.reset();
+            break;
+        case 'C':
+            for (int i = 0; i + 6 <= n.size(); i += 6) {
+                const QPointF c = path.currentPosition();
+                const QPointF c2 = point(i + 2, c);
+                path.cubicTo(point(i, c), c2, point(i + 4, c));
+                lastCubicControl = c2;
+            }
+            lastQuadControl.reset();
+            break;
+        case 'S':
+            for (int i = 0; i + 4 <= n.size(); i += 4) {
+                const QPointF c = path.currentPosition();
+                const QPointF c1 = lastCubicControl.valid ? reflect(lastCubicControl.point, c) : c;
+                const QPointF c2 = point(i, c);
+                path.cubicTo(c1, c2, point(i + 2, c));
+                lastCubicControl = c2;
+            }
+            lastQuadControl.reset();
+            break;
+        case 'Q':
+            for (int i = 0; i + 4 <= n.size(); i += 4) {
+                const QPointF c = path.currentPosition();
+                const QPointF control = point(i, c);
+                path.quadTo(control, point(i + 2, c));
+                lastQuadControl = control;
+            }
+            lastCubicControl.reset();
+            break;
+        case 'T':
+            for (int i = 0; i + 2 <= n.size(); i += 2) {
+                const QPointF c = path.currentPosition();
+                const QPointF control = lastQuadControl.valid ? reflect(lastQuadControl.point, c) : c;
+                path.quadTo(control, point(i, c));
+                lastQuadControl = control;
+            }
+            lastCubicControl.reset();
+            break;
+        default:
+            break;
+        }
+    }
+    return path;
+}
