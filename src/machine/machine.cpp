@@ -1,0 +1,58 @@
+#include "machine/machine.h"
+
+#include "machine/mv_qserialport.h"
+#include "machine/serialthread.h"
+
+#include <QMetaObject>
+
+Machine::Machine()
+    : QObject(nullptr)
+{
+    qRegisterMetaType<QSerialPort::SerialPortError>("QSerialPort::SerialPortError");
+    serialPort = new MV_QSerialPort(this, nullptr);
+    serialThread = new SerialThread(this);
+    serialPort->moveToThread(serialThread);
+    serialThread->start(QThread::InheritPriority);
+}
+
+Machine::~Machine()
+{
+    // The port is closed and deleted in its own thread, then the thread is asked to quit.
+    if (serialThread->isRunning()) {
+        MV_QSerialPort *port = serialPort;
+        QMetaObject::invokeMethod(
+            port,
+            [port] {
+                if (port->isOpen())
+                    port->close();
+                delete port;
+            },
+            Qt::BlockingQueuedConnection);
+        serialThread->quit();
+        serialThread->wait();
+    } else {
+        delete serialPort;
+    }
+    serialPort = nullptr;
+}
+
+void Machine::setModel(int model)
+{
+    machineModel = model;
+    switch (model) {
+    case 0:
+        workAreaWidth = 210;
+        workAreaHeight = 297;
+        break;
+    case 1:
+        workAreaWidth = 610;
+        workAreaHeight = 458;
+        break;
+    case 2:
+        workAreaWidth = 1300;
+        workAreaHeight = 920;
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,426 @@
+#include "machine/machinecontroller.h"
+
+#include "app/prompt.h"
+#include "machine/machine.h"
+#include "machine/machinemessages.h"
+#include "machine/machinereplies.h"
+#include "machine/mv_qserialport.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDebug>
+#include <QMetaMethod>
+#include <QWidget>
+
+#if __has_include("app/mainwindowcontroller.h") && __has_include("app/mainwindow.h")
+#include "app/mainwindow.h"
+#include "app/mainwindowcontroller.h"
+#define VT_HAVE_MAIN_WINDOW_CONTROLLER 1
+#endif
+
+#ifdef VT_HAVE_MAIN_WINDOW_CONTROLLER
+MachineController::MachineController(MainWindowController *parent)
+    : MachineController(parent->mainWindow->machine, parent->mainWindow, nullptr, parent)
+{
+    mainWindowController = parent;
+    connectNeighbours();
+}
+#endif
+
+MachineController::MachineController(Machine *machine, QWidget *mainWindow, QWidget *centralWindow, QObject *parent)
+    : QObject(parent)
+    , mainWindow(mainWindow)
+    , centralWindow(centralWindow)
+    , machine(machine)
+    , serialPort(machine ? machine->serialPort : nullptr)
+{
+    unfinishedReplyTimer.setSingleShot(true);
+    unfinishedReplyTimer.setInterval(unfinishedReplyWaitMs);
+    connect(&unfinishedReplyTimer, &QTimer::timeout, this, &MachineController::flushUnfinishedReply);
+    connectPort();
+}
+
+MachineController::~MachineController()
+{
+    // Leaving the program with the link up tells the machine; a closed port needs no box.
+    if (serialPort && serialPort->isPortOpen())
+        serialPortDisconnect();
+}
+
+void MachineController::connectPort()
+{
+    if (!serialPort)
+        return;
+    connect(serialPort, &MV_QSerialPort::serialPortReadSignal, this, &MachineController::updateMachineStatus);
+    connect(serialPort, QOverload<QSerialPort::SerialPortError>::of(&QSerialPort::errorOccurred), this,
+            &MachineController::onSerialErrorOccured);
+    connect(serialPort, QOverload<QString>::of(&MV_QSerialPort::errorOccurred), this,
+            &MachineController::onErrorOccured);
+}
+
+namespace {
+
+QObject *findByClass(const QObject *root, const char *className)
+{
+    if (!root)
+        return nullptr;
+    const QList<QObject *> all = root->findChildren<QObject *>();
+    for (QObject *object : all) {
+        if (qstrcmp(object->metaObject()->className(), className) == 0)
+            return object;
+    }
+    return nullptr;
+}
+
+bool hasMethod(const QObject *object, const char *signature)
+{
+    return object
+        && object->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature).constData()) >= 0;
+}
+
+} // namespace
+
+// The machine panel and the central controller are found by their class names, so that the
+// link does not depend on their headers; a missing sender or receiver is skipped.
+void MachineController::connectNeighbours()
+{
+    QObject *root = parent();
+    QObject *panel = findByClass(root, "MachinePanelController");
+    if (!centralWindow && mainWindow)
+        centralWindow = qobject_cast<QWidget *>(findByClass(mainWindow, "CentralWindow"));
+
+    auto link = [this](QObject *sender, const char *signal, const char *slot) {
+        if (sender && hasMethod(sender, signal + 1))
+            connect(sender, signal, this, slot);
+    };
+    link(findByClass(root, "MachineConnectController"), SIGNAL(machineConnect(QString)),
+         SLOT(serialPortConnect(QString)));
+    link(findByClass(root, "MachineDisconnectController"), SIGNAL(machineDisconnect()), SLOT(serialPortDisconnect()));
+    QObject *motor = findByClass(root, "MotorControlController");
+    link(motor, SIGNAL(setSpeed(int)), SLOT(setSpeed(int)));
+    link(motor, SIGNAL(moveXY(QPointF, int)), SLOT(moveXY(QPointF, int)));
+    link(motor, SIGNAL(moveZ(double)), SLOT(moveZ(double)));
+    if (mainWindow) {
+        if (auto *home = mainWindow->findChild<QAbstractButton *>(QStringLiteral("home")))
+            connect(home, &QAbstractButton::clicked, this, &MachineController::goHome);
+        if (auto *rotary = mainWindow->findChild<QCheckBox *>(QStringLiteral("rotarySwitchCB")))
+            connect(rotary, &QCheckBox::stateChanged, this, &MachineController::onRotaryStateChanged);
+    }
+    link(findByClass(root, "LaserControlController"), SIGNAL(powerChange(int)), SLOT(setLaserPower(int)));
+    link(panel, SIGNAL(stateButtonChanged(int)), SLOT(sendStateButton(int)));
+    if (panel) {
+        connect(this, &MachineController::machineConnectedSignal, panel, [panel](MachineModel model) {
+            if (hasMethod(panel, "onMachineConnected(MachineModel)"))
+                QMetaObject::invokeMethod(panel, "onMachineConnected", Q_ARG(MachineModel, model));
+            else if (hasMethod(panel, "onMachineConnected(int)"))
+                QMetaObject::invokeMethod(panel, "onMachineConnected", Q_ARG(int, model));
+        });
+        if (hasMethod(panel, "onMachineDisconnected()"))
+            connect(this, SIGNAL(machineDisconnectedSignal()), panel, SLOT(onMachineDisconnected()));
+        if (hasMethod(panel, "onButtonStateReceived(QString)"))
+            connect(this, SIGNAL(btnStateChanged(QString)), panel, SLOT(onButtonStateReceived(QString)));
+    }
+    QObject *central = findByClass(root, "CentralWindowController");
+    if (central && hasMethod(central, "runProcessSignal(QString)"))
+        connect(central, SIGNAL(runProcessSignal(QString)), this, SLOT(runProcess(QString)), Qt::QueuedConnection);
+    link(central, SIGNAL(sendToHWSignal(QRectF, QString)), SLOT(sendFileViaSerialPort(QRectF, QString)));
+    link(central, SIGNAL(boxProcessSignal(QRectF, int, int)), SLOT(onBoxProcessSignal(QRectF, int, int)));
+}
+
+// ---- messages to the machine ----
+
+void MachineController::reportPortNotOpened()
+{
+    emit serialPort->errorOccurred(QStringLiteral("Serialport %1 is not opened. ").arg(serialPort->currentPortName()));
+}
+
+void MachineController::sendSerialData(const QString &message)
+{
+    qDebug() << "MachineController::sendSerialData:: " << message;
+    serialPort->queueMessage(message);
+    if (!serialPort->isPortOpen()) {
+        reportPortNotOpened();
+        return;
+    }
+    // The port writes it at once when nothing is outstanding, else after the next "A".
+    emit serialPort->serialPortWriteSignal();
+}
+
+void MachineController::serialPortConnect(QString currentPortName)
+{
+    if (!serialPort->openPort(currentPortName))
+        return;
+    serialPort->resetLink();
+    unfinishedReply.clear();
+    unfinishedReplyTimer.stop();
+    // Connecting while a disconnect is still pending must connect, not close again.
+    machine->machineStatus = NotConnected;
+    sendSerialData(MachineMessages::connectMessage());
+}
+
+void MachineController::serialPortDisconnect()
+{
+    if (!serialPort->isPortOpen()) {
+        reportPortNotOpened();
+        return;
+    }
+    machine->machineStatus = Disconnecting;
+    qDebug() << "MachineController::sendSerialData:: " << MachineMessages::disconnectMessage();
+    serialPort->queueDisconnect(MachineMessages::disconnectMessage());
+    emit serialPort->serialPortWriteSignal();
+    emit machineDisconnectedSignal();
+}
+
+void MachineController::goHome()
+{
+}
+
+void MachineController::setSpeed(int speed)
+{
+    sendSerialData(MachineMessages::speedMessage(speed));
+}
+
+void MachineController::setLaserPower(int power)
+{
+    sendSerialData(MachineMessages::laserPowerMessage(power));
+}
+
+void MachineController::onRotaryStateChanged(int checkedState)
+{
+    sendSerialData(MachineMessages::rotaryMessage(checkedState));
+}
+
+void MachineController::moveAbsXY(QPointF xyDistance, int speed)
+{
+    sendSerialData(MachineMessages::moveAbsXYMessage(xyDistance, speed));
+}
+
+void MachineController::moveXY(QPointF xyDistance, int speed)
+{
+    sendSerialData(MachineMessages::moveXYMessage(xyDistance, speed));
+}
+
+void MachineController::moveZ(double zDistance)
+{
+    sendSerialData(MachineMessages::moveZMessage(zDistance));
+}
+
+void MachineController::sendStateButton(int stateButton)
+{
+    sendSerialData(MachineMessages::stateButtonMessage(stateButton));
+}
+
+void MachineController::boxProcess(QRectF rect, double power, double speed)
+{
+    sendSerialData(MachineMessages::boxMessage(rect, speed, power));
+}
+
+void MachineController::onBoxProcessSignal(QRectF rect, int power, int speed)
+{
+    boxProcess(rect, power, speed);
+}
+
+void MachineController::runProcess(QString fullRunData)
+{
+    qDebug() << "MachineController::runProcess";
+    if (!serialPort->isPortOpen()) {
+        reportPortNotOpened();
+        return;
+    }
+    sendJob(QStringLiteral("MachineController::runProcess"), MachineMessages::runHeader(fullRunData.size()),
+            fullRunData);
+}
+
+void MachineController::sendFileViaSerialPort(QRectF rect, QString fullRunData)
+{
+    qDebug() << "MachineController::sendFileViaSerialPort";
+    if (!serialPort->isPortOpen()) {
+        reportPortNotOpened();
+        return;
+    }
+    sendJob(QStringLiteral("MachineController::sendFileViaSerialPort"),
+            MachineMessages::sendToHardwareHeader(fullRunData.size(), rect), fullRunData);
+}
+
+void MachineController::sendJob(const QString &caller, const QString &header, const QString &stream)
+{
+    const QStringList chunks = MachineMessages::jobChunks(stream);
+    qDebug() << "Total Data Size: " << stream.size() << "\t# of data chunks:" << chunks.size();
+    serialPort->queueJob(header, chunks);
+    for (int i = 1; i <= chunks.size(); ++i) {
+        const int percent = (100 * i) / chunks.size();
+        qDebug() << percent;
+        emit displayProgressSignal(percent);
+        qDebug() << QStringLiteral("writeSDFile: %1 out of %2").arg(i).arg(chunks.size());
+    }
+    qDebug() << QStringLiteral("%1: sdCardFileWrite started : #bytesToBeWritten = %2 %3")
+                    .arg(caller)
+                    .arg(stream.size())
+                    .arg(chunks.size() + 1);
+    emit serialPort->serialPortWriteSignal();
+}
+
+// ---- replies from the machine ----
+
+void MachineController::updateMachineStatus()
+{
+    QString entry;
+    if (!serialPort->takeReadEntry(&entry))
+        return;
+    QString text = unfinishedReply + entry;
+    unfinishedReply.clear();
+    unfinishedReplyTimer.stop();
+    text.remove(QLatin1Char('\n'));
+
+    const ReplySplit split = splitReplies(text);
+    linkClosed = false;
+    for (const QString &reply : split.replies) {
+        handleReply(reply);
+        if (linkClosed)
+            break;
+    }
+    if (!linkClosed && !split.unfinished.isEmpty()) {
+        unfinishedReply = split.unfinished;
+        // A report never grows this long: take it as it is instead of waiting on.
+        if (unfinishedReply.size() > 64)
+            flushUnfinishedReply();
+        else
+            unfinishedReplyTimer.start();
+    }
+    qDebug() << "readAndUpdateMachineStatus::currentMachineStatus" << entry << machine->machineStatus.load();
+}
+
+void MachineController::flushUnfinishedReply()
+{
+    unfinishedReplyTimer.stop();
+    const QString text = unfinishedReply;
+    unfinishedReply.clear();
+    if (!text.isEmpty())
+        readDataFromSerial(text);
+}
+
+void MachineController::handleReply(const QString &reply)
+{
+    if (reply == QLatin1String("A"))
+        handleAcknowledgement();
+    else if (reply == QLatin1String("P"))
+        machine->machineStatus = ReplyP;
+    else if (reply == QLatin1String("Q"))
+        machine->machineStatus = ReplyQ;
+    else
+        readDataFromSerial(reply);
+}
+
+void MachineController::handleAcknowledgement()
+{
+    const int status = machine->machineStatus.load();
+    if (status == NotConnected) {
+        serialPort->acknowledgeWrite();
+        emit machineConnectedSignal(machine->machineModel);
+        machine->machineStatus = Ready;
+    } else if (status == Disconnecting) {
+        if (serialPort->isDisconnectWritten()) {
+            emit machineDisconnectedSignal();
+            serialPort->closePort();
+            serialPort->resetLink();
+            unfinishedReply.clear();
+            unfinishedReplyTimer.stop();
+            machine->machineStatus = NotConnected;
+            linkClosed = true;
+        } else {
+            // The acknowledgement of a message written before "#": "#" goes next.
+            serialPort->acknowledgeWrite();
+        }
+    } else {
+        serialPort->acknowledgeWrite();
+        machine->machineStatus = Ready;
+    }
+    emit serialPort->serialPortWriteSignal();
+}
+
+void MachineController::readDataFromSerial(QString dataStr)
+{
+    const QString text = QString(dataStr).remove(QLatin1Char('\n'));
+    auto charAt = [&text](int i) { return i < text.size() ? text.at(i) : QChar(0); };
+    const QChar first = charAt(0);
+
+    if (first == QLatin1Char('b')) {
+        static const char letters[4] = {'b', 'c', 'e', 'z'};
+        for (int k = 0; k < 4; ++k) {
+            const QChar state = charAt(1 + 2 * k);
+            if (state == QLatin1Char('0'))
+                emit btnStateChanged(QString(QLatin1Char(letters[k])));
+            else if (state == QLatin1Char('1'))
+                emit btnStateChanged(QString(QLatin1Char(letters[k])).toUpper());
+        }
+        if (text.size() > 9 && text.at(9) == QLatin1Char('A'))
+            machine->machineStatus = Ready;
+    } else if (text == QLatin1String("f")) {
+        Prompt::information(centralWindow, QStringLiteral("Error"),
+                            QStringLiteral("Machine range exceeds the limit \n\n RESET the Hardware"));
+    } else if (first == QLatin1Char('p')) {
+        if (text == QLatin1String("p000e")) {
+            qDebug() << "Progress started";
+        } else {
+            bool ok = false;
+            int value = text.mid(1, 3).toInt(&ok);
+            if (!ok)
+                value = 0;
+            qDebug() << "Progress:" << value << "%";
+        }
+        if (text == QLatin1String("p100eA") || text == QLatin1String("p100e") || text == QLatin1String("p100")) {
+            qDebug() << "Progress ended";
+            machine->machineStatus = Ready;
+        }
+    } else if (first == QLatin1Char('X') || first == QLatin1Char('x')) {
+        const QStringList parts = text.split(first == QLatin1Char('X') ? QLatin1Char('Y') : QLatin1Char('y'));
+        QString x;
+        QString y;
+        if (parts.size() >= 2) {
+            x = parts.at(0).mid(1);
+            y = parts.at(1);
+            y.chop(1);
+            if (y.contains(QLatin1Char('e')))
+                y.chop(1);
+        }
+        if (first == QLatin1Char('X')) {
+            emit getXYposistion(x, y);
+            qDebug() << x << y;
+            machine->machineStatus = Ready;
+        } else {
+            emit lastRunPosition(x, y);
+            qDebug() << "Small x y" << x << y;
+        }
+    }
+}
+
+// ---- errors ----
+
+void MachineController::onSerialErrorOccured(QSerialPort::SerialPortError errorCode)
+{
+    switch (errorCode) {
+    case QSerialPort::NoError:
+    case QSerialPort::DeviceNotFoundError:
+    case QSerialPort::OpenError:
+    case QSerialPort::TimeoutError:
+        return;
+    default:
+        break;
+    }
+    onErrorOccured(QStringLiteral("Error Occured! \n%1 %2:: %3")
+                       .arg(serialPort->currentPortName())
+                       .arg(int(errorCode))
+                       .arg(serialPort->lastErrorText()));
+}
+
+void MachineController::onErrorOccured(QString errorStr)
+{
+    Prompt::critical(mainWindow, QStringLiteral("Error"), errorStr);
+    machine->machineStatus = NotConnected;
+    emit machineDisconnectedSignal();
+}
+
+void MachineController::onEndProcess()
+{
+    processRunning = false;
+}
