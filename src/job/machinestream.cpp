@@ -1,0 +1,162 @@
+#include "job/machinestream.h"
+
+#include <QLatin1Char>
+#include <QLatin1String>
+#include <cmath>
+
+namespace job {
+
+const QLoggingCategory &jobLog()
+{
+    return *QLoggingCategory::defaultCategory();
+}
+
+namespace stream {
+
+// QString::arg with a plain %1 placeholder always formats in the C locale.
+QString fixed4(double value)
+{
+    return QStringLiteral("%1").arg(value, 0, 'f', 4);
+}
+
+QString fixed3(double value)
+{
+    return QStringLiteral("%1").arg(value, 0, 'f', 3);
+}
+
+QString general(double value)
+{
+    return QStringLiteral("%1").arg(value, 0, 'g', -1);
+}
+
+QString zeroPadded8x3(double value)
+{
+    return QStringLiteral("%1").arg(value, 8, 'f', 3, QLatin1Char('0'));
+}
+
+void appendPackedNumber(QString &out, quint32 value)
+{
+    out.append(QChar(ushort((value >> 14) & 127)));
+    out.append(QChar(ushort((value >> 7) & 127)));
+    out.append(QChar(ushort(value & 127)));
+}
+
+quint32 packedCoordinate(double mm)
+{
+    const double scaled = (mm + 10.0) * 100.0;
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.0e18)
+        return 0;
+    return quint32(qint64(scaled)) & PackedNumberMask;
+}
+
+void appendPackedCoordinate(QString &out, double mm)
+{
+    appendPackedNumber(out, packedCoordinate(mm));
+}
+
+static QString fillHeader(const QRectF &r, const InfillSettings &s, const QString &widthField,
+                          const QString &heightField, uint plannedRows)
+{
+    QString h;
+    h.reserve(128);
+    h += QLatin1Char('I') + fixed4(r.x());
+    h += QLatin1Char('y') + fixed4(r.y());
+    h += QLatin1Char('s') + general(s.travelSpeed);
+    h += QLatin1Char('x') + fixed4(r.width());
+    h += QLatin1Char('y') + fixed4(r.height());
+    h += QLatin1Char('s') + general(s.engravingSpeed);
+    h += QLatin1Char('x') + widthField;
+    h += QLatin1Char('y') + heightField;
+    h += QLatin1Char('p') + QString::number(uint(s.pulsePerPixel));
+    h += QLatin1Char('P') + general(s.maxLaserPower);
+    h += QLatin1Char('i') + QString::number(plannedRows);
+    h += QLatin1String("o0b") + QString::number(uint(s.bandSelection));
+    h += QLatin1Char('d') + QString::number(uint(s.drawPatternIndex) % 3u);
+    h += QLatin1Char('r') + fixed3(s.revOffset);
+    h += QLatin1Char('e');
+    return h;
+}
+
+QString imageFillHeader(const QRectF &sceneRect, const InfillSettings &s, int imageWidth,
+                        int imageHeight, uint plannedRows)
+{
+    return fillHeader(sceneRect, s, QString::number(imageWidth), QString::number(imageHeight),
+                      plannedRows);
+}
+
+QString vectorFillHeader(const QRectF &sceneRect, const InfillSettings &s)
+{
+    return fillHeader(sceneRect, s, fixed4(sceneRect.width()), fixed4(sceneRect.height()), 0);
+}
+
+QString rowHeader(const QString &y, const QString &firstX, const QString &lastX, uint speed,
+                  int payloadLength)
+{
+    QString h;
+    h.reserve(48);
+    h += QLatin1Char('y') + y;
+    h += QLatin1Char('x') + firstX;
+    h += QLatin1Char('x') + lastX;
+    h += QLatin1Char('s') + QString::number(speed);
+    h += QLatin1Char('l') + QString::number(payloadLength);
+    h += QLatin1Char('e');
+    return h;
+}
+
+QString outlineHeader(const QRectF &r, const OutlineSettings &s, uint packedLength)
+{
+    QString h;
+    h.reserve(96);
+    h += QLatin1Char('O') + fixed4(r.x());
+    h += QLatin1Char('y') + fixed4(r.y());
+    h += QLatin1Char('s') + general(s.travelSpeed);
+    h += QLatin1Char('x') + fixed4(r.width());
+    h += QLatin1Char('y') + fixed4(r.height());
+    h += QLatin1Char('s') + general(s.cuttingSpeed);
+    h += QLatin1String("x100y100p") + general(s.minLaserPower);
+    h += QLatin1Char('P') + general(s.maxLaserPower);
+    h += QLatin1String("i1o") + QString::number(packedLength);
+    h += QLatin1String("b0d0r0e");
+    return h;
+}
+
+QString terminator()
+{
+    return QStringLiteral("x0y0s%3e").arg(20);
+}
+
+static int entriesLength(const QStringList &entries)
+{
+    int n = 0;
+    for (const QString &e : entries)
+        n += e.size();
+    return n;
+}
+
+QString assembleRunData(const QList<RunEntry> &entries)
+{
+    const QString end = terminator();
+    int total = 1 + end.size();
+    for (const RunEntry &e : entries) {
+        if (e.plotMode & FillBit)
+            total += entriesLength(e.lists->infillCommands);
+        if (e.plotMode & OutlineBit)
+            total += entriesLength(e.lists->outlineCommands);
+    }
+    QString data;
+    data.reserve(total);
+    data += QLatin1Char('H');
+    for (const RunEntry &e : entries) {
+        if (e.plotMode & FillBit)
+            for (const QString &s : e.lists->infillCommands)
+                data += s;
+        if (e.plotMode & OutlineBit)
+            for (const QString &s : e.lists->outlineCommands)
+                data += s;
+    }
+    data += end;
+    return data;
+}
+
+} // namespace stream
+} // namespace job

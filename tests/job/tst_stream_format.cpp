@@ -1,0 +1,198 @@
+#include "job/machinestream.h"
+#include "job/outlineblock.h"
+#include "streamdecoder.h"
+#include "testregistry.h"
+
+#include <QLocale>
+#include <QTest>
+
+using namespace job;
+
+namespace {
+
+QList<int> codes(const QString &s)
+{
+    QList<int> out;
+    for (QChar c : s)
+        out << c.unicode();
+    return out;
+}
+
+} // namespace
+
+class TestStreamFormat : public QObject
+{
+    Q_OBJECT
+private slots:
+    void numberFormats_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("F4") << "F4" << 12.34 << "12.3400";
+        QTest::newRow("F4 negative") << "F4" << -3.5 << "-3.5000";
+        QTest::newRow("F4 grouping-free") << "F4" << 1234567.0 << "1234567.0000";
+        QTest::newRow("F3") << "F3" << 0.3 << "0.300";
+        QTest::newRow("G6 integer") << "G6" << 500.0 << "500";
+        QTest::newRow("G6 fraction") << "G6" << 0.3 << "0.3";
+        QTest::newRow("G6 20000") << "G6" << 20000.0 << "20000";
+        QTest::newRow("G6 large") << "G6" << 1.5e6 << "1.5e+06";
+        QTest::newRow("G6 rounds") << "G6" << 1234567.0 << "1.23457e+06";
+        QTest::newRow("Z8.3") << "Z8.3" << 12.5 << "0012.500";
+        QTest::newRow("Z8.3 wide") << "Z8.3" << 1300.0 << "1300.000";
+        QTest::newRow("Z8.3 rounding") << "Z8.3" << 50.00049 << "0050.000";
+    }
+    void numberFormats()
+    {
+        QFETCH(QString, format);
+        QFETCH(double, value);
+        QFETCH(QString, expected);
+        // The user's locale must never leak into the stream.
+        const QLocale saved;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        QString got;
+        if (format == "F4")
+            got = stream::fixed4(value);
+        else if (format == "F3")
+            got = stream::fixed3(value);
+        else if (format == "G6")
+            got = stream::general(value);
+        else
+            got = stream::zeroPadded8x3(value);
+        QLocale::setDefault(saved);
+        QCOMPARE(got, expected);
+    }
+
+    void packedCoordinates_data()
+    {
+        QTest::addColumn<double>("mm");
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("12.5") << 12.5 << QList<int>{0, 17, 74};
+        QTest::newRow("-10") << -10.0 << QList<int>{0, 0, 0};
+        QTest::newRow("1300") << 1300.0 << QList<int>{7, 127, 56};
+        QTest::newRow("truncates toward zero") << 0.019 << QList<int>{0, 7, 105};
+    }
+    void packedCoordinates()
+    {
+        QFETCH(double, mm);
+        QFETCH(QList<int>, expected);
+        QString out;
+        stream::appendPackedCoordinate(out, mm);
+        QCOMPARE(codes(out), expected);
+    }
+
+    void packedNumberKeepsLow21Bits()
+    {
+        QString out;
+        stream::appendPackedNumber(out, (1u << 21) + 5);
+        QCOMPARE(codes(out), (QList<int>{0, 0, 5}));
+        QCOMPARE(stream::packedCoordinate(qQNaN()), 0u);
+    }
+
+    void imageHeaderOfDefaultSettings()
+    {
+        const QString h = stream::imageFillHeader(QRectF(0, 0, 10, 10), InfillSettings(), 118, 118,
+                                                  104);
+        QCOMPARE(h, QStringLiteral("I0.0000y0.0000s300x10.0000y10.0000s500x118y118p100P4i104o0b2d2r0.300e"));
+    }
+
+    void outlineHeaderOfDefaultSettings()
+    {
+        const QString h = stream::outlineHeader(QRectF(10, 20, 30, 40), OutlineSettings(), 42);
+        QCOMPARE(h, QStringLiteral("O10.0000y20.0000s300x30.0000y40.0000s30x100y100p4P4i1o42b0d0r0e"));
+    }
+
+    void vectorHeaderRepeatsSizeInMm()
+    {
+        InfillSettings s;
+        s.drawPatternIndex = 4;  // BU-Backward is written as pattern 1
+        const QString h = stream::vectorFillHeader(QRectF(1.5, 2, 3.25, 4), s);
+        QCOMPARE(h, QStringLiteral("I1.5000y2.0000s300x3.2500y4.0000s500x3.2500y4.0000p100P4i0o0b2d1r0.300e"));
+    }
+
+    void emptyRunIsHeaderAndTerminator()
+    {
+        QCOMPARE(stream::assembleRunData({}), QStringLiteral("Hx0y0s20e"));
+    }
+
+    void plotModeSelectsBlocks_data()
+    {
+        QTest::addColumn<int>("plotMode");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("fill") << 1 << "HF1F2x0y0s20e";
+        QTest::newRow("outline") << 2 << "HO1Qx0y0s20e";
+        QTest::newRow("both, fill first") << 3 << "HF1F2O1Qx0y0s20e";
+    }
+    void plotModeSelectsBlocks()
+    {
+        QFETCH(int, plotMode);
+        QFETCH(QString, expected);
+        RunCommandLists lists;
+        lists.infillCommands = QStringList{"F1", "F2"};
+        lists.outlineCommands = QStringList{"O1", "Q"};
+        QCOMPARE(stream::assembleRunData({{plotMode, &lists}}), expected);
+    }
+
+    void outlineChunking_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QList<int>>("chunks");
+        QTest::newRow("empty") << 0 << QList<int>{};
+        QTest::newRow("18000") << 18000 << QList<int>{18000};
+        QTest::newRow("18001") << 18001 << QList<int>{18000, 1};
+        QTest::newRow("36001") << 36001 << QList<int>{18000, 18000, 1};
+    }
+    void outlineChunking()
+    {
+        QFETCH(int, length);
+        QFETCH(QList<int>, chunks);
+        const QString text(length, QLatin1Char('a'));
+        QList<int> sizes;
+        for (const QString &c : chunkOutlineText(text))
+            sizes << c.size();
+        QCOMPARE(sizes, chunks);
+    }
+
+    void decoderRejectsMalformedStreams_data()
+    {
+        QTest::addColumn<QString>("stream");
+        QTest::addColumn<int>("offset");
+        const QString head = "I0.0000y0.0000s300x10.0000y10.0000s500x4y4p100P4i4o0b2d2r0.300e";
+        QTest::newRow("no H") << "x0y0s20e" << 0;
+        QTest::newRow("no terminator") << "H" << 1;
+        QTest::newRow("trailing data") << "Hx0y0s20eH" << 9;
+        QTest::newRow("three decimals for F4") << "HI0.000y" << 4;
+        QTest::newRow("payload too short") << "H" + head + "y0.0000x0x4s500l4e" + QString(2, QChar(9)) << 82;
+        QTest::newRow("columns disagree with length") << "H" + head + "y0.0000x0x4s500l3eabcQx0y0s20e" << 80;
+        QTest::newRow("missing Q") << "H" + head + "x0y0s20e" << 64;
+        QTest::newRow("code above 127") << "H" + QString(QChar(200)) << 1;
+        QTest::newRow("packed length past end")
+            << "HO0.0000y0.0000s300x1.0000y1.0000s30x100y100p4P4i1o9b0d0r0ee00" << 59;
+        QTest::newRow("hatch pairs not 16")
+            << "HI0.0000y0.0000s300x1.0000y1.0000s500x1.0000y1.0000p100P4i0o0b2d2r0.300ey0.1000x0.0000x1.0000s500l8e0000.000Qx0y0s20e" << 98;
+    }
+    void decoderRejectsMalformedStreams()
+    {
+        QFETCH(QString, stream);
+        QFETCH(int, offset);
+        const streamdecoder::Result r = streamdecoder::decode(stream);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.errorOffset, offset);
+    }
+
+    void decoderReadsRawPayloadWithoutScanning()
+    {
+        // A payload may hold the codes of H, Q, e, x, y and digits: only the l field delimits it.
+        const QString payload = QStringLiteral("HQexy9");
+        const QString s = "HI0.0000y0.0000s300x1.0000y1.0000s500x6y1p100P4i1o0b2d2r0.300ey0.0000x0x6s500l6e"
+            + payload + "Qx0y0s20e";
+        const streamdecoder::Result r = streamdecoder::decode(s);
+        QVERIFY2(r.ok, qPrintable(r.describe()));
+        QCOMPARE(r.blocks.size(), 1);
+        QCOMPARE(r.blocks[0].fill.rows.size(), 1);
+        QCOMPARE(r.blocks[0].fill.rows[0].payload, payload);
+    }
+};
+
+VT_REGISTER_TEST(TestStreamFormat);
+#include "tst_stream_format.moc"
