@@ -1,0 +1,97 @@
+#pragma once
+// The canvas view of one document: wheel zoom and pan, hand scrolling with the
+// middle button, a selection band whose rule depends on its direction, zoom
+// slots, millimetre rulers along the top and left edges and overlay paths.
+#include <QCursor>
+#include <QGraphicsView>
+#include <QLineF>
+#include <QList>
+#include <QPainterPath>
+#include <QPen>
+#include <QVector>
+
+class MV_QRubberBand;
+class MV_QGraphicsView;
+
+// Watches the view and its viewport for middle-button hand scrolling.
+class GraphicsViewEventFilter : public QObject
+{
+    Q_OBJECT
+public:
+    explicit GraphicsViewEventFilter(MV_QGraphicsView *view);
+
+    MV_QGraphicsView *view = nullptr;
+    QWidget *viewport = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+class MV_QGraphicsView : public QGraphicsView
+{
+    Q_OBJECT
+public:
+    explicit MV_QGraphicsView(QWidget *parent = nullptr);
+
+    MV_QRubberBand *rubberBand = nullptr;
+    QList<QLineF> overlayLines;
+    QList<QColor> overlayLineColors;
+    QPainterPath previewPath;
+    QPainterPath highlightPath;
+    QPen overlayPen;
+    bool areaZoomRequested = false;
+    QRect bandRect;
+    QCursor viewCursor;
+    double tickStepX = 0;
+    double tickStepY = 0;
+    double viewScaleX = 0;
+    double viewScaleY = 0;
+    double tickDecimalsX = 0;
+    double tickDecimalsY = 0;
+    QVector<double> tickPositionsX;
+    QVector<double> tickPositionsY;
+    QColor rulerColor;
+    QRectF horizontalRulerRect;
+    QRectF verticalRulerRect;
+
+    void setRulerTheme(const QString &theme);
+    void fitRectInView(const QRectF &rect, double margin);
+    void computeTickStep(const QRectF &visible);
+    void computeTickPositions(const QRectF &visible);
+    void selectItemsInBand(QMouseEvent *event);
+
+    // Hand scrolling driven by the event filter (middle button).
+    bool isHandPanning() const { return handPanning; }
+    void beginHandPan(const QPoint &pos);
+    void continueHandPan(const QPoint &pos);
+    void endHandPan();
+    // Shifts the visible area by a distance in scene units.
+    void panBy(double dxScene, double dyScene);
+    // Scales the view by factor, keeping the scene point under viewportPos in place.
+    bool zoomAbout(double factor, const QPoint &viewportPos);
+
+signals:
+    void getRulerColor();
+
+public slots:
+    void zoomTo();
+    void zoomToFit();
+    void zoomToSelection();
+    void zoomToArea();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void enterEvent(QEvent *event) override;
+    void drawBackground(QPainter *painter, const QRectF &rect) override;
+    void drawForeground(QPainter *painter, const QRectF &rect) override;
+
+private:
+    void updateBandDirectionColor();
+    void finishAreaZoom();
+
+    bool handPanning = false;
+    QPoint panLastPos;
+};
