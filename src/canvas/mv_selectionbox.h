@@ -1,0 +1,117 @@
+#pragma once
+// The frame around the selected plot objects. It composes its own transform onto
+// each selected object's base transform and reports finished gestures.
+#include "model/itemtypes.h"
+
+#include <QBrush>
+#include <QGraphicsObject>
+#include <QList>
+#include <QPen>
+#include <QPointer>
+#include <QPolygonF>
+#include <QTimer>
+#include <QTransform>
+#include <functional>
+
+class MV_PlotObject;
+class MV_SelectionBox;
+class MV_SelectionPropertyWidget;
+
+class MV_SelectionHandle : public QGraphicsItem
+{
+public:
+    enum HandleId {
+        Centre = 0, BottomRight = 1, BottomMiddle = 2, BottomLeft = 3, TopRight = 4,
+        TopLeft = 5, TopMiddle = 6, LeftMiddle = 7, RightMiddle = 8
+    };
+
+    MV_SelectionHandle(int id, QGraphicsItem *parent);
+
+    MV_SelectionBox *box = nullptr;
+    QRectF rect;
+    std::function<QPointF(const QPolygonF &)> positionFn;
+    std::function<QPointF(const QPolygonF &)> originFn;
+    QPen pen;
+    QPen hoverPen;
+    QBrush squareBrush;
+    QBrush ellipseBrush;
+    QTransform dragTransform;
+    QTransform startTransform;
+    QPointF pressPos;
+    QPointF pointerPos;
+    Qt::KeyboardModifiers modifiers;
+    QPointF oppositeLocal;
+    QPointF oppositeScene;
+    QPointF centreLocal;
+    QPointF centreScene;
+    int id = 0;
+
+    int type() const override { return ItemType::SelectionHandle; }
+    QRectF boundingRect() const override { return rect; }
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+    void updatePosition();
+};
+
+class MV_SelectionBox : public QGraphicsObject
+{
+    Q_OBJECT
+public:
+    explicit MV_SelectionBox(QPolygonF polygon, QGraphicsItem *parent = nullptr);
+
+    int transformMode = 0; // 0 scale, 1 rotate
+    QPolygonF polygon;
+    QPointF transformOrigin;
+    QPointF transformOriginLocal;
+    MV_SelectionHandle *centreHandle = nullptr;
+    MV_SelectionHandle *bottomRightHandle = nullptr;
+    MV_SelectionHandle *bottomMiddleHandle = nullptr;
+    MV_SelectionHandle *bottomLeftHandle = nullptr;
+    MV_SelectionHandle *topRightHandle = nullptr;
+    MV_SelectionHandle *topLeftHandle = nullptr;
+    MV_SelectionHandle *topMiddleHandle = nullptr;
+    MV_SelectionHandle *leftMiddleHandle = nullptr;
+    MV_SelectionHandle *rightMiddleHandle = nullptr;
+    MV_SelectionPropertyWidget *propertyWidget = nullptr;
+    QTransform startTransform;
+    double aspectRatio = 1;
+    QPen pen;
+    QPen hoverPen;
+    QBrush brush;
+    QBrush hoverBrush;
+    MV_SelectionHandle *activeHandle = nullptr;
+    // The selected object when exactly one item was selected at the last fit.
+    QPointer<MV_PlotObject> singleItem;
+    QList<MV_SelectionHandle *> handleList;
+    QPointF pressPos;
+    QPointF currentPos;
+    Qt::KeyboardModifiers modifiers;
+    QTimer clickTimer;
+
+    int type() const override { return ItemType::SelectionBox; }
+    QRectF boundingRect() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+    virtual void setBoxTransform(const QTransform &transform, bool combine);
+    virtual void setBoxVisible(bool visibility);
+    virtual void hideBox();
+    virtual void showBox();
+    virtual void setPropertyWidgetVisible(bool visible);
+
+    void fitToPolygon(const QPolygonF &polygon);
+    void showPropertyWidget();
+    void refreshPropertyWidget();
+    void setActiveHandle(MV_SelectionHandle *handle);
+    void setTransformMode(int mode);
+
+    // Plot objects hand their drags of the selection to these.
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+
+signals:
+    void selectionBoxTransformed(bool mergeUndoCommand);
+    void selectionBoxTransformed();
+    void updatePropertyBoxWidgetsSignal(bool mergeUndoCommand);
+    void updatePropertyBoxWidgetsSignal();
+    void visibilityChangedSignal(bool visibility);
+};

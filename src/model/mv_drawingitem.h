@@ -1,0 +1,48 @@
+#pragma once
+// A plot object for one vector path.
+#include "model/mv_plotobject.h"
+
+#include <QBrush>
+#include <QPainterPathStroker>
+#include <QPen>
+
+class MV_DrawingItem : public MV_PlotObject
+{
+    Q_OBJECT
+public:
+    // Shape kinds carried in the record.
+    enum ShapeKind : int { OtherShape = 0, LineShape = 1, CircleShape = 2, RectangleShape = 3, PolygonShape = 4 };
+
+    MV_DrawingItem(QPainterPath path, QString name, QTransform transform, int isHole = 0,
+                   QGraphicsItem *parent = nullptr);
+    explicit MV_DrawingItem(QGraphicsItem *parent = nullptr, int isHole = 0);
+
+    QPainterPath itemPath;
+    QPainterPath strokePath;
+    QBrush selectedBrush;
+    QBrush normalBrush;
+    QPen selectedPen;
+    QPen normalPen;
+    QPainterPathStroker stroker;
+    int isHole = 0;
+    int shapeKind = OtherShape;
+
+    void setPlotMode(int mode) override;
+    QPainterPath path() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
+               QWidget *widget) override;
+    int type() const override { return ItemType::Drawing; }
+    QPainterPath shape() const override;
+    QRectF boundingRect() const override;
+
+    void setPath(QPainterPath path);
+    void applyPlotModeStyle();
+
+    // "Line", "Circle", "Rectangle", "Polygon", "No Type" or "Unknown Type".
+    static QString shapeKindName(const QPainterPath &path);
+    // Shape kind for a classifier name (0 for "No Type", "Unknown Type" and others).
+    static int shapeKindFromName(const QString &name);
+
+private:
+    void initStyle();
+};

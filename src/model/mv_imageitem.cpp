@@ -1,0 +1,62 @@
+#include "model/mv_imageitem.h"
+
+#include <QDebug>
+#include <QGraphicsPixmapItem>
+#include <QPainter>
+
+MV_ImageItem::MV_ImageItem(QImage image, QString name, QTransform transform, QGraphicsItem *parent)
+    : MV_PlotObject(std::move(name), transform, parent)
+{
+    createPixmapItem();
+    setSourceImage(image);
+    updateThumbnails();
+    createTreeItem();
+}
+
+MV_ImageItem::MV_ImageItem(QGraphicsItem *parent) : MV_PlotObject(parent)
+{
+    qDebug() << "MV_ImageItem";
+    createPixmapItem();
+}
+
+void MV_ImageItem::createPixmapItem()
+{
+    pixmapItem = new QGraphicsPixmapItem(this);
+    pixmapItem->setFlag(QGraphicsItem::ItemStacksBehindParent, true);
+}
+
+void MV_ImageItem::setSourceImage(const QImage &image)
+{
+    sourceImage = image;
+    currentImage = sourceImage.convertToFormat(QImage::Format_Grayscale8);
+    showImage(currentImage);
+}
+
+void MV_ImageItem::showImage(const QImage &image)
+{
+    prepareGeometryChange();
+    pixmapItem->setPixmap(QPixmap::fromImage(image));
+}
+
+void MV_ImageItem::setPlotMode(int)
+{
+    plotMode = PlotFill;
+}
+
+QPainterPath MV_ImageItem::shape() const
+{
+    return pixmapItem->shape();
+}
+
+QRectF MV_ImageItem::boundingRect() const
+{
+    return shape().boundingRect();
+}
+
+void MV_ImageItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+{
+    if (!painter->isActive())
+        return;
+    pixmapItem->paint(painter, option, widget);
+    paintProgress(painter);
+}

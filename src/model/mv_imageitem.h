@@ -1,0 +1,35 @@
+#pragma once
+// A plot object for a bitmap engraved row by row; always a fill.
+#include "model/mv_plotobject.h"
+
+#include <QImage>
+
+class QGraphicsPixmapItem;
+
+class MV_ImageItem : public MV_PlotObject
+{
+    Q_OBJECT
+public:
+    MV_ImageItem(QImage image, QString name, QTransform transform, QGraphicsItem *parent = nullptr);
+    explicit MV_ImageItem(QGraphicsItem *parent = nullptr);
+
+    QImage sourceImage;
+    QImage currentImage;
+    QImage previewImage;
+    QGraphicsPixmapItem *pixmapItem = nullptr;
+
+    void setPlotMode(int mode) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
+               QWidget *widget) override;
+    int type() const override { return ItemType::Image; }
+    QPainterPath shape() const override;
+    QRectF boundingRect() const override;
+
+    // Sets `sourceImage`, makes `currentImage` its Grayscale8 copy and shows it.
+    void setSourceImage(const QImage &image);
+    // Shows `image` in the pixmap child.
+    void showImage(const QImage &image);
+
+private:
+    void createPixmapItem();
+};

@@ -1,0 +1,238 @@
+#include "model/mv_plotobject.h"
+
+#include "canvas/mv_selectionbox.h"
+#include "leftpanel/graphicstreewidget.h"
+#include "model/mv_qgraphicsscene.h"
+
+#include <QGraphicsSceneMouseEvent>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+
+MV_PlotObject::MV_PlotObject(QString name, QTransform transform, QGraphicsItem *parent)
+    : QGraphicsObject(parent), name(std::move(name)), initialTransform(transform)
+{
+    init();
+    setTransform(transform);
+}
+
+MV_PlotObject::MV_PlotObject(QGraphicsItem *parent) : QGraphicsObject(parent)
+{
+    init();
+}
+
+void MV_PlotObject::init()
+{
+    plotMode = PlotFill;
+    setFlag(QGraphicsItem::ItemIsSelectable, true);
+    progressGradient.setColorAt(0.0, QColor(0, 158, 252, 100));
+    progressGradient.setColorAt(1.0, QColor(42, 245, 152, 150));
+    plotProperties = defaultPlotProperties;
+}
+
+MV_PlotObject::~MV_PlotObject()
+{
+    if (treeItem) {
+        // Child rows belong to the child objects, which release them themselves.
+        treeItem->takeChildren();
+        treeItem->plotObject = nullptr;
+        delete treeItem;
+        treeItem = nullptr;
+    }
+}
+
+void MV_PlotObject::setItemZValue(qreal z, qreal span)
+{
+    Q_UNUSED(span)
+    setZValue(z);
+}
+
+void MV_PlotObject::setPlotMode(int mode)
+{
+    plotMode = mode;
+}
+
+QPainterPath MV_PlotObject::path() const
+{
+    return QPainterPath();
+}
+
+void MV_PlotObject::paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *)
+{
+}
+
+void MV_PlotObject::createTreeItem()
+{
+    auto *item = new MV_TreeItem(this);
+    item->setFlags((item->flags() | Qt::ItemIsEditable) & ~Qt::ItemIsDropEnabled);
+    item->setFirstColumnSpanned(true);
+    treeItem = item;
+}
+
+void MV_PlotObject::setTreeItem(MV_TreeItem *item)
+{
+    treeItem = item;
+}
+
+QSize MV_PlotObject::thumbnailSizeFor(const QSize &pictureSize, int limit)
+{
+    if (pictureSize.width() <= limit && pictureSize.height() <= limit)
+        return pictureSize;
+    return pictureSize.scaled(limit, limit, Qt::KeepAspectRatio);
+}
+
+void MV_PlotObject::paintItemAndChildren(QGraphicsItem *item, QPainter *painter,
+                                         const QStyleOptionGraphicsItem *option)
+{
+    item->paint(painter, option, nullptr);
+    const QList<QGraphicsItem *> children = item->childItems();
+    for (QGraphicsItem *child : children)
+        paintItemAndChildren(child, painter, option);
+}
+
+void MV_PlotObject::updateThumbnails()
+{
+    const QRectF bounds = boundingRect();
+    const QSize picture(qRound(bounds.width()), qRound(bounds.height()));
+    if (picture.width() <= 0 || picture.height() <= 0) {
+        thumbnail = selectedThumbnail = hoverThumbnail = QPixmap();
+        return;
+    }
+    // Each thumbnail is painted straight at its final size, so a large object
+    // never needs a canvas of its full size.
+    auto render = [&](int limit) {
+        const QSize size = thumbnailSizeFor(picture, limit);
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.scale(qreal(size.width()) / picture.width(), qreal(size.height()) / picture.height());
+        painter.translate(-bounds.topLeft());
+        QStyleOptionGraphicsItem option;
+        paintItemAndChildren(this, &painter, &option);
+        painter.end();
+        return pixmap;
+    };
+    thumbnail = render(ThumbnailSize);
+    selectedThumbnail = render(SelectedThumbnailSize);
+    hoverThumbnail = render(HoverThumbnailSize);
+}
+
+void MV_PlotObject::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (!(flags() & QGraphicsItem::ItemIsSelectable)) {
+        event->ignore();
+        return;
+    }
+    auto *documentScene = qobject_cast<MV_QGraphicsScene *>(scene());
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (mods == Qt::AltModifier) {
+        setSelected(false);
+        if (documentScene) {
+            const int at = documentScene->selectionOrder.indexOf(QPointer<MV_PlotObject>(this));
+            if (at >= 0)
+                documentScene->selectionOrder.removeAt(at);
+        }
+        event->accept();
+        return;
+    }
+    if (mods != Qt::ControlModifier && scene())
+        scene()->clearSelection();
+    setSelected(true);
+    if (documentScene) {
+        documentScene->selectionOrder.append(this);
+        if (documentScene->selectionBox) {
+            documentScene->selectionBox->pressPos = event->scenePos();
+            documentScene->selectionBox->startTransform = documentScene->selectionBox->sceneTransform();
+        }
+    }
+    event->accept();
+}
+
+void MV_PlotObject::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    auto *documentScene = qobject_cast<MV_QGraphicsScene *>(scene());
+    if (isSelected() && documentScene && documentScene->selectionBox)
+        documentScene->selectionBox->mouseMoveEvent(event);
+    else
+        QGraphicsObject::mouseMoveEvent(event);
+}
+
+void MV_PlotObject::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    auto *documentScene = qobject_cast<MV_QGraphicsScene *>(scene());
+    if (isSelected() && documentScene && documentScene->selectionBox)
+        documentScene->selectionBox->mouseReleaseEvent(event);
+    else
+        QGraphicsObject::mouseReleaseEvent(event);
+}
+
+void MV_PlotObject::progressChanged(int itemProgress)
+{
+    if (itemProgress != progressValue) {
+        progressValue = itemProgress;
+        if (treeItem)
+            treeItem->updateRow();
+    }
+    update();
+}
+
+void MV_PlotObject::onFillProgress(int uptoIndex, int itemProgress)
+{
+    const QRectF r = mapRectToScene(boundingRect());
+    if (uptoIndex >= 0 && uptoIndex < infillProgressMarks.size() - 1)
+        progressRect = QRectF(r.x(), r.y(), r.width(), infillProgressMarks.at(uptoIndex));
+    else
+        progressRect = r;
+    progressGradient.setStart(mapFromScene(progressRect.topLeft()));
+    progressGradient.setFinalStop(mapFromScene(progressRect.bottomRight()));
+    progressChanged(itemProgress);
+}
+
+void MV_PlotObject::onOutlineProgress(int uptoIndex, int itemProgress)
+{
+    QPainterPath p;
+    const int count = qMin(qMax(uptoIndex, 0), outlinePoints.size());
+    int i = 0;
+    while (i < count) {
+        const QPointF &point = outlinePoints.at(i);
+        if (!(point.x() == 0 && point.y() == 0)) {
+            p.lineTo(point);
+            ++i;
+        } else if (i + 1 < count) {
+            p.moveTo(outlinePoints.at(i + 1));
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    progressPath = p;
+    const QRectF b = boundingRect();
+    progressGradient.setStart(b.topLeft());
+    progressGradient.setFinalStop(b.bottomRight());
+    progressChanged(itemProgress);
+}
+
+void MV_PlotObject::paintProgress(QPainter *painter)
+{
+    if (!painter->isActive())
+        return;
+    if (progressRect.width() > 0 && progressRect.height() > 0) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(progressGradient);
+        painter->drawPolygon(mapFromScene(progressRect), Qt::OddEvenFill);
+    }
+    if (!progressPath.isEmpty()) {
+        QPen pen(QColor(58, 255, 60), 3);
+        pen.setCosmetic(true);
+        painter->setPen(pen);
+        painter->setBrush(progressGradient);
+        painter->drawPath(mapFromScene(progressPath));
+        const QPointF at = progressPath.currentPosition();
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(42, 245, 152, 150));
+        painter->drawEllipse(mapFromScene(QRectF(at.x() - 10, at.y() - 10, 20, 20)).boundingRect());
+        painter->setBrush(QColor(0, 158, 252, 250));
+        painter->drawEllipse(mapFromScene(QRectF(at.x() - 5, at.y() - 5, 10, 10)).boundingRect());
+    }
+}

@@ -1,0 +1,533 @@
+#include "model/mv_qgraphicsscene.h"
+
+#include "canvas/mv_selectionbox.h"
+#include "canvas/sketcher.h"
+#include "leftpanel/graphicstreewidget.h"
+#include "model/mv_drawingitem.h"
+#include "model/mv_groupitem.h"
+#include "model/mv_imageitem.h"
+#include "model/mv_textitem.h"
+#include "model/undocommands.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QGraphicsRectItem>
+#include <QGraphicsSceneMouseEvent>
+#include <QGuiApplication>
+#include <QPen>
+#include <QSet>
+#include <QUndoStack>
+
+namespace {
+
+QList<MV_PlotObject *> plotObjectsOf(const QList<QGraphicsItem *> &items)
+{
+    QList<MV_PlotObject *> objects;
+    objects.reserve(items.size());
+    for (QGraphicsItem *item : items) {
+        if (auto *object = qobject_cast<MV_PlotObject *>(item->toGraphicsObject()))
+            objects.append(object);
+    }
+    return objects;
+}
+
+MV_PlotObject *plotObjectOf(QGraphicsItem *item)
+{
+    return item ? qobject_cast<MV_PlotObject *>(item->toGraphicsObject()) : nullptr;
+}
+
+} // namespace
+
+MV_QGraphicsScene::SelectionRebuildBlocker::SelectionRebuildBlocker(MV_QGraphicsScene *scene)
+    : m_scene(scene)
+{
+    if (m_scene->m_rebuildBlockers++ == 0)
+        QObject::disconnect(m_scene, &QGraphicsScene::selectionChanged, m_scene,
+                            &MV_QGraphicsScene::updateSelectedItems);
+}
+
+MV_QGraphicsScene::SelectionRebuildBlocker::~SelectionRebuildBlocker()
+{
+    if (--m_scene->m_rebuildBlockers == 0)
+        QObject::connect(m_scene, &QGraphicsScene::selectionChanged, m_scene,
+                         &MV_QGraphicsScene::updateSelectedItems, Qt::UniqueConnection);
+}
+
+MV_QGraphicsScene::MV_QGraphicsScene(const QRectF &sceneRect, QObject *parent)
+    : QGraphicsScene(sceneRect, parent)
+{
+    undoStack = new QUndoStack(this);
+    selectionBox = new MV_SelectionBox(QPolygonF());
+    addItem(selectionBox);
+    sketcher = new Sketcher(this);
+    bedFillColor = QColor(12, 12, 13);
+    bedBorderColor = QColor(150, 130, 110);
+
+    bedRectItem = new QGraphicsRectItem(0, 0, 610, 458);
+    bedRectItem->setFlags(QGraphicsItem::GraphicsItemFlags());
+    bedRectItem->setZValue(-100);
+    applyBedStyle();
+    addItem(bedRectItem);
+
+    connect(this, &QGraphicsScene::selectionChanged, this, &MV_QGraphicsScene::updateSelectedItems,
+            Qt::UniqueConnection);
+    connect(selectionBox, QOverload<bool>::of(&MV_SelectionBox::selectionBoxTransformed), this,
+            &MV_QGraphicsScene::onSelectionBoxTransformed);
+}
+
+MV_QGraphicsScene::~MV_QGraphicsScene()
+{
+    // The objects go first, while this scene is still whole; the undo stack then
+    // frees the objects that only its commands still hold.
+    QObject::disconnect(this, &QGraphicsScene::selectionChanged, this,
+                        &MV_QGraphicsScene::updateSelectedItems);
+    clear();
+    delete undoStack;
+    undoStack = nullptr;
+}
+
+QRectF MV_QGraphicsScene::machineWorkArea(int model)
+{
+    switch (model) {
+    case 0:
+        return QRectF(0, 0, 210, 297);
+    case 1:
+        return QRectF(0, 0, 610, 458);
+    case 2:
+        return QRectF(0, 0, 1300, 920);
+    default:
+        return QRectF();
+    }
+}
+
+void MV_QGraphicsScene::setMachineModel(int model)
+{
+    const QRectF area = machineWorkArea(model);
+    if (area.isNull())
+        return;
+    bedRect = area;
+    bedRectItem->setRect(bedRect);
+    bedRectItem->update();
+}
+
+void MV_QGraphicsScene::setTheme(const QString &theme)
+{
+    if (theme == QLatin1String("White")) {
+        bedFillColor = QColor(QStringLiteral("#FAFEFF"));
+        bedBorderColor = QColor(QStringLiteral("#CFD7D9"));
+    } else if (theme == QLatin1String("Black")) {
+        bedFillColor = QColor(30, 30, 30);
+        bedBorderColor = QColor(150, 130, 110, 100);
+    }
+    applyBedStyle();
+    bedRectItem->update();
+}
+
+void MV_QGraphicsScene::applyBedStyle()
+{
+    QPen pen(bedBorderColor, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    pen.setCosmetic(true);
+    bedRectItem->setPen(pen);
+    bedRectItem->setBrush(QBrush(bedFillColor));
+}
+
+// ---- selection ----------------------------------------------------------------
+
+void MV_QGraphicsScene::mirrorSelectionToTree()
+{
+    if (layersTree && layersTree->syncFromScene)
+        layersTree->updateSelectionFromScene();
+}
+
+void MV_QGraphicsScene::updateSelectedItems()
+{
+    qDebug() << "MV_QGraphicsScene::updateSelectedItems";
+    selectionList = selectedItems();
+    if (selectionList.isEmpty()) {
+        selectionOrder.clear();
+        selectionBox->hideBox();
+        mirrorSelectionToTree();
+        selectionProperties = SelectionProperties();
+        emit selectionPropertiesChanged();
+        return;
+    }
+    MV_PlotObject *single = selectionList.size() == 1 ? plotObjectOf(selectionList.first()) : nullptr;
+    if (single && QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier)) {
+        const QTransform t = single->sceneTransform();
+        selectionBox->fitToPolygon(QPolygonF(single->boundingRect()));
+        selectionBox->setTransform(t);
+        selectionBox->startTransform = selectionBox->sceneTransform();
+        single->baseTransform = QTransform();
+    } else {
+        selectionBox->fitToPolygon(QPolygonF(unitedSceneBoundingRect(selectionList)));
+        for (QGraphicsItem *item : qAsConst(selectionList)) {
+            if (MV_PlotObject *object = plotObjectOf(item))
+                object->baseTransform = object->sceneTransform();
+        }
+    }
+    mirrorSelectionToTree();
+    updateSelectionProperties();
+}
+
+void MV_QGraphicsScene::updateSelectionProperties()
+{
+    SelectionProperties summary;
+    QList<InfillProperties> infills;
+    QList<OutlineProperties> outlines;
+    QSet<int> plotModes;
+    QSet<QString> names;
+    for (QGraphicsItem *item : qAsConst(selectionList)) {
+        MV_PlotObject *object = plotObjectOf(item);
+        if (!object)
+            continue;
+        const PlotProperties &record =
+            object->plotProperties ? *object->plotProperties : *defaultPlotProperties;
+        switch (item->type()) {
+        case ItemType::Image:
+            ++summary.imageCount;
+            infills.append(record.infill);
+            names.insert(record.name);
+            break;
+        case ItemType::Drawing:
+        case ItemType::Group:
+            ++summary.drawingOrGroupCount;
+            plotModes.insert(object->plotMode);
+            if (object->plotMode & PlotFill && object->plotMode <= PlotFillAndOutline)
+                infills.append(record.infill);
+            if (object->plotMode & PlotOutline && object->plotMode <= PlotFillAndOutline)
+                outlines.append(record.outline);
+            if (object->plotMode >= PlotFill && object->plotMode <= PlotFillAndOutline)
+                names.insert(record.name);
+            break;
+        case ItemType::Text:
+            ++summary.textCount;
+            break;
+        default:
+            break;
+        }
+    }
+    summary.commonPlotMode = plotModes.size() == 1 ? *plotModes.cbegin() : 0;
+    PlotPropertiesPtr merged = copyOfDefaultPlotProperties();
+    if (names.size() == 1)
+        merged->name = *names.cbegin();
+    if (!infills.isEmpty())
+        merged->infill = mergeInfillProperties(infills);
+    if (!outlines.isEmpty())
+        merged->outline = mergeOutlineProperties(outlines);
+    summary.selectedCount = selectionList.size();
+    summary.infillCount = infills.size();
+    summary.outlineCount = outlines.size();
+    summary.mergedProperties = merged;
+    selectionProperties = summary;
+    emit selectionPropertiesChanged();
+}
+
+void MV_QGraphicsScene::selectAgain(const QList<QGraphicsItem *> &items)
+{
+    {
+        SelectionRebuildBlocker blocker(this);
+        for (QGraphicsItem *item : items)
+            item->setSelected(true);
+    }
+    updateSelectedItems();
+}
+
+void MV_QGraphicsScene::refreshSelection()
+{
+    const QList<QGraphicsItem *> items = selectedItems();
+    if (items.isEmpty())
+        return;
+    {
+        SelectionRebuildBlocker blocker(this);
+        clearSelection();
+    }
+    // The selection passed through empty.
+    selectionOrder.clear();
+    selectAgain(items);
+}
+
+void MV_QGraphicsScene::selectItems(const QList<MV_PlotObject *> &objects)
+{
+    {
+        SelectionRebuildBlocker blocker(this);
+        for (MV_PlotObject *object : objects)
+            object->setSelected(true);
+    }
+    updateSelectedItems();
+}
+
+void MV_QGraphicsScene::deselectItems(const QList<MV_PlotObject *> &objects)
+{
+    {
+        SelectionRebuildBlocker blocker(this);
+        for (MV_PlotObject *object : objects)
+            object->setSelected(false);
+    }
+    updateSelectedItems();
+}
+
+void MV_QGraphicsScene::selectAllItems()
+{
+    QPainterPath area;
+    area.addRect(itemsBoundingRect());
+    setSelectionArea(area, Qt::IntersectsItemShape);
+}
+
+void MV_QGraphicsScene::clearSelectedItems()
+{
+    clearSelection();
+}
+
+void MV_QGraphicsScene::alignSelectedItems(Qt::Alignment alignmentFlags)
+{
+    if (selectionList.size() < 2)
+        return;
+    const QList<QGraphicsItem *> items = selectionList;
+    QList<MV_PlotObject *> order;
+    for (const QPointer<MV_PlotObject> &entry : qAsConst(selectionOrder)) {
+        if (entry && entry->isSelected())
+            order.append(entry);
+    }
+    const QTransform boxTransform = selectionBox->startTransform;
+    const QRectF reference = order.size() < 2 ? selectionBox->sceneBoundingRect()
+                                              : order.last()->sceneBoundingRect();
+    {
+        SelectionRebuildBlocker blocker(this);
+        clearSelection();
+    }
+    updateSelectedItems();
+    undoStack->push(new AlignCommand(this, items, boxTransform, reference, int(alignmentFlags)));
+    selectAgain(items);
+}
+
+void MV_QGraphicsScene::onSelectionBoxTransformed(bool mergeUndoCommand)
+{
+    Q_UNUSED(mergeUndoCommand)
+    undoStack->push(new TransformCommand(this, selectionList, selectionBox->startTransform,
+                                         selectionBox->sceneTransform()));
+}
+
+// ---- editing --------------------------------------------------------------------
+
+void MV_QGraphicsScene::addPlotObject(MV_PlotObject *object)
+{
+    undoStack->push(new AddCommand(this, object));
+}
+
+void MV_QGraphicsScene::addItems(const QList<MV_PlotObject *> &objects, bool zoomToSelection)
+{
+    undoStack->push(new AddCommand(this, objects));
+    selectItems(objects);
+    if (zoomToSelection)
+        emit zoomToSelectionSignal();
+}
+
+MV_TextItem *MV_QGraphicsScene::addTextItem(const QString &text, const QString &name,
+                                            const QTransform &transform)
+{
+    auto *item = new MV_TextItem(text, name, transform);
+    addPlotObject(item);
+    return item;
+}
+
+MV_ImageItem *MV_QGraphicsScene::addImageItem(const QImage &image, const QString &name,
+                                              const QTransform &transform)
+{
+    auto *item = new MV_ImageItem(image, name, transform);
+    addPlotObject(item);
+    return item;
+}
+
+MV_DrawingItem *MV_QGraphicsScene::addDrawingItem(const QPainterPath &path, const QString &name)
+{
+    auto *item = new MV_DrawingItem(path, name, QTransform());
+    qDebug() << "Type:" << name;
+    item->shapeKind = MV_DrawingItem::shapeKindFromName(name);
+    addPlotObject(item);
+    return item;
+}
+
+MV_GroupItem *MV_QGraphicsScene::addGroupItem(const QList<MV_PlotObject *> &objects,
+                                              const QString &name)
+{
+    QElapsedTimer timer;
+    timer.start();
+    auto *group = new MV_GroupItem();
+    group->name = name;
+    group->createTreeItem();
+    group->adoptItems(objects);
+    qDebug() << "MV_QGraphicsScene::addGroupItem:: groupItem Time Taken:: new MV_GroupItem-->"
+             << timer.elapsed();
+    timer.restart();
+    addPlotObject(group);
+    qDebug() << "addPlotObject: " << timer.elapsed();
+    return group;
+}
+
+void MV_QGraphicsScene::hideItems(const QList<MV_PlotObject *> &objects)
+{
+    undoStack->push(new HideCommand(this, objects));
+}
+
+void MV_QGraphicsScene::hideItem(MV_PlotObject *object)
+{
+    undoStack->push(new HideCommand(this, object));
+}
+
+void MV_QGraphicsScene::hideItemWithoutUndo(MV_PlotObject *object)
+{
+    object->setVisible(false);
+}
+
+void MV_QGraphicsScene::hideSelectedItems()
+{
+    undoStack->push(new HideCommand(this, plotObjectsOf(selectionList)));
+}
+
+void MV_QGraphicsScene::deleteItems(const QList<MV_PlotObject *> &objects)
+{
+    undoStack->push(new DeleteCommand(this, objects));
+}
+
+void MV_QGraphicsScene::deleteItem(MV_PlotObject *object)
+{
+    undoStack->push(new DeleteCommand(this, object));
+}
+
+void MV_QGraphicsScene::deleteSelectedItems()
+{
+    if (selectionList.isEmpty())
+        return;
+    const bool wasBlocked = blockSignals(true);
+    undoStack->push(new DeleteCommand(this, plotObjectsOf(selectionList)));
+    blockSignals(wasBlocked);
+    updateSelectedItems();
+}
+
+// ---- helpers of the undo commands -------------------------------------------------
+
+void MV_QGraphicsScene::insertPlotObject(MV_PlotObject *object)
+{
+    if (object->scene() != this)
+        addItem(object);
+    qreal z = m_topLevelObjects;
+    if (layersTree && object->treeItem) {
+        MV_TreeItem *row = object->treeItem;
+        if (!row->treeWidget() && !row->parent()) {
+            layersTree->addTopLevelItem(row);
+            z = layersTree->topLevelItemCount() - 1;
+        } else if (row->treeWidget() == layersTree && !row->parent()) {
+            z = layersTree->indexOfTopLevelItem(row);
+        }
+    }
+    ++m_topLevelObjects;
+    object->setItemZValue(z, 1);
+}
+
+void MV_QGraphicsScene::takeRowOut(MV_PlotObject *object)
+{
+    MV_TreeItem *row = object->treeItem;
+    if (!row || !layersTree || row->treeWidget() != layersTree)
+        return;
+    if (QTreeWidgetItem *parentRow = row->parent()) {
+        parentRow->removeChild(row);
+    } else {
+        const int index = layersTree->indexOfTopLevelItem(row);
+        if (index >= 0)
+            layersTree->takeTopLevelItem(index);
+    }
+}
+
+void MV_QGraphicsScene::removePlotObjects(const QList<MV_PlotObject *> &objects)
+{
+    // Removing selected objects changes the selection once for the whole list.
+    bool selectionChanges = false;
+    {
+        SelectionRebuildBlocker blocker(this);
+        if (layersTree) {
+            const bool updates = layersTree->updatesEnabled();
+            layersTree->setUpdatesEnabled(false);
+            for (MV_PlotObject *object : objects)
+                takeRowOut(object);
+            layersTree->setUpdatesEnabled(updates);
+        }
+        for (MV_PlotObject *object : objects) {
+            if (object->scene() != this)
+                continue;
+            selectionChanges = selectionChanges || object->isSelected();
+            if (!object->parentItem())
+                m_topLevelObjects = qMax(0, m_topLevelObjects - 1);
+            removeItem(object);
+        }
+    }
+    if (selectionChanges)
+        emit selectionChanged();
+}
+
+void MV_QGraphicsScene::removePlotObject(MV_PlotObject *object)
+{
+    removePlotObjects({object});
+}
+
+// ---- mouse ------------------------------------------------------------------------
+
+void MV_QGraphicsScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    switch (sketcher->mode) {
+    case SketchSelect:
+        QGraphicsScene::mousePressEvent(event);
+        break;
+    case SketchText: {
+        QTransform at;
+        at.translate(event->scenePos().x(), event->scenePos().y());
+        addTextItem(QStringLiteral("Edit"), QStringLiteral("Text"), at);
+        emit sketcher->sketchAdded();
+        break;
+    }
+    default:
+        sketcher->mousePressEvent(event);
+        break;
+    }
+}
+
+void MV_QGraphicsScene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    switch (sketcher->mode) {
+    case SketchSelect:
+        QGraphicsScene::mouseMoveEvent(event);
+        break;
+    case SketchText:
+        break;
+    default:
+        sketcher->mouseMoveEvent(event);
+        break;
+    }
+}
+
+void MV_QGraphicsScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    qDebug() << "MV_QGraphicsScene::mouseReleaseEvent" << (event->isAccepted() ? "true" : "false");
+    QGraphicsScene::mouseReleaseEvent(event);
+}
+
+void MV_QGraphicsScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
+{
+    QGraphicsItem *top = itemAt(event->scenePos(), QTransform());
+    MV_TextItem *text = nullptr;
+    if (top && top->type() == ItemType::SelectionBox) {
+        MV_PlotObject *framed = selectionBox->singleItem;
+        if (selectionList.size() == 1 && framed && framed->type() == ItemType::Text)
+            text = static_cast<MV_TextItem *>(framed);
+        else
+            return;
+    } else if (top && top->type() == ItemType::Text) {
+        text = static_cast<MV_TextItem *>(top);
+    }
+    if (!text) {
+        QGraphicsScene::mouseDoubleClickEvent(event);
+        return;
+    }
+    selectionBox->hideBox();
+    text->mouseDoubleClickEvent(event);
+    event->accept();
+}

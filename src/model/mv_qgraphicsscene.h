@@ -1,0 +1,123 @@
+#pragma once
+// The content of one open document: its plot objects on a millimetre canvas with
+// the machine's work area, its selection and its undo stack.
+#include "model/selectionproperties.h"
+
+#include <QColor>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QRectF>
+#include <QTransform>
+
+class GraphicsTreeWidget;
+class MV_CropBox;
+class MV_PlotObject;
+class MV_SelectionBox;
+class MV_TextItem;
+class MV_ImageItem;
+class MV_DrawingItem;
+class MV_GroupItem;
+class QGraphicsRectItem;
+class QUndoStack;
+class QUndoView;
+class Sketcher;
+
+class MV_QGraphicsScene : public QGraphicsScene
+{
+    Q_OBJECT
+public:
+    MV_QGraphicsScene(const QRectF &sceneRect, QObject *parent = nullptr);
+    ~MV_QGraphicsScene() override;
+
+    QUndoStack *undoStack = nullptr;
+    MV_SelectionBox *selectionBox = nullptr;
+    MV_CropBox *cropBox = nullptr;
+    QColor bedFillColor;
+    QColor bedBorderColor;
+    Sketcher *sketcher = nullptr;
+    QPointer<GraphicsTreeWidget> layersTree;
+    QUndoView *historyView = nullptr;
+    QList<QGraphicsItem *> selectionList;
+    // Selected objects in click order; entries become null when their object is
+    // destroyed and may no longer be selected.
+    QList<QPointer<MV_PlotObject>> selectionOrder;
+    SelectionProperties selectionProperties;
+    QGraphicsRectItem *bedRectItem = nullptr;
+    QRectF bedRect;
+
+    // Work area of machine model 0, 1 or 2; an empty rectangle for any other index.
+    static QRectF machineWorkArea(int model);
+
+    void setMachineModel(int model);
+    void setTheme(const QString &theme);
+
+    void selectItems(const QList<MV_PlotObject *> &objects);
+    void deselectItems(const QList<MV_PlotObject *> &objects);
+    void selectAllItems();
+    void clearSelectedItems();
+
+    void addPlotObject(MV_PlotObject *object);
+    void addItems(const QList<MV_PlotObject *> &objects, bool zoomToSelection);
+    MV_TextItem *addTextItem(const QString &text, const QString &name, const QTransform &transform);
+    MV_ImageItem *addImageItem(const QImage &image, const QString &name, const QTransform &transform);
+    MV_DrawingItem *addDrawingItem(const QPainterPath &path, const QString &name);
+    MV_GroupItem *addGroupItem(const QList<MV_PlotObject *> &objects, const QString &name);
+    void hideItems(const QList<MV_PlotObject *> &objects);
+    void hideItem(MV_PlotObject *object);
+    void hideItemWithoutUndo(MV_PlotObject *object);
+    void hideSelectedItems();
+    void deleteItems(const QList<MV_PlotObject *> &objects);
+    void deleteItem(MV_PlotObject *object);
+    void deleteSelectedItems();
+
+    // Helpers of the undo commands.
+    void insertPlotObject(MV_PlotObject *object);
+    void removePlotObjects(const QList<MV_PlotObject *> &objects);
+    void removePlotObject(MV_PlotObject *object);
+
+    // While a blocker lives, selection changes do not rebuild the selection state;
+    // the code that holds it rebuilds once at the end.
+    class SelectionRebuildBlocker
+    {
+    public:
+        explicit SelectionRebuildBlocker(MV_QGraphicsScene *scene);
+        ~SelectionRebuildBlocker();
+        SelectionRebuildBlocker(const SelectionRebuildBlocker &) = delete;
+        SelectionRebuildBlocker &operator=(const SelectionRebuildBlocker &) = delete;
+
+    private:
+        MV_QGraphicsScene *m_scene;
+    };
+
+signals:
+    void selectionPropertiesChanged();
+    void zoomToSelectionSignal();
+
+public slots:
+    virtual void updateSelectedItems();
+    virtual void updateSelectionProperties();
+    void alignSelectedItems(Qt::Alignment alignmentFlags);
+    void refreshSelection();
+
+private slots:
+    void onSelectionBoxTransformed(bool mergeUndoCommand);
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
+
+private:
+    void applyBedStyle();
+    void mirrorSelectionToTree();
+    void takeRowOut(MV_PlotObject *object);
+    void selectAgain(const QList<QGraphicsItem *> &items);
+
+    int m_rebuildBlockers = 0;
+    // Top-level plot objects inserted and not removed: the z value of the next
+    // object on a scene without a layers tree.
+    int m_topLevelObjects = 0;
+};

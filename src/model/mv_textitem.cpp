@@ -1,0 +1,172 @@
+#include "model/mv_textitem.h"
+
+#include <QDebug>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+#include <QTextDocument>
+#include <QUrl>
+
+namespace {
+
+// The text of a shared document must not make the program open local files or
+// other outside resources: only resources embedded as data: URLs are loaded.
+class EmbeddedResourcesTextDocument : public QTextDocument
+{
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int, const QUrl &name) override
+    {
+        if (name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) != 0)
+            return QVariant();
+        const QString spec = name.toString(QUrl::FullyEncoded);
+        const int comma = spec.indexOf(QLatin1Char(','));
+        if (comma < 0)
+            return QVariant();
+        const QString header = spec.mid(5, comma - 5);
+        const QByteArray payload = spec.mid(comma + 1).toLatin1();
+        if (header.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive))
+            return QByteArray::fromBase64(QByteArray::fromPercentEncoding(payload));
+        return QByteArray::fromPercentEncoding(payload);
+    }
+};
+
+} // namespace
+
+MV_QGraphicsTextItem::MV_QGraphicsTextItem(QString text, MV_TextItem *parent)
+    : QGraphicsTextItem(parent)
+{
+    setDocument(new EmbeddedResourcesTextDocument(this));
+    setPlainText(text);
+    adjustSize();
+    connect(document(), SIGNAL(contentsChange(int, int, int)), this, SLOT(updateGeometry(int, int, int)));
+    setDefaultTextColor(QColor(255, 0, 0));
+}
+
+void MV_QGraphicsTextItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
+                                 QWidget *widget)
+{
+    QStyleOptionGraphicsItem plain(*option);
+    plain.state &= ~QStyle::State_Selected;
+    QGraphicsTextItem::paint(painter, &plain, widget);
+}
+
+void MV_QGraphicsTextItem::refitWidth()
+{
+    if (auto *owner = dynamic_cast<MV_TextItem *>(parentItem()))
+        owner->textGeometryChanged();
+    setTextWidth(-1);
+    setTextWidth(boundingRect().width());
+}
+
+void MV_QGraphicsTextItem::updateBlockFormat(QTextBlockFormat format)
+{
+    QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        cursor.select(QTextCursor::Document);
+    cursor.mergeBlockFormat(format);
+    setTextCursor(cursor);
+    refitWidth();
+    setFocus(Qt::OtherFocusReason);
+    update();
+}
+
+void MV_QGraphicsTextItem::updateCharFormat(QTextCharFormat format)
+{
+    QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        cursor.select(QTextCursor::Document);
+    cursor.mergeCharFormat(format);
+    setTextCursor(cursor);
+    refitWidth();
+    setFocus(Qt::OtherFocusReason);
+    update();
+}
+
+void MV_QGraphicsTextItem::updateGeometry(int, int, int)
+{
+    updateGeometry();
+}
+
+void MV_QGraphicsTextItem::updateGeometry()
+{
+    refitWidth();
+    setFocus(Qt::OtherFocusReason);
+}
+
+bool MV_QGraphicsTextItem::sceneEvent(QEvent *event)
+{
+    return QGraphicsTextItem::sceneEvent(event);
+}
+
+void MV_QGraphicsTextItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    QGraphicsTextItem::mousePressEvent(event);
+    emit cursorPositionChanged(textCursor());
+}
+
+void MV_QGraphicsTextItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
+{
+    qDebug() << "MV_QGraphicsTextItem::mouseDoubleClickEvent";
+    QGraphicsTextItem::mouseDoubleClickEvent(event);
+}
+
+void MV_QGraphicsTextItem::keyPressEvent(QKeyEvent *event)
+{
+    QGraphicsTextItem::keyPressEvent(event);
+    emit cursorPositionChanged(textCursor());
+}
+
+void MV_QGraphicsTextItem::focusOutEvent(QFocusEvent *)
+{
+}
+
+MV_TextItem::MV_TextItem(QString text, QString name, QTransform transform, QGraphicsItem *parent)
+    : MV_PlotObject(std::move(name), transform, parent)
+{
+    textItem = new MV_QGraphicsTextItem(text, this);
+    createTreeItem();
+}
+
+MV_TextItem::MV_TextItem(QGraphicsItem *parent) : MV_PlotObject(parent)
+{
+    textItem = new MV_QGraphicsTextItem(QString(), this);
+}
+
+void MV_TextItem::textGeometryChanged()
+{
+    prepareGeometryChange();
+}
+
+void MV_TextItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+{
+    textItem->paint(painter, option, widget);
+}
+
+QRectF MV_TextItem::boundingRect() const
+{
+    return textItem ? textItem->boundingRect() : QRectF();
+}
+
+void MV_TextItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *)
+{
+    qDebug() << "MV_TextItem::mouseDoubleClickEvent";
+    if (textItem->textInteractionFlags() == Qt::TextEditorInteraction)
+        textItem->setTextInteractionFlags(Qt::NoTextInteraction);
+    else
+        textItem->setTextInteractionFlags(Qt::TextEditorInteraction);
+    textItem->setFocus(Qt::MouseFocusReason);
+}
+
+QVariant MV_TextItem::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    if (change == QGraphicsItem::ItemSelectedHasChanged && !value.toBool() && textItem) {
+        QTextCursor cursor = textItem->textCursor();
+        cursor.clearSelection();
+        textItem->setTextCursor(cursor);
+        textItem->setTextInteractionFlags(Qt::NoTextInteraction);
+        updateThumbnails();
+    }
+    return MV_PlotObject::itemChange(change, value);
+}

@@ -1,0 +1,61 @@
+#pragma once
+// A plot object for a block of rich text, edited in place in its child item.
+#include "model/mv_plotobject.h"
+
+#include <QGraphicsTextItem>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
+
+class MV_TextItem;
+
+class MV_QGraphicsTextItem : public QGraphicsTextItem
+{
+    Q_OBJECT
+public:
+    MV_QGraphicsTextItem(QString text, MV_TextItem *parent);
+
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+    int type() const override { return ItemType::RichTextChild; }
+
+    // Refits the text box to its content on one line.
+    void refitWidth();
+
+signals:
+    void cursorPositionChanged(QTextCursor cursor);
+
+public slots:
+    void updateBlockFormat(QTextBlockFormat format);
+    void updateCharFormat(QTextCharFormat format);
+    void updateGeometry(int, int, int);
+    void updateGeometry();
+
+protected:
+    bool sceneEvent(QEvent *event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+};
+
+class MV_TextItem : public MV_PlotObject
+{
+    Q_OBJECT
+public:
+    MV_TextItem(QString text, QString name, QTransform transform, QGraphicsItem *parent = nullptr);
+    explicit MV_TextItem(QGraphicsItem *parent = nullptr);
+
+    MV_QGraphicsTextItem *textItem = nullptr;
+
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
+               QWidget *widget) override;
+    int type() const override { return ItemType::Text; }
+    QRectF boundingRect() const override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
+
+    // Announces that the text child's size changed.
+    void textGeometryChanged();
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+};

@@ -1,0 +1,87 @@
+#pragma once
+// Laser settings records: how an object's area is engraved (infill) and how its
+// outline is cut (outline), their stream form, the shared default record and the
+// merge of the records of a multi-selection.
+#include <QDataStream>
+#include <QList>
+#include <QRectF>
+#include <QSharedPointer>
+#include <QString>
+
+class QGraphicsItem;
+
+struct InfillProperties
+{
+    double EngravingSpeed = 500;
+    double TravelSpeed = 300;
+    double MaxLaserPower = 4;
+    qint32 Frequency = 20000;
+    qint32 PulsePerPixel = 100;
+    qint32 DPI = 264;
+    qint32 EndToEnd = 2;          // Qt::CheckState
+    qint32 DrawPatternIndex = 2;  // "TD-Both"
+    double RevOffset = 0.3;
+    qint32 BandSelection = 2;     // Qt::CheckState
+
+    bool operator==(const InfillProperties &o) const;
+    bool operator!=(const InfillProperties &o) const { return !(*this == o); }
+};
+
+struct OutlineProperties
+{
+    double CuttingSpeed = 30;
+    double TravelSpeed = 300;
+    double MaxLaserPower = 4;
+    double MinLaserPower = 4;
+    qint32 Frequency = 20000;
+    qint32 NoOfPass = 1;
+    double ZDistance = 0;
+
+    bool operator==(const OutlineProperties &o) const;
+    bool operator!=(const OutlineProperties &o) const { return !(*this == o); }
+};
+
+struct PlotProperties
+{
+    QString name = QStringLiteral("Default");
+    InfillProperties infill;
+    OutlineProperties outline;
+
+    bool operator==(const PlotProperties &o) const
+    {
+        return name == o.name && infill == o.infill && outline == o.outline;
+    }
+    bool operator!=(const PlotProperties &o) const { return !(*this == o); }
+};
+
+// Records are shared by the objects that point at them, by the preset list and by
+// the scene's selection summary; a record lives as long as anything refers to it.
+using PlotPropertiesPtr = QSharedPointer<PlotProperties>;
+
+// The built-in default record ("Default"), shared by every new object. The preset
+// list may replace it at start-up with the record read from "Default.vtp".
+extern PlotPropertiesPtr defaultPlotProperties;
+
+// A new record that copies the current default record (the starting point of
+// every record read from a stream).
+PlotPropertiesPtr copyOfDefaultPlotProperties();
+
+// Mixed-value markers of the merge.
+constexpr double MixedDoubleMarker = 1e8;
+constexpr qint32 MixedIntMarker = 100000000;
+constexpr qint32 MixedCheckStateMarker = 1;
+
+QDataStream &operator<<(QDataStream &stream, const InfillProperties &p);
+QDataStream &operator>>(QDataStream &stream, InfillProperties &p);
+QDataStream &operator<<(QDataStream &stream, const OutlineProperties &p);
+QDataStream &operator>>(QDataStream &stream, OutlineProperties &p);
+// A whole record: the name, then the infill and the outline fields.
+QDataStream &operator<<(QDataStream &stream, const PlotProperties &p);
+QDataStream &operator>>(QDataStream &stream, PlotProperties &p);
+
+// Reduce the records of a multi-selection to one; the list must not be empty.
+InfillProperties mergeInfillProperties(QList<InfillProperties> list);
+OutlineProperties mergeOutlineProperties(QList<OutlineProperties> list);
+
+// Union of the scene bounding rectangles of the items, starting from a null rectangle.
+QRectF unitedSceneBoundingRect(const QList<QGraphicsItem *> &items);

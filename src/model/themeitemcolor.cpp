@@ -1,0 +1,3 @@
+#include "model/themeitemcolor.h"
+
+QColor themeItemColor = QColor(13, 12, 12);

@@ -1,0 +1,273 @@
+#include "model/undocommands.h"
+
+#include "model/mv_plotobject.h"
+#include "model/mv_qgraphicsscene.h"
+
+namespace {
+
+QList<QPointer<MV_PlotObject>> guarded(const QList<MV_PlotObject *> &objects)
+{
+    QList<QPointer<MV_PlotObject>> list;
+    list.reserve(objects.size());
+    for (MV_PlotObject *object : objects)
+        list.append(object);
+    return list;
+}
+
+QList<QPointer<MV_PlotObject>> guarded(const QList<QGraphicsItem *> &items)
+{
+    QList<QPointer<MV_PlotObject>> list;
+    list.reserve(items.size());
+    for (QGraphicsItem *item : items)
+        list.append(item ? qobject_cast<MV_PlotObject *>(item->toGraphicsObject()) : nullptr);
+    return list;
+}
+
+} // namespace
+
+QString plotObjectKind(const QGraphicsItem *item)
+{
+    switch (item ? item->type() : 0) {
+    case ItemType::Image:
+        return QStringLiteral("Image");
+    case ItemType::Drawing:
+        return QStringLiteral("Drawing");
+    case ItemType::Text:
+        return QStringLiteral("Text");
+    case ItemType::Group:
+        return QStringLiteral("Group");
+    default:
+        return QString();
+    }
+}
+
+QString transformKind(const QTransform &oldTransform, const QTransform &newTransform)
+{
+    switch ((oldTransform.inverted() * newTransform).type()) {
+    case QTransform::TxTranslate:
+        return QStringLiteral("Move");
+    case QTransform::TxScale:
+        return QStringLiteral("Scale");
+    case QTransform::TxRotate:
+        return QStringLiteral("Rotate");
+    case QTransform::TxShear:
+        return QStringLiteral("Shear");
+    default:
+        return QString();
+    }
+}
+
+// ---- list commands ------------------------------------------------------------------
+
+PlotObjectListCommand::PlotObjectListCommand(MV_QGraphicsScene *scene,
+                                             const QList<MV_PlotObject *> &items)
+    : scene(scene), items(guarded(items))
+{
+}
+
+PlotObjectListCommand::~PlotObjectListCommand()
+{
+    // Objects that only this command still holds (out of every scene, not inside a
+    // group) would otherwise never be freed.
+    for (const QPointer<MV_PlotObject> &item : qAsConst(items)) {
+        if (item && !item->scene() && !item->parentItem())
+            delete item.data();
+    }
+}
+
+QList<MV_PlotObject *> PlotObjectListCommand::liveItems() const
+{
+    QList<MV_PlotObject *> live;
+    live.reserve(items.size());
+    for (const QPointer<MV_PlotObject> &item : items) {
+        if (item)
+            live.append(item);
+    }
+    return live;
+}
+
+void PlotObjectListCommand::addToScene()
+{
+    for (MV_PlotObject *object : liveItems())
+        scene->insertPlotObject(object);
+    scene->update();
+}
+
+void PlotObjectListCommand::removeFromScene()
+{
+    scene->removePlotObjects(liveItems());
+    scene->update();
+}
+
+AddCommand::AddCommand(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &items)
+    : PlotObjectListCommand(scene, items)
+{
+    setText(QStringLiteral("Add Multiple"));
+}
+
+AddCommand::AddCommand(MV_QGraphicsScene *scene, MV_PlotObject *object)
+    : PlotObjectListCommand(scene, {object})
+{
+    setText(QStringLiteral("Add ") + plotObjectKind(object));
+}
+
+void AddCommand::redo()
+{
+    addToScene();
+}
+
+void AddCommand::undo()
+{
+    removeFromScene();
+}
+
+DeleteCommand::DeleteCommand(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &items)
+    : PlotObjectListCommand(scene, items)
+{
+}
+
+DeleteCommand::DeleteCommand(MV_QGraphicsScene *scene, MV_PlotObject *object)
+    : PlotObjectListCommand(scene, {object})
+{
+    setText(QStringLiteral("Delete ") + plotObjectKind(object));
+}
+
+void DeleteCommand::redo()
+{
+    removeFromScene();
+}
+
+void DeleteCommand::undo()
+{
+    addToScene();
+}
+
+HideCommand::HideCommand(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &items)
+    : PlotObjectListCommand(scene, items)
+{
+}
+
+HideCommand::HideCommand(MV_QGraphicsScene *scene, MV_PlotObject *object)
+    : PlotObjectListCommand(scene, {object})
+{
+    setText(QStringLiteral("Hide Object"));
+}
+
+void HideCommand::setVisible(bool visible)
+{
+    // Hiding selected objects deselects them: rebuild the selection once.
+    bool selectionChanges = false;
+    {
+        MV_QGraphicsScene::SelectionRebuildBlocker blocker(scene);
+        for (MV_PlotObject *object : liveItems()) {
+            const bool wasSelected = object->isSelected();
+            object->setVisible(visible);
+            selectionChanges = selectionChanges || wasSelected != object->isSelected();
+        }
+    }
+    if (selectionChanges)
+        emit scene->selectionChanged();
+    scene->update();
+}
+
+void HideCommand::redo()
+{
+    setVisible(false);
+}
+
+void HideCommand::undo()
+{
+    setVisible(true);
+}
+
+// ---- transform commands ----------------------------------------------------------------
+
+TransformCommand::TransformCommand(MV_QGraphicsScene *scene, const QList<QGraphicsItem *> &items,
+                                   const QTransform &oldTransform, const QTransform &newTransform)
+    : scene(scene), items(guarded(items)), oldTransform(oldTransform), newTransform(newTransform)
+{
+    setText(QStringLiteral("Transform ") + transformKind(oldTransform, newTransform));
+    baseTransforms.reserve(this->items.size());
+    for (const QPointer<MV_PlotObject> &item : qAsConst(this->items)) {
+        baseTransforms.append(item ? item->baseTransform : QTransform());
+        if (item)
+            item->setTransform(item->baseTransform);
+    }
+}
+
+void TransformCommand::apply(const QTransform &boxTransform)
+{
+    for (int i = 0; i < items.size(); ++i) {
+        if (items.at(i))
+            items.at(i)->setTransform(baseTransforms.at(i) * boxTransform);
+    }
+    scene->update();
+}
+
+void TransformCommand::redo()
+{
+    apply(newTransform);
+}
+
+void TransformCommand::undo()
+{
+    scene->clearSelection();
+    apply(oldTransform);
+}
+
+AlignCommand::AlignCommand(MV_QGraphicsScene *scene, const QList<QGraphicsItem *> &items,
+                           const QTransform &boxTransform, const QRectF &referenceRect, int alignment)
+    : scene(scene), items(guarded(items)), boxTransform(boxTransform), referenceRect(referenceRect),
+      alignment(alignment)
+{
+    setText(QStringLiteral("Align Items"));
+    for (const QPointer<MV_PlotObject> &item : qAsConst(this->items)) {
+        baseTransforms.append(item ? item->baseTransform : QTransform());
+        previousTransforms.append(item ? item->transform() : QTransform());
+    }
+}
+
+QPointF AlignCommand::alignmentShift(const QRectF &r, const QRectF &R, int alignment)
+{
+    const qreal centreX = (R.x() + R.width() / 2) - (r.x() + r.width() / 2);
+    const qreal centreY = (R.y() + R.height() / 2) - (r.y() + r.height() / 2);
+    switch (alignment) {
+    case Qt::AlignLeft:
+        return QPointF(R.x() - r.x(), 0);
+    case Qt::AlignRight:
+        return QPointF((R.x() + R.width()) - (r.x() + r.width()), 0);
+    case Qt::AlignHCenter:
+        return QPointF(centreX, 0);
+    case Qt::AlignTop:
+        return QPointF(0, R.y() - r.y());
+    case Qt::AlignBottom:
+        return QPointF(0, (R.y() + R.height()) - (r.y() + r.height()));
+    case Qt::AlignVCenter:
+        return QPointF(0, centreY);
+    case Qt::AlignCenter:
+        return QPointF(centreX, centreY);
+    default:
+        return QPointF();
+    }
+}
+
+void AlignCommand::redo()
+{
+    for (const QPointer<MV_PlotObject> &item : qAsConst(items)) {
+        if (!item)
+            continue;
+        const QPointF shift = alignmentShift(item->sceneBoundingRect(), referenceRect, alignment);
+        item->setTransform(item->sceneTransform() * QTransform::fromTranslate(shift.x(), shift.y()));
+    }
+    scene->update();
+}
+
+void AlignCommand::undo()
+{
+    scene->clearSelection();
+    for (int i = 0; i < items.size(); ++i) {
+        if (items.at(i))
+            items.at(i)->setTransform(previousTransforms.at(i));
+    }
+    scene->update();
+}

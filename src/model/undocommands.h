@@ -1,0 +1,103 @@
+#pragma once
+// The undo commands of a document. Each push performs the change at once; none
+// merges with another. Commands refer to objects through guarded pointers, skip
+// objects that were destroyed, and free the objects that are out of the scene
+// when the command itself is discarded.
+#include <QList>
+#include <QPointer>
+#include <QRectF>
+#include <QTransform>
+#include <QUndoCommand>
+
+class MV_PlotObject;
+class MV_QGraphicsScene;
+class QGraphicsItem;
+
+// "Image", "Drawing", "Text" or "Group" by type id; empty for any other item.
+QString plotObjectKind(const QGraphicsItem *item);
+// "Move", "Scale", "Rotate", "Shear" for the change from one transform to another.
+QString transformKind(const QTransform &oldTransform, const QTransform &newTransform);
+
+class PlotObjectListCommand : public QUndoCommand
+{
+public:
+    ~PlotObjectListCommand() override;
+
+    MV_QGraphicsScene *scene;
+    QList<QPointer<MV_PlotObject>> items;
+
+protected:
+    PlotObjectListCommand(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &items);
+    QList<MV_PlotObject *> liveItems() const;
+    void addToScene();
+    void removeFromScene();
+};
+
+class AddCommand : public PlotObjectListCommand
+{
+public:
+    AddCommand(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &items);
+    AddCommand(MV_QGraphicsScene *scene, MV_PlotObject *object);
+    void undo() override;
+    void redo() override;
+};
+
+class DeleteCommand : public PlotObjectListCommand
+{
+public:
+    DeleteCommand(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &items);
+    DeleteCommand(MV_QGraphicsScene *scene, MV_PlotObject *object);
+    void undo() override;
+    void redo() override;
+};
+
+class HideCommand : public PlotObjectListCommand
+{
+public:
+    HideCommand(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &items);
+    HideCommand(MV_QGraphicsScene *scene, MV_PlotObject *object);
+    void undo() override;
+    void redo() override;
+
+private:
+    void setVisible(bool visible);
+};
+
+class TransformCommand : public QUndoCommand
+{
+public:
+    TransformCommand(MV_QGraphicsScene *scene, const QList<QGraphicsItem *> &items,
+                     const QTransform &oldTransform, const QTransform &newTransform);
+    void undo() override;
+    void redo() override;
+
+    MV_QGraphicsScene *scene;
+    QList<QPointer<MV_PlotObject>> items;
+    QTransform oldTransform;
+    QTransform newTransform;
+    QList<QTransform> baseTransforms;
+
+private:
+    void apply(const QTransform &boxTransform);
+};
+
+class AlignCommand : public QUndoCommand
+{
+public:
+    AlignCommand(MV_QGraphicsScene *scene, const QList<QGraphicsItem *> &items,
+                 const QTransform &boxTransform, const QRectF &referenceRect, int alignment);
+    void undo() override;
+    void redo() override;
+
+    // The shift that aligns `rect` with `reference` for the alignment flags.
+    static QPointF alignmentShift(const QRectF &rect, const QRectF &reference, int alignment);
+
+    MV_QGraphicsScene *scene;
+    QList<QPointer<MV_PlotObject>> items;
+    QTransform boxTransform;
+    QRectF referenceRect;
+    int alignment;
+    QList<QTransform> baseTransforms;
+    // Each object's transform just before the alignment, restored by undo.
+    QList<QTransform> previousTransforms;
+};
