@@ -1,0 +1,800 @@
+#include "io/dxfreader.h"
+
+#include "io/dxfsource.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QRegularExpression>
+#include <QThread>
+#include <QTransform>
+#include <QtMath>
+
+#include <cmath>
+
+namespace {
+
+const int kArcSteps = 99;       // an arc is drawn through 100 points
+const int kSplineSpanSteps = 100;
+const int kMaxInsertDepth = 16; // nested block references followed at most this deep
+const double kGlyphPixelSize = 100.0;
+
+bool finitePoint(const QPointF &p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+// Appends an elliptical arc (a·cos t, b·sin t) for t in [t0, t1] as cubic curves.
+void appendEllipseArc(QPainterPath &path, double a, double b, double t0, double t1)
+{
+    const int pieces = std::max(1, int(std::ceil(std::abs(t1 - t0) / (M_PI / 2) - 1e-9)));
+    const double d = (t1 - t0) / pieces;
+    const double k = 4.0 / 3.0 * std::tan(d / 4);
+    auto point = [&](double t) { return QPointF(a * std::cos(t), b * std::sin(t)); };
+    auto tangent = [&](double t) { return QPointF(-a * std::sin(t), b * std::cos(t)); };
+    path.moveTo(point(t0));
+    for (int i = 0; i < pieces; ++i) {
+        const double s = t0 + i * d, e = s + d;
+        path.cubicTo(point(s) + k * tangent(s), point(e) - k * tangent(e), point(e));
+    }
+}
+
+// A font of a fixed pixel size and the factor that makes its capitals
+// `height` drawing units tall.
+struct ScaledFont {
+    QFont font;
+    double scale = 1.0;
+    ScaledFont(const QString &family, double height)
+    {
+        font = QFont(family);
+        font.setPixelSize(int(kGlyphPixelSize));
+        const QFontMetricsF m(font);
+        double cap = m.capHeight();
+        if (cap <= 0)
+            cap = m.ascent() * 0.7;
+        scale = cap > 0 ? height / cap : 1.0;
+    }
+};
+
+} // namespace
+
+MV_DXF_Reader::MV_DXF_Reader(const QString &filePath)
+    : m_fileName(filePath), m_baseName(QFileInfo(filePath).baseName())
+{
+    static const bool japaneseFont = QFontDatabase().families().contains(QStringLiteral("Noto Sans CJK JP"));
+    if (japaneseFont)
+        qDebug() << "Japanese font found";
+    else
+        qWarning() << "Warning: Noto Sans CJK JP not found, falling back to system font";
+}
+
+MV_DXF_Reader::~MV_DXF_Reader()
+{
+    qDeleteAll(m_blockDefinitions);
+    qDeleteAll(m_modelBlocks);
+}
+
+bool MV_DXF_Reader::read(QString *error)
+{
+    return DxfLibSource::readFile(m_fileName, this, error);
+}
+
+void MV_DXF_Reader::finish()
+{
+    if (!m_chainPath.isEmpty() && m_currentBlock && !m_currentBlock->isDefinition)
+        m_currentBlock->paths.append(m_chainPath);
+    m_chainPath = QPainterPath();
+    if (m_currentBlock && !m_currentBlock->isDefinition)
+        closeSolidStrip();
+    for (DxfBlock *b : qAsConst(m_modelBlocks)) {
+        if (!b->hasMText)
+            b->refineBlock();
+    }
+    applyExtentsTransform();
+}
+
+QList<DxfBlock *> MV_DXF_Reader::takeModelBlocks()
+{
+    QList<DxfBlock *> blocks = m_modelBlocks;
+    m_modelBlocks.clear();
+    m_currentBlock = nullptr;
+    return blocks;
+}
+
+DxfImportResult MV_DXF_Reader::readFile(const QString &fileName)
+{
+    DxfImportResult result;
+    MV_DXF_Reader reader(fileName);
+    result.ok = reader.read(&result.error);
+    reader.finish();
+    qDebug() << "DXF read status:" << (result.ok ? "true" : "false");
+    const QList<DxfBlock *> blocks = reader.takeModelBlocks();
+    for (DxfBlock *b : blocks) {
+        result.blocks.append({b->name, b->paths});
+        delete b;
+    }
+    return result;
+}
+
+// --- header and extents ---------------------------------------------------
+
+void MV_DXF_Reader::addHeader(const DxfHeaderRecord &header)
+{
+    qDebug() << "addHeader";
+    if (header.hasCoordinate(QStringLiteral("$EXTMIN")))
+        m_extMin = header.coordinates.value(QStringLiteral("$EXTMIN"));
+    if (header.hasCoordinate(QStringLiteral("$EXTMAX")))
+        m_extMax = header.coordinates.value(QStringLiteral("$EXTMAX"));
+    m_unitScale = 1.0;
+    if (header.hasInteger(QStringLiteral("$INSUNITS"))) {
+        const int units = header.integers.value(QStringLiteral("$INSUNITS"));
+        switch (units) {
+        case 1: m_unitScale = 25.4; break;
+        case 2: m_unitScale = 304.8; break;
+        case 4: m_unitScale = 1.0; break;
+        case 5: m_unitScale = 10.0; break;
+        case 6: m_unitScale = 1000.0; break;
+        default: qWarning() << "$INSUNITS has an unrecognized value:" << units; break;
+        }
+    }
+    m_widthMm = std::abs(m_extMax.x() - m_extMin.x()) * m_unitScale;
+    m_heightMm = std::abs(m_extMax.y() - m_extMin.y()) * m_unitScale;
+    qDebug() << "Drawing extents:";
+    qDebug() << "  $EXTMIN:" << m_extMin;
+    qDebug() << "  $EXTMAX:" << m_extMax;
+    qDebug() << "  Width (mm):" << m_widthMm;
+    qDebug() << "  Height (mm):" << m_heightMm;
+    qDebug() << "  Unit scale:" << m_unitScale;
+}
+
+void MV_DXF_Reader::applyExtentsTransform()
+{
+    QPointF minP = m_extMin, maxP = m_extMax;
+    double dx = maxP.x() - minP.x(), dy = maxP.y() - minP.y();
+    double c = 0.0;
+    const bool headerValid = dx > 0 && dy > 0 && std::isfinite(dx) && std::isfinite(dy);
+    if (headerValid) {
+        c = std::min(m_widthMm / dx, m_heightMm / dy);
+    } else {
+        // Many writers leave the extents out or unset; the drawing's own bounds
+        // then place it, so that it still comes in upright and in millimetres.
+        qWarning() << "Invalid extents, using the bounds of the drawing instead.";
+        QRectF bounds;
+        for (const DxfBlock *b : qAsConst(m_modelBlocks)) {
+            for (const QPainterPath &p : b->paths)
+                bounds |= p.controlPointRect();
+        }
+        if (bounds.isNull())
+            return;
+        minP = bounds.topLeft();
+        maxP = bounds.bottomRight();
+        c = m_unitScale;
+    }
+    if (c > 10)
+        qWarning() << "Scale factor too large, reducing to:" << c;
+    const QTransform t(c, 0, 0, -c, -c * minP.x(), c * maxP.y());
+    for (DxfBlock *b : qAsConst(m_modelBlocks)) {
+        for (QPainterPath &p : b->paths)
+            p = t.map(p);
+        const QPointF base = t.map(QPointF(b->basePointX, b->basePointY));
+        b->basePointX = base.x();
+        b->basePointY = base.y();
+    }
+}
+
+// --- tables and logging-only callbacks ------------------------------------
+
+void MV_DXF_Reader::addLType(const DxfNamedRecord &) { qDebug() << "addLType"; }
+void MV_DXF_Reader::addLayer(const DxfNamedRecord &) { qDebug() << "addLayer"; }
+void MV_DXF_Reader::addDimStyle(const DxfNamedRecord &) { qDebug() << "addDimStyle"; }
+void MV_DXF_Reader::addVport(const DxfNamedRecord &) { qDebug() << "addVport"; }
+void MV_DXF_Reader::addAppId(const DxfNamedRecord &) { qDebug() << "addAppId"; }
+void MV_DXF_Reader::setBlock(const DxfNamedRecord &) { qDebug() << "setBlock"; }
+void MV_DXF_Reader::addPoint(const DxfPointRecord &) { qDebug() << "addPoint"; }
+void MV_DXF_Reader::addRay(const DxfLineRecord &) { qDebug() << "addRay"; }
+void MV_DXF_Reader::addXline(const DxfLineRecord &) { qDebug() << "addXline"; }
+void MV_DXF_Reader::addKnot(const DxfKnotRecord &) { qDebug() << "addKnot"; }
+void MV_DXF_Reader::addTrace(const DxfSolidRecord &) { qDebug() << "addTrace"; }
+void MV_DXF_Reader::add3dFace(const DxfSolidRecord &) { qDebug() << "add3dFace"; }
+
+void MV_DXF_Reader::addTextStyle(const DxfTextStyleRecord &data)
+{
+    qDebug() << "addTextStyle";
+    qDebug() << "Font Name:" << data.fontName;
+    qDebug() << "Height:" << data.height;
+    qDebug() << "Width Factor:" << data.widthFactor;
+    qDebug() << "Oblique Angle:" << data.obliqueAngle;
+    qDebug() << "Backward:" << (data.backward ? "Yes" : "No");
+    qDebug() << "Upside Down:" << (data.upsideDown ? "Yes" : "No");
+    DxfTextStyle s;
+    s.fontName = data.fontName;
+    s.height = data.height;
+    s.widthFactor = data.widthFactor;
+    s.obliqueAngle = data.obliqueAngle;
+    s.backward = data.backward;
+    s.upsideDown = data.upsideDown;
+    m_textStyles.insert(data.name, s);
+}
+
+// --- blocks ---------------------------------------------------------------
+
+DxfBlock *MV_DXF_Reader::ensureCurrentBlock()
+{
+    if (m_currentBlock)
+        return m_currentBlock;
+    auto *b = new DxfBlock;
+    b->name = m_baseName;
+    m_modelBlocks.append(b);
+    m_currentBlock = b;
+    return b;
+}
+
+void MV_DXF_Reader::appendChainToCurrent()
+{
+    if (!m_chainPath.isEmpty() && m_currentBlock)
+        m_currentBlock->paths.append(m_chainPath);
+    m_chainPath = QPainterPath();
+}
+
+void MV_DXF_Reader::closeSolidStrip()
+{
+    if (m_solidLeft.isEmpty()) {
+        m_solidRight.clear();
+        return;
+    }
+    QPainterPath p;
+    p.moveTo(m_solidLeft.first());
+    for (const QPointF &pt : qAsConst(m_solidLeft))
+        p.lineTo(pt);
+    for (int i = m_solidRight.size() - 1; i >= 0; --i)
+        p.lineTo(m_solidRight.at(i));
+    p.closeSubpath();
+    if (m_currentBlock)
+        m_currentBlock->paths.append(p);
+    m_solidLeft.clear();
+    m_solidRight.clear();
+}
+
+void MV_DXF_Reader::addBlock(const DxfBlockRecord &data)
+{
+    qDebug() << "Adding block:" << data.name;
+    appendChainToCurrent();
+    auto *b = new DxfBlock;
+    b->name = data.name;
+    b->basePointX = data.basePoint.x();
+    b->basePointY = data.basePoint.y();
+    b->isDefinition = true;
+    delete m_blockDefinitions.value(data.name, nullptr);
+    m_blockDefinitions.insert(data.name, b);
+    m_nestedInserts.remove(data.name);
+    m_currentBlock = b;
+    m_inBlockDefinition = true;
+}
+
+void MV_DXF_Reader::endBlock()
+{
+    qDebug() << "Block ended:";
+    if (m_currentBlock) {
+        closeSolidStrip();
+        appendChainToCurrent();
+    }
+    m_inBlockDefinition = false;
+    m_currentBlock = nullptr;
+}
+
+void MV_DXF_Reader::insertBlock(const DxfBlock *block, const QTransform &transform, int depth)
+{
+    DxfBlock *target = m_currentBlock;
+    for (const QPainterPath &p : block->paths)
+        target->paths.append(transform.map(p));
+    if (depth >= kMaxInsertDepth)
+        return;
+    const QList<DxfInsertRecord> nested = m_nestedInserts.value(block->name);
+    for (const DxfInsertRecord &n : nested) {
+        const DxfBlock *child = m_blockDefinitions.value(n.name, nullptr);
+        if (!child || child == block)
+            continue;
+        QTransform t;
+        t.translate(n.insertionPoint.x(), n.insertionPoint.y());
+        t.rotateRadians(n.rotation);
+        t.scale(n.xScale, n.yScale);
+        t.translate(-child->basePointX, -child->basePointY);
+        insertBlock(child, t * transform, depth + 1);
+    }
+}
+
+void MV_DXF_Reader::addInsert(const DxfInsertRecord &data)
+{
+    qDebug() << "addInsert";
+    if (m_inBlockDefinition) {
+        // kept, and drawn wherever the enclosing block is inserted
+        if (m_currentBlock)
+            m_nestedInserts[m_currentBlock->name].append(data);
+        return;
+    }
+    const DxfBlock *block = m_blockDefinitions.value(data.name, nullptr);
+    if (!block) {
+        qWarning() << "Block not found for insertion:" << data.name;
+        return;
+    }
+    ensureCurrentBlock();
+    QTransform t;
+    t.translate(data.insertionPoint.x(), data.insertionPoint.y());
+    t.rotateRadians(data.rotation);
+    t.scale(data.xScale, data.yScale);
+    t.translate(-block->basePointX, -block->basePointY);
+    insertBlock(block, t, 0);
+}
+
+// --- lines and arcs: the running chain --------------------------------------
+
+bool MV_DXF_Reader::chainMatches(const QPointF &a, const QPointF &b) const
+{
+    return std::abs(a.x() - b.x()) < 1e-6 && std::abs(a.y() - b.y()) < 1e-6;
+}
+
+void MV_DXF_Reader::closeChainIfDone()
+{
+    if (m_chainPath.elementCount() == 0)
+        return;
+    if (chainMatches(m_chainPath.currentPosition(), m_chainPath.elementAt(0))) {
+        m_chainPath.closeSubpath();
+        appendChainToCurrent();
+    }
+}
+
+void MV_DXF_Reader::addLine(const DxfLineRecord &data)
+{
+    if (!m_inBlockDefinition)
+        ensureCurrentBlock();
+    const QPointF S = data.start, E = data.end;
+    if (!finitePoint(S) || !finitePoint(E))
+        return;
+    if (m_chainPath.elementCount() == 0) {
+        m_chainPath.moveTo(S);
+        m_chainPath.lineTo(E);
+    } else {
+        const QPointF F = m_chainPath.elementAt(0);
+        const QPointF C = m_chainPath.currentPosition();
+        auto putInFront = [this](const QPointF &a, const QPointF &b) {
+            QPainterPath p;
+            p.moveTo(a);
+            p.lineTo(b);
+            QPointF last = b;
+            for (int i = 0; i < m_chainPath.elementCount(); ++i) {
+                const QPointF pt = m_chainPath.elementAt(i);
+                if (pt != last)
+                    p.lineTo(pt);
+                last = pt;
+            }
+            m_chainPath = p;
+        };
+        if (chainMatches(S, C)) {
+            m_chainPath.lineTo(E);
+        } else if (chainMatches(E, C)) {
+            m_chainPath.lineTo(S);
+        } else if (chainMatches(S, F)) {
+            putInFront(E, S);
+        } else if (chainMatches(E, F)) {
+            putInFront(S, E);
+        } else {
+            appendChainToCurrent();
+            m_chainPath.moveTo(S);
+            m_chainPath.lineTo(E);
+        }
+    }
+    closeChainIfDone();
+}
+
+void MV_DXF_Reader::addArc(const DxfArcRecord &data)
+{
+    if (!m_inBlockDefinition)
+        ensureCurrentBlock();
+    const QPointF M = data.center;
+    const double r = data.radius;
+    const double a0 = data.startAngle;
+    double a1 = data.endAngle;
+    if (!finitePoint(M) || !std::isfinite(r) || !std::isfinite(a0) || !std::isfinite(a1))
+        return;
+    auto at = [&](double a) { return M + r * QPointF(std::cos(a), std::sin(a)); };
+    const QPointF P0 = at(a0), P1 = at(a1);
+    const double forwardEnd = a0 > a1 ? a1 + 2 * M_PI : a1;
+    const double step = (forwardEnd - a0) / kArcSteps;
+
+    if (m_chainPath.elementCount() > 0) {
+        const QPointF C = m_chainPath.currentPosition();
+        if (chainMatches(P0, C)) {
+            for (int i = 1; i <= kArcSteps; ++i)
+                m_chainPath.lineTo(at(a0 + i * step));
+            closeChainIfDone();
+            return;
+        }
+        if (chainMatches(P1, C)) {
+            const double start = a0 > a1 ? a0 - 2 * M_PI : a0;
+            for (int i = 1; i <= kArcSteps; ++i)
+                m_chainPath.lineTo(at(a1 + i * (start - a1) / kArcSteps));
+            closeChainIfDone();
+            return;
+        }
+        appendChainToCurrent();
+    }
+    m_chainPath.moveTo(P0);
+    for (int i = 1; i <= kArcSteps; ++i)
+        m_chainPath.lineTo(at(a0 + i * step));
+    closeChainIfDone();
+}
+
+// --- circles, ellipses, polylines, splines ---------------------------------
+
+void MV_DXF_Reader::addCircle(const DxfCircleRecord &data)
+{
+    qDebug() << "DXF Circle at center:" << data.center << "with radius:" << data.radius;
+    if (!m_inBlockDefinition)
+        ensureCurrentBlock();
+    if (!m_currentBlock) {
+        qWarning() << "No current block available to add circle.";
+        return;
+    }
+    if (!finitePoint(data.center) || !std::isfinite(data.radius))
+        return;
+    const double r = data.radius;
+    QPainterPath p;
+    p.addEllipse(QRectF(data.center.x() - r, data.center.y() - r, 2 * r, 2 * r));
+    m_currentBlock->paths.append(p);
+}
+
+void MV_DXF_Reader::addEllipse(const DxfEllipseRecord &data)
+{
+    qDebug() << "DXF Ellipse";
+    if (!m_inBlockDefinition)
+        ensureCurrentBlock();
+    const double a = std::hypot(data.majorAxis.x(), data.majorAxis.y());
+    const double b = a * data.ratio;
+    if (!(a > 0) || !std::isfinite(a) || !std::isfinite(b) || !finitePoint(data.center))
+        return;
+    QTransform t;
+    t.translate(data.center.x(), data.center.y());
+    t.rotateRadians(std::atan2(data.majorAxis.y(), data.majorAxis.x()));
+    QPainterPath p;
+    if (data.startParam == 0.0 && data.endParam == 2 * M_PI) {
+        p.addEllipse(QRectF(-a, -b, 2 * a, 2 * b));
+    } else {
+        const double t0 = data.startParam;
+        double t1 = data.endParam;
+        if (!std::isfinite(t0) || !std::isfinite(t1))
+            return;
+        if (t1 < t0)
+            t1 += 2 * M_PI;
+        appendEllipseArc(p, a, b, t0, t1);
+    }
+    m_currentBlock->paths.append(t.map(p));
+}
+
+void MV_DXF_Reader::addBulgeArc(QPainterPath &path, const QPointF &p1, const QPointF &p2, double bulge)
+{
+    const double h = QLineF(p1, p2).length() / 2;
+    if (!(h > 0) || !std::isfinite(h) || !std::isfinite(bulge) || bulge == 0.0)
+        return; // a zero chord has no arc
+    const double s = h * std::abs(bulge);
+    const double R = (h * h + s * s) / (2 * s);
+    const double phi = std::atan2(p2.y() - p1.y(), p2.x() - p1.x());
+    const double alpha = 0.5 * (M_PI - 4 * std::atan(std::abs(bulge)));
+    const double dir = bulge > 0 ? phi + alpha : phi - alpha;
+    const QPointF M = p1 + R * QPointF(std::cos(dir), std::sin(dir));
+    double t1 = std::atan2(p1.y() - M.y(), p1.x() - M.x());
+    double t2 = std::atan2(p2.y() - M.y(), p2.x() - M.x());
+    if (bulge > 0 && t1 > t2)
+        t2 += 2 * M_PI;
+    if (bulge < 0 && t2 > t1)
+        t1 += 2 * M_PI;
+    path.moveTo(p1);
+    for (int i = 0; i <= kArcSteps; ++i) {
+        const double t = t1 + i * (t2 - t1) / kArcSteps;
+        path.lineTo(M + R * QPointF(std::cos(t), std::sin(t)));
+    }
+}
+
+void MV_DXF_Reader::addPolylineCommon(const DxfPolylineRecord &data)
+{
+    if (!m_inBlockDefinition)
+        ensureCurrentBlock();
+    // vertices arrive in world coordinates: the source has applied the extrusion
+    QVector<DxfVertexRecord> v;
+    for (const DxfVertexRecord &vx : data.vertices) {
+        if (finitePoint(vx.point))
+            v.append(vx);
+    }
+    if (v.isEmpty())
+        return;
+    QPainterPath p;
+    p.moveTo(v.first().point);
+    auto segment = [&p](const DxfVertexRecord &from, const QPointF &to) {
+        if (from.bulge != 0.0 && std::isfinite(from.bulge))
+            addBulgeArc(p, from.point, to, from.bulge);
+        else
+            p.lineTo(to);
+    };
+    for (int i = 1; i < v.size(); ++i)
+        segment(v.at(i - 1), v.at(i).point);
+    if (data.flags & 1)
+        segment(v.last(), v.first().point);
+    m_currentBlock->paths.append(p);
+}
+
+void MV_DXF_Reader::addLWPolyline(const DxfPolylineRecord &data)
+{
+    qDebug() << "AddLWPOlyline";
+    if (data.vertices.isEmpty())
+        return;
+    addPolylineCommon(data);
+}
+
+void MV_DXF_Reader::addPolyline(const DxfPolylineRecord &data)
+{
+    qDebug() << "addPolyline";
+    if (data.vertices.isEmpty()) {
+        qWarning() << "addPolyline: No vertices in the list";
+        return;
+    }
+    addPolylineCommon(data);
+}
+
+QPointF MV_DXF_Reader::bsplinePoint(double t, int degree, const QVector<QPointF> &cps, const QVector<double> &k,
+                                    const QVector<double> &weights, bool useWeights)
+{
+    const int p = degree;
+    const int n = cps.size();
+    const int m = k.size();
+    const int lastSpan = std::min(n - 1, m - p - 1);
+    if (p < 1 || n == 0 || lastSpan < p)
+        return n > 0 ? cps.first() : QPointF();
+    int s;
+    if (t >= k[lastSpan + 1]) {
+        s = lastSpan;
+    } else if (t <= k[p]) {
+        s = p;
+    } else {
+        int lo = p, hi = lastSpan + 1;
+        s = (lo + hi) / 2;
+        while (lo < hi - 1) {
+            if (t < k[s])
+                hi = s;
+            else
+                lo = s;
+            s = (lo + hi) / 2;
+        }
+        s = lo;
+    }
+    QVector<double> N(p + 1, 0.0), left(p + 1, 0.0), right(p + 1, 0.0);
+    N[0] = 1.0;
+    for (int j = 1; j <= p; ++j) {
+        left[j] = t - k[s + 1 - j];
+        right[j] = k[s + j] - t;
+        double saved = 0.0;
+        for (int r = 0; r < j; ++r) {
+            const double denom = right[r + 1] + left[j - r];
+            const double temp = denom != 0.0 ? N[r] / denom : 0.0;
+            N[r] = saved + right[r + 1] * temp;
+            saved = left[j - r] * temp;
+        }
+        N[j] = saved;
+    }
+    QPointF sum;
+    double wsum = 0.0;
+    for (int i = 0; i <= p; ++i) {
+        const int idx = s - p + i;
+        if (idx < 0 || idx >= n)
+            continue;
+        double b = N[i];
+        if (useWeights)
+            b *= idx < weights.size() ? weights[idx] : 1.0;
+        sum += b * cps[idx];
+        wsum += b;
+    }
+    if (useWeights && std::abs(wsum) > 1e-10)
+        sum /= wsum;
+    return sum;
+}
+
+void MV_DXF_Reader::addSpline(const DxfSplineRecord &data)
+{
+    if (!m_inBlockDefinition)
+        ensureCurrentBlock();
+    if (data.controlPoints.isEmpty() || data.knots.isEmpty()) {
+        qDebug() << "Invalid spline data";
+        return;
+    }
+    qDebug() << "addSpline";
+    const int p = data.degree;
+    const int n = data.controlPoints.size();
+    const QVector<double> &k = data.knots;
+    const bool useWeights = !data.weights.isEmpty();
+    QPainterPath path;
+    bool started = false;
+    for (int span = p; span <= n - 1; ++span) {
+        if (span < 1 || span + p >= k.size())
+            continue; // beyond the knot list
+        const double k0 = k[span], k1 = k[span + 1];
+        if (!(k1 - k0 >= 1e-10))
+            continue;
+        QVector<QPointF> pts;
+        pts.reserve(kSplineSpanSteps + 1);
+        for (int i = 0; i <= kSplineSpanSteps; ++i)
+            pts.append(bsplinePoint(k0 + (k1 - k0) * i / kSplineSpanSteps, p, data.controlPoints, k, data.weights,
+                                    useWeights));
+        bool zeroLength = true;
+        for (const QPointF &q : qAsConst(pts))
+            zeroLength = zeroLength && q == pts.first();
+        const int steps = zeroLength ? 5 : kSplineSpanSteps;
+        for (int i = 0; i <= steps; ++i) {
+            const QPointF q = zeroLength ? pts.first() : pts.at(i);
+            if (!finitePoint(q))
+                continue;
+            if (!started) {
+                // the curve's own start; it is the first control point of a clamped spline
+                path.moveTo(q);
+                started = true;
+            }
+            path.lineTo(q);
+        }
+    }
+    if (!started) {
+        qDebug() << "First control point is null";
+        return;
+    }
+    m_currentBlock->paths.append(path);
+}
+
+// --- solids ------------------------------------------------------------------
+
+void MV_DXF_Reader::addSolid(const DxfSolidRecord &data)
+{
+    if (!m_inBlockDefinition)
+        ensureCurrentBlock();
+    if (!m_currentBlock) {
+        qWarning() << "No current block available to add solid.";
+        return;
+    }
+    if (m_solidLeft.isEmpty()) {
+        m_solidLeft << data.corners[0] << data.corners[1];
+        m_solidRight << data.corners[2] << data.corners[3];
+    } else {
+        m_solidLeft << data.corners[1];
+        m_solidRight << data.corners[3];
+    }
+}
+
+// --- text ----------------------------------------------------------------------
+
+void MV_DXF_Reader::addText(const DxfTextRecord &data)
+{
+    qDebug() << "Text entity parsed:";
+    if (!m_inBlockDefinition)
+        ensureCurrentBlock();
+    const QString family = data.style == QLatin1String("Roman") ? QStringLiteral("Arial Unicode MS") : data.style;
+    qDebug() << "Text Content:" << data.text;
+    qDebug() << "Position:" << data.insertionPoint;
+    qDebug() << "Font Size:" << data.height;
+    qDebug() << "Font Name:" << family;
+    if (data.text.isEmpty() || !(data.height > 0) || !finitePoint(data.insertionPoint))
+        return;
+    const ScaledFont f(family, data.height);
+    QPainterPath glyphs;
+    glyphs.addText(QPointF(0, 0), f.font, data.text);
+    if (glyphs.isEmpty())
+        return;
+    // glyph outlines are built y-down; mirror them so they stand on the baseline
+    const QTransform t(f.scale, 0, 0, -f.scale, data.insertionPoint.x(), data.insertionPoint.y());
+    m_currentBlock->paths.append(t.map(glyphs));
+}
+
+QString MV_DXF_Reader::cleanMText(const QString &raw)
+{
+    QString s = raw;
+    auto rx = [&s](const char *pattern, const QString &with = QString()) {
+        s.replace(QRegularExpression(QString::fromUtf8(pattern)), with);
+    };
+    rx(R"(\{\\f[^;]+;([^}]+)\})", QStringLiteral("\\1"));
+    rx(R"(\\pi-?\d+\.\d+(,t\d+\.\d+)?;)");
+    rx(R"(\\pt\d+;)");
+    rx(R"(t\d+\.\d+;)");
+    rx(R"(\\L)");
+    rx(R"(\\A\d+;)");
+    rx(R"(\\pxsm[^;]+;)");
+    rx(R"(\\psm[^;]+;)");
+    rx(R"(\{([^}]*)\})", QStringLiteral("\\1"));
+    rx(R"(\\Fromant\|c\d+;)");
+    rx(R"(\\O([^;]+);)", QStringLiteral("\\1"));
+    s.replace(QLatin1String("^I^I"), QStringLiteral("\n         "));
+    s.replace(QLatin1String("^I"), QStringLiteral("  "));
+    s.replace(QLatin1String("\\P"), QStringLiteral("\n"));
+    rx(R"(\\C\d+;)");
+    rx(R"(\\c\d+;)");
+    rx(R"(\\H\d+(\.\d+)?x;)");
+    rx(R"(\\W\d+(\.\d+)?;)");
+    rx(R"(\\K)");
+    rx(R"(\\S([^\\^]+)\^([^;]+);)", QStringLiteral("\\1/\\2"));
+    rx(R"(\\U\+00B0)", QStringLiteral("\u00B0"));
+    s.replace(QLatin1String("%%d"), QStringLiteral("\u00B0"));
+    s.replace(QLatin1String("%%p"), QStringLiteral("\u00B1"));
+    s.replace(QLatin1String("%%c"), QStringLiteral("\u2300"));
+    rx(R"(\\H\d+(\.\d+)?x;)");
+    rx(R"(\\W\d+(\.\d+)?;)");
+    rx(R"(\\Q\d+;)");
+    rx(R"(\\T\d+(\.\d+)?;)");
+    rx(R"(\\S([^\\^#]+)[\^#]([^;]+);)", QStringLiteral("\\1/\\2"));
+    rx(R"(\\BG?\d*;)");
+    rx(R"(\\AcField[^;]*;)");
+    rx(R"(\\[LOK])");
+    rx(R"(\\[lok])");
+    rx(R"([ \t]+)", QStringLiteral(" "));
+    rx(R"(\n{2,})", QStringLiteral("\n"));
+    return s.trimmed();
+}
+
+void MV_DXF_Reader::addMText(const DxfMTextRecord &data)
+{
+    qDebug() << "addMText";
+    if (!m_inBlockDefinition)
+        ensureCurrentBlock();
+    if (data.text.isEmpty() || !(data.height > 0) || !finitePoint(data.insertionPoint))
+        return;
+    const QString raw = data.text;
+    const QString cleaned = cleanMText(raw);
+    const double factor = data.lineSpacingFactor > 0 ? data.lineSpacingFactor : 1.0;
+    qDebug() << "Original basePoint:" << data.insertionPoint;
+    qDebug() << "Text height:" << data.height;
+    qDebug() << "Line spacing:" << data.height * (data.lineSpacingFactor > 0 ? data.lineSpacingFactor : 1.5);
+    qDebug() << "Attachment point:" << data.attachmentPoint;
+    qDebug() << "Raw text:" << raw;
+
+    const ScaledFont f(QStringLiteral("Arial"), data.height);
+    const QStringList rawLines = raw.split(QStringLiteral("\\P"));
+    const QStringList cleanLines = cleaned.split(QLatin1Char('\n'));
+    static const QRegularExpression indentRe(QStringLiteral(R"(\\pi(-?[\d.]+)(?:,t[\d.]+)?;)"));
+    QVector<double> indent(cleanLines.size(), 0.0);
+    for (int i = 0; i < std::min(rawLines.size(), cleanLines.size()); ++i) {
+        const auto m = indentRe.match(rawLines.at(i));
+        if (m.hasMatch()) {
+            indent[i] = m.captured(1).toDouble();
+            qDebug() << "Line" << i << "Pi value:" << indent[i];
+        }
+    }
+    const QFontMetricsF metrics(f.font);
+    const double lineHeight = metrics.height() * f.scale;
+    const double advance = factor * lineHeight;
+    double W = 0.0;
+    for (const QString &l : cleanLines)
+        W = std::max(W, metrics.horizontalAdvance(l) * f.scale);
+    const double H = cleanLines.size() * advance;
+    qDebug() << "Computed text dimensions - Width:" << W << "Height:" << H;
+
+    const int ap = data.attachmentPoint;
+    double x0 = data.insertionPoint.x();
+    if (ap == 2 || ap == 5 || ap == 8)
+        x0 -= W / 2;
+    else if (ap == 3 || ap == 6 || ap == 9)
+        x0 -= W;
+    double y0 = data.insertionPoint.y();
+    if (ap >= 4 && ap <= 6)
+        y0 += H / 2;
+    else if (ap >= 7 && ap <= 9)
+        y0 += H;
+
+    QPainterPath glyphs;
+    for (int i = 0; i < cleanLines.size(); ++i) {
+        QPainterPath line;
+        line.addText(QPointF(0, 0), f.font, cleanLines.at(i));
+        const QPointF at(x0 + indent.value(i), y0 + i * advance);
+        glyphs.addPath(QTransform(f.scale, 0, 0, f.scale, at.x(), at.y()).map(line));
+    }
+    if (glyphs.isEmpty())
+        return;
+    // upright in y-up coordinates, the highest point at the insertion point's y
+    const double top = glyphs.boundingRect().top();
+    const QTransform flip(1, 0, 0, -1, 0, data.insertionPoint.y() + top);
+    m_currentBlock->paths.append(flip.map(glyphs));
+    m_currentBlock->hasMText = true;
+}

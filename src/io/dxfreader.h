@@ -1,0 +1,125 @@
+#ifndef DXFREADER_H
+#define DXFREADER_H
+
+#include "io/dxfblock.h"
+#include "io/dxfrecords.h"
+
+#include <QList>
+#include <QMap>
+#include <QPainterPath>
+#include <QPointF>
+#include <QString>
+#include <QVector>
+
+struct DxfTextStyle {
+    QString fontName;
+    double height = 0.0;
+    double widthFactor = 1.0;
+    double obliqueAngle = 0.0;
+    bool backward = false;
+    bool upsideDown = false;
+};
+
+// The model-space blocks of one DXF file as paths in millimetres, y down.
+struct DxfImportResult {
+    struct Block {
+        QString name;
+        QList<QPainterPath> paths;
+    };
+    QList<Block> blocks;
+    bool ok = false;      // read up to the end-of-file marker
+    QString error;        // why not, for the user
+};
+
+// Receives the records of one DXF read and turns them into paths, one block
+// record per BLOCK definition and per run of model-space entities. Geometry is
+// collected in drawing units with y up; finish() joins open pieces and maps the
+// model blocks into millimetres with y down.
+class MV_DXF_Reader : public DxfReceiver {
+public:
+    explicit MV_DXF_Reader(const QString &filePath);
+    ~MV_DXF_Reader() override;
+
+    MV_DXF_Reader(const MV_DXF_Reader &) = delete;
+    MV_DXF_Reader &operator=(const MV_DXF_Reader &) = delete;
+
+    // Reads the file through dxflib; false with *error set when it could not be
+    // read to its end (what was read is kept).
+    bool read(QString *error = nullptr);
+    // Flushes the pending chain and strip, refines and maps the model blocks.
+    void finish();
+    // The model blocks in creation order; the caller owns them afterwards.
+    QList<DxfBlock *> takeModelBlocks();
+
+    // Reads, finishes and hands over the model blocks as plain paths.
+    static DxfImportResult readFile(const QString &fileName);
+
+    // DxfReceiver
+    void addHeader(const DxfHeaderRecord &header) override;
+    void addLType(const DxfNamedRecord &data) override;
+    void addLayer(const DxfNamedRecord &data) override;
+    void addDimStyle(const DxfNamedRecord &data) override;
+    void addVport(const DxfNamedRecord &data) override;
+    void addTextStyle(const DxfTextStyleRecord &data) override;
+    void addAppId(const DxfNamedRecord &data) override;
+    void addBlock(const DxfBlockRecord &data) override;
+    void setBlock(const DxfNamedRecord &data) override;
+    void endBlock() override;
+    void addPoint(const DxfPointRecord &data) override;
+    void addLine(const DxfLineRecord &data) override;
+    void addRay(const DxfLineRecord &data) override;
+    void addXline(const DxfLineRecord &data) override;
+    void addArc(const DxfArcRecord &data) override;
+    void addCircle(const DxfCircleRecord &data) override;
+    void addEllipse(const DxfEllipseRecord &data) override;
+    void addLWPolyline(const DxfPolylineRecord &data) override;
+    void addPolyline(const DxfPolylineRecord &data) override;
+    void addSpline(const DxfSplineRecord &data) override;
+    void addKnot(const DxfKnotRecord &data) override;
+    void addInsert(const DxfInsertRecord &data) override;
+    void addTrace(const DxfSolidRecord &data) override;
+    void add3dFace(const DxfSolidRecord &data) override;
+    void addSolid(const DxfSolidRecord &data) override;
+    void addMText(const DxfMTextRecord &data) override;
+    void addText(const DxfTextRecord &data) override;
+
+    DxfBlock *ensureCurrentBlock();
+    void applyExtentsTransform();
+
+    static void addBulgeArc(QPainterPath &path, const QPointF &p1, const QPointF &p2, double bulge);
+    static QPointF bsplinePoint(double t, int degree, const QVector<QPointF> &controlPoints,
+                                const QVector<double> &knots, const QVector<double> &weights, bool useWeights);
+    static QString cleanMText(const QString &raw);
+
+    double unitScale() const { return m_unitScale; }
+    QPointF extMin() const { return m_extMin; }
+    QPointF extMax() const { return m_extMax; }
+
+private:
+    void appendChainToCurrent();
+    void closeSolidStrip();
+    void addPolylineCommon(const DxfPolylineRecord &data);
+    void insertBlock(const DxfBlock *block, const QTransform &transform, int depth);
+    bool chainMatches(const QPointF &a, const QPointF &b) const;
+    void closeChainIfDone();
+
+    QString m_fileName;
+    QMap<QString, DxfBlock *> m_blockDefinitions;
+    // INSERTs met inside a definition, expanded when the definition is inserted
+    QMap<QString, QList<DxfInsertRecord>> m_nestedInserts;
+    QString m_baseName;
+    bool m_inBlockDefinition = false;
+    QVector<QPointF> m_solidLeft;
+    QVector<QPointF> m_solidRight;
+    QList<DxfBlock *> m_modelBlocks;
+    DxfBlock *m_currentBlock = nullptr;
+    QPainterPath m_chainPath;
+    QPointF m_extMin;
+    QPointF m_extMax;
+    double m_widthMm = 0.0;
+    double m_heightMm = 0.0;
+    double m_unitScale = 1.0;
+    QMap<QString, DxfTextStyle> m_textStyles;
+};
+
+#endif // DXFREADER_H

@@ -1,0 +1,622 @@
+#include "io/dxfsource.h"
+
+#include "io/dxfrecords.h"
+
+#include <dxflib/dl_creationadapter.h>
+#include <dxflib/dl_dxf.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+#include <QRegularExpression>
+#include <QTextCodec>
+#include <QtMath>
+
+#include <clocale>
+#include <cmath>
+#include <locale.h>
+#include <memory>
+
+namespace {
+
+// Object coordinate system of one entity (arbitrary axis algorithm), projected
+// onto the world x/y plane.
+struct Ocs {
+    double ax[3] = {1, 0, 0};
+    double ay[3] = {0, 1, 0};
+    double az[3] = {0, 0, 1};
+    bool identity = true;
+    bool mirrored = false; // the plane's x/y orientation is reversed in world x/y
+    bool planar = true;    // the plane is parallel to the world x/y plane
+
+    static void cross(const double a[3], const double b[3], double r[3])
+    {
+        r[0] = a[1] * b[2] - a[2] * b[1];
+        r[1] = a[2] * b[0] - a[0] * b[2];
+        r[2] = a[0] * b[1] - a[1] * b[0];
+    }
+    static void normalise(double v[3])
+    {
+        const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        if (l > 0) {
+            v[0] /= l;
+            v[1] /= l;
+            v[2] /= l;
+        }
+    }
+
+    explicit Ocs(const double *n = nullptr)
+    {
+        if (!n)
+            return;
+        double N[3] = {n[0], n[1], n[2]};
+        normalise(N);
+        if (!(std::isfinite(N[0]) && std::isfinite(N[1]) && std::isfinite(N[2]))
+            || (N[0] == 0 && N[1] == 0 && N[2] == 0))
+            return;
+        if (std::abs(N[0]) < 1e-12 && std::abs(N[1]) < 1e-12 && N[2] > 0)
+            return;
+        identity = false;
+        const double wy[3] = {0, 1, 0};
+        const double wz[3] = {0, 0, 1};
+        if (std::abs(N[0]) < 1.0 / 64 && std::abs(N[1]) < 1.0 / 64)
+            cross(wy, N, ax);
+        else
+            cross(wz, N, ax);
+        normalise(ax);
+        cross(N, ax, ay);
+        normalise(ay);
+        az[0] = N[0];
+        az[1] = N[1];
+        az[2] = N[2];
+        mirrored = ax[0] * ay[1] - ax[1] * ay[0] < 0;
+        planar = std::abs(std::abs(N[2]) - 1.0) < 1e-9;
+    }
+
+    QPointF map(double x, double y, double z = 0) const
+    {
+        if (identity)
+            return QPointF(x, y);
+        return QPointF(x * ax[0] + y * ay[0] + z * az[0], x * ax[1] + y * ay[1] + z * az[1]);
+    }
+    // Direction of an angle of the object plane, as a world x/y angle.
+    double mapAngle(double a) const
+    {
+        if (identity)
+            return a;
+        const QPointF d = map(std::cos(a), std::sin(a));
+        return std::atan2(d.y(), d.x());
+    }
+};
+
+class Adapter : public DL_CreationAdapter {
+public:
+    explicit Adapter(DxfReceiver *r) : receiver(r) {}
+
+    DxfReceiver *receiver;
+    bool sawEof = false;
+    bool headerPending = false;
+    bool headerSent = false;
+    DxfHeaderRecord header;
+    QString lastPair0;
+    QString entityType;
+    QTextCodec *legacyCodec = nullptr;
+    bool utf8Only = false;
+
+    enum PendingKind { None, LwPolyline, Polyline, Spline };
+    PendingKind pending = None;
+    bool pendingSkipped = false;
+    Ocs pendingOcs;
+    DxfPolylineRecord polyline;
+    DxfSplineRecord spline;
+    std::string mtextChunks;
+
+    // --- helpers -----------------------------------------------------------
+
+    QString decode(const std::string &s) const
+    {
+        const QByteArray bytes = QByteArray::fromStdString(s);
+        QString text;
+        QTextCodec *utf8 = QTextCodec::codecForName("UTF-8");
+        QTextCodec::ConverterState state;
+        text = utf8->toUnicode(bytes.constData(), bytes.size(), &state);
+        if ((state.invalidChars > 0 || state.remainingChars > 0) && !utf8Only) {
+            QTextCodec *c = legacyCodec ? legacyCodec : QTextCodec::codecForName("windows-1252");
+            text = c ? c->toUnicode(bytes) : QString::fromLatin1(bytes);
+        }
+        if (text.contains(QLatin1String("\\U+"))) {
+            static const QRegularExpression re(QStringLiteral("\\\\U\\+([0-9A-Fa-f]{4})"));
+            QString out;
+            int last = 0;
+            auto it = re.globalMatch(text);
+            while (it.hasNext()) {
+                const auto m = it.next();
+                out += text.midRef(last, m.capturedStart() - last);
+                out += QChar(m.captured(1).toUShort(nullptr, 16));
+                last = m.capturedEnd();
+            }
+            out += text.midRef(last);
+            text = out;
+        }
+        return text;
+    }
+
+    Ocs entityOcs() { return Ocs(getExtrusion()->getDirection()); }
+    bool inPaperSpace() { return attributes.isInPaperSpace(); }
+
+    void flushHeader()
+    {
+        if (headerPending && !headerSent) {
+            headerSent = true;
+            headerPending = false;
+            receiver->addHeader(header);
+        }
+    }
+
+    void flushPending()
+    {
+        const PendingKind kind = pending;
+        pending = None;
+        if (kind == None || pendingSkipped)
+            return;
+        if (kind == Spline) {
+            if (spline.weights.size() != spline.controlPoints.size()
+                || std::all_of(spline.weights.begin(), spline.weights.end(), [](double w) { return w == 1.0; }))
+                spline.weights.clear();
+            receiver->addSpline(spline);
+            return;
+        }
+        if (kind == LwPolyline)
+            receiver->addLWPolyline(polyline);
+        else
+            receiver->addPolyline(polyline);
+    }
+
+    // Called before anything that is not a header variable or a part of the
+    // pending entity.
+    void beginOther()
+    {
+        flushHeader();
+        flushPending();
+    }
+
+    // --- dxflib callbacks --------------------------------------------------
+
+    void processCodeValuePair(unsigned int code, const std::string &value) override
+    {
+        if (code == 0) {
+            // dxflib reports a 0 group before it dispatches the entity that the
+            // group ends, so the entity being dispatched is the one before.
+            entityType = lastPair0;
+            lastPair0 = QString::fromStdString(value).trimmed();
+            if (lastPair0 == QLatin1String("EOF"))
+                sawEof = true;
+        } else if (code == 2 && lastPair0 == QLatin1String("SECTION")) {
+            if (QString::fromStdString(value).trimmed() != QLatin1String("HEADER"))
+                beginOther();
+        }
+    }
+
+    void setVariableVector(const std::string &key, double v1, double v2, double, int) override
+    {
+        headerPending = true;
+        header.coordinates.insert(QString::fromStdString(key), QPointF(v1, v2));
+    }
+    void setVariableString(const std::string &key, const std::string &value, int) override
+    {
+        headerPending = true;
+        const QString k = QString::fromStdString(key);
+        const QString v = QString::fromStdString(value).trimmed();
+        header.strings.insert(k, v);
+        if (k == QLatin1String("$DWGCODEPAGE"))
+            legacyCodec = codecForCodePage(v);
+        else if (k == QLatin1String("$ACADVER"))
+            utf8Only = v >= QLatin1String("AC1021"); // 2007 and later store UTF-8
+    }
+    void setVariableInt(const std::string &key, int value, int) override
+    {
+        headerPending = true;
+        header.integers.insert(QString::fromStdString(key), value);
+    }
+    void setVariableDouble(const std::string &, double, int) override { headerPending = true; }
+
+    static QTextCodec *codecForCodePage(const QString &page)
+    {
+        static const QRegularExpression ansi(QStringLiteral("^ANSI_(\\d+)$"), QRegularExpression::CaseInsensitiveOption);
+        const auto m = ansi.match(page);
+        if (!m.hasMatch())
+            return nullptr;
+        const int n = m.captured(1).toInt();
+        switch (n) {
+        case 932: return QTextCodec::codecForName("Shift-JIS");
+        case 936: return QTextCodec::codecForName("GBK");
+        case 949: return QTextCodec::codecForName("windows-949");
+        case 950: return QTextCodec::codecForName("Big5");
+        default: return QTextCodec::codecForName(QByteArray("windows-") + QByteArray::number(n));
+        }
+    }
+
+    void addLayer(const DL_LayerData &d) override
+    {
+        beginOther();
+        receiver->addLayer({decode(d.name)});
+    }
+    void addLinetype(const DL_LinetypeData &d) override
+    {
+        beginOther();
+        receiver->addLType({decode(d.name)});
+    }
+    void addTextStyle(const DL_StyleData &d) override
+    {
+        beginOther();
+        DxfTextStyleRecord r;
+        r.name = decode(d.name);
+        r.fontName = decode(d.primaryFontFile);
+        r.height = d.fixedTextHeight;
+        r.widthFactor = d.widthFactor;
+        r.obliqueAngle = qDegreesToRadians(d.obliqueAngle);
+        r.backward = d.textGenerationFlags & 2;
+        r.upsideDown = d.textGenerationFlags & 4;
+        receiver->addTextStyle(r);
+    }
+    void addBlock(const DL_BlockData &d) override
+    {
+        beginOther();
+        receiver->addBlock({decode(d.name), QPointF(d.bpx, d.bpy)});
+    }
+    void endBlock() override
+    {
+        beginOther();
+        receiver->endBlock();
+    }
+    void addPoint(const DL_PointData &d) override
+    {
+        beginOther();
+        if (!inPaperSpace())
+            receiver->addPoint({QPointF(d.x, d.y)});
+    }
+    void addLine(const DL_LineData &d) override
+    {
+        beginOther();
+        if (!inPaperSpace())
+            receiver->addLine({QPointF(d.x1, d.y1), QPointF(d.x2, d.y2)});
+    }
+    void addXLine(const DL_XLineData &d) override
+    {
+        beginOther();
+        if (!inPaperSpace())
+            receiver->addXline({QPointF(d.bx, d.by), QPointF(d.dx, d.dy)});
+    }
+    void addRay(const DL_RayData &d) override
+    {
+        beginOther();
+        if (!inPaperSpace())
+            receiver->addRay({QPointF(d.bx, d.by), QPointF(d.dx, d.dy)});
+    }
+
+    // A circle or arc in a plane tilted against x/y is seen as an ellipse; it is
+    // handed over as a polyline of 100 points.
+    void addTiltedArc(const Ocs &ocs, double cx, double cy, double cz, double r, double a0, double a1, bool full)
+    {
+        if (a1 < a0)
+            a1 += 2 * M_PI;
+        DxfPolylineRecord p;
+        p.flags = full ? 1 : 0;
+        p.extrusionZ = ocs.az[2];
+        const int n = 99;
+        for (int i = 0; i <= (full ? n - 1 : n); ++i) {
+            const double t = a0 + (a1 - a0) * i / n;
+            p.vertices.append({ocs.map(cx + r * std::cos(t), cy + r * std::sin(t), cz), 0.0});
+        }
+        receiver->addPolyline(p);
+    }
+
+    void addArc(const DL_ArcData &d) override
+    {
+        beginOther();
+        if (inPaperSpace())
+            return;
+        const Ocs ocs = entityOcs();
+        double a0 = qDegreesToRadians(d.angle1);
+        double a1 = qDegreesToRadians(d.angle2);
+        if (!ocs.planar) {
+            addTiltedArc(ocs, d.cx, d.cy, d.cz, d.radius, a0, a1, false);
+            return;
+        }
+        DxfArcRecord r;
+        r.center = ocs.map(d.cx, d.cy, d.cz);
+        r.radius = d.radius;
+        r.startAngle = ocs.mapAngle(a0);
+        r.endAngle = ocs.mapAngle(a1);
+        if (ocs.mirrored)
+            std::swap(r.startAngle, r.endAngle);
+        if (!ocs.identity) {
+            // keep the angles in [0, 2pi) as a file would store them
+            r.startAngle = std::fmod(r.startAngle + 4 * M_PI, 2 * M_PI);
+            r.endAngle = std::fmod(r.endAngle + 4 * M_PI, 2 * M_PI);
+        }
+        receiver->addArc(r);
+    }
+    void addCircle(const DL_CircleData &d) override
+    {
+        beginOther();
+        if (inPaperSpace())
+            return;
+        const Ocs ocs = entityOcs();
+        if (!ocs.planar) {
+            addTiltedArc(ocs, d.cx, d.cy, d.cz, d.radius, 0, 2 * M_PI, true);
+            return;
+        }
+        receiver->addCircle({ocs.map(d.cx, d.cy, d.cz), d.radius});
+    }
+    void addEllipse(const DL_EllipseData &d) override
+    {
+        beginOther();
+        if (inPaperSpace())
+            return;
+        DxfEllipseRecord r;
+        r.center = QPointF(d.cx, d.cy);
+        r.majorAxis = QPointF(d.mx, d.my);
+        r.ratio = d.ratio;
+        r.startParam = d.angle1;
+        r.endParam = d.angle2;
+        // An ellipse is stored in world coordinates; its extrusion only says in
+        // which sense its parameter runs. Seen from +z, a reversed sense is the
+        // same ellipse traced with negated parameters.
+        const double *n = getExtrusion()->getDirection();
+        if (n && n[2] < 0) {
+            const double s = 2 * M_PI - d.angle2;
+            const double e = 2 * M_PI - d.angle1;
+            const bool full = d.angle1 == 0.0 && d.angle2 == 2 * M_PI;
+            r.startParam = full ? 0.0 : std::fmod(s, 2 * M_PI);
+            r.endParam = full ? 2 * M_PI : e;
+        }
+        receiver->addEllipse(r);
+    }
+
+    void addPolyline(const DL_PolylineData &d) override
+    {
+        beginOther();
+        pendingOcs = entityOcs();
+        polyline = DxfPolylineRecord();
+        polyline.flags = d.flags;
+        polyline.extrusionZ = pendingOcs.az[2];
+        pendingSkipped = inPaperSpace() || (d.flags & (16 | 64)); // meshes are not outlines
+        elevation = d.elevation;
+        // dxflib announces both kinds through addPolyline
+        pending = entityType == QLatin1String("LWPOLYLINE") ? LwPolyline : Polyline;
+    }
+    double elevation = 0.0;
+
+    void addVertex(const DL_VertexData &d) override
+    {
+        if (pending != LwPolyline && pending != Polyline)
+            return;
+        double bulge = d.bulge;
+        if (pendingOcs.mirrored)
+            bulge = -bulge;
+        polyline.vertices.append({pendingOcs.map(d.x, d.y, pending == LwPolyline ? elevation : d.z), bulge});
+    }
+
+    void addSpline(const DL_SplineData &d) override
+    {
+        beginOther();
+        spline = DxfSplineRecord();
+        spline.degree = int(d.degree);
+        spline.flags = d.flags;
+        pendingSkipped = inPaperSpace();
+        pending = Spline;
+    }
+    void addKnot(const DL_KnotData &d) override
+    {
+        if (pending == Spline)
+            spline.knots.append(d.k);
+    }
+    void addControlPoint(const DL_ControlPointData &d) override
+    {
+        if (pending != Spline)
+            return;
+        spline.controlPoints.append(QPointF(d.x, d.y));
+        spline.weights.append(d.w);
+    }
+    void addFitPoint(const DL_FitPointData &d) override
+    {
+        if (pending == Spline)
+            spline.fitPoints.append(QPointF(d.x, d.y));
+    }
+
+    void addInsert(const DL_InsertData &d) override
+    {
+        beginOther();
+        if (inPaperSpace())
+            return;
+        const Ocs ocs = entityOcs();
+        DxfInsertRecord r;
+        r.name = decode(d.name);
+        r.insertionPoint = ocs.map(d.ipx, d.ipy, d.ipz);
+        r.xScale = d.sx;
+        r.yScale = d.sy;
+        r.rotation = qDegreesToRadians(d.angle);
+        if (ocs.mirrored) {
+            r.rotation = -r.rotation;
+            r.xScale = -r.xScale;
+        }
+        const int cols = std::max(1, d.cols);
+        const int rows = std::max(1, d.rows);
+        if (cols == 1 && rows == 1) {
+            receiver->addInsert(r);
+            return;
+        }
+        // MINSERT: a grid of copies along the rotated block axes
+        const QPointF base = r.insertionPoint;
+        const double c = std::cos(r.rotation), s = std::sin(r.rotation);
+        for (int i = 0; i < rows; ++i) {
+            for (int j = 0; j < cols; ++j) {
+                const double ox = j * d.colSp, oy = i * d.rowSp;
+                r.insertionPoint = base + QPointF(ox * c - oy * s, ox * s + oy * c);
+                receiver->addInsert(r);
+            }
+        }
+    }
+
+    DxfSolidRecord solidRecord(const DL_TraceData &d)
+    {
+        const Ocs ocs = entityOcs();
+        DxfSolidRecord r;
+        for (int i = 0; i < 4; ++i)
+            r.corners[i] = ocs.map(d.x[i], d.y[i], d.z[i]);
+        return r;
+    }
+    void addTrace(const DL_TraceData &d) override
+    {
+        beginOther();
+        if (!inPaperSpace())
+            receiver->addTrace(solidRecord(d));
+    }
+    void addSolid(const DL_SolidData &d) override
+    {
+        beginOther();
+        if (!inPaperSpace())
+            receiver->addSolid(solidRecord(d));
+    }
+    void add3dFace(const DL_3dFaceData &d) override
+    {
+        beginOther();
+        if (!inPaperSpace()) {
+            DxfSolidRecord r;
+            for (int i = 0; i < 4; ++i)
+                r.corners[i] = QPointF(d.x[i], d.y[i]);
+            receiver->add3dFace(r);
+        }
+    }
+
+    void addMTextChunk(const std::string &text) override
+    {
+        flushHeader();
+        flushPending();
+        mtextChunks += text;
+    }
+    void addMText(const DL_MTextData &d) override
+    {
+        beginOther();
+        const std::string all = mtextChunks + d.text;
+        mtextChunks.clear();
+        if (inPaperSpace())
+            return;
+        DxfMTextRecord r;
+        r.insertionPoint = QPointF(d.ipx, d.ipy);
+        r.height = d.height;
+        r.text = decode(all);
+        r.attachmentPoint = d.attachmentPoint;
+        r.lineSpacingFactor = d.lineSpacingFactor;
+        receiver->addMText(r);
+    }
+    void addText(const DL_TextData &d) override
+    {
+        beginOther();
+        if (inPaperSpace())
+            return;
+        const Ocs ocs = entityOcs();
+        DxfTextRecord r;
+        r.insertionPoint = ocs.map(d.ipx, d.ipy, d.ipz);
+        r.height = d.height;
+        r.text = decode(d.text);
+        r.style = decode(d.style);
+        receiver->addText(r);
+    }
+
+    void endEntity() override { flushPending(); }
+    void endSequence() override { flushPending(); }
+};
+
+// Switches the calling thread to the C locale for number parsing and back.
+class CLocaleScope {
+public:
+    CLocaleScope()
+    {
+        cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+        if (cLocale)
+            previous = uselocale(cLocale);
+    }
+    ~CLocaleScope()
+    {
+        if (cLocale) {
+            uselocale(previous);
+            freelocale(cLocale);
+        }
+    }
+    CLocaleScope(const CLocaleScope &) = delete;
+    CLocaleScope &operator=(const CLocaleScope &) = delete;
+
+private:
+    locale_t cLocale = nullptr;
+    locale_t previous = nullptr;
+};
+
+} // namespace
+
+namespace {
+
+bool readLocalFile(const QString &fileName, const QByteArray &head, DxfReceiver *receiver, QString *error)
+{
+    auto fail = [error](const QString &message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    if (head.startsWith("AutoCAD Binary DXF"))
+        return fail(QStringLiteral("Binary DXF files are not supported; please save the drawing as ASCII DXF."));
+    if (head.trimmed().isEmpty())
+        return fail(QStringLiteral("The file is empty."));
+
+    Adapter adapter(receiver);
+    {
+        // dxflib reports the group pairs (and so the end-of-file marker) only
+        // when it reads a file by name.
+        CLocaleScope cLocale;
+        DL_Dxf dxf;
+        if (!dxf.in(QFile::encodeName(fileName).toStdString(), &adapter))
+            return fail(QStringLiteral("Cannot read %1.").arg(fileName));
+    }
+    adapter.flushHeader();
+    adapter.flushPending();
+    if (!adapter.sawEof)
+        return fail(QStringLiteral("The DXF file ended before its end-of-file marker; it may be truncated or damaged. "
+                                   "The entities read so far have been imported."));
+    if (error)
+        error->clear();
+    return true;
+}
+
+} // namespace
+
+bool DxfLibSource::readData(const QByteArray &data, DxfReceiver *receiver, QString *error)
+{
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/vantrel-dxf-XXXXXX.dxf"));
+    if (!file.open() || file.write(data) != data.size() || !file.flush()) {
+        if (error)
+            *error = QStringLiteral("Cannot write a temporary file: %1").arg(file.errorString());
+        return false;
+    }
+    return readLocalFile(file.fileName(), data.left(64), receiver, error);
+}
+
+bool DxfLibSource::readFile(const QString &fileName, DxfReceiver *receiver, QString *error)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("Cannot open %1: %2").arg(fileName, file.errorString());
+        return false;
+    }
+    const QByteArray head = file.read(64);
+    file.close();
+    if (QFile::decodeName(QFile::encodeName(fileName)) != fileName) {
+        // a name the local 8-bit encoding cannot hold: read a copy
+        QFile whole(fileName);
+        if (!whole.open(QIODevice::ReadOnly))
+            return false;
+        return readData(whole.readAll(), receiver, error);
+    }
+    return readLocalFile(fileName, head, receiver, error);
+}

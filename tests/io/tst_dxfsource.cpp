@@ -1,0 +1,249 @@
+// dxflib source: what reaches the receiver for a given DXF text.
+#include "io/dxfsource.h"
+#include "testregistry.h"
+#include "tst_dxfsupport.h"
+
+#include <QTest>
+#include <QtMath>
+
+#include <clocale>
+
+using namespace dxftest;
+
+class TestDxfSource : public QObject {
+    Q_OBJECT
+
+    static bool fuzzy(double a, double b, double eps = 1e-9) { return std::abs(a - b) < eps; }
+    static bool fuzzy(const QPointF &a, const QPointF &b, double eps = 1e-9)
+    {
+        return fuzzy(a.x(), b.x(), eps) && fuzzy(a.y(), b.y(), eps);
+    }
+
+private slots:
+    void arcAndInsertAnglesBecomeRadians()
+    {
+        RecordingReceiver r;
+        const QByteArray data = file({}, {{0, "ARC"}, {8, "0"}, {10, "1"}, {20, "2"}, {30, "0"}, {40, "5"},
+                                          {50, "90"}, {51, "270"},
+                                          {0, "INSERT"}, {8, "0"}, {2, "B"}, {10, "3"}, {20, "4"}, {41, "2"},
+                                          {42, "3"}, {50, "45"}});
+        QVERIFY(DxfLibSource::readData(data, &r));
+        QCOMPARE(r.arcs.size(), 1);
+        QVERIFY(fuzzy(r.arcs[0].center, QPointF(1, 2)));
+        QVERIFY(fuzzy(r.arcs[0].radius, 5));
+        QVERIFY(fuzzy(r.arcs[0].startAngle, M_PI / 2));
+        QVERIFY(fuzzy(r.arcs[0].endAngle, 3 * M_PI / 2));
+        QCOMPARE(r.inserts.size(), 1);
+        QVERIFY(fuzzy(r.inserts[0].rotation, M_PI / 4));
+        QVERIFY(fuzzy(r.inserts[0].xScale, 2));
+        QVERIFY(fuzzy(r.inserts[0].yScale, 3));
+        QVERIFY(fuzzy(r.inserts[0].insertionPoint, QPointF(3, 4)));
+    }
+
+    void lwpolylineIsAssembledFromVertices()
+    {
+        RecordingReceiver r;
+        const QByteArray data = file({}, {{0, "LWPOLYLINE"}, {8, "0"}, {90, "3"}, {70, "1"},
+                                          {10, "0"}, {20, "0"}, {42, "0.5"},
+                                          {10, "10"}, {20, "0"},
+                                          {10, "10"}, {20, "10"}, {42, "-1"},
+                                          {0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}});
+        QVERIFY(DxfLibSource::readData(data, &r));
+        QCOMPARE(r.calls, QStringList({"lwpolyline", "line"}));
+        const DxfPolylineRecord &p = r.polylines[0];
+        QCOMPARE(p.flags & 1, 1);
+        QCOMPARE(p.vertices.size(), 3);
+        QVERIFY(fuzzy(p.vertices[0].bulge, 0.5));
+        QVERIFY(fuzzy(p.vertices[1].point, QPointF(10, 0)));
+        QVERIFY(fuzzy(p.vertices[2].bulge, -1));
+    }
+
+    void polylineIsAssembledFromVertexEntities()
+    {
+        RecordingReceiver r;
+        const QByteArray data = file({}, {{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {70, "0"},
+                                          {0, "VERTEX"}, {8, "0"}, {10, "1"}, {20, "1"}, {42, "0.25"},
+                                          {0, "VERTEX"}, {8, "0"}, {10, "2"}, {20, "3"},
+                                          {0, "SEQEND"}, {8, "0"},
+                                          {0, "CIRCLE"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}});
+        QVERIFY(DxfLibSource::readData(data, &r));
+        QCOMPARE(r.calls, QStringList({"polyline", "circle"}));
+        QCOMPARE(r.polylines[0].vertices.size(), 2);
+        QVERIFY(fuzzy(r.polylines[0].vertices[0].bulge, 0.25));
+        QVERIFY(fuzzy(r.polylines[0].vertices[1].point, QPointF(2, 3)));
+    }
+
+    void splineIsAssembledFromKnotsAndControlPoints()
+    {
+        RecordingReceiver r;
+        Groups s{{0, "SPLINE"}, {8, "0"}, {70, "8"}, {71, "3"}, {72, "8"}, {73, "4"}, {74, "0"}};
+        for (const char *k : {"0", "0", "0", "0", "1", "1", "1", "1"})
+            s += {{40, k}};
+        s += {{10, "0"}, {20, "0"}, {30, "0"}, {41, "1"}, {10, "1"}, {20, "2"}, {30, "0"}, {41, "2"},
+              {10, "3"}, {20, "2"}, {30, "0"}, {41, "1"}, {10, "4"}, {20, "0"}, {30, "0"}, {41, "1"}};
+        s += {{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}};
+        QVERIFY(DxfLibSource::readData(file({}, s), &r));
+        QCOMPARE(r.calls, QStringList({"spline", "line"}));
+        const DxfSplineRecord &sp = r.splines[0];
+        QCOMPARE(sp.degree, 3);
+        QCOMPARE(sp.knots.size(), 8);
+        QCOMPARE(sp.controlPoints.size(), 4);
+        QVERIFY(fuzzy(sp.controlPoints[1], QPointF(1, 2)));
+        QCOMPARE(sp.weights.size(), 4);
+        QVERIFY(fuzzy(sp.weights[1], 2));
+        QVERIFY(fuzzy(sp.weights[0], 1));
+    }
+
+    void mtextChunksAreJoined()
+    {
+        RecordingReceiver r;
+        const QByteArray a(250, 'a'), b(250, 'b');
+        const QByteArray data = file({}, {{0, "MTEXT"}, {8, "0"}, {10, "1"}, {20, "2"}, {40, "3"}, {71, "5"},
+                                          {3, a}, {3, b}, {1, "end\\Pline"}});
+        QVERIFY(DxfLibSource::readData(data, &r));
+        QCOMPARE(r.mtexts.size(), 1);
+        QCOMPARE(r.mtexts[0].text, QString::fromLatin1(a + b + "end\\Pline"));
+        QCOMPARE(r.mtexts[0].attachmentPoint, 5);
+        QVERIFY(fuzzy(r.mtexts[0].height, 3));
+    }
+
+    void headerArrivesOnceBeforeEverythingElse()
+    {
+        RecordingReceiver r;
+        const QByteArray data = file({{9, "$EXTMIN"}, {10, "1"}, {20, "2"}, {30, "0"},
+                                      {9, "$EXTMAX"}, {10, "11"}, {20, "12"}, {30, "0"},
+                                      {9, "$INSUNITS"}, {70, "4"}},
+                                     {{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}},
+                                     {{0, "BLOCK"}, {8, "0"}, {2, "B"}, {70, "0"}, {10, "0"}, {20, "0"},
+                                      {0, "ENDBLK"}, {8, "0"}});
+        QVERIFY(DxfLibSource::readData(data, &r));
+        QCOMPARE(r.calls.value(0), QString("header"));
+        QCOMPARE(r.calls.count("header"), 1);
+        const DxfHeaderRecord &h = r.headers[0];
+        QVERIFY(fuzzy(h.coordinates.value("$EXTMIN"), QPointF(1, 2)));
+        QVERIFY(fuzzy(h.coordinates.value("$EXTMAX"), QPointF(11, 12)));
+        QCOMPARE(h.integers.value("$INSUNITS", -1), 4); // the last variable is not lost
+    }
+
+    void noHeaderSectionMeansNoHeaderCall()
+    {
+        RecordingReceiver r;
+        QVERIFY(DxfLibSource::readData(file({}, {{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}}),
+                                       &r));
+        QCOMPARE(r.calls, QStringList({"line"}));
+    }
+
+    void endOfFileIsRequired_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("linesRead");
+        const Groups lines{{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"},
+                           {0, "LINE"}, {8, "0"}, {10, "1"}, {20, "1"}, {11, "2"}, {21, "0"}};
+        const QByteArray whole = file({}, lines, {}, true);
+        QTest::newRow("no EOF marker") << file({}, lines, {}, false) << 2;
+        // cut inside the second LINE: the first one is still delivered
+        QTest::newRow("truncated") << whole.left(whole.indexOf("LINE", whole.indexOf("LINE") + 1) + 12) << 1;
+        QTest::newRow("empty") << QByteArray() << 0;
+        QTest::newRow("binary") << QByteArray("AutoCAD Binary DXF\r\n\x1a\0\0\0garbage", 30) << 0;
+    }
+    void endOfFileIsRequired()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(int, linesRead);
+        RecordingReceiver r;
+        QString error;
+        QVERIFY(!DxfLibSource::readData(data, &r, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(r.lines.size() <= linesRead);
+        QVERIFY(r.lines.size() >= linesRead - 1);
+    }
+
+    void missingFileReportsError()
+    {
+        RecordingReceiver r;
+        QString error;
+        QVERIFY(!DxfLibSource::readFile("/nonexistent/folder/x.dxf", &r, &error));
+        QVERIFY(error.contains("x.dxf"));
+    }
+
+    void mirroredExtrusionGivesWorldCoordinates()
+    {
+        RecordingReceiver r;
+        const Groups ext{{210, "0"}, {220, "0"}, {230, "-1"}};
+        Groups e{{0, "ARC"}, {8, "0"}, {10, "3"}, {20, "4"}, {30, "0"}, {40, "2"}, {50, "0"}, {51, "90"}};
+        e += ext;
+        e += {{0, "CIRCLE"}, {8, "0"}, {10, "5"}, {20, "6"}, {30, "0"}, {40, "1"}};
+        e += ext;
+        e += {{0, "LWPOLYLINE"}, {8, "0"}, {90, "2"}, {70, "0"}, {10, "1"}, {20, "1"}, {42, "1"}, {10, "4"},
+              {20, "1"}};
+        e += ext;
+        e += {{0, "INSERT"}, {8, "0"}, {2, "B"}, {10, "7"}, {20, "8"}, {50, "30"}};
+        e += ext;
+        QVERIFY(DxfLibSource::readData(file({}, e), &r));
+        QCOMPARE(r.arcs.size(), 1);
+        // seen from +z the arc from 0 to 90 degrees about (3, 4) runs from 90 to 180 about (-3, 4)
+        QVERIFY(fuzzy(r.arcs[0].center, QPointF(-3, 4)));
+        QVERIFY(fuzzy(r.arcs[0].startAngle, M_PI / 2));
+        QVERIFY(fuzzy(r.arcs[0].endAngle, M_PI));
+        QVERIFY(fuzzy(r.circles[0].center, QPointF(-5, 6)));
+        QCOMPARE(r.polylines.size(), 1);
+        QVERIFY(fuzzy(r.polylines[0].vertices[0].point, QPointF(-1, 1)));
+        QVERIFY(fuzzy(r.polylines[0].vertices[1].point, QPointF(-4, 1)));
+        QVERIFY(fuzzy(r.polylines[0].vertices[0].bulge, -1));
+        QVERIFY(fuzzy(r.inserts[0].insertionPoint, QPointF(-7, 8)));
+        QVERIFY(fuzzy(r.inserts[0].rotation, -M_PI / 6));
+        QVERIFY(fuzzy(r.inserts[0].xScale, -1));
+    }
+
+    void legacyCodePageAndUnicodeEscapesDecode()
+    {
+        RecordingReceiver r;
+        const QByteArray data = file({{9, "$ACADVER"}, {1, "AC1015"}, {9, "$DWGCODEPAGE"}, {3, "ANSI_1252"}},
+                                     {{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "caf\xe9"},
+                                      {0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "\\U+00B0C"},
+                                      {0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "\xc3\xa9t\xc3\xa9"}});
+        QVERIFY(DxfLibSource::readData(data, &r));
+        QCOMPARE(r.texts.size(), 3);
+        QCOMPARE(r.texts[0].text, QString::fromUtf8("caf\xc3\xa9"));
+        QCOMPARE(r.texts[1].text, QString::fromUtf8("\xc2\xb0""C"));
+        QCOMPARE(r.texts[2].text, QString::fromUtf8("\xc3\xa9t\xc3\xa9"));
+    }
+
+    void numbersParseInCLocaleAndLocaleIsRestored()
+    {
+        const char *candidates[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"};
+        const std::string before = setlocale(LC_NUMERIC, nullptr);
+        const char *used = nullptr;
+        for (const char *c : candidates) {
+            if (setlocale(LC_NUMERIC, c)) {
+                used = c;
+                break;
+            }
+        }
+        if (!used)
+            QSKIP("no locale with a decimal comma is installed");
+        RecordingReceiver r;
+        const bool ok = DxfLibSource::readData(
+            file({}, {{0, "CIRCLE"}, {8, "0"}, {10, "1.5"}, {20, "2.25"}, {40, "0.125"}}), &r);
+        const std::string after = setlocale(LC_NUMERIC, nullptr);
+        setlocale(LC_NUMERIC, before.c_str());
+        QVERIFY(ok);
+        QCOMPARE(QString::fromStdString(after), QString::fromLatin1(used));
+        QVERIFY(fuzzy(r.circles[0].center, QPointF(1.5, 2.25)));
+        QVERIFY(fuzzy(r.circles[0].radius, 0.125));
+    }
+
+    void paperSpaceEntitiesAreLeftOut()
+    {
+        RecordingReceiver r;
+        QVERIFY(DxfLibSource::readData(
+            file({}, {{0, "LINE"}, {67, "1"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"},
+                      {0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "2"}, {21, "2"}}),
+            &r));
+        QCOMPARE(r.lines.size(), 1);
+        QVERIFY(fuzzy(r.lines[0].end, QPointF(2, 2)));
+    }
+};
+
+VT_REGISTER_TEST(TestDxfSource);
+#include "tst_dxfsource.moc"
