@@ -1,0 +1,369 @@
+// The DXF reader fed with records directly, no file involved.
+#include "io/dxfreader.h"
+#include "testregistry.h"
+
+#include <QTest>
+#include <QtMath>
+
+namespace {
+
+// Extents (0, 0)-(1000, 1000) in millimetres: a drawing point (x, y) lands at (x, 1000 - y).
+DxfHeaderRecord millimetreHeader(double size = 1000, int units = 4)
+{
+    DxfHeaderRecord h;
+    h.coordinates.insert("$EXTMIN", QPointF(0, 0));
+    h.coordinates.insert("$EXTMAX", QPointF(size, size));
+    h.integers.insert("$INSUNITS", units);
+    return h;
+}
+
+QList<QPainterPath> finished(MV_DXF_Reader &reader)
+{
+    reader.finish();
+    QList<QPainterPath> paths;
+    const QList<DxfBlock *> blocks = reader.takeModelBlocks();
+    for (DxfBlock *b : blocks) {
+        paths += b->paths;
+        delete b;
+    }
+    return paths;
+}
+
+bool allFinite(const QPainterPath &p)
+{
+    for (int i = 0; i < p.elementCount(); ++i) {
+        const QPainterPath::Element e = p.elementAt(i);
+        if (!std::isfinite(e.x) || !std::isfinite(e.y))
+            return false;
+    }
+    return true;
+}
+
+bool near(const QPointF &a, const QPointF &b, double eps = 1e-6)
+{
+    return std::abs(a.x() - b.x()) < eps && std::abs(a.y() - b.y()) < eps;
+}
+
+bool isClosed(const QPainterPath &p)
+{
+    return p.elementCount() > 1 && near(p.elementAt(0), p.currentPosition());
+}
+
+} // namespace
+
+class TestDxfReader : public QObject {
+    Q_OBJECT
+private slots:
+    void linesChainIntoClosedTriangle()
+    {
+        MV_DXF_Reader r("tri.dxf");
+        r.addHeader(millimetreHeader());
+        r.addLine({QPointF(0, 0), QPointF(10, 0)});
+        r.addLine({QPointF(10, 0), QPointF(10, 10)});
+        r.addLine({QPointF(10, 10), QPointF(0, 0)});
+        const QList<QPainterPath> paths = finished(r);
+        QCOMPARE(paths.size(), 1);
+        QVERIFY(isClosed(paths[0]));
+        QCOMPARE(paths[0].boundingRect(), QRectF(0, 990, 10, 10));
+    }
+
+    void lineTouchingChainStartGoesInFront()
+    {
+        MV_DXF_Reader r("front.dxf");
+        r.addLine({QPointF(0, 0), QPointF(10, 0)});
+        r.addLine({QPointF(0, 0), QPointF(0, 5)}); // start touches the chain's start: reversed in front
+        r.addLine({QPointF(20, 20), QPointF(30, 20)}); // flushes the chain
+        const QList<DxfBlock *> blocks = r.takeModelBlocks();
+        QCOMPARE(blocks.size(), 1);
+        const QPainterPath chain = blocks[0]->paths.value(0);
+        QCOMPARE(chain.elementCount(), 3);
+        QCOMPARE(QPointF(chain.elementAt(0)), QPointF(0, 5));
+        QCOMPARE(QPointF(chain.elementAt(2)), QPointF(10, 0));
+        qDeleteAll(blocks);
+    }
+
+    void arcRunsCounterClockwiseThroughZero()
+    {
+        MV_DXF_Reader r("arc.dxf");
+        r.addArc({QPointF(0, 0), 10, 3 * M_PI / 2, M_PI / 2});
+        r.addLine({QPointF(50, 50), QPointF(60, 50)});
+        const QList<DxfBlock *> blocks = r.takeModelBlocks();
+        const QPainterPath arc = blocks[0]->paths.value(0);
+        QCOMPARE(arc.elementCount(), 100);
+        QVERIFY(near(arc.elementAt(0), QPointF(0, -10)));
+        QVERIFY(near(arc.currentPosition(), QPointF(0, 10)));
+        QVERIFY(arc.boundingRect().right() > 9.99); // passes angle 0
+        qDeleteAll(blocks);
+    }
+
+    void extentsMapToMillimetresYDown_data()
+    {
+        QTest::addColumn<int>("units");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("mm") << 4 << 1.0;
+        QTest::newRow("inch") << 1 << 25.4;
+        QTest::newRow("cm") << 5 << 10.0;
+        QTest::newRow("unitless") << 0 << 1.0;
+    }
+    void extentsMapToMillimetresYDown()
+    {
+        QFETCH(int, units);
+        QFETCH(double, scale);
+        MV_DXF_Reader r("ext.dxf");
+        DxfHeaderRecord h;
+        h.coordinates.insert("$EXTMIN", QPointF(0, 0));
+        h.coordinates.insert("$EXTMAX", QPointF(100, 50));
+        h.integers.insert("$INSUNITS", units);
+        r.addHeader(h);
+        r.addLine({QPointF(0, 50), QPointF(100, 0)});
+        const QList<QPainterPath> paths = finished(r);
+        QCOMPARE(paths.size(), 1);
+        QVERIFY(near(paths[0].elementAt(0), QPointF(0, 0)));
+        QVERIFY(near(paths[0].currentPosition(), QPointF(100 * scale, 50 * scale), 1e-9));
+    }
+
+    void missingExtentsUseDrawingBounds()
+    {
+        MV_DXF_Reader r("noext.dxf");
+        r.addLine({QPointF(10, 20), QPointF(30, 60)});
+        const QList<QPainterPath> paths = finished(r);
+        QCOMPARE(paths.size(), 1);
+        // upright: the drawing's top (y = 60) comes to the scene's top
+        QVERIFY(near(paths[0].elementAt(0), QPointF(0, 40)));
+        QVERIFY(near(paths[0].currentPosition(), QPointF(20, 0)));
+    }
+
+    void bulgeSquareJoinsIntoOneClosedPath()
+    {
+        MV_DXF_Reader r("bulge.dxf");
+        r.addHeader(millimetreHeader());
+        DxfPolylineRecord p;
+        p.flags = 1;
+        for (const QPointF &pt : {QPointF(0, 0), QPointF(10, 0), QPointF(10, 10), QPointF(0, 10)})
+            p.vertices.append({pt, 1.0});
+        r.addLWPolyline(p);
+        const QList<QPainterPath> paths = finished(r);
+        QCOMPARE(paths.size(), 1);
+        QVERIFY(isClosed(paths[0]));
+        // four half circles bulge 5 units out of every side
+        const QRectF b = paths[0].boundingRect();
+        QVERIFY(std::abs(b.width() - 20) < 0.01);
+        QVERIFY(std::abs(b.height() - 20) < 0.01);
+    }
+
+    void degenerateInputGivesNoNaN_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("zero-chord bulge") << 0;
+        QTest::newRow("spline with short knot list") << 1;
+        QTest::newRow("spline with degree above its points") << 2;
+        QTest::newRow("zero-length ellipse axis") << 3;
+    }
+    void degenerateInputGivesNoNaN()
+    {
+        QFETCH(int, kind);
+        MV_DXF_Reader r("bad.dxf");
+        r.addHeader(millimetreHeader());
+        if (kind == 0) {
+            DxfPolylineRecord p;
+            p.vertices = {{QPointF(1, 1), 0.5}, {QPointF(1, 1), 0.5}, {QPointF(5, 1), 0.0}};
+            r.addLWPolyline(p);
+        } else if (kind == 1 || kind == 2) {
+            DxfSplineRecord s;
+            s.degree = kind == 1 ? 3 : 7;
+            s.controlPoints = {QPointF(0, 0), QPointF(1, 2), QPointF(3, 2), QPointF(4, 0), QPointF(5, 5)};
+            s.knots = {0, 0, 0, 0, 0.5, 1};
+            r.addSpline(s);
+        } else {
+            r.addEllipse({QPointF(1, 1), QPointF(0, 0), 0.5, 0, 1});
+        }
+        for (const QPainterPath &p : finished(r))
+            QVERIFY(allFinite(p));
+    }
+
+    void clampedCubicSplineHitsItsEnds()
+    {
+        MV_DXF_Reader r("spline.dxf");
+        r.addHeader(millimetreHeader());
+        DxfSplineRecord s;
+        s.controlPoints = {QPointF(0, 0), QPointF(1, 2), QPointF(3, 2), QPointF(4, 0)};
+        s.knots = {0, 0, 0, 0, 1, 1, 1, 1};
+        r.addSpline(s);
+        const QList<QPainterPath> paths = finished(r);
+        QCOMPARE(paths.size(), 1);
+        QCOMPARE(paths[0].elementCount(), 101); // the span's 101 points, the first being the move
+        QVERIFY(near(paths[0].elementAt(0), QPointF(0, 1000)));
+        QVERIFY(near(paths[0].currentPosition(), QPointF(4, 1000)));
+        // the curve's peak is 1.5 (Bezier of 0, 2, 2, 0 at t = 0.5)
+        QVERIFY(std::abs(paths[0].boundingRect().top() - 998.5) < 1e-6);
+    }
+
+    void insertMapsBaseOntoInsertionPoint()
+    {
+        MV_DXF_Reader r("ins.dxf");
+        r.addHeader(millimetreHeader());
+        r.addInsert({"B", QPointF(0, 0), 1, 1, 0}); // before its definition: ignored
+        r.addBlock({"B", QPointF(5, 5)});
+        r.addCircle({QPointF(5, 5), 1});
+        r.addInsert({"Inner", QPointF(5, 5), 1, 1, 0}); // nested, defined later
+        r.endBlock();
+        r.addBlock({"Inner", QPointF(0, 0)});
+        r.addCircle({QPointF(0, 0), 2});
+        r.endBlock();
+        r.addInsert({"B", QPointF(100, 100), 2, 2, M_PI / 2});
+        const QList<QPainterPath> paths = finished(r);
+        QCOMPARE(paths.size(), 2);
+        // both circles centred on the insertion point, scaled by 2
+        QVERIFY(near(paths[0].boundingRect().center(), QPointF(100, 900), 1e-6));
+        QVERIFY(std::abs(paths[0].boundingRect().width() - 4) < 1e-6);
+        QVERIFY(near(paths[1].boundingRect().center(), QPointF(100, 900), 1e-6));
+        QVERIFY(std::abs(paths[1].boundingRect().width() - 8) < 1e-6);
+    }
+
+    void solidFirstInModelSpaceIsKept()
+    {
+        MV_DXF_Reader r("solid.dxf");
+        r.addHeader(millimetreHeader());
+        DxfSolidRecord s;
+        s.corners[0] = QPointF(0, 0);
+        s.corners[1] = QPointF(10, 0);
+        s.corners[2] = QPointF(0, 5);
+        s.corners[3] = QPointF(10, 5);
+        r.addSolid(s);
+        const QList<QPainterPath> paths = finished(r);
+        QCOMPARE(paths.size(), 1);
+        // corners in the order first, second, fourth, third
+        const QPainterPath &p = paths[0];
+        QVERIFY(near(p.elementAt(0), QPointF(0, 1000)));
+        QVERIFY(near(p.elementAt(1), QPointF(10, 1000)));
+        QVERIFY(near(p.elementAt(2), QPointF(10, 995)));
+        QVERIFY(near(p.elementAt(3), QPointF(0, 995)));
+        QVERIFY(isClosed(p));
+    }
+
+    void refineJoinsPiecesWithinLimit_data()
+    {
+        QTest::addColumn<double>("gapX");
+        QTest::addColumn<double>("gapY");
+        QTest::addColumn<int>("pathCount");
+        QTest::newRow("0.009 apart") << 0.005 << 0.004 << 1;
+        QTest::newRow("0.012 apart") << 0.006 << 0.006 << 2;
+    }
+    void refineJoinsPiecesWithinLimit()
+    {
+        QFETCH(double, gapX);
+        QFETCH(double, gapY);
+        QFETCH(int, pathCount);
+        DxfBlock b;
+        QPainterPath a, c;
+        a.moveTo(0.5, 0.5);
+        a.lineTo(1.5, 0.5);
+        c.moveTo(1.5 + gapX, 0.5 + gapY);
+        c.lineTo(2.5, 0.5);
+        b.paths = {a, c};
+        b.refineBlock();
+        QCOMPARE(b.paths.size(), pathCount);
+    }
+
+    void refineClosesSquareFromMixedPieces()
+    {
+        DxfBlock b;
+        auto piece = [](QPointF p, QPointF q) {
+            QPainterPath x;
+            x.moveTo(p);
+            x.lineTo(q);
+            return x;
+        };
+        b.paths = {piece({0, 10}, {10, 10}), piece({10, 0}, {0, 0}), piece({0, 0}, {0, 10}), piece({10, 0}, {10, 10})};
+        b.refineBlock();
+        QCOMPARE(b.paths.size(), 1);
+        QVERIFY(isClosed(b.paths[0]));
+        QCOMPARE(b.paths[0].boundingRect(), QRectF(0, 0, 10, 10));
+    }
+
+    void reversedSubpathKeepsCurves()
+    {
+        QPainterPath p;
+        p.moveTo(0, 0);
+        p.lineTo(1, 0);
+        p.cubicTo(2, 0, 3, 1, 3, 2);
+        const QPainterPath r = DxfBlock::reversedSubpath(p);
+        QCOMPARE(r.elementCount(), p.elementCount());
+        QCOMPARE(QPointF(r.elementAt(0)), QPointF(3, 2));
+        QCOMPARE(QPointF(r.elementAt(1)), QPointF(3, 1));
+        QCOMPARE(QPointF(r.elementAt(2)), QPointF(2, 0));
+        QCOMPARE(QPointF(r.currentPosition()), QPointF(0, 0));
+    }
+
+    void textStandsUprightWithCapitalHeight()
+    {
+        MV_DXF_Reader r("text.dxf");
+        r.addHeader(millimetreHeader());
+        r.addText({QPointF(100, 100), 10, "AB", "Standard"});
+        QRectF b;
+        for (const QPainterPath &p : finished(r))
+            b |= p.boundingRect(); // the glyph contours, one path each
+        // capitals stand on the baseline (scene y 900) and are about 10 tall
+        QVERIFY2(std::abs(b.bottom() - 900) < 0.5, qPrintable(QString::number(b.bottom())));
+        QVERIFY2(std::abs(b.height() - 10) < 0.5, qPrintable(QString::number(b.height())));
+        QVERIFY(b.left() >= 100 && b.left() < 102);
+    }
+
+    void mtextTopSitsAtInsertionPoint_data()
+    {
+        QTest::addColumn<int>("attachment");
+        QTest::addColumn<bool>("rightAligned");
+        QTest::newRow("1") << 1 << false;
+        QTest::newRow("3") << 3 << true;
+        QTest::newRow("7") << 7 << false;
+    }
+    void mtextTopSitsAtInsertionPoint()
+    {
+        QFETCH(int, attachment);
+        QFETCH(bool, rightAligned);
+        MV_DXF_Reader r("mtext.dxf");
+        r.addHeader(millimetreHeader());
+        r.addMText({QPointF(200, 200), 5, "{\\fArial|b0|i0|c0|p34;Hello}\\PWorld", attachment, 1.0});
+        r.addLine({QPointF(0, 0), QPointF(1, 0)});
+        const QList<QPainterPath> paths = finished(r);
+        QCOMPARE(paths.size(), 2);
+        const QRectF b = paths[0].boundingRect();
+        QVERIFY2(std::abs(b.top() - 800) < 1e-6, qPrintable(QString::number(b.top())));
+        QVERIFY(b.height() > 10); // two lines
+        if (rightAligned)
+            QVERIFY(b.right() <= 200.5 && b.right() > 195);
+        else
+            QVERIFY(b.left() >= 200 && b.left() < 202);
+    }
+
+    void cleanMText_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("clean");
+        QTest::newRow("font group") << "{\\fArial|b0|i0|c0|p34;Hello}\\PWorld" << "Hello\nWorld";
+        QTest::newRow("indent") << "\\pi-2.5;First\\PSecond" << "First\nSecond";
+        QTest::newRow("fraction") << "\\S1^2;" << "1/2";
+        QTest::newRow("symbols") << "%%c25 %%p0.1" << QString::fromUtf8("\u230025 \u00B10.1");
+        QTest::newRow("degree") << "90%%d" << QString::fromUtf8("90\u00B0");
+        QTest::newRow("height and colour") << "\\H2.5x;\\C1;Red" << "Red";
+        QTest::newRow("spaces") << "  a \t  b  " << "a b";
+    }
+    void cleanMText()
+    {
+        QFETCH(QString, raw);
+        QFETCH(QString, clean);
+        QCOMPARE(MV_DXF_Reader::cleanMText(raw), clean);
+    }
+
+    void blockDefinitionsAloneGiveNoGroups()
+    {
+        MV_DXF_Reader r("defs.dxf");
+        r.addBlock({"B", QPointF(0, 0)});
+        r.addLine({QPointF(0, 0), QPointF(1, 1)});
+        r.endBlock();
+        QCOMPARE(finished(r).size(), 0);
+    }
+};
+
+VT_REGISTER_TEST(TestDxfReader);
+#include "tst_dxfreader.moc"
