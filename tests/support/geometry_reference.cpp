@@ -1,0 +1,295 @@
+#include "geometry_reference.h"
+
+#include "job/pathflattening.h"
+
+#include <QElapsedTimer>
+#include <QLineF>
+
+#include <algorithm>
+#include <cfloat>
+
+namespace georef {
+
+namespace {
+
+bool meets(const QPointF &a, const QPointF &b)
+{
+    return a == b || pointDistance(a, b) < 0.1;
+}
+
+void simplifySpan(const QPolygonF &polygon, int start, int end, QVector<bool> &marked)
+{
+    if (end - start < 2)
+        return;
+    double greatest = 0.0;
+    int index = -1;
+    for (int i = start + 1; i < end; ++i) {
+        const double d = pointToLineDistance(polygon.at(i), polygon.at(start), polygon.at(end));
+        if (index < 0 || d > greatest) {
+            greatest = d;
+            index = i;
+        }
+    }
+    if (greatest <= 0.008)
+        return;
+    marked[index] = true;
+    simplifySpan(polygon, start, index, marked);
+    simplifySpan(polygon, index, end, marked);
+}
+
+struct Node
+{
+    QPolygonF polygon;
+    QList<Node> children;
+};
+
+void insert(const QPolygonF &polygon, QList<Node> &level)
+{
+    for (Node &node : level) {
+        if (node.polygon.containsPoint(polygon.first(), Qt::OddEvenFill)) {
+            insert(polygon, node.children);
+            return;
+        }
+    }
+    level.append(Node{polygon, {}});
+}
+
+QList<Node> orderSiblings(QPointF start, QList<Node> nodes)
+{
+    QList<Node> ordered;
+    while (!nodes.isEmpty()) {
+        double best = 100000.0;
+        int choice = 0;
+        for (int k = 0; k < nodes.size(); ++k) {
+            const double d = pointDistance(start, nodes.at(k).polygon.first());
+            if (d < best) {
+                best = d;
+                choice = k;
+            }
+        }
+        start = nodes.at(choice).polygon.first();
+        ordered << nodes.takeAt(choice);
+    }
+    return ordered;
+}
+
+void flatten(const QPointF &start, const QList<Node> &level, QList<QPolygonF> &output)
+{
+    for (const Node &node : orderSiblings(start, level)) {
+        if (!node.children.isEmpty())
+            flatten(node.polygon.first(), node.children, output);
+        output << node.polygon;
+    }
+}
+
+} // namespace
+
+void simplifyPolygon(QPolygonF &polygon)
+{
+    const int n = polygon.size();
+    if (n < 3)
+        return;
+    const bool closed = polygon.first() == polygon.last();
+    QVector<bool> marked(n, false);
+    marked[0] = marked[n - 1] = true;
+    simplifySpan(polygon, 0, n - 1, marked);
+    QPolygonF thinned;
+    for (int i = 0; i < n; ++i) {
+        if (marked[i])
+            thinned << polygon.at(i);
+    }
+    if (closed && !thinned.isEmpty() && !(thinned.first() == thinned.last()))
+        thinned << thinned.first();
+    polygon = thinned;
+}
+
+QList<QPolygonF> joinPathFragments(const QList<QPolygonF> &fragments)
+{
+    QList<QPolygonF> remaining = fragments;
+    QList<QPolygonF> closed;
+    QList<QPolygonF> open;
+    while (!remaining.isEmpty()) {
+        QPolygonF chain = remaining.takeFirst();
+        int k = 0;
+        while (!chain.isEmpty() && k < remaining.size()) {
+            const QPolygonF candidate = remaining.at(k);
+            if (!candidate.isEmpty() && meets(chain.last(), candidate.first())) {
+                remaining.removeAt(k);
+                chain << candidate;
+                k = 0;
+            } else if (!candidate.isEmpty() && meets(chain.last(), candidate.last())) {
+                remaining.removeAt(k);
+                QPolygonF r = candidate;
+                std::reverse(r.begin(), r.end());
+                chain << r;
+                k = 0;
+            } else {
+                ++k;
+            }
+        }
+        const int n = chain.size();
+        if (n > 2 && chain.first() == chain.last()) {
+            closed << chain;
+        } else if (n > 2 && pointDistance(chain.first(), chain.last()) < 0.5) {
+            chain << chain.first();
+            closed << chain;
+        } else if (n == 2 && pointDistance(chain.first(), chain.last()) < 0.5) {
+            // dropped
+        } else {
+            open << chain;
+        }
+    }
+    QList<QPolygonF> result = closed + open;
+    for (QPolygonF &p : result)
+        georef::simplifyPolygon(p);
+    return result;
+}
+
+QList<QPolygonF> orderPolygonsByDistance(QList<QPolygonF> polygons, int maxSteps)
+{
+    QList<QPolygonF> result;
+    if (polygons.isEmpty())
+        return result;
+    result << polygons.takeFirst();
+    int steps = 0;
+    while (!polygons.isEmpty() && (maxSteps < 0 || steps < maxSteps)) {
+        ++steps;
+        const QPointF end = result.last().last();
+        double best = DBL_MAX;
+        int choice = -1;
+        bool reverse = false;
+        for (int k = 0; k < polygons.size(); ++k) {
+            const double toFirst = pointDistance(end, polygons.at(k).first());
+            if (toFirst < best) {
+                best = toFirst;
+                choice = k;
+                reverse = false;
+            }
+            const double toLast = pointDistance(end, polygons.at(k).last());
+            if (toLast < best) {
+                best = toLast;
+                choice = k;
+                reverse = true;
+            }
+        }
+        if (choice < 0) {
+            choice = 0;
+            reverse = false;
+        }
+        QPolygonF next = polygons.takeAt(choice);
+        if (reverse)
+            std::reverse(next.begin(), next.end());
+        result << next;
+    }
+    return result;
+}
+
+QList<QPolygonF> orderPolygonsByChain(const QList<QPolygonF> &polygons, int timeLimitMs)
+{
+    QList<QPolygonF> working = polygons;
+    QList<Node> forest;
+    QElapsedTimer timer;
+    timer.start();
+    while (!working.isEmpty()) {
+        if (timer.elapsed() > timeLimitMs)
+            return {};
+        int i = 0;
+        while (i < working.size()) {
+            bool contained = false;
+            for (int j = 0; j < working.size() && !contained; ++j) {
+                if (j != i && working.at(j).containsPoint(working.at(i).first(), Qt::OddEvenFill))
+                    contained = true;
+            }
+            if (contained)
+                ++i;
+            else
+                insert(working.takeAt(i), forest);
+        }
+    }
+    QList<QPolygonF> output;
+    flatten(QPointF(0.0, 0.0), forest, output);
+    return output;
+}
+
+QList<QList<QPointF>> getInfillLines(const QList<QPolygonF> &polygons, double pitch,
+                                     const QRectF &rect)
+{
+    const int rowCount = int(rect.height() / pitch);
+    QList<QList<QPointF>> rows;
+    for (int i = 0; i < rowCount; ++i)
+        rows << QList<QPointF>();
+    for (const QPolygonF &polygon : polygons) {
+        const QRectF box = polygon.boundingRect();
+        QList<QLineF> edges;
+        for (int i = 0; i + 1 < polygon.size(); ++i)
+            edges << QLineF(polygon.at(i), polygon.at(i + 1));
+        for (int r = 0; r < rowCount; ++r) {
+            const double y = rect.y() + r * pitch;
+            if (!box.contains(QPointF(box.left(), y)))
+                continue;
+            const QLineF scan(rect.x(), y, rect.x() + rect.width(), y);
+            for (QLineF &edge : edges) {
+                if (edge.y1() == y)
+                    edge.setP1(QPointF(edge.x1(), edge.y1() + 0.01));
+                if (edge.y2() == y)
+                    edge.setP2(QPointF(edge.x2(), edge.y2() + 0.01));
+                QPointF crossing;
+                if (edge.intersects(scan, &crossing) == QLineF::BoundedIntersection)
+                    rows[r] << crossing;
+            }
+        }
+    }
+    for (int r = 0; r < rowCount; ++r) {
+        QList<QPointF> &row = rows[r];
+        std::stable_sort(row.begin(), row.end(),
+                         [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); });
+        int j = 0;
+        while (j < row.size() - 1) {
+            if (row.at(j + 1).x() - row.at(j).x() < 0.03) {
+                row.removeAt(j + 1);
+                row.removeAt(j);
+            } else {
+                ++j;
+            }
+        }
+    }
+    return rows;
+}
+
+namespace {
+template <typename Sequence>
+bool identicalPoints(const Sequence &a, const Sequence &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        if (a.at(i).x() != b.at(i).x() || a.at(i).y() != b.at(i).y())
+            return false;
+    }
+    return true;
+}
+
+template <typename List>
+bool identicalLists(const List &a, const List &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        if (!identicalPoints(a.at(i), b.at(i)))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool identical(const QList<QPolygonF> &a, const QList<QPolygonF> &b)
+{
+    return identicalLists(a, b);
+}
+
+bool identical(const QList<QList<QPointF>> &a, const QList<QList<QPointF>> &b)
+{
+    return identicalLists(a, b);
+}
+
+} // namespace georef

@@ -1,0 +1,33 @@
+#pragma once
+// Plain transcriptions of the job geometry's quadratic algorithms, written for clarity
+// rather than speed. Tests compare the fast versions with them on random input and the
+// geometry benchmark times them side by side. Inputs are expected to be finite.
+
+#include <QList>
+#include <QPointF>
+#include <QPolygonF>
+#include <QRectF>
+
+namespace georef {
+
+// Chains fragments by rescanning from the first remaining one after every attachment,
+// classifies the chains and thins them with a recursive split.
+QList<QPolygonF> joinPathFragments(const QList<QPolygonF> &fragments);
+void simplifyPolygon(QPolygonF &polygon);
+
+// Nearest end by a scan of all remaining polygons per step. With maxSteps >= 0 the walk
+// stops after that many choices (for timing a bounded part of a large run).
+QList<QPolygonF> orderPolygonsByDistance(QList<QPolygonF> polygons, int maxSteps = -1);
+
+// Containment by repeated passes that test every remaining polygon against every other one.
+QList<QPolygonF> orderPolygonsByChain(const QList<QPolygonF> &polygons, int timeLimitMs);
+
+// Every edge of a polygon against every row its bounding rectangle holds.
+QList<QList<QPointF>> getInfillLines(const QList<QPolygonF> &polygons, double pitch,
+                                     const QRectF &rect);
+
+// Exact (not fuzzy) equality of coordinates, for comparing fast and plain results.
+bool identical(const QList<QPolygonF> &a, const QList<QPolygonF> &b);
+bool identical(const QList<QList<QPointF>> &a, const QList<QList<QPointF>> &b);
+
+} // namespace georef
