@@ -1,0 +1,296 @@
+#include "io/svgparser.h"
+#include "testregistry.h"
+
+#include <QFile>
+#include <QFont>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtMath>
+
+#include <cmath>
+
+Q_DECLARE_METATYPE(QPainterPath)
+
+namespace {
+
+QString writeFile(const QTemporaryDir &dir, const QByteArray &content, const QString &name = "in.svg")
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(content);
+    return path;
+}
+
+QList<QRectF> boundsOf(const QList<QPainterPath> &paths)
+{
+    QList<QRectF> rects;
+    for (const QPainterPath &p : paths)
+        rects << p.boundingRect();
+    return rects;
+}
+
+QString rectsText(const QList<QRectF> &rects)
+{
+    QStringList parts;
+    for (const QRectF &r : rects)
+        parts << QStringLiteral("(%1 %2 %3 %4)x").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    return parts.join(' ');
+}
+
+bool sameRects(const QList<QRectF> &a, const QList<QRectF> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        const QRectF &x = a.at(i), &y = b.at(i);
+        if (qAbs(x.x() - y.x()) > 1e-6 || qAbs(x.y() - y.y()) > 1e-6 || qAbs(x.width() - y.width()) > 1e-6
+            || qAbs(x.height() - y.height()) > 1e-6)
+            return false;
+    }
+    return true;
+}
+
+QByteArray nestedGroups(int depth)
+{
+    QByteArray svg = "<svg>";
+    for (int i = 0; i < depth; ++i)
+        svg += "<g transform=\"translate(1)\">";
+    svg += "<line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"/>";
+    for (int i = 0; i < depth; ++i)
+        svg += "</g>";
+    return svg + "</svg>";
+}
+
+} // namespace
+
+class TestSvgParser : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<QList<QPainterPath>>("QList<QPainterPath>");
+    }
+
+    void elements_data()
+    {
+        QTest::addColumn<QByteArray>("svg");
+        QTest::addColumn<QList<QRectF>>("bounds");
+
+        QTest::newRow("line") << QByteArray("<svg><line x1='1' y1='2' x2='5' y2='8'/></svg>")
+                              << QList<QRectF>{QRectF(1, 2, 4, 6)};
+        QTest::newRow("circle") << QByteArray("<svg><circle cx='10' cy='10' r='5'/></svg>")
+                                << QList<QRectF>{QRectF(5, 5, 10, 10)};
+        QTest::newRow("ellipse") << QByteArray("<svg><ellipse cx='10' cy='10' rx='5' ry='2'/></svg>")
+                                 << QList<QRectF>{QRectF(5, 8, 10, 4)};
+        QTest::newRow("rect") << QByteArray("<svg><rect x='1' y='2' width='3' height='4'/></svg>")
+                              << QList<QRectF>{QRectF(1, 2, 3, 4)};
+        QTest::newRow("rect BoundingBox skipped")
+            << QByteArray("<svg><rect class='BoundingBox' width='3' height='4'/></svg>") << QList<QRectF>{};
+        QTest::newRow("rect BoundingBox among others")
+            << QByteArray("<svg><rect class='a BoundingBox' width='3' height='4'/></svg>")
+            << QList<QRectF>{QRectF(0, 0, 3, 4)};
+        QTest::newRow("attribute with unit counts 0")
+            << QByteArray("<svg><rect x='5px' y=' 2 ' width='3' height='4%'/></svg>")
+            << QList<QRectF>{QRectF(0, 2, 3, 0)};
+        QTest::newRow("polyline unpaired number") << QByteArray("<svg><polyline points='0,0 10,0 10'/></svg>")
+                                                  << QList<QRectF>{QRectF(0, 0, 10, 0)};
+        QTest::newRow("polygon separators") << QByteArray("<svg><polygon points=' 0,0|10 0,\n 10,5 '/></svg>") << QList<QRectF>{QRectF(0, 0, 10, 5)};
+        QTest::newRow("empty points") << QByteArray("<svg><polyline points=''/></svg>") << QList<QRectF>{QRectF()};
+        QTest::newRow("path without d adds nothing") << QByteArray("<svg><path/><path d=''/></svg>")
+                                                     << QList<QRectF>{QRectF()};
+        QTest::newRow("group translate")
+            << QByteArray("<svg><g transform='translate(10,0)'><path d='M0 0 L1 1'/><path d='M0 0 L2 2'/></g></svg>")
+            << QList<QRectF>{QRectF(10, 0, 1, 1), QRectF(10, 0, 2, 2)};
+        QTest::newRow("nested groups")
+            << QByteArray("<svg><g transform='translate(10,0)'><g transform='scale(2)'><line x1='1' y1='0' x2='2' y2='0'/></g></g></svg>")
+            << QList<QRectF>{QRectF(12, 0, 2, 0)};
+        QTest::newRow("group ends, sibling untouched")
+            << QByteArray("<svg><g transform='translate(10,0)'><a><line x2='1'/></a></g><line x2='1'/></svg>")
+            << QList<QRectF>{QRectF(10, 0, 1, 0), QRectF(0, 0, 1, 0)};
+        QTest::newRow("shape transform not read")
+            << QByteArray("<svg><line x2='1' transform='translate(5)'/></svg>") << QList<QRectF>{QRectF(0, 0, 1, 0)};
+        QTest::newRow("top defs skipped")
+            << QByteArray("<svg><defs><path d='M0 0 L1 1'/></defs><line x2='1'/></svg>")
+            << QList<QRectF>{QRectF(0, 0, 1, 0)};
+        QTest::newRow("defs in group read")
+            << QByteArray("<svg><g transform='translate(3)'><defs><path d='M0 0 L1 1'/></defs></g></svg>")
+            << QList<QRectF>{QRectF(3, 0, 1, 1)};
+        QTest::newRow("viewBox halves")
+            << QByteArray("<svg width='100mm' height='50mm' viewBox='0 0 200 100'><rect x='20' y='10' width='40' height='20'/></svg>")
+            << QList<QRectF>{QRectF(10, 5, 20, 10)};
+        QTest::newRow("no viewBox unscaled")
+            << QByteArray("<svg width='100mm' height='50mm'><rect x='20' y='10' width='40' height='20'/></svg>")
+            << QList<QRectF>{QRectF(20, 10, 40, 20)};
+        QTest::newRow("viewBox with commas unscaled")
+            << QByteArray("<svg width='100mm' height='50mm' viewBox='0,0,200,100'><rect width='40' height='20'/></svg>")
+            << QList<QRectF>{QRectF(0, 0, 40, 20)};
+        QTest::newRow("viewBox origin kept, scaled")
+            << QByteArray("<svg width='10mm' height='10mm' viewBox='100 100 20 20'><line x1='100' y1='100' x2='120' y2='100'/></svg>")
+            << QList<QRectF>{QRectF(50, 50, 10, 0)};
+        QTest::newRow("inches")
+            << QByteArray("<svg width='1in' height='1in' viewBox='0 0 96 96'><line x2='96'/></svg>")
+            << QList<QRectF>{QRectF(0, 0, 25.4, 0)};
+        QTest::newRow("not svg, still read") << QByteArray("<doc><path d='M0 0 L3 4'/></doc>")
+                                             << QList<QRectF>{QRectF(0, 0, 3, 4)};
+        QTest::newRow("undeclared editor prefixes")
+            << QByteArray("<svg><sodipodi:namedview inkscape:zoom='1'/><rdf:RDF><cc:Work/></rdf:RDF><i:pgf/><line x2='2'/></svg>")
+            << QList<QRectF>{QRectF(0, 0, 2, 0)};
+        QTest::newRow("namespaced svg") << QByteArray("<svg:svg xmlns:svg='http://www.w3.org/2000/svg'><svg:line x2='2'/></svg:svg>")
+                                        << QList<QRectF>{QRectF(0, 0, 2, 0)};
+        QTest::newRow("document order") << QByteArray("<svg><line x2='1'/><g><line x2='2'/></g><line x2='3'/></svg>")
+                                        << QList<QRectF>{QRectF(0, 0, 1, 0), QRectF(0, 0, 2, 0), QRectF(0, 0, 3, 0)};
+        QTest::newRow("rounded rect") << QByteArray("<svg><rect width='10' height='10' rx='2'/></svg>")
+                                      << QList<QRectF>{QRectF(0, 0, 10, 10)};
+    }
+    void elements()
+    {
+        QFETCH(QByteArray, svg);
+        QFETCH(QList<QRectF>, bounds);
+        QTemporaryDir dir;
+        QString error;
+        const QList<QPainterPath> paths = SVGParser::parseSvgFile(writeFile(dir, svg), error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(sameRects(boundsOf(paths), bounds), qPrintable(rectsText(boundsOf(paths))));
+    }
+
+    void roundedCorners_data()
+    {
+        QTest::addColumn<QByteArray>("attributes");
+        QTest::addColumn<double>("rx"); // where the top edge starts
+        QTest::addColumn<double>("ry"); // where the left edge starts
+        QTest::newRow("rx and ry") << QByteArray("rx='2' ry='4'") << 2.0 << 4.0;
+        QTest::newRow("rx only") << QByteArray("rx='2'") << 2.0 << 2.0;
+        QTest::newRow("ry only") << QByteArray("ry='3'") << 3.0 << 3.0;
+        QTest::newRow("limited to half") << QByteArray("rx='50' ry='50'") << 5.0 << 10.0;
+        QTest::newRow("zero is square") << QByteArray("rx='0' ry='3'") << 0.0 << 0.0;
+        QTest::newRow("negative is square") << QByteArray("rx='-3'") << 0.0 << 0.0;
+    }
+    void roundedCorners()
+    {
+        QFETCH(QByteArray, attributes);
+        QFETCH(double, rx);
+        QFETCH(double, ry);
+        QTemporaryDir dir;
+        QString error;
+        const QList<QPainterPath> paths = SVGParser::parseSvgFile(
+            writeFile(dir, "<svg><rect width='10' height='20' " + attributes + "/></svg>"), error);
+        QCOMPARE(paths.size(), 1);
+        QCOMPARE(paths.first().boundingRect(), QRectF(0, 0, 10, 20));
+        double topStart = 1e9, leftStart = 1e9;
+        for (int i = 0; i <= 20000; ++i) {
+            const QPointF p = paths.first().pointAtPercent(i / 20000.0);
+            if (qAbs(p.y()) < 1e-9)
+                topStart = std::min(topStart, p.x());
+            if (qAbs(p.x()) < 1e-9)
+                leftStart = std::min(leftStart, p.y());
+        }
+        QVERIFY2(qAbs(topStart - rx) < 0.01 && qAbs(leftStart - ry) < 0.01,
+                 qPrintable(QStringLiteral("%1 %2").arg(topStart).arg(leftStart)));
+    }
+
+    void textSizes_data()
+    {
+        QTest::addColumn<QByteArray>("svg");
+        QTest::addColumn<double>("pointSize"); // -1: the default font's size
+        const QByteArray style = "<style>.fnt0 {font-weight:normal;font-size:12px;font-family:'Arial'}</style>";
+        QTest::newRow("top level with rule") << QByteArray("<svg>" + style + "<text x=\"1\" y=\"20\">Hi</text></svg>") << 12.0;
+        QTest::newRow("group with rule")
+            << QByteArray("<svg>" + style + "<g><text x=\"1\" y=\"20\">Hi</text></g></svg>") << 12 * 0.352778;
+        QTest::newRow("group without rule") << QByteArray("<svg><g><text x='1' y='20'>Hi</text></g></svg>") << 4.233336;
+        QTest::newRow("top level without rule") << QByteArray("<svg><text x='1' y='20'>Hi</text></svg>") << -1.0;
+        QTest::newRow("entity and comment")
+            << QByteArray("<svg><text x='1' y='20'>H<!-- c -->&#105;</text></svg>") << -1.0;
+    }
+    void textSizes()
+    {
+        QFETCH(QByteArray, svg);
+        QFETCH(double, pointSize);
+        QTemporaryDir dir;
+        QString error;
+        const QList<QPainterPath> paths = SVGParser::parseSvgFile(writeFile(dir, svg), error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(paths.size(), 1);
+        QFont font;
+        if (pointSize > 0)
+            font.setPointSizeF(pointSize);
+        QPainterPath expected;
+        expected.addText(QPointF(1, 20), font, QStringLiteral("Hi"));
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(paths.first().boundingRect(), expected.boundingRect());
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QByteArray>("svg");
+        QTest::addColumn<QString>("errorStart");
+        QTest::newRow("empty file") << QByteArray() << "SVG Parse Error:: ";
+        QTest::newRow("malformed") << QByteArray("<svg><line x2=\"1\"/><g></svg>") << "SVG Parse Error:: ";
+        QTest::newRow("tspan in text")
+            << QByteArray("<svg><line x2='1'/><text>a<tspan>b</tspan></text></svg>") << "SVG Parse Error:: ";
+        QTest::newRow("element in style") << QByteArray("<svg><style><b/></style></svg>") << "SVG Parse Error:: ";
+        QTest::newRow("unknown prefix") << QByteArray("<svg><foo:bar/></svg>") << "SVG Parse Error:: ";
+        QTest::newRow("too deep") << nestedGroups(SVGParser::maxGroupNesting + 1)
+                                  << "SVG Parse Error:: Groups are nested more than 256 levels deep.";
+    }
+    void failures()
+    {
+        QFETCH(QByteArray, svg);
+        QFETCH(QString, errorStart);
+        QTemporaryDir dir;
+        QString error;
+        const QList<QPainterPath> paths = SVGParser::parseSvgFile(writeFile(dir, svg), error);
+        QVERIFY(paths.isEmpty());
+        QVERIFY2(error.startsWith(errorStart) && error.size() > errorStart.size() - 1, qPrintable(error));
+    }
+
+    void deepButAllowedNesting()
+    {
+        QTemporaryDir dir;
+        QString error;
+        const QList<QPainterPath> paths =
+            SVGParser::parseSvgFile(writeFile(dir, nestedGroups(SVGParser::maxGroupNesting)), error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(paths.size(), 1);
+        QCOMPARE(paths.first().boundingRect(), QRectF(256, 0, 1, 0));
+    }
+
+    void missingFile()
+    {
+        QString error = "stale";
+        QVERIFY(SVGParser::parseSvgFile("/nonexistent/dir/file.svg", error).isEmpty());
+        QCOMPARE(error, QStringLiteral("Load SVG File Problem:: Couldn't open file!"));
+    }
+
+    void threadReportsPaths()
+    {
+        QTemporaryDir dir;
+        auto *parser = new SVGParser(writeFile(dir, "<svg><line x2='1'/><line x2='2'/></svg>"));
+        QSignalSpy complete(parser, &SVGParser::svgReadComplete);
+        QSignalSpy failed(parser, &SVGParser::svgReadFailed);
+        parser->start(QThread::InheritPriority);
+        QVERIFY(parser->wait(10000));
+        QTRY_COMPARE(complete.count(), 1);
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(complete.first().first().value<QList<QPainterPath>>().size(), 2);
+        QCOMPARE(parser->paths.size(), 2);
+        delete parser;
+    }
+
+    void threadReportsFailure()
+    {
+        auto *parser = new SVGParser("/nonexistent/file.svg");
+        QSignalSpy complete(parser, &SVGParser::svgReadComplete);
+        QSignalSpy failed(parser, &SVGParser::svgReadFailed);
+        parser->start();
+        QVERIFY(parser->wait(10000));
+        QTRY_COMPARE(failed.count(), 1);
+        QCOMPARE(complete.count(), 0);
+        QCOMPARE(failed.first().first().toString(), QStringLiteral("Load SVG File Problem:: Couldn't open file!"));
+        delete parser;
+    }
+};
+VT_REGISTER_TEST(TestSvgParser);
+#include "tst_svgparser.moc"
