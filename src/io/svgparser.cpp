@@ -219,8 +219,8 @@ QList<QPainterPath> SVGParser::parseSvgFile(const QString &fileName, QString &er
 
     QXmlStreamReader reader;
     reader.setNamespaceProcessing(true);
+    reader.setDevice(&file); // resets the reader, so declare the prefixes afterwards
     declareEditorNamespaces(reader);
-    reader.setDevice(&file);
 
     static const QRegularExpression fontSizeRe(QStringLiteral(".fnt0 {[^}]*font-size:(\\d+(\\.\\d+)?)"));
     double fontSize = -1.0;
