@@ -1,10 +1,12 @@
 #include "canvas/mv_selectionbox.h"
 
+#include "canvas/selectiongestures.h"
 #include "model/mv_plotobject.h"
 
 #include <QDebug>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace {
@@ -94,6 +96,125 @@ void MV_SelectionHandle::paint(QPainter *painter, const QStyleOptionGraphicsItem
         painter->setBrush(squareBrush);
         painter->drawRect(rect);
     }
+}
+
+void MV_SelectionHandle::hoverEnterEvent(QGraphicsSceneHoverEvent *)
+{
+    std::swap(pen, hoverPen);
+    update();
+}
+
+void MV_SelectionHandle::hoverLeaveEvent(QGraphicsSceneHoverEvent *)
+{
+    std::swap(pen, hoverPen);
+    update();
+}
+
+void MV_SelectionHandle::chooseOrigin()
+{
+    if (!box)
+        return;
+    if (SelectionGesture::originIsPivot(box->transformMode, modifiers)) {
+        box->transformOrigin = centreScene;
+        box->transformOriginLocal = centreLocal;
+    } else {
+        box->transformOrigin = oppositeScene;
+        box->transformOriginLocal = oppositeLocal;
+    }
+}
+
+void MV_SelectionHandle::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    event->accept();
+    if (id == Centre || !box)
+        return;
+    box->startTransform = box->sceneTransform();
+    pointerPos = event->scenePos();
+    modifiers = event->modifiers();
+    oppositeLocal = originFn(box->polygon);
+    oppositeScene = box->mapToScene(oppositeLocal);
+    centreLocal = box->centreHandle->pos();
+    centreScene = box->centreHandle->scenePos();
+    chooseOrigin();
+    pressPos = event->scenePos();
+    startTransform = box->sceneTransform();
+}
+
+void MV_SelectionHandle::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    pointerPos = event->scenePos();
+    modifiers = event->modifiers();
+    if (!box)
+        return;
+    if (id == Centre) {
+        setPos(box->mapFromScene(pointerPos));
+        return;
+    }
+    chooseOrigin();
+    if (box->transformMode == SelectionGesture::RotateMode)
+        rotateByDrag();
+    else
+        scaleByDrag();
+    event->accept();
+}
+
+void MV_SelectionHandle::scaleByDrag()
+{
+    bool invertible = false;
+    const QTransform toBox = startTransform.inverted(&invertible);
+    if (!invertible)
+        return;
+    SelectionGesture::ScaleInput in;
+    in.originScene = box->transformOrigin;
+    in.pressScene = pressPos;
+    in.pointerScene = pointerPos;
+    in.originLocal = box->transformOriginLocal;
+    in.pressLocal = toBox.map(pressPos);
+    in.pointerLocal = toBox.map(pointerPos);
+    in.handleId = id;
+    in.freeScale = modifiers & Qt::ShiftModifier;
+    const QPointF factors = SelectionGesture::computeScaleFactors(in);
+    const std::optional<QTransform> t =
+        SelectionGesture::buildScaleTransform(startTransform, in.originLocal, factors.x(), factors.y());
+    if (!t)
+        return;
+    dragTransform = *t;
+    box->setBoxTransform(dragTransform, false);
+    update();
+}
+
+void MV_SelectionHandle::rotateByDrag()
+{
+    const double angle = SelectionGesture::rotationAngle(box->transformOrigin, pressPos, pointerPos);
+    const std::optional<QTransform> t =
+        SelectionGesture::buildRotateTransform(startTransform, box->transformOrigin, angle);
+    if (!t)
+        return;
+    dragTransform = *t;
+    box->setBoxTransform(dragTransform, false);
+    update();
+}
+
+void MV_SelectionHandle::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    event->accept();
+    if (!box)
+        return;
+    box->setBoxTransform(box->sceneTransform(), false);
+    if (id == Centre)
+        return;
+    if (box->sceneTransform() != box->startTransform)
+        emit box->selectionBoxTransformed(false);
+}
+
+void MV_SelectionHandle::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
+{
+    event->accept();
+    if (!box)
+        return;
+    box->setActiveHandle(this);
+    if (id == Centre)
+        updatePosition();
 }
 
 // ---- box ------------------------------------------------------------------------------
@@ -239,15 +360,8 @@ void MV_SelectionBox::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
         clickTimer.stop();
     currentPos = event->scenePos();
     modifiers = event->modifiers();
-    qreal dx = currentPos.x() - pressPos.x();
-    qreal dy = currentPos.y() - pressPos.y();
-    if (modifiers & Qt::ShiftModifier) {
-        if (qAbs(dx) > qAbs(dy))
-            dy = 0;
-        else
-            dx = 0;
-    }
-    setBoxTransform(startTransform * QTransform::fromTranslate(dx, dy), false);
+    const QPointF d = SelectionGesture::moveOffset(pressPos, currentPos, modifiers);
+    setBoxTransform(startTransform * QTransform::fromTranslate(d.x(), d.y()), false);
 }
 
 void MV_SelectionBox::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
@@ -258,4 +372,81 @@ void MV_SelectionBox::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
         emit selectionBoxTransformed(false);
     }
     event->accept();
+    if (!clickTimer.isActive())
+        return;
+    clickTimer.stop();
+    handleClick(event);
+}
+
+void MV_SelectionBox::handleClick(QGraphicsSceneMouseEvent *event)
+{
+    hideBox();
+    QGraphicsScene *s = scene();
+    if (!s)
+        return;
+    QGraphicsItem *target = nullptr;
+    const QList<QGraphicsItem *> under = s->items(event->scenePos());
+    for (QGraphicsItem *item : under) {
+        if (item->flags() & QGraphicsItem::ItemIsSelectable) {
+            target = item;
+            break;
+        }
+    }
+    if (!target) {
+        s->clearSelection();
+        return;
+    }
+    const Qt::KeyboardModifiers m = event->modifiers();
+    if (m == Qt::ControlModifier) {
+        if (!target->isSelected())
+            target->setSelected(true);
+        else
+            showBox();
+    } else if (m == Qt::AltModifier) {
+        qDebug() << "MV_SelectionBox::mouseReleaseEvent: AltModifier";
+        if (target->isSelected())
+            target->setSelected(false);
+        else
+            showBox();
+    } else if (!target->isSelected()) {
+        s->clearSelection();
+        target->setSelected(true);
+    } else {
+        transformMode = transformMode == SelectionGesture::ScaleMode ? SelectionGesture::RotateMode
+                                                                     : SelectionGesture::ScaleMode;
+        for (MV_SelectionHandle *handle : qAsConst(handleList))
+            handle->update();
+        showBox();
+    }
+}
+
+void MV_SelectionBox::keyPressEvent(QKeyEvent *event)
+{
+    startTransform = sceneTransform();
+    modifiers = event->modifiers();
+    const std::optional<QPointF> offset = SelectionGesture::nudgeOffset(event->key(), modifiers);
+    if (!offset) {
+        event->ignore();
+        return;
+    }
+    setBoxTransform(startTransform * QTransform::fromTranslate(offset->x(), offset->y()), false);
+    if (sceneTransform() != startTransform) {
+        qDebug() << "MV_SelectionBox::mouseReleaseEvent: emitTransformedSignal()";
+        emit selectionBoxTransformed(true);
+    }
+    event->accept();
+}
+
+void MV_SelectionBox::hoverEnterEvent(QGraphicsSceneHoverEvent *)
+{
+    std::swap(pen, hoverPen);
+    std::swap(brush, hoverBrush);
+    update();
+}
+
+void MV_SelectionBox::hoverLeaveEvent(QGraphicsSceneHoverEvent *)
+{
+    std::swap(pen, hoverPen);
+    std::swap(brush, hoverBrush);
+    update();
 }

@@ -50,6 +50,19 @@ public:
     QRectF boundingRect() const override { return rect; }
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
     void updatePosition();
+
+    // Drag steps of a corner or edge handle.
+    void chooseOrigin();
+    void scaleByDrag();
+    void rotateByDrag();
+
+protected:
+    void hoverEnterEvent(QGraphicsSceneHoverEvent *event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
 };
 
 class MV_SelectionBox : public QGraphicsObject
@@ -107,6 +120,7 @@ public:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 signals:
     void selectionBoxTransformed(bool mergeUndoCommand);
@@ -114,4 +128,12 @@ signals:
     void updatePropertyBoxWidgetsSignal(bool mergeUndoCommand);
     void updatePropertyBoxWidgetsSignal();
     void visibilityChangedSignal(bool visibility);
+
+protected:
+    void hoverEnterEvent(QGraphicsSceneHoverEvent *event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
+
+private:
+    // A press and release without movement within the click interval.
+    void handleClick(QGraphicsSceneMouseEvent *event);
 };
