@@ -164,7 +164,7 @@ void MV_DXF_Reader::applyExtentsTransform()
         QRectF bounds;
         for (const DxfBlock *b : qAsConst(m_modelBlocks)) {
             for (const QPainterPath &p : b->paths)
-                bounds |= p.controlPointRect();
+                bounds |= p.boundingRect();
         }
         if (bounds.isNull())
             return;
