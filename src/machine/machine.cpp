@@ -9,6 +9,7 @@ Machine::Machine()
     : QObject(nullptr)
 {
     qRegisterMetaType<QSerialPort::SerialPortError>("QSerialPort::SerialPortError");
+    qRegisterMetaType<MachineModel>("MachineModel");
     serialPort = new MV_QSerialPort(this, nullptr);
     serialThread = new SerialThread(this);
     serialPort->moveToThread(serialThread);

@@ -52,8 +52,7 @@ void MachineController::connectPort()
     if (!serialPort)
         return;
     connect(serialPort, &MV_QSerialPort::serialPortReadSignal, this, &MachineController::updateMachineStatus);
-    connect(serialPort, QOverload<QSerialPort::SerialPortError>::of(&QSerialPort::errorOccurred), this,
-            &MachineController::onSerialErrorOccured);
+    connect(serialPort, &MV_QSerialPort::serialPortErrorSignal, this, &MachineController::onSerialErrorOccured);
     connect(serialPort, QOverload<QString>::of(&MV_QSerialPort::errorOccurred), this,
             &MachineController::onErrorOccured);
 }

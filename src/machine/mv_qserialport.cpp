@@ -9,6 +9,10 @@
 #include <QTime>
 #include <QTimer>
 
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
+
 namespace {
 // Pause before a message of which nothing could be written is tried again.
 constexpr int retryDelayMs = 100;
@@ -23,15 +27,41 @@ MV_QSerialPort::MV_QSerialPort(Machine *machine, QObject *parent)
             Qt::QueuedConnection);
     // Runs in the port's thread before any queued receiver, so the text matches the error.
     connect(this, QOverload<QSerialPort::SerialPortError>::of(&QSerialPort::errorOccurred), this,
-            [this](QSerialPort::SerialPortError code) {
-                if (code == QSerialPort::NoError)
-                    return;
-                QMutexLocker lock(&mutex);
-                errorText = errorString();
-            });
+            &MV_QSerialPort::onPortError);
 }
 
 MV_QSerialPort::~MV_QSerialPort() = default;
+
+void MV_QSerialPort::onPortError(QSerialPort::SerialPortError code)
+{
+    if (code == QSerialPort::NoError)
+        return;
+    bool report = true;
+    bool lost = false;
+    {
+        QMutexLocker lock(&mutex);
+        errorText = errorString();
+        if (code == QSerialPort::ResourceError || code == QSerialPort::ReadError || code == QSerialPort::WriteError) {
+            // The line is gone (device unplugged or hung up): the port would report the same
+            // error on every notification, so it is closed and the error reported once.
+            report = !lineLost;
+            lost = !lineLost;
+            lineLost = true;
+        }
+    }
+    if (lost) {
+        portOpen = false;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isOpen())
+                    close();
+            },
+            Qt::QueuedConnection);
+    }
+    if (report)
+        emit serialPortErrorSignal(code);
+}
 
 bool MV_QSerialPort::connectPort(QString currentPortName)
 {
@@ -48,6 +78,10 @@ bool MV_QSerialPort::connectPort(QString currentPortName)
     {
         QMutexLocker lock(&mutex);
         portNameText = currentPortName;
+    }
+    {
+        QMutexLocker lock(&mutex);
+        lineLost = false;
     }
     if (!open(QIODevice::ReadWrite)) {
         emit errorOccurred(QStringLiteral("Can't open %1, error code %2:: %3")
@@ -226,22 +260,40 @@ bool MV_QSerialPort::writeMessage(QString message)
     lastWriteAccepted = write(bytes);
     if (lastWriteAccepted <= 0)
         return bytes.isEmpty();
-    // QSerialPort may report progress per block: wait until the whole message has left the
-    // port's buffer, or until the time-out.
-    QDeadlineTimer deadline(writeTimeout);
-    while (bytesToWrite() > 0) {
-        const qint64 left = deadline.remainingTime();
-        if (left <= 0 || !waitForBytesWritten(int(left))) {
-            if (bytesToWrite() == 0)
-                break;
-            const QString text =
-                QStringLiteral("Write request timeout %1").arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
-            qWarning() << "MV_QSerialPort::writeMessage:" << text;
-            emit timeoutOccured(text);
-            return false;
-        }
+    if (!waitUntilWritten()) {
+        const QString text =
+            QStringLiteral("Write request timeout %1").arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+        qWarning() << "MV_QSerialPort::writeMessage:" << text;
+        emit timeoutOccured(text);
+        return false;
     }
     return true;
+}
+
+bool MV_QSerialPort::waitUntilWritten()
+{
+    QDeadlineTimer deadline(writeTimeout);
+#ifdef Q_OS_UNIX
+    // Waits for the line to take more bytes without reading from it: a read done inside the
+    // wait would leave the port's read notifier to find nothing, which it reports as an error.
+    while (bytesToWrite() > 0 && isOpen()) {
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0)
+            return false;
+        // Only write when the line takes bytes: a write that would block counts as an error.
+        pollfd p {int(handle()), POLLOUT, 0};
+        if (::poll(&p, 1, int(qMin<qint64>(left, 100))) > 0 && p.revents != 0)
+            flush();
+    }
+    return bytesToWrite() == 0;
+#else
+    while (bytesToWrite() > 0) {
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0 || !waitForBytesWritten(int(left)))
+            return bytesToWrite() == 0;
+    }
+    return true;
+#endif
 }
 
 void MV_QSerialPort::serialPortReadToStack()

@@ -62,12 +62,17 @@ signals:
     void displaySerialStatusSignal(QString serialStatus);
     void errorOccurred(QString s);
     void timeoutOccured(QString s);
+    // The port's own errors, with a lost line reported once until the next connect.
+    void serialPortErrorSignal(QSerialPort::SerialPortError code);
 
 public slots:
     void serialPortReadToStack();
     void serialPortWriteFromStack();
 
 private:
+    void onPortError(QSerialPort::SerialPortError code);
+    bool waitUntilWritten();
+
     mutable QMutex mutex;
     std::atomic<bool> portOpen{false};
     QString portNameText;
@@ -76,5 +81,6 @@ private:
     bool writeNextAtOnce = false;  // the next write is a job header
     bool disconnectQueued = false; // "#" is waiting in the queue
     bool disconnectWritten = false;
+    bool lineLost = false;
     qint64 lastWriteAccepted = 0;  // bytes that the last write handed to the device
 };

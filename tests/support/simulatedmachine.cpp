@@ -1,0 +1,348 @@
+#include "simulatedmachine.h"
+
+#include <QTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+SimulatedMachine::SimulatedMachine()
+{
+    char name[256] = {0};
+    if (openpty(&masterFd, &slaveFd, name, nullptr, nullptr) != 0) {
+        masterFd = slaveFd = -1;
+        return;
+    }
+    slavePath = QString::fromLocal8Bit(name);
+    // Raw mode on the line: payload bytes 0..127 include CR, LF and other control characters.
+    termios tio {};
+    tcgetattr(slaveFd, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(slaveFd, TCSANOW, &tio);
+    // The machine's own copy of the slave stays open, so that the application can close and
+    // reopen the port without the line hanging up.
+    reader = std::thread([this] { run(); });
+}
+
+SimulatedMachine::~SimulatedMachine()
+{
+    stopping = true;
+    if (reader.joinable())
+        reader.join();
+    closeLine();
+    if (slaveFd >= 0)
+        ::close(slaveFd);
+}
+
+void SimulatedMachine::setAckDelay(int ms)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    ackDelayMs = ms;
+}
+
+void SimulatedMachine::setWithholdAcks(bool withhold)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    withholdAcks = withhold;
+}
+
+int SimulatedMachine::owedAcks() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return owed;
+}
+
+void SimulatedMachine::releaseAcks(int count)
+{
+    int n = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        n = owed - int(scheduledAcks.size());
+    }
+    if (count >= 0)
+        n = qMin(n, count);
+    for (int i = 0; i < n; ++i)
+        sendAck();
+}
+
+void SimulatedMachine::dropOwedAcks()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    owed = 0;
+    scheduledAcks.clear();
+}
+
+void SimulatedMachine::setPacing(int bytesPerSecond)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    pacingRate = bytesPerSecond;
+    pacingStart = Clock::now();
+    pacedBytes = 0;
+}
+
+void SimulatedMachine::stallReadingAt(qint64 offset, int ms)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    stallOffset = offset;
+    stallMs = ms;
+}
+
+void SimulatedMachine::glueToNextAck(const QByteArray &bytes, bool before)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    glueBytes = bytes;
+    glueBefore = before;
+}
+
+void SimulatedMachine::setProgressAfterJob(bool on)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    progressAfterJob = on;
+}
+
+void SimulatedMachine::send(const QByteArray &bytes)
+{
+    writeAll(bytes);
+}
+
+void SimulatedMachine::sendSplit(const QByteArray &bytes, int splitAt, int gapMs)
+{
+    writeAll(bytes.left(splitAt));
+    std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+    writeAll(bytes.mid(splitAt));
+}
+
+void SimulatedMachine::closeLine()
+{
+    std::lock_guard<std::mutex> lock(writeMutex);
+    if (masterFd >= 0) {
+        ::close(masterFd);
+        masterFd = -1;
+    }
+}
+
+QByteArray SimulatedMachine::received() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return receivedBytes;
+}
+
+QList<SimulatedMachine::Message> SimulatedMachine::messages() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return parsed;
+}
+
+int SimulatedMachine::messageCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return parsed.size();
+}
+
+bool SimulatedMachine::waitForMessages(int n, int timeoutMs) const
+{
+    return QTest::qWaitFor([&] { return messageCount() >= n; }, timeoutMs);
+}
+
+bool SimulatedMachine::waitForBytes(qint64 n, int timeoutMs) const
+{
+    return QTest::qWaitFor([&] { return received().size() >= n; }, timeoutMs);
+}
+
+void SimulatedMachine::writeAll(const QByteArray &bytes)
+{
+    std::lock_guard<std::mutex> lock(writeMutex);
+    int done = 0;
+    while (masterFd >= 0 && done < bytes.size()) {
+        const ssize_t n = ::write(masterFd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            return;
+        }
+        done += int(n);
+    }
+}
+
+void SimulatedMachine::sendAck()
+{
+    QByteArray bytes("A");
+    bool progress = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (owed > 0)
+            --owed;
+        if (!glueBytes.isEmpty()) {
+            bytes = glueBefore ? glueBytes + bytes : bytes + glueBytes;
+            glueBytes.clear();
+        }
+        if (owed == 0 && progressDue) {
+            progressDue = false;
+            progress = true;
+        }
+    }
+    writeAll(bytes);
+    ++ackCount;
+    if (progress) {
+        for (const char *report : {"p000e", "p050e", "p100e"}) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            writeAll(report);
+        }
+    }
+}
+
+void SimulatedMachine::completeMessage(Kind kind, const QByteArray &bytes)
+{
+    bool ackNow = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        parsed.append(Message {kind, bytes, currentEarly});
+        currentEarly = 0;
+        if (kind == Kind::Unknown)
+            return;
+        ++owed;
+        if (kind == Kind::JobChunk && payloadLeft == 0 && progressAfterJob)
+            progressDue = true;
+        if (withholdAcks)
+            return;
+        if (ackDelayMs > 0)
+            scheduledAcks.push_back(Clock::now() + std::chrono::milliseconds(ackDelayMs));
+        else
+            ackNow = true;
+    }
+    if (ackNow)
+        sendAck();
+}
+
+void SimulatedMachine::consume(const char *data, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        const char b = data[i];
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            receivedBytes.append(b);
+            if (owed > 0)
+                ++currentEarly;
+        }
+        if (payloadLeft > 0) {
+            chunk.append(b);
+            --payloadLeft;
+            if (chunk.size() == chunkSize || payloadLeft == 0) {
+                const QByteArray done = chunk;
+                chunk.clear();
+                completeMessage(Kind::JobChunk, done);
+            }
+            continue;
+        }
+        if (current.isEmpty()) {
+            if (b == '*' || b == '#' || (b >= '1' && b <= '8')) {
+                completeMessage(Kind::Command, QByteArray(1, b));
+                continue;
+            }
+            if (!QByteArray("LXxZSRBMN").contains(b)) {
+                completeMessage(Kind::Unknown, QByteArray(1, b));
+                continue;
+            }
+            current.append(b);
+            continue;
+        }
+        current.append(b);
+        // Laser power carries one raw byte between "L" and "e", which may itself be an "e".
+        const bool complete = current.at(0) == 'L' ? current.size() == 3 : b == 'e';
+        if (!complete)
+            continue;
+        const QByteArray message = current;
+        current.clear();
+        if (message.at(0) == 'M' || message.at(0) == 'N') {
+            int end = 1;
+            while (end < message.size() && message.at(end) >= '0' && message.at(end) <= '9')
+                ++end;
+            payloadLeft = message.mid(1, end - 1).toLongLong();
+            completeMessage(Kind::JobHeader, message);
+        } else {
+            completeMessage(Kind::Command, message);
+        }
+    }
+}
+
+void SimulatedMachine::processTimers()
+{
+    int due = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto now = Clock::now();
+        while (!scheduledAcks.empty() && scheduledAcks.front() <= now) {
+            scheduledAcks.pop_front();
+            ++due;
+        }
+    }
+    for (int i = 0; i < due; ++i)
+        sendAck();
+}
+
+void SimulatedMachine::run()
+{
+    char buffer[4096];
+    while (!stopping) {
+        processTimers();
+        int fd;
+        qint64 allowed = sizeof buffer;
+        {
+            std::lock_guard<std::mutex> lock(writeMutex);
+            fd = masterFd;
+        }
+        if (fd < 0)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            const auto now = Clock::now();
+            if (stallOffset >= 0 && receivedBytes.size() >= stallOffset) {
+                stallUntil = now + std::chrono::milliseconds(stallMs);
+                stallOffset = -1;
+            }
+            if (now < stallUntil) {
+                allowed = 0;
+            } else if (stallOffset >= 0) {
+                allowed = qMin<qint64>(allowed, stallOffset - receivedBytes.size());
+            }
+            if (pacingRate > 0 && allowed > 0) {
+                // A line cannot bank idle time: the credit is capped at a few byte times.
+                const double seconds = std::chrono::duration<double>(now - pacingStart).count();
+                const qint64 line = qint64(seconds * pacingRate);
+                const qint64 maxCredit = qMax(1, pacingRate / 1000);
+                if (line - pacedBytes > maxCredit)
+                    pacedBytes = line - maxCredit;
+                allowed = qMin<qint64>(allowed, line - pacedBytes);
+            }
+        }
+        if (allowed <= 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        pollfd p {fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, 2);
+        if (ready <= 0)
+            continue;
+        if (!(p.revents & POLLIN)) {
+            // The application's side is closed (only our own copy of it is open): wait.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        const ssize_t n = ::read(fd, buffer, size_t(allowed));
+        if (n <= 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (pacingRate > 0)
+                pacedBytes += n;
+        }
+        consume(buffer, int(n));
+    }
+}
