@@ -27,7 +27,7 @@ MV_CropBox::MV_CropBox(QPolygonF polygon, QGraphicsItem *parent) : MV_SelectionB
         handle->ellipseBrush = QBrush(QColor(255, 225, 150, 200), Qt::SolidPattern);
         handle->update();
     }
-    setZValue(2000);
+    setZValue(CropBoxZ);
     showBox();
 }
 

@@ -244,7 +244,9 @@ MV_SelectionBox::MV_SelectionBox(QPolygonF polygon, QGraphicsItem *parent) : QGr
 
     setFlag(QGraphicsItem::ItemIsFocusable, true);
     setAcceptHoverEvents(true);
-    setZValue(1000);
+    // Plot objects take their layers-tree row index as z value, so a fixed 1000 would let
+    // the objects of a large design cover the box and its handles.
+    setZValue(SelectionBoxZ);
     hideBox();
 }
 

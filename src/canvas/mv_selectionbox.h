@@ -71,6 +71,10 @@ class MV_SelectionBox : public QGraphicsObject
 public:
     explicit MV_SelectionBox(QPolygonF polygon, QGraphicsItem *parent = nullptr);
 
+    // Stacking of the box above every plot object, and of the crop frame above the box.
+    static constexpr qreal SelectionBoxZ = 1e9;
+    static constexpr qreal CropBoxZ = 2e9;
+
     int transformMode = 0; // 0 scale, 1 rotate
     QPolygonF polygon;
     QPointF transformOrigin;

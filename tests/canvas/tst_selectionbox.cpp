@@ -133,6 +133,17 @@ private slots:
         checkOneUndoStep(c, "Transform Move", a0, b0);
     }
 
+    void boxStaysAboveObjectsOfLargeDesigns()
+    {
+        Canvas c;
+        c.a->setZValue(1500); // the row index of an object in a design of more than 1000 objects
+        c.selectBoth();
+        const QRectF before = c.b->sceneBoundingRect();
+        c.drag(QPointF(20, 20), QPointF(30, 20));
+        QVERIFY(c.a->isSelected() && c.b->isSelected());
+        QVERIFY(nearRect(c.b->sceneBoundingRect(), before.translated(10, 0), 0.3));
+    }
+
     void moveWithShiftLocksAxis()
     {
         Canvas c;
@@ -319,7 +330,7 @@ private slots:
         c.scene->addItem(crop);
         QVERIFY(crop->isVisible());
         QCOMPARE(crop->type(), 65547);
-        QCOMPARE(crop->zValue(), 2000.0);
+        QVERIFY(crop->zValue() > c.box()->zValue());
         QCOMPARE(crop->handleList.at(3)->rect, QRectF(-5, -5, 10, 10));
         c.scene->selectItems({c.a});
         const QTransform a0 = c.a->transform();
