@@ -3,6 +3,7 @@
 #include "job/pathflattening.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace {
@@ -45,9 +46,9 @@ NearestPointIndex::NearestPointIndex(std::vector<Entry> entries)
     int owners = 0;
     for (const Entry &e : m_entries)
         owners = std::max(owners, e.owner + 1);
-    m_positionsOfOwner.resize(size_t(owners));
+    m_positionOf.assign(size_t(owners) * 2, -1);
     for (size_t i = 0; i < m_entries.size(); ++i)
-        m_positionsOfOwner[size_t(m_entries[i].owner)].push_back(int(i));
+        m_positionOf[size_t(m_entries[i].owner) * 2 + (m_entries[i].slot ? 1 : 0)] = int(i);
 }
 
 int NearestPointIndex::build(int begin, int end, int parent)
@@ -88,14 +89,46 @@ int NearestPointIndex::build(int begin, int end, int parent)
 
 void NearestPointIndex::removeOwner(int owner)
 {
-    if (owner < 0 || size_t(owner) >= m_positionsOfOwner.size())
+    if (owner < 0 || size_t(owner) * 2 >= m_positionOf.size())
         return;
-    for (int pos : m_positionsOfOwner[size_t(owner)]) {
-        if (m_dead[size_t(pos)])
+    for (int slot = 0; slot < 2; ++slot) {
+        const int pos = m_positionOf[size_t(owner) * 2 + size_t(slot)];
+        if (pos < 0 || m_dead[size_t(pos)])
             continue;
         m_dead[size_t(pos)] = 1;
-        for (int n = m_leafOf[size_t(pos)]; n >= 0; n = m_nodes[size_t(n)].parent)
-            --m_nodes[size_t(n)].alive;
+        // Boxes shrink to the points still alive, which keeps the search bounds tight
+        // once a region has been emptied.
+        for (int n = m_leafOf[size_t(pos)]; n >= 0; n = m_nodes[size_t(n)].parent) {
+            Node &node = m_nodes[size_t(n)];
+            --node.alive;
+            if (node.alive == 0)
+                continue;
+            double minX = DBL_MAX, minY = DBL_MAX, maxX = -DBL_MAX, maxY = -DBL_MAX;
+            auto grow = [&](double x0, double y0, double x1, double y1) {
+                minX = std::min(minX, x0);
+                minY = std::min(minY, y0);
+                maxX = std::max(maxX, x1);
+                maxY = std::max(maxY, y1);
+            };
+            if (node.left < 0) {
+                for (int i = node.begin; i < node.end; ++i) {
+                    if (!m_dead[size_t(i)]) {
+                        const QPointF &p = m_entries[size_t(i)].point;
+                        grow(p.x(), p.y(), p.x(), p.y());
+                    }
+                }
+            } else {
+                for (int child : {node.left, node.right}) {
+                    const Node &c = m_nodes[size_t(child)];
+                    if (c.alive > 0)
+                        grow(c.minX, c.minY, c.maxX, c.maxY);
+                }
+            }
+            node.minX = minX;
+            node.minY = minY;
+            node.maxX = maxX;
+            node.maxY = maxY;
+        }
     }
 }
 
@@ -107,8 +140,8 @@ int NearestPointIndex::nearest(const QPointF &from, double limit) const
     double bestD = limit;
     int bestOwner = 0;
     int bestSlot = 0;
-    std::vector<int> stack;
-    stack.reserve(64);
+    std::vector<int> &stack = m_stack;
+    stack.clear();
     stack.push_back(0);
     while (!stack.empty()) {
         const Node &node = m_nodes[size_t(stack.back())];

@@ -42,5 +42,6 @@ private:
     std::vector<Node> m_nodes;
     std::vector<int> m_leafOf;        // leaf node of each entry position
     std::vector<char> m_dead;
-    std::vector<std::vector<int>> m_positionsOfOwner;
+    std::vector<int> m_positionOf;    // by owner * 2 + slot, -1 when absent
+    mutable std::vector<int> m_stack; // search stack, kept to avoid an allocation per search
 };

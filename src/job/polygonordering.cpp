@@ -31,6 +31,19 @@ QList<QPolygonF> usablePolygons(const QList<QPolygonF> &polygons)
     return usable;
 }
 
+bool allUsable(const QList<QPolygonF> &polygons)
+{
+    for (const QPolygonF &p : polygons) {
+        if (p.isEmpty())
+            return false;
+        for (const QPointF &pt : p) {
+            if (!std::isfinite(pt.x()) || !std::isfinite(pt.y()))
+                return false;
+        }
+    }
+    return true;
+}
+
 // Greedy walk over points from start: each step takes the remaining point nearest to the
 // previous one (strictly below the limit, the earliest on equal distance), or the first
 // remaining one when none lies below the limit. Returns the visiting order.
@@ -328,18 +341,14 @@ QPointF firstPointOf(const QPolygonF &polygon)
 
 } // namespace
 
-QList<QPolygonF> orderPolygonsByDistance(QList<QPolygonF> input)
+QList<QPolygonF> orderPolygonsByDistance(QList<QPolygonF> polygons)
 {
-    const QList<QPolygonF> polygons = usablePolygons(input);
-    input.clear();
-    QList<QPolygonF> result;
+    // The list is reordered in place: a list the caller no longer holds is not copied.
+    if (!allUsable(polygons))
+        polygons = usablePolygons(polygons);
     const int n = polygons.size();
-    if (n == 0)
-        return result;
-    result.reserve(n);
-    result << polygons.first();
-    if (n == 1)
-        return result;
+    if (n < 2)
+        return polygons;
 
     std::vector<NearestPointIndex::Entry> entries;
     entries.reserve(size_t(2 * (n - 1)));
@@ -348,30 +357,53 @@ QList<QPolygonF> orderPolygonsByDistance(QList<QPolygonF> input)
         entries.push_back({polygons.at(k).last(), k, 1});
     }
     NearestPointIndex index(std::move(entries));
-    std::vector<char> taken(size_t(n), 0);
+    std::vector<int> order{0};
+    std::vector<char> reverse{0};
+    order.reserve(size_t(n));
+    reverse.reserve(size_t(n));
+    std::vector<char> taken(static_cast<size_t>(n), 0);
     taken[0] = 1;
     int firstRemaining = 1;
+    QPointF end = polygons.at(0).last();
     for (int step = 1; step < n; ++step) {
-        const int found = index.nearest(result.last().last(), DBL_MAX);
+        const int found = index.nearest(end, DBL_MAX);
         int k = firstRemaining;
-        bool reverse = false;
+        bool reversed = false;
         if (found >= 0) {
             k = index.entry(found).owner;
-            reverse = index.entry(found).slot == 1;
+            reversed = index.entry(found).slot == 1;
         }
         index.removeOwner(k);
         taken[size_t(k)] = 1;
         while (firstRemaining < n && taken[size_t(firstRemaining)])
             ++firstRemaining;
-        if (reverse) {
-            QPolygonF r = polygons.at(k);
-            std::reverse(r.begin(), r.end());
-            result << r;
-        } else {
-            result << polygons.at(k);
+        order.push_back(k);
+        reverse.push_back(reversed ? 1 : 0);
+        end = reversed ? polygons.at(k).first() : polygons.at(k).last();
+    }
+
+    // Moves each chosen polygon to its place by swapping list entries.
+    std::vector<int> item(static_cast<size_t>(n)); // original polygon at each position
+    std::vector<int> where(static_cast<size_t>(n)); // position of each original polygon
+    for (int i = 0; i < n; ++i)
+        item[size_t(i)] = where[size_t(i)] = i;
+    for (int i = 0; i < n; ++i) {
+        const int k = order[size_t(i)];
+        const int p = where[size_t(k)];
+        if (p != i) {
+            polygons.swapItemsAt(i, p);
+            const int displaced = item[size_t(i)];
+            item[size_t(p)] = displaced;
+            where[size_t(displaced)] = p;
+            item[size_t(i)] = k;
+            where[size_t(k)] = i;
+        }
+        if (reverse[size_t(i)]) {
+            QPolygonF &polygon = polygons[i];
+            std::reverse(polygon.begin(), polygon.end());
         }
     }
-    return result;
+    return polygons;
 }
 
 QList<QPolygonF> orderPolygonsByChain(const QList<QPolygonF> &input, int timeLimitMs)
