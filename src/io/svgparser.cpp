@@ -156,7 +156,10 @@ SVGParser::SVGParser(const QString &fileName, QObject *parent)
 {
 }
 
-SVGParser::~SVGParser() = default;
+SVGParser::~SVGParser()
+{
+    wait(); // a parent deleted during a read must not destroy a running thread
+}
 
 void SVGParser::run()
 {

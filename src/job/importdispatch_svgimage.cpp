@@ -1,0 +1,170 @@
+#include "job/importdispatch_svgimage.h"
+
+#include "app/prompt.h"
+#include "io/svgexport.h"
+#include "io/svgparser.h"
+#include "model/itemfactory.h"
+#include "model/mv_groupitem.h"
+#include "model/mv_imageitem.h"
+#include "model/mv_qgraphicsscene.h"
+
+#include <QColor>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPainter>
+#include <QThread>
+
+QImage whiteBackedGreyCopy(const QImage &image)
+{
+    if (image.isNull())
+        return QImage();
+    QImage copy(image.size(), QImage::Format_Grayscale8);
+    copy.fill(QColor(Qt::white).rgb());
+    QPainter painter(&copy);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return copy;
+}
+
+QString importedImageName(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    return info.baseName() + QLatin1Char('.') + info.suffix();
+}
+
+MV_ImageItem *createImportedImageItem(const QString &fileName)
+{
+    const QImage copy = whiteBackedGreyCopy(QImage(fileName));
+    if (copy.isNull())
+        return nullptr;
+    return new MV_ImageItem(copy, importedImageName(fileName),
+                            QTransform::fromScale(importedImageMmPerPixel, importedImageMmPerPixel));
+}
+
+SvgImageImportDispatch::SvgImageImportDispatch(std::function<MV_QGraphicsScene *()> currentScene,
+                                               QWidget *dialogParent, QObject *parent)
+    : QObject(parent)
+    , m_currentScene(std::move(currentScene))
+    , m_dialogParent(dialogParent)
+{
+}
+
+void SvgImageImportDispatch::addSVGItemToCurrentDocumentScene()
+{
+    qDebug() << "Main UI thread:" << QThread::currentThreadId();
+    const QString fileName = Prompt::getOpenFileName(m_dialogParent, tr("Open SVG"), QString(), tr("SVG Files (*.svg)"));
+    if (fileName.isEmpty())
+        return;
+    importSvgFile(fileName);
+}
+
+void SvgImageImportDispatch::importSvgFile(const QString &fileName)
+{
+    closeSvgWaitBox();
+    svgWaitBox = new QMessageBox(m_dialogParent);
+    svgWaitBox->setWindowTitle(QStringLiteral("Info"));
+    svgWaitBox->setText(QStringLiteral("Please wait, fetching SVG file..."));
+    svgWaitBox->setStandardButtons(QMessageBox::NoButton);
+    svgWaitBox->setModal(true);
+    svgWaitBox->show();
+
+    auto *parser = new SVGParser(fileName, parent() ? parent() : this);
+    qRegisterMetaType<QList<QPainterPath>>("QList<QPainterPath>");
+    connect(parser, &SVGParser::svgReadComplete, this, &SvgImageImportDispatch::onSVGReadComplete,
+            Qt::QueuedConnection);
+    connect(parser, &SVGParser::svgReadFailed, this, &SvgImageImportDispatch::onSVGReadFailed,
+            Qt::QueuedConnection);
+    connect(parser, &QThread::finished, parser, &QObject::deleteLater);
+    parser->start(QThread::InheritPriority);
+}
+
+void SvgImageImportDispatch::onSVGReadComplete(QList<QPainterPath> vectorPaths)
+{
+    qDebug() << "SVG read complete, updating scene...";
+    QMetaObject::invokeMethod(
+        this, [this, vectorPaths]() { addSvgGroup(vectorPaths); }, Qt::QueuedConnection);
+}
+
+void SvgImageImportDispatch::addSvgGroup(const QList<QPainterPath> &paths)
+{
+    MV_QGraphicsScene *scene = m_currentScene ? m_currentScene() : nullptr;
+    if (scene) {
+        const QString name = QStringLiteral("SVG Item: %1 Paths").arg(paths.size());
+        MV_GroupItem *group = createGroupFromPaths(paths, name, QTransform());
+        group->setPlotMode(2);
+        scene->clearSelection();
+        scene->addPlotObject(group);
+        scene->selectItems({group});
+    }
+    closeSvgWaitBox();
+    emit svgImportFinished();
+}
+
+void SvgImageImportDispatch::onSVGReadFailed(QString errorStr)
+{
+    closeSvgWaitBox();
+    Prompt::critical(m_dialogParent, QStringLiteral("Error"), errorStr);
+}
+
+void SvgImageImportDispatch::closeSvgWaitBox()
+{
+    if (!svgWaitBox)
+        return;
+    svgWaitBox->close();
+    delete svgWaitBox;
+}
+
+void SvgImageImportDispatch::addImageItemToCurrentDocumentScene()
+{
+    const QStringList files = Prompt::getOpenFileNames(
+        m_dialogParent, tr("Open Image"), QString(),
+        tr("Images (*.png *.jpg *.bmp *.gif *.pbm *.ppm *.xbm *.xpm );;Others (*.tif *.tiff);;All files (*)"));
+    MV_QGraphicsScene *scene = m_currentScene ? m_currentScene() : nullptr;
+    if (!scene)
+        return;
+
+    QList<MV_PlotObject *> images;
+    for (const QString &file : files) {
+        MV_ImageItem *item = createImportedImageItem(file);
+        if (!item) {
+            Prompt::information(m_dialogParent, tr("Problem! with %1").arg(QFileInfo(file).baseName()),
+                                tr("Unable to load the specific image!"));
+            continue;
+        }
+        images << item;
+    }
+    // Nothing chosen or nothing readable: no undo step without objects.
+    if (!images.isEmpty())
+        scene->addItems(images, true);
+}
+
+void SvgImageImportDispatch::saveAsCurrentDocumentSVGToFile()
+{
+    MV_QGraphicsScene *scene = m_currentScene ? m_currentScene() : nullptr;
+    if (!scene || scene->selectionList.isEmpty()) {
+        Prompt::information(m_dialogParent, tr("No Selection"), tr("Please select one or more objects to export."));
+        return;
+    }
+    QString fileName = Prompt::getSaveFileName(m_dialogParent, tr("Save SVG File"), QDir::currentPath(),
+                                               tr("SVG File (*.svg);;All Files (*)"));
+    if (fileName.isEmpty())
+        return;
+    if (!fileName.endsWith(QLatin1String(".svg")))
+        fileName += QLatin1String(".svg");
+
+    bool exported = false;
+    const QPainterPath combined = combinedScenePath(scene->selectionList);
+    if (!combined.isEmpty()) {
+        const QPen pen = svgExportPen();
+        const SvgExportDrawing drawing = svgExportDrawing(combined, pen.widthF());
+        exported = exportPathToSVG(drawing.drawing, fileName, drawing.size, pen, Qt::NoBrush, 96, QString(),
+                                   QString());
+    }
+    if (!exported)
+        Prompt::warning(m_dialogParent, tr("Export Failed"), tr("No objects were successfully exported."));
+    else
+        Prompt::information(m_dialogParent, tr("Export Complete"), tr("Successfully exported objects to %1.").arg(fileName));
+    qDebug() << "File saved to:" << fileName;
+}

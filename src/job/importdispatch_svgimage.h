@@ -1,0 +1,60 @@
+#pragma once
+// Import of SVG drawings and bitmap images into the current document, and export
+// of the selection to SVG: the work behind the central controller's "Add SVG",
+// "Add Images" and "SaveAs SVG" actions.
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPainterPath>
+#include <QPointer>
+#include <QString>
+#include <QTransform>
+
+#include <functional>
+
+class MV_ImageItem;
+class MV_QGraphicsScene;
+class QMessageBox;
+class QWidget;
+
+// Millimetres per pixel of an imported image: it lies at 300 pixels per inch.
+constexpr double importedImageMmPerPixel = 25.4 / 300.0;
+
+// The image on white, as grey levels: transparent parts become white.
+QImage whiteBackedGreyCopy(const QImage &image);
+// The name of an imported image: the file's base name, a dot and its suffix.
+QString importedImageName(const QString &fileName);
+// An image object for a file, or null when the file cannot be read as an image.
+MV_ImageItem *createImportedImageItem(const QString &fileName);
+
+class SvgImageImportDispatch : public QObject
+{
+    Q_OBJECT
+public:
+    // currentScene gives the scene of the current document at the time of each use;
+    // dialogParent is the document tab widget, the parent of every box shown.
+    SvgImageImportDispatch(std::function<MV_QGraphicsScene *()> currentScene, QWidget *dialogParent,
+                           QObject *parent);
+
+    QPointer<QMessageBox> svgWaitBox;
+
+public slots:
+    void addSVGItemToCurrentDocumentScene();
+    // Starts the reader for one chosen file, with the wait box shown.
+    void importSvgFile(const QString &fileName);
+    void onSVGReadComplete(QList<QPainterPath> vectorPaths);
+    void onSVGReadFailed(QString errorStr);
+    void addImageItemToCurrentDocumentScene();
+    void saveAsCurrentDocumentSVGToFile();
+
+signals:
+    // The imported group has been added to the scene (also for an empty group).
+    void svgImportFinished();
+
+private:
+    void addSvgGroup(const QList<QPainterPath> &paths);
+    void closeSvgWaitBox();
+
+    std::function<MV_QGraphicsScene *()> m_currentScene;
+    QWidget *m_dialogParent = nullptr;
+};
