@@ -34,6 +34,10 @@ void MV_ImageItem::setSourceImage(const QImage &image)
 
 void MV_ImageItem::showImage(const QImage &image)
 {
+    if (!isInGuiThread()) {
+        guiWorkPending = true;
+        return;
+    }
     prepareGeometryChange();
     pixmapItem->setPixmap(QPixmap::fromImage(image));
 }

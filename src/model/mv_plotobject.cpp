@@ -4,9 +4,18 @@
 #include "leftpanel/graphicstreewidget.h"
 #include "model/mv_qgraphicsscene.h"
 
+#include <QCoreApplication>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStyleOptionGraphicsItem>
+#include <QThread>
+
+bool MV_PlotObject::isInGuiThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
 
 MV_PlotObject::MV_PlotObject(QString name, QTransform transform, QGraphicsItem *parent)
     : QGraphicsObject(parent), name(std::move(name)), initialTransform(transform)
@@ -33,6 +42,7 @@ MV_PlotObject::~MV_PlotObject()
 {
     if (treeItem) {
         // Child rows belong to the child objects, which release them themselves.
+        const QSignalBlocker treeSignals(treeItem->treeWidget());
         treeItem->takeChildren();
         treeItem->plotObject = nullptr;
         delete treeItem;
@@ -91,6 +101,10 @@ void MV_PlotObject::paintItemAndChildren(QGraphicsItem *item, QPainter *painter,
 
 void MV_PlotObject::updateThumbnails()
 {
+    if (!isInGuiThread()) {
+        guiWorkPending = true;
+        return;
+    }
     const QRectF bounds = boundingRect();
     const QSize picture(qRound(bounds.width()), qRound(bounds.height()));
     if (picture.width() <= 0 || picture.height() <= 0) {

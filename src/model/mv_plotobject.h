@@ -45,6 +45,9 @@ public:
     QLinearGradient progressGradient;
     QPainterPath progressPath;
     int progressValue = 0;
+    // Set on objects built outside the GUI thread: their pixmaps and thumbnails are
+    // made later in the GUI thread (finishGuiWork).
+    bool guiWorkPending = false;
 
     virtual void setItemZValue(qreal z, qreal span);
     virtual void setPlotMode(int mode);
@@ -54,6 +57,7 @@ public:
 
     void createTreeItem();
     void updateThumbnails();
+    static bool isInGuiThread();
     void setTreeItem(MV_TreeItem *item);
 
     // Size of a thumbnail with limit `limit` for a picture of `pictureSize` pixels:

@@ -1,0 +1,279 @@
+#include "model/itemfactory.h"
+
+#include "model/mv_drawingitem.h"
+#include "model/mv_groupitem.h"
+#include "model/mv_imageitem.h"
+#include "model/mv_textitem.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QTextDocument>
+#include <QThread>
+#include <cmath>
+
+namespace {
+
+QString pathName(const QString &prefix, int index, int count)
+{
+    return prefix + QStringLiteral(": Path %1 of %2").arg(index).arg(count);
+}
+
+MV_GroupItem *groupOfDrawings(const QList<QPainterPath> &paths, const QList<int> &holes,
+                              const QString &childPrefix, const QString &groupName,
+                              const QTransform &transform)
+{
+    QList<MV_PlotObject *> children;
+    children.reserve(paths.size());
+    for (int i = 0; i < paths.size(); ++i) {
+        children.append(new MV_DrawingItem(paths.at(i), pathName(childPrefix, i, paths.size()),
+                                           QTransform(), holes.value(i, 0)));
+    }
+    return new MV_GroupItem(children, groupName, transform);
+}
+
+// A copy of an image, drawing or text object at the copied object's scene transform;
+// a drawing copy takes the source's plot mode through setPlotMode.
+MV_PlotObject *cloneLeaf(MV_PlotObject *source, const QString &name)
+{
+    const QTransform transform = source->sceneTransform();
+    switch (source->type()) {
+    case ItemType::Image: {
+        auto *image = static_cast<MV_ImageItem *>(source);
+        return new MV_ImageItem(image->currentImage, name, transform);
+    }
+    case ItemType::Drawing: {
+        auto *drawing = static_cast<MV_DrawingItem *>(source);
+        auto *clone = new MV_DrawingItem(drawing->path(), name, transform, drawing->isHole);
+        clone->setPlotMode(drawing->plotMode);
+        return clone;
+    }
+    case ItemType::Text: {
+        auto *text = static_cast<MV_TextItem *>(source);
+        auto *clone = new MV_TextItem(QString(), name, transform);
+        if (text->textItem && clone->textItem)
+            clone->textItem->setHtml(text->textItem->toHtml());
+        return clone;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+MV_PlotObject *cloneByType(MV_PlotObject *item)
+{
+    switch (item->type()) {
+    case ItemType::Image:
+        qDebug() << "Image Type";
+        return cloneLeaf(item, item->name + QStringLiteral("-Copy"));
+    case ItemType::Drawing:
+    case ItemType::Text:
+        return cloneLeaf(item, item->name + QStringLiteral("-Copy"));
+    case ItemType::Group:
+        qDebug() << "GroupItem Type";
+        return cloneGroup(static_cast<MV_GroupItem *>(item));
+    default:
+        return nullptr;
+    }
+}
+
+MV_PlotObject *asPlotObject(QGraphicsItem *item)
+{
+    if (!item)
+        return nullptr;
+    switch (item->type()) {
+    case ItemType::Image:
+    case ItemType::Drawing:
+    case ItemType::Text:
+    case ItemType::Group:
+        return static_cast<MV_PlotObject *>(item);
+    default:
+        return nullptr;
+    }
+}
+
+void collectTree(MV_PlotObject *object, QList<MV_PlotObject *> &out)
+{
+    out.append(object);
+    if (object->type() == ItemType::Group) {
+        for (MV_PlotObject *child : static_cast<MV_GroupItem *>(object)->allChildren)
+            collectTree(child, out);
+    }
+}
+
+} // namespace
+
+QString factoryNamePrefix(const QString &name)
+{
+    const int colon = name.lastIndexOf(QLatin1Char(':'));
+    return colon < 0 ? name : name.left(colon);
+}
+
+int polygonIsHole(const QPolygonF &polygon)
+{
+    const int n = polygon.size();
+    if (n < 3)
+        return 0;
+    // Twice the signed area, on integer micrometres as the clipping library sees them.
+    double area2 = 0;
+    auto scaled = [&](int i) {
+        const QPointF &p = polygon.at(i);
+        return QPointF(std::trunc(p.x() * 1000.0), std::trunc(p.y() * 1000.0));
+    };
+    QPointF previous = scaled(n - 1);
+    for (int i = 0; i < n; ++i) {
+        const QPointF current = scaled(i);
+        area2 += (previous.x() + current.x()) * (current.y() - previous.y());
+        previous = current;
+    }
+    return area2 < 0 ? 1 : 0;
+}
+
+MV_GroupItem *createGroupFromPaths(QList<QPainterPath> paths, QString name, QTransform transform)
+{
+    return groupOfDrawings(paths, {}, factoryNamePrefix(name), name, transform);
+}
+
+MV_GroupItem *createGroupFromPolygons(QList<QPolygonF> polygons, QString name, QTransform transform)
+{
+    QList<QPainterPath> paths;
+    QList<int> holes;
+    paths.reserve(polygons.size());
+    holes.reserve(polygons.size());
+    for (const QPolygonF &polygon : qAsConst(polygons)) {
+        QPainterPath path;
+        path.addPolygon(polygon);
+        paths.append(path);
+        holes.append(polygonIsHole(polygon));
+    }
+    return groupOfDrawings(paths, holes, factoryNamePrefix(name), name, transform);
+}
+
+MV_GroupItem *createTracedItemsGroup(QList<TracedShape> shapes, QString base, QTransform transform)
+{
+    QList<MV_PlotObject *> shapeGroups;
+    for (const TracedShape &shape : qAsConst(shapes)) {
+        QList<QPainterPath> paths{shape.outline};
+        QList<int> holes{0};
+        for (const QPainterPath &hole : shape.holes) {
+            paths.append(hole);
+            holes.append(1);
+        }
+        shapeGroups.append(groupOfDrawings(paths, holes, base,
+                                           base + QStringLiteral(": %1 Objects").arg(paths.size()),
+                                           QTransform()));
+    }
+    return new MV_GroupItem(shapeGroups, base + QStringLiteral(": %1 Objects").arg(shapes.size()),
+                            transform);
+}
+
+QList<MV_PlotObject *> clonePlotObjects(QList<QGraphicsItem *> items)
+{
+    QList<MV_PlotObject *> clones;
+    for (QGraphicsItem *item : qAsConst(items)) {
+        MV_PlotObject *source = asPlotObject(item);
+        if (!source)
+            continue;
+        MV_PlotObject *clone = cloneByType(source);
+        if (!clone)
+            continue;
+        // The mode is stored as it is; only drawings were restyled above.
+        clone->plotMode = source->plotMode;
+        clones.append(clone);
+    }
+    return clones;
+}
+
+MV_PlotObject *clonePlotObject(MV_PlotObject *item)
+{
+    return item ? cloneByType(item) : nullptr;
+}
+
+MV_GroupItem *cloneGroup(MV_GroupItem *group)
+{
+    QList<MV_PlotObject *> children;
+    for (MV_PlotObject *child : qAsConst(group->allChildren)) {
+        MV_PlotObject *clone = child->type() == ItemType::Group
+                                   ? cloneGroup(static_cast<MV_GroupItem *>(child))
+                                   : cloneLeaf(child, child->name);
+        if (clone)
+            children.append(clone);
+    }
+    return new MV_GroupItem(children, group->name + QStringLiteral("-Copy"), QTransform());
+}
+
+QPointF quadraticBezierPoint(const QPointF &p0, const QPointF &p1, const QPointF &p2, qreal t)
+{
+    const qreal u = 1 - t;
+    return u * u * p0 + 2 * u * t * p1 + t * t * p2;
+}
+
+QList<QPolygonF> flattenPathsToPolygons(const QList<QPainterPath> &paths)
+{
+    QList<QPolygonF> polygons;
+    for (const QPainterPath &path : paths) {
+        QPolygonF current;
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            if (e.isMoveTo()) {
+                if (!current.isEmpty())
+                    polygons.append(current);
+                current = QPolygonF();
+                current.append(QPointF(e.x, e.y));
+            } else if (e.isLineTo()) {
+                current.append(QPointF(e.x, e.y));
+            } else if (e.isCurveTo() && i + 2 < path.elementCount() && !current.isEmpty()) {
+                const QPointF p0 = current.last();
+                const QPointF c1(e.x, e.y);
+                const QPointF c2(path.elementAt(i + 1).x, path.elementAt(i + 1).y);
+                const QPointF p3(path.elementAt(i + 2).x, path.elementAt(i + 2).y);
+                for (int step = 1; step <= 100; ++step) {
+                    const qreal t = step / 100.0, u = 1 - t;
+                    current.append(u * u * u * p0 + 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t * p3);
+                }
+                i += 2;
+            }
+        }
+        if (!current.isEmpty())
+            polygons.append(current);
+    }
+    return polygons;
+}
+
+void moveToGuiThread(const QList<MV_PlotObject *> &objects)
+{
+    QThread *gui = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr;
+    if (!gui)
+        return;
+    QList<MV_PlotObject *> all;
+    for (MV_PlotObject *object : objects)
+        collectTree(object, all);
+    for (MV_PlotObject *object : qAsConst(all)) {
+        if (object->thread() == gui)
+            continue;
+        object->moveToThread(gui);
+        if (object->type() == ItemType::Text) {
+            auto *text = static_cast<MV_TextItem *>(object);
+            if (text->textItem && text->textItem->thread() != gui)
+                text->textItem->moveToThread(gui);
+        }
+    }
+}
+
+void finishGuiWork(const QList<MV_PlotObject *> &objects)
+{
+    QList<MV_PlotObject *> all;
+    for (MV_PlotObject *object : objects)
+        collectTree(object, all);
+    // Children first, so a group's thumbnails show its children's pixmaps.
+    for (int i = all.size() - 1; i >= 0; --i) {
+        MV_PlotObject *object = all.at(i);
+        if (!object->guiWorkPending)
+            continue;
+        object->guiWorkPending = false;
+        if (object->type() == ItemType::Image) {
+            auto *image = static_cast<MV_ImageItem *>(object);
+            image->showImage(image->currentImage);
+        }
+        object->updateThumbnails();
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Wraps geometry from importers and design tools in plot objects, and clones plot
+// objects. Nothing here adds to a scene or pushes an undo step: the returned objects
+// have no parent item and belong to the caller.
+#include <QList>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QString>
+#include <QTransform>
+
+class QGraphicsItem;
+class MV_GroupItem;
+class MV_PlotObject;
+
+// One traced region of a bitmap: its closed outer contour and the contours inside it.
+struct TracedShape
+{
+    QPainterPath outline;
+    QList<QPainterPath> holes;
+};
+
+MV_GroupItem *createGroupFromPaths(QList<QPainterPath> paths, QString name, QTransform transform);
+MV_GroupItem *createGroupFromPolygons(QList<QPolygonF> polygons, QString name, QTransform transform);
+MV_GroupItem *createTracedItemsGroup(QList<TracedShape> shapes, QString base, QTransform transform);
+
+QList<MV_PlotObject *> clonePlotObjects(QList<QGraphicsItem *> items);
+MV_PlotObject *clonePlotObject(MV_PlotObject *item);
+MV_GroupItem *cloneGroup(MV_GroupItem *group);
+
+// The part of a name before its last colon, or the whole name without one.
+QString factoryNamePrefix(const QString &name);
+// 1 when the polygon runs counter-clockwise on screen (y down), on points scaled by
+// 1000 and truncated toward zero; 0 otherwise and for fewer than three points.
+int polygonIsHole(const QPolygonF &polygon);
+
+// Point of a quadratic Bezier curve at parameter t.
+QPointF quadraticBezierPoint(const QPointF &p0, const QPointF &p1, const QPointF &p2, qreal t);
+// Polygons of a path list: a new polygon at each move-to, every curve sampled in 100 steps.
+QList<QPolygonF> flattenPathsToPolygons(const QList<QPainterPath> &paths);
+
+// Objects built outside the GUI thread: moves them, with all their child objects, to
+// the GUI thread. Must be called in the thread the objects live in.
+void moveToGuiThread(const QList<MV_PlotObject *> &objects);
+// Makes, in the GUI thread, the pixmaps and thumbnails that objects built in another
+// thread could not make there.
+void finishGuiWork(const QList<MV_PlotObject *> &objects);

@@ -1,0 +1,407 @@
+#include "model/itemstream.h"
+
+#include "leftpanel/graphicstreewidget.h"
+#include "model/mv_drawingitem.h"
+#include "model/mv_groupitem.h"
+#include "model/mv_imageitem.h"
+#include "model/mv_qgraphicsscene.h"
+#include "model/mv_textitem.h"
+
+#include <QGraphicsPixmapItem>
+#include <QIODevice>
+#include <QPointF>
+#include <QStringList>
+#include <QTextDocument>
+#include <QTransform>
+#include <QtEndian>
+#include <algorithm>
+
+namespace {
+
+bool isPlotObjectType(qint32 type)
+{
+    return type == ItemType::Image || type == ItemType::Drawing || type == ItemType::Text ||
+           type == ItemType::Group;
+}
+
+void markCorrupt(QDataStream &stream)
+{
+    if (stream.status() == QDataStream::Ok)
+        stream.setStatus(QDataStream::ReadCorruptData);
+}
+
+// Whether `count` entries of at least `minBytes` each can still follow in the data.
+bool countFits(QDataStream &stream, qint64 count, qint64 minBytes)
+{
+    if (count < 0)
+        return false;
+    QIODevice *device = stream.device();
+    if (!device || device->isSequential())
+        return true;
+    return count <= device->bytesAvailable() / minBytes;
+}
+
+// Reads a qint32 count and checks it against the bytes left.
+bool readCount(QDataStream &stream, qint32 &count, qint64 minBytes)
+{
+    stream >> count;
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    if (!countFits(stream, count, minBytes)) {
+        markCorrupt(stream);
+        return false;
+    }
+    return true;
+}
+
+template <typename T>
+bool readList(QDataStream &stream, QList<T> &list, qint64 minBytes)
+{
+    qint32 count = 0;
+    if (!readCount(stream, count, minBytes))
+        return false;
+    list.clear();
+    list.reserve(count);
+    for (qint32 i = 0; i < count; ++i) {
+        T value;
+        stream >> value;
+        if (stream.status() != QDataStream::Ok)
+            return false;
+        list.append(value);
+    }
+    return true;
+}
+
+// A painter path, checked before Qt's reader sees it: its element count must fit the
+// data, and the elements must form move, line and complete curve steps.
+bool readPath(QDataStream &stream, QPainterPath &path)
+{
+    QIODevice *device = stream.device();
+    if (device && !device->isSequential()) {
+        const QByteArray head = device->peek(4);
+        if (head.size() < 4) {
+            stream.setStatus(QDataStream::ReadPastEnd);
+            return false;
+        }
+        const qint64 count = qFromBigEndian<qint32>(head.constData());
+        // Each element is a type and two doubles; a non-empty path adds two ints.
+        if (count < 0 || (count > 0 && !countFits(stream, count, 20))) {
+            markCorrupt(stream);
+            return false;
+        }
+    }
+    stream >> path;
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const int type = path.elementAt(i).type;
+        const bool valid = type == QPainterPath::MoveToElement || type == QPainterPath::LineToElement ||
+                           (type == QPainterPath::CurveToElement && i + 2 < path.elementCount() &&
+                            path.elementAt(i + 1).type == QPainterPath::CurveToDataElement &&
+                            path.elementAt(i + 2).type == QPainterPath::CurveToDataElement);
+        if (!valid) {
+            markCorrupt(stream);
+            return false;
+        }
+        if (type == QPainterPath::CurveToElement)
+            i += 2;
+    }
+    return true;
+}
+
+MV_PlotObject *newObjectOfType(qint32 type)
+{
+    switch (type) {
+    case ItemType::Image:
+        return new MV_ImageItem(nullptr);
+    case ItemType::Drawing:
+        return new MV_DrawingItem(nullptr);
+    case ItemType::Text:
+        return new MV_TextItem(nullptr);
+    case ItemType::Group:
+        return new MV_GroupItem(nullptr);
+    default:
+        return nullptr;
+    }
+}
+
+bool readHeader(QDataStream &stream, MV_PlotObject *object)
+{
+    QTransform transform;
+    qint8 mode = 0;
+    bool visible = true;
+    bool selectable = true;
+    PlotProperties &record = *object->plotProperties;
+    stream >> object->name >> transform >> mode >> record >> visible >> selectable;
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    if (!readList(stream, object->infillCommands, 4) || !readList(stream, object->infillProgressMarks, 8) ||
+        !readList(stream, object->outlineCommands, 4) || !readList(stream, object->outlinePoints, 16))
+        return false;
+    object->setTransform(transform);
+    object->setPlotMode(quint8(mode));
+    object->setVisible(visible);
+    object->setFlag(QGraphicsItem::ItemIsSelectable, selectable);
+    return true;
+}
+
+bool readObject(QDataStream &stream, MV_PlotObject *object, int depth);
+
+bool readGroupPayload(QDataStream &stream, MV_GroupItem *group, int depth)
+{
+    qint32 count = 0;
+    if (!readCount(stream, count, 4))
+        return false;
+    QList<MV_PlotObject *> children;
+    bool ok = true;
+    for (qint32 i = 0; i < count && ok; ++i) {
+        qint32 type = 0;
+        stream >> type;
+        MV_PlotObject *child = newObjectOfType(type);
+        if (stream.status() != QDataStream::Ok) {
+            ok = false;
+        } else if (!child || depth + 1 > MaxRecordGroupDepth) {
+            markCorrupt(stream);
+            ok = false;
+        } else if (!readObject(stream, child, depth + 1)) {
+            ok = false;
+        }
+        if (!ok)
+            delete child;
+        else
+            children.append(child);
+    }
+    if (!ok) {
+        qDeleteAll(children);
+        return false;
+    }
+    group->createTreeItem();
+    group->adoptItems(children);
+    group->setPlotMode(group->plotMode);
+    return true;
+}
+
+// Header and payload of one object of a known type; false when the data is damaged.
+bool readObject(QDataStream &stream, MV_PlotObject *object, int depth)
+{
+    object->plotProperties = copyOfDefaultPlotProperties();
+    if (!readHeader(stream, object))
+        return false;
+    switch (object->type()) {
+    case ItemType::Image: {
+        auto *image = static_cast<MV_ImageItem *>(object);
+        stream >> image->sourceImage >> image->currentImage;
+        if (stream.status() != QDataStream::Ok)
+            return false;
+        image->showImage(image->currentImage);
+        image->updateThumbnails();
+        image->createTreeItem();
+        return true;
+    }
+    case ItemType::Drawing: {
+        auto *drawing = static_cast<MV_DrawingItem *>(object);
+        QPainterPath path;
+        quint8 hole = 0, kind = 0;
+        if (!readPath(stream, path))
+            return false;
+        stream >> hole >> kind;
+        if (stream.status() != QDataStream::Ok)
+            return false;
+        drawing->isHole = hole;
+        drawing->shapeKind = kind;
+        // The style depends on the hole flag, which the header's mode did not know yet.
+        drawing->applyPlotModeStyle();
+        drawing->setPath(path);
+        drawing->createTreeItem();
+        return true;
+    }
+    case ItemType::Text: {
+        auto *text = static_cast<MV_TextItem *>(object);
+        QString html;
+        stream >> html;
+        if (stream.status() != QDataStream::Ok)
+            return false;
+        text->textItem->setHtml(html);
+        text->createTreeItem();
+        return true;
+    }
+    case ItemType::Group:
+        return readGroupPayload(stream, static_cast<MV_GroupItem *>(object), depth);
+    default:
+        markCorrupt(stream);
+        return false;
+    }
+}
+
+template <typename T>
+QDataStream &readTyped(QDataStream &stream, T *item)
+{
+    if (item)
+        readObject(stream, item, 1);
+    return stream;
+}
+
+QList<MV_PlotObject *> topLevelObjectsInRowOrder(MV_QGraphicsScene *scene)
+{
+    QList<MV_PlotObject *> objects;
+    if (GraphicsTreeWidget *tree = scene->layersTree) {
+        for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+            auto *item = dynamic_cast<MV_TreeItem *>(tree->topLevelItem(row));
+            if (item && item->plotObject)
+                objects.append(item->plotObject);
+        }
+        return objects;
+    }
+    // A scene without a layers tree: its top-level objects in stacking order.
+    QList<QGraphicsItem *> items;
+    for (QGraphicsItem *item : scene->items()) {
+        if (!item->parentItem() && isPlotObjectType(item->type()))
+            items.append(item);
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](QGraphicsItem *a, QGraphicsItem *b) { return a->zValue() < b->zValue(); });
+    for (QGraphicsItem *item : qAsConst(items))
+        objects.append(static_cast<MV_PlotObject *>(item));
+    return objects;
+}
+
+} // namespace
+
+QDataStream &operator<<(QDataStream &stream, MV_PlotObject *object)
+{
+    stream << object->name << object->sceneTransform() << qint8(object->plotMode)
+           << *object->plotProperties << object->isVisible()
+           << bool(object->flags() & QGraphicsItem::ItemIsSelectable);
+    stream << object->infillCommands << object->infillProgressMarks << object->outlineCommands
+           << object->outlinePoints;
+    return stream;
+}
+
+QDataStream &operator<<(QDataStream &stream, MV_GroupItem *group)
+{
+    stream << static_cast<MV_PlotObject *>(group);
+    QList<MV_PlotObject *> children;
+    for (QGraphicsItem *child : group->childItems()) {
+        if (isPlotObjectType(child->type()))
+            children.append(static_cast<MV_PlotObject *>(child));
+    }
+    stream << qint32(children.size());
+    for (MV_PlotObject *child : qAsConst(children))
+        writeItemRecord(stream, child);
+    return stream;
+}
+
+void writeImagePayload(QDataStream &stream, MV_ImageItem *item)
+{
+    stream << item->sourceImage << item->currentImage;
+}
+
+void writeDrawingPayload(QDataStream &stream, MV_DrawingItem *item)
+{
+    stream << item->path() << qint8(item->isHole) << qint8(item->shapeKind);
+}
+
+void writeTextPayload(QDataStream &stream, MV_TextItem *item)
+{
+    stream << (item->textItem ? item->textItem->document()->toHtml() : QString());
+}
+
+void writeItemRecord(QDataStream &stream, MV_PlotObject *object)
+{
+    const qint32 type = object->type();
+    switch (type) {
+    case ItemType::Image:
+        stream << type << object;
+        writeImagePayload(stream, static_cast<MV_ImageItem *>(object));
+        break;
+    case ItemType::Drawing:
+        stream << type << object;
+        writeDrawingPayload(stream, static_cast<MV_DrawingItem *>(object));
+        break;
+    case ItemType::Text:
+        stream << type << object;
+        writeTextPayload(stream, static_cast<MV_TextItem *>(object));
+        break;
+    case ItemType::Group:
+        stream << type << static_cast<MV_GroupItem *>(object);
+        break;
+    default:
+        break;
+    }
+}
+
+MV_PlotObject *readItemRecord(QDataStream &stream, qint32 typeId)
+{
+    MV_PlotObject *object = newObjectOfType(typeId);
+    if (!object)
+        return nullptr;
+    if (!readObject(stream, object, 1)) {
+        markCorrupt(stream);
+        delete object;
+        return nullptr;
+    }
+    return object;
+}
+
+QDataStream &operator>>(QDataStream &stream, MV_PlotObject *object)
+{
+    if (object)
+        readHeader(stream, object);
+    return stream;
+}
+
+QDataStream &operator>>(QDataStream &stream, MV_ImageItem *item)
+{
+    return readTyped(stream, item);
+}
+
+QDataStream &operator>>(QDataStream &stream, MV_DrawingItem *item)
+{
+    return readTyped(stream, item);
+}
+
+QDataStream &operator>>(QDataStream &stream, MV_TextItem *item)
+{
+    return readTyped(stream, item);
+}
+
+QDataStream &operator>>(QDataStream &stream, MV_GroupItem *item)
+{
+    return readTyped(stream, item);
+}
+
+QDataStream &operator<<(QDataStream &stream, MV_QGraphicsScene *scene)
+{
+    for (MV_PlotObject *object : topLevelObjectsInRowOrder(scene))
+        writeItemRecord(stream, object);
+    return stream;
+}
+
+QDataStream &operator>>(QDataStream &stream, MV_QGraphicsScene *scene)
+{
+    QList<MV_PlotObject *> objects;
+    bool damaged = false;
+    while (!stream.atEnd()) {
+        qint32 type = 0;
+        stream >> type;
+        if (stream.status() != QDataStream::Ok) {
+            damaged = true;
+            break;
+        }
+        if (!isPlotObjectType(type))
+            continue; // an unknown id costs its four bytes
+        MV_PlotObject *object = readItemRecord(stream, type);
+        if (!object) {
+            damaged = true;
+            break;
+        }
+        objects.append(object);
+    }
+    if (!objects.isEmpty())
+        scene->addItems(objects, true);
+    if (damaged) {
+        stream.resetStatus();
+        stream.setStatus(QDataStream::ReadCorruptData);
+    }
+    return stream;
+}

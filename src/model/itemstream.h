@@ -1,0 +1,51 @@
+#pragma once
+// The item record: the form in which plot objects are stored in document (".vtd")
+// and library files, and the document reader and writer.
+//
+// A record is a qint32 type id, the common header, and the payload of its type.
+// Readers never trust the data: a record that ends early, holds an impossible count,
+// an unknown child type or groups nested too deeply sets the stream's status to
+// something other than Ok, and the partial object is dropped.
+#include <QDataStream>
+
+class MV_QGraphicsScene;
+class MV_PlotObject;
+class MV_GroupItem;
+class MV_ImageItem;
+class MV_DrawingItem;
+class MV_TextItem;
+
+// Deepest group nesting a reader accepts.
+constexpr int MaxRecordGroupDepth = 64;
+
+// Document: every top-level object in layers-tree order, nothing else.
+QDataStream &operator<<(QDataStream &stream, MV_QGraphicsScene *scene);
+// Reads a document and adds what it read as one "Add Multiple" step. On a damaged
+// file the objects read before the damage are added and the stream's status is
+// QDataStream::ReadCorruptData afterwards.
+QDataStream &operator>>(QDataStream &stream, MV_QGraphicsScene *scene);
+
+// The common header of a record.
+QDataStream &operator<<(QDataStream &stream, MV_PlotObject *object);
+// A group's header and child records (the caller writes the group's type id).
+QDataStream &operator<<(QDataStream &stream, MV_GroupItem *group);
+// Reads a header into an object that points at a record of its own.
+QDataStream &operator>>(QDataStream &stream, MV_PlotObject *object);
+
+// Read one object whose type id the caller has read, into an object made with the
+// type's parent-only constructor; each gives the object its own laser record first.
+QDataStream &operator>>(QDataStream &stream, MV_ImageItem *item);
+QDataStream &operator>>(QDataStream &stream, MV_DrawingItem *item);
+QDataStream &operator>>(QDataStream &stream, MV_TextItem *item);
+QDataStream &operator>>(QDataStream &stream, MV_GroupItem *item);
+
+// Payload writers of the image, drawing and text records (library writers use them).
+void writeImagePayload(QDataStream &stream, MV_ImageItem *item);
+void writeDrawingPayload(QDataStream &stream, MV_DrawingItem *item);
+void writeTextPayload(QDataStream &stream, MV_TextItem *item);
+
+// A complete record: type id, header and payload. Objects of other types write nothing.
+void writeItemRecord(QDataStream &stream, MV_PlotObject *object);
+// Reads the rest of a record whose type id was read; null (and a status other than
+// Ok) when the record is damaged, null with status Ok for a type that is not a plot object.
+MV_PlotObject *readItemRecord(QDataStream &stream, qint32 typeId);

@@ -1,0 +1,330 @@
+#include "modelfixture.h"
+#include "testregistry.h"
+
+#include "model/itemstream.h"
+#include "model/mv_groupitem.h"
+#include "model/mv_imageitem.h"
+#include "model/mv_textitem.h"
+
+#include <QBuffer>
+#include <QTest>
+#include <QTextDocument>
+#include <QUndoStack>
+#include <memory>
+
+using namespace modeltest;
+
+namespace {
+
+QByteArray writeDocument(MV_QGraphicsScene *scene)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_6);
+    out << scene;
+    return bytes;
+}
+
+QDataStream::Status readDocument(const QByteArray &bytes, MV_QGraphicsScene *scene)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QDataStream in(&buffer);
+    in.setVersion(QDataStream::Qt_5_6);
+    in >> scene;
+    return in.status();
+}
+
+// The record fields written one by one, independently of the writer under test.
+struct Composer
+{
+    QDataStream &s;
+
+    void header(const QString &name, const QTransform &t, qint8 mode, const PlotProperties &p, bool visible,
+                bool selectable)
+    {
+        s << name;
+        for (double v : {t.m11(), t.m12(), t.m13(), t.m21(), t.m22(), t.m23(), t.m31(), t.m32(), t.m33()})
+            s << v;
+        s << mode << p.name;
+        s << p.infill.EngravingSpeed << p.infill.TravelSpeed << p.infill.MaxLaserPower << p.infill.Frequency
+          << p.infill.PulsePerPixel << p.infill.DPI << p.infill.EndToEnd << p.infill.DrawPatternIndex
+          << p.infill.RevOffset << p.infill.BandSelection;
+        s << p.outline.CuttingSpeed << p.outline.TravelSpeed << p.outline.MaxLaserPower << p.outline.MinLaserPower
+          << p.outline.Frequency << p.outline.NoOfPass << p.outline.ZDistance;
+        s << qint8(visible) << qint8(selectable);
+        s << quint32(0) << qint32(0) << quint32(0) << qint32(0); // no run data
+    }
+};
+
+struct SmallDocument
+{
+    Document doc;
+    MV_DrawingItem *drawing = nullptr;
+    MV_GroupItem *group = nullptr;
+    MV_TextItem *text = nullptr;
+    MV_ImageItem *image = nullptr;
+    MV_DrawingItem *hidden = nullptr;
+    MV_DrawingItem *locked = nullptr;
+
+    SmallDocument()
+    {
+        drawing = new MV_DrawingItem(rectPath(0, 0, 20, 10), "Plate", QTransform::fromTranslate(5, 5));
+        drawing->shapeKind = MV_DrawingItem::RectangleShape;
+        drawing->setPlotMode(PlotOutline);
+        text = new MV_TextItem("Hi", "Label", QTransform::fromTranslate(40, 40));
+        group = new MV_GroupItem({text}, "Group", QTransform());
+        group->setTransform(QTransform().translate(10, 0).rotate(90));
+        QImage picture(3, 2, QImage::Format_RGB32);
+        picture.fill(QColor(10, 200, 30));
+        image = new MV_ImageItem(picture, "Photo", QTransform::fromScale(0.5, 0.5));
+        hidden = new MV_DrawingItem(rectPath(0, 0, 5, 5), "Hidden", QTransform());
+        locked = new MV_DrawingItem(rectPath(0, 0, 5, 5), "Locked", QTransform::fromTranslate(100, 0));
+        for (MV_PlotObject *o : QList<MV_PlotObject *>{drawing, group, image, hidden, locked})
+            doc.scene->addPlotObject(o);
+        hidden->setVisible(false);
+        locked->setFlag(QGraphicsItem::ItemIsSelectable, false);
+    }
+};
+
+} // namespace
+
+class TestItemStream : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { quietDebugOutput(); }
+
+    void writerMatchesTheRecordLayout()
+    {
+        SmallDocument small;
+        const QByteArray written = writeDocument(small.doc.scene.get());
+
+        QByteArray expected;
+        QDataStream s(&expected, QIODevice::WriteOnly);
+        s.setVersion(QDataStream::Qt_5_6);
+        Composer c{s};
+        const PlotProperties def = *defaultPlotProperties;
+        s << qint32(65542);
+        c.header("Plate", small.drawing->sceneTransform(), 2, def, true, true);
+        s << small.drawing->path() << qint8(0) << qint8(3);
+        s << qint32(65544);
+        c.header("Group", small.group->sceneTransform(), 1, def, true, true);
+        s << qint32(1) << qint32(65543);
+        c.header("Label", small.text->sceneTransform(), 1, def, true, false);
+        s << small.text->textItem->document()->toHtml();
+        s << qint32(65541);
+        c.header("Photo", small.image->sceneTransform(), 1, def, true, true);
+        s << small.image->sourceImage << small.image->currentImage;
+        s << qint32(65542);
+        c.header("Hidden", QTransform(), 1, def, false, true);
+        s << small.hidden->path() << qint8(0) << qint8(small.hidden->shapeKind);
+        s << qint32(65542);
+        c.header("Locked", small.locked->sceneTransform(), 1, def, true, false);
+        s << small.locked->path() << qint8(0) << qint8(small.locked->shapeKind);
+
+        QCOMPARE(written.size(), expected.size());
+        QCOMPARE(written.toHex(), expected.toHex());
+    }
+
+    void roundTripGivesTheSameScene()
+    {
+        SmallDocument small;
+        const QByteArray bytes = writeDocument(small.doc.scene.get());
+        Document copy;
+        QCOMPARE(readDocument(bytes, copy.scene.get()), QDataStream::Ok);
+
+        const QList<MV_PlotObject *> rows = copy.rowObjects();
+        QCOMPARE(rows.size(), 5);
+        QStringList names;
+        for (int i = 0; i < rows.size(); ++i) {
+            names << rows.at(i)->name;
+            QCOMPARE(rows.at(i)->zValue(), qreal(i));
+        }
+        QCOMPARE(names, QStringList({"Plate", "Group", "Photo", "Hidden", "Locked"}));
+        QCOMPARE(copy.scene->undoStack->count(), 1);
+        QCOMPARE(copy.scene->undoStack->text(0), QStringLiteral("Add Multiple"));
+
+        auto *plate = static_cast<MV_DrawingItem *>(rows.at(0));
+        QCOMPARE(plate->sceneTransform(), small.drawing->sceneTransform());
+        QCOMPARE(plate->plotMode, int(PlotOutline));
+        QCOMPARE(plate->shapeKind, int(MV_DrawingItem::RectangleShape));
+        QCOMPARE(plate->path(), small.drawing->path());
+
+        auto *group = static_cast<MV_GroupItem *>(rows.at(1));
+        QCOMPARE(group->transform(), QTransform());
+        QCOMPARE(group->allChildren.size(), 1);
+        MV_PlotObject *label = group->allChildren.first();
+        QCOMPARE(label->sceneTransform(), small.text->sceneTransform());
+        QVERIFY(!(label->flags() & QGraphicsItem::ItemIsSelectable));
+        QCOMPARE(static_cast<MV_TextItem *>(label)->textItem->toPlainText(), QStringLiteral("Hi"));
+
+        auto *photo = static_cast<MV_ImageItem *>(rows.at(2));
+        QCOMPARE(photo->sourceImage.convertToFormat(QImage::Format_RGB32), small.image->sourceImage.convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(photo->currentImage, small.image->currentImage);
+        QCOMPARE(photo->sceneTransform(), small.image->sceneTransform());
+
+        QVERIFY(!rows.at(3)->isVisible());
+        QVERIFY(!(rows.at(4)->flags() & QGraphicsItem::ItemIsSelectable));
+        // Everything read is selected; the locked object cannot be.
+        QVERIFY(rows.at(0)->isSelected() && rows.at(2)->isSelected());
+    }
+
+    void holesAndSharedRecords()
+    {
+        Document doc;
+        auto preset = PlotPropertiesPtr::create();
+        preset->name = QStringLiteral("Wood");
+        preset->outline.NoOfPass = 3;
+        auto *a = new MV_DrawingItem(rectPath(0, 0, 5, 5), "A", QTransform(), 1);
+        auto *b = new MV_DrawingItem(rectPath(0, 0, 5, 5), "B", QTransform());
+        a->shapeKind = 3;
+        a->plotProperties = b->plotProperties = preset;
+        doc.scene->addPlotObject(a);
+        doc.scene->addPlotObject(b);
+        Document copy;
+        QCOMPARE(readDocument(writeDocument(doc.scene.get()), copy.scene.get()), QDataStream::Ok);
+        const QList<MV_PlotObject *> rows = copy.rowObjects();
+        QCOMPARE(static_cast<MV_DrawingItem *>(rows.at(0))->isHole, 1);
+        QCOMPARE(static_cast<MV_DrawingItem *>(rows.at(0))->shapeKind, 3);
+        QVERIFY(rows.at(0)->plotProperties != rows.at(1)->plotProperties);
+        QCOMPARE(*rows.at(0)->plotProperties, *preset);
+        QCOMPARE(*rows.at(1)->plotProperties, *preset);
+        QVERIFY(rows.at(0)->plotProperties != defaultPlotProperties);
+    }
+
+    void runDataIsKept()
+    {
+        Document doc;
+        auto *a = new MV_DrawingItem(rectPath(0, 0, 5, 5), "A", QTransform());
+        a->infillCommands = QStringList{"I1e", "Q"};
+        a->infillProgressMarks = {0.5, 1.0};
+        a->outlineCommands = QStringList{"O2e"};
+        a->outlinePoints = {QPointF(1, 2), QPointF(3, 4)};
+        doc.scene->addPlotObject(a);
+        Document copy;
+        readDocument(writeDocument(doc.scene.get()), copy.scene.get());
+        MV_PlotObject *b = copy.rowObjects().value(0);
+        QVERIFY(b);
+        QCOMPARE(b->infillCommands, a->infillCommands);
+        QCOMPARE(b->infillProgressMarks, a->infillProgressMarks);
+        QCOMPARE(b->outlineCommands, a->outlineCommands);
+        QCOMPARE(b->outlinePoints, a->outlinePoints);
+    }
+
+    void emptyAndUnknownInputs_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("status");
+        QTest::newRow("empty file") << QByteArray() << int(QDataStream::Ok);
+        QTest::newRow("one unknown id") << QByteArray::fromHex("00000007") << int(QDataStream::Ok);
+        QTest::newRow("two unknown ids") << QByteArray::fromHex("0000000700010001") << int(QDataStream::Ok);
+        QTest::newRow("two stray bytes") << QByteArray::fromHex("0001") << int(QDataStream::ReadCorruptData);
+    }
+    void emptyAndUnknownInputs()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, status);
+        Document doc;
+        QCOMPARE(int(readDocument(bytes, doc.scene.get())), status);
+        QCOMPARE(doc.tree->topLevelItemCount(), 0);
+        QCOMPARE(doc.scene->undoStack->count(), 0);
+    }
+
+    void damagedFiles_data()
+    {
+        QTest::addColumn<QByteArray>("tail");
+
+        SmallDocument small;
+        // Each damaged tail follows one good record, which must survive.
+        const QList<MV_PlotObject *> objects{small.drawing, small.group, small.image, small.hidden};
+        const char *kinds[] = {"drawing", "group with text", "image", "hidden drawing"};
+        for (int k = 0; k < objects.size(); ++k) {
+            QByteArray record;
+            QDataStream s(&record, QIODevice::WriteOnly);
+            s.setVersion(QDataStream::Qt_5_6);
+            writeItemRecord(s, objects.at(k));
+            for (int cut : {3, 4, 10, record.size() / 2, record.size() - 20})
+                QTest::newRow(qPrintable(QStringLiteral("%1 truncated at %2").arg(kinds[k]).arg(cut)))
+                    << record.left(cut);
+        }
+
+        auto groupWithChildType = [](qint32 childType) {
+            QByteArray record;
+            QDataStream s(&record, QIODevice::WriteOnly);
+            s.setVersion(QDataStream::Qt_5_6);
+            MV_GroupItem empty({}, "G", QTransform());
+            s << qint32(65544) << static_cast<MV_PlotObject *>(&empty) << qint32(1) << childType;
+            return record;
+        };
+        QTest::newRow("unknown child id") << groupWithChildType(99);
+
+        {
+            QByteArray record;
+            QDataStream s(&record, QIODevice::WriteOnly);
+            s.setVersion(QDataStream::Qt_5_6);
+            MV_GroupItem empty({}, "G", QTransform());
+            s << qint32(65544) << static_cast<MV_PlotObject *>(&empty) << qint32(0x7fffffff);
+            QTest::newRow("huge child count") << record;
+        }
+        {
+            // A header whose command list claims four billion entries.
+            QByteArray record;
+            QDataStream s(&record, QIODevice::WriteOnly);
+            s.setVersion(QDataStream::Qt_5_6);
+            s << qint32(65542) << QStringLiteral("X") << QTransform() << qint8(1) << *defaultPlotProperties
+              << true << true << quint32(0xfffffff0);
+            QTest::newRow("huge string list") << record;
+        }
+        {
+            QByteArray record;
+            QDataStream s(&record, QIODevice::WriteOnly);
+            s.setVersion(QDataStream::Qt_5_6);
+            MV_DrawingItem plain(rectPath(0, 0, 1, 1), "P", QTransform());
+            s << qint32(65542) << static_cast<MV_PlotObject *>(&plain) << qint32(100000000);
+            QTest::newRow("huge path") << record;
+        }
+        {
+            // Groups nested one level deeper than accepted.
+            QByteArray record;
+            QDataStream s(&record, QIODevice::WriteOnly);
+            s.setVersion(QDataStream::Qt_5_6);
+            MV_GroupItem empty({}, "G", QTransform());
+            for (int level = 0; level <= MaxRecordGroupDepth; ++level)
+                s << qint32(65544) << static_cast<MV_PlotObject *>(&empty) << qint32(1);
+            s << qint32(65544) << static_cast<MV_PlotObject *>(&empty) << qint32(0);
+            QTest::newRow("deep nesting") << record;
+        }
+    }
+    void damagedFiles()
+    {
+        QFETCH(QByteArray, tail);
+        Document single;
+        single.scene->addPlotObject(new MV_DrawingItem(rectPath(0, 0, 5, 5), "Good", QTransform()));
+        const QByteArray bytes = writeDocument(single.scene.get()) + tail;
+
+        Document doc;
+        QCOMPARE(readDocument(bytes, doc.scene.get()), QDataStream::ReadCorruptData);
+        const QList<MV_PlotObject *> rows = doc.rowObjects();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first()->name, QStringLiteral("Good"));
+        QCOMPARE(doc.scene->undoStack->count(), 1);
+    }
+
+    void nestingUpToTheLimitReads()
+    {
+        QByteArray record;
+        QDataStream s(&record, QIODevice::WriteOnly);
+        s.setVersion(QDataStream::Qt_5_6);
+        MV_GroupItem empty({}, "G", QTransform());
+        for (int level = 1; level < MaxRecordGroupDepth; ++level)
+            s << qint32(65544) << static_cast<MV_PlotObject *>(&empty) << qint32(1);
+        s << qint32(65544) << static_cast<MV_PlotObject *>(&empty) << qint32(0);
+        Document doc;
+        QCOMPARE(readDocument(record, doc.scene.get()), QDataStream::Ok);
+        QCOMPARE(doc.tree->topLevelItemCount(), 1);
+    }
+};
+VT_REGISTER_TEST(TestItemStream);
+#include "tst_itemstream.moc"

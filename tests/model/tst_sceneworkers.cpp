@@ -1,0 +1,107 @@
+#include "modelfixture.h"
+#include "testregistry.h"
+
+#include "model/itemfactory.h"
+#include "model/mv_groupitem.h"
+#include "model/mv_imageitem.h"
+#include "model/sceneworkers.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace modeltest;
+
+class TestSceneWorkers : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        quietDebugOutput();
+        qRegisterMetaType<QList<MV_PlotObject *>>("QList<MV_PlotObject *>");
+        qRegisterMetaType<Qt::KeyboardModifiers>("Qt::KeyboardModifiers");
+    }
+
+    void unGroupClonesArriveInTheGuiThread()
+    {
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        auto *image = new MV_ImageItem(picture, "Pic", QTransform::fromTranslate(20, 0));
+        auto *inner = new MV_GroupItem({new MV_DrawingItem(rectPath(0, 0, 5, 5), "E", QTransform())}, "H", QTransform());
+        MV_GroupItem group({new MV_DrawingItem(rectPath(0, 0, 10, 10), "D", QTransform::fromTranslate(3, 4)), inner, image},
+                           "G", QTransform());
+
+        auto *thread = new UnGroupThread(
+            {group.allChildren.at(0), group.allChildren.at(1), group.allChildren.at(2)});
+        QList<MV_PlotObject *> clones;
+        connect(thread, &UnGroupThread::resultReady, this, [&](QList<MV_PlotObject *> result) { clones = result; });
+        QPointer<UnGroupThread> guard(thread);
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        thread->start();
+        QTRY_COMPARE(clones.size(), 3);
+        QTRY_VERIFY(guard.isNull());
+
+        QStringList names;
+        for (MV_PlotObject *clone : clones) {
+            names << clone->name;
+            QCOMPARE(clone->thread(), QCoreApplication::instance()->thread());
+        }
+        QCOMPARE(names, QStringList({"D-Copy", "H-Copy", "Pic-Copy"}));
+        auto *groupClone = static_cast<MV_GroupItem *>(clones.at(1));
+        QCOMPARE(groupClone->allChildren.first()->thread(), QCoreApplication::instance()->thread());
+        QCOMPARE(groupClone->allChildren.first()->name, QStringLiteral("E"));
+        QCOMPARE(clones.at(0)->sceneBoundingRect(), group.allChildren.at(0)->sceneBoundingRect());
+
+        // Pixmaps and thumbnails were left for the GUI thread.
+        auto *imageClone = static_cast<MV_ImageItem *>(clones.at(2));
+        QVERIFY(imageClone->guiWorkPending);
+        finishGuiWork(clones);
+        QVERIFY(!imageClone->guiWorkPending);
+        QVERIFY(!imageClone->thumbnail.isNull());
+        QVERIFY(!clones.at(0)->thumbnail.isNull());
+        qDeleteAll(clones);
+    }
+
+    void hideWorkerSignalsInOrder()
+    {
+        auto *worker = new HidePlotObjectsWorker({});
+        auto *thread = new QThread;
+        worker->moveToThread(thread);
+        QStringList order;
+        connect(worker, &HidePlotObjectsWorker::processingComplete, this, [&] { order << "processingComplete"; });
+        connect(worker, &HidePlotObjectsWorker::finished, this, [&] { order << "finished"; });
+        connect(thread, &QThread::started, worker, &HidePlotObjectsWorker::process);
+        connect(worker, &HidePlotObjectsWorker::finished, thread, &QThread::quit);
+        connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        QPointer<QThread> threadGuard(thread);
+        QPointer<HidePlotObjectsWorker> workerGuard(worker);
+        thread->start(QThread::InheritPriority);
+        QTRY_COMPARE(order, QStringList({"processingComplete", "finished"}));
+        QTRY_VERIFY(threadGuard.isNull() && workerGuard.isNull());
+    }
+
+    void unusedWorkers()
+    {
+        PolygonWorker polygons(QPolygonF(QVector<QPointF>{QPointF(0, 0), QPointF(1, 0), QPointF(1, 1)}), Qt::ShiftModifier);
+        QSignalSpy created(&polygons, &PolygonWorker::polygonCreated);
+        polygons.processPolygon();
+        QCOMPARE(created.size(), 1);
+        QCOMPARE(created.first().at(0).value<QPainterPath>().elementCount(), 3);
+
+        Document doc;
+        auto *a = new MV_DrawingItem(rectPath(0, 0, 5, 5), "A", QTransform());
+        doc.scene->addPlotObject(a);
+        DeleteWorker deleter(doc.scene.get(), {a});
+        QSignalSpy done(&deleter, &DeleteWorker::finished);
+        deleter.process();
+        QCOMPARE(done.size(), 1);
+        QVERIFY(!a->scene());
+        QCOMPARE(doc.tree->topLevelItemCount(), 0);
+        delete a;
+    }
+};
+VT_REGISTER_TEST(TestSceneWorkers);
+#include "tst_sceneworkers.moc"
