@@ -1,0 +1,145 @@
+// Speed of the machine command stream: megabytes of stream per second, and the generation time
+// as a fraction of the time the stream takes over the 115200 baud serial link (10 bits a byte).
+#include "job/hatchblock.h"
+#include "job/hatchlines.h"
+#include "job/machinestream.h"
+#include "job/outlineblock.h"
+#include "job/pathflattening.h"
+#include "job/performer.h"
+#include "job/polygonordering.h"
+#include "job/rasterblock.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QtMath>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr double LinkBytesPerSecond = 115200.0 / 10.0;
+
+void reportStream(benchmark::State &state, qint64 streamChars)
+{
+    state.SetBytesProcessed(streamChars * state.iterations());
+    state.counters["stream_MB"] = double(streamChars) / 1e6;
+    // Elapsed time over the link time of all iterations' streams: the fraction of the link time.
+    state.counters["gen_over_link"] =
+        benchmark::Counter(double(streamChars) / LinkBytesPerSecond * state.iterations(),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+job::RunObjectSnapshot greyImageSnapshot()
+{
+    // 5000 x 5000 pixels at 264 dpi: 481 mm square, one pixel per scan row.
+    const int size = 5000;
+    QImage image(size, size, QImage::Format_Grayscale8);
+    for (int y = 0; y < size; ++y) {
+        uchar *line = image.scanLine(y);
+        for (int x = 0; x < size; ++x)
+            line[x] = uchar((x * 7 + y * 3 + (x * y) % 97) % 256);
+    }
+    job::RunObjectSnapshot s;
+    s.type = job::ImageType;
+    s.plotMode = 1;
+    const double mm = size * 25.4 / 264.0;
+    s.sceneRect = QRectF(0, 0, mm, mm);
+    s.sceneTransform = QTransform::fromScale(mm / size, mm / size);
+    s.displayedImage = image;
+    return s;
+}
+
+// 20,000 octagons of 2 mm on a 3 mm grid (200 x 100), one drawing, filled and outlined.
+job::RunObjectSnapshot octagonsSnapshot()
+{
+    QPainterPath path;
+    for (int row = 0; row < 100; ++row) {
+        for (int col = 0; col < 200; ++col) {
+            const QPointF c(2 + col * 3.0, 2 + row * 3.0);
+            QPolygonF octagon;
+            for (int k = 0; k <= 8; ++k) {
+                const double a = (k % 8) * M_PI / 4 + M_PI / 8;
+                octagon << c + QPointF(std::cos(a), std::sin(a));
+            }
+            path.addPolygon(octagon);
+        }
+    }
+    job::RunObjectSnapshot s;
+    s.type = job::DrawingType;
+    s.plotMode = 3;
+    s.scenePath = path;
+    s.sceneRect = path.boundingRect();
+    return s;
+}
+
+QString runPerformer(const job::RunObjectSnapshot &snapshot, bool distance)
+{
+    Performer performer;
+    performer.setRunSnapshots({snapshot});
+    performer.setRunPolygonMode(distance);
+    performer.start();
+    performer.wait();
+    QCoreApplication::removePostedEvents(&performer);
+    return performer.fullRunData;
+}
+
+void BM_RasterImageStream(benchmark::State &state)
+{
+    const job::RunObjectSnapshot s = greyImageSnapshot();
+    qint64 chars = 0;
+    for (auto _ : state) {
+        const QString data = runPerformer(s, true);
+        chars = data.size();
+        benchmark::DoNotOptimize(data.constData());
+    }
+    reportStream(state, chars);
+}
+BENCHMARK(BM_RasterImageStream)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// Encoding alone, from the ordered polygons and the hatch rows.
+void BM_OctagonsEncodingOnly(benchmark::State &state)
+{
+    const job::RunObjectSnapshot s = octagonsSnapshot();
+    const QList<QPolygonF> polygons = getPolygonsFromPath(s.scenePath);
+    const QList<QPolygonF> ordered = orderPolygonsByDistance(polygons);
+    const job::HatchRows rows = getInfillLines(polygons, 25.4 / s.infill.dpi, s.scenePath.boundingRect());
+    qint64 chars = 0;
+    for (auto _ : state) {
+        QList<QLineF> segments;
+        job::RunCommandLists lists;
+        lists.infillCommands = job::buildHatchBlock(rows, s.sceneRect, s.infill, segments).commands;
+        lists.outlineCommands = job::buildOutlineBlock(ordered, s.sceneRect, s.outline).commands;
+        const QString data = job::stream::assembleRunData({{3, &lists}});
+        chars = data.size();
+        benchmark::DoNotOptimize(data.constData());
+    }
+    reportStream(state, chars);
+}
+BENCHMARK(BM_OctagonsEncodingOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The whole run: flattening, ordering ("Distance"), hatch lines and encoding.
+void BM_OctagonsFullRun(benchmark::State &state)
+{
+    const job::RunObjectSnapshot s = octagonsSnapshot();
+    qint64 chars = 0;
+    for (auto _ : state) {
+        const QString data = runPerformer(s, true);
+        chars = data.size();
+        benchmark::DoNotOptimize(data.constData());
+    }
+    reportStream(state, chars);
+}
+BENCHMARK(BM_OctagonsFullRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\ndefault.warning=false"));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,246 @@
+#include "job/rundispatch.h"
+
+#include "app/prompt.h"
+#include "job/machinestream.h"
+#include "job/performer.h"
+#include "leftpanel/graphicstreewidget.h"
+#include "machine/machine.h"
+#include "model/mv_plotobject.h"
+#include "model/mv_qgraphicsscene.h"
+#include "model/plotproperties.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QGraphicsScene>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QSlider>
+#include <QThread>
+
+using job::jobLog;
+
+namespace {
+
+// Designs may start this far left of or above the origin (rounding of moved objects).
+constexpr double OriginTolerance = 0.01;
+// ...and end this far beyond the work area.
+constexpr double WorkAreaTolerance = 0.01;
+
+QList<QGraphicsItem *> asGraphicsItems(const QList<MV_PlotObject *> &objects)
+{
+    QList<QGraphicsItem *> items;
+    items.reserve(objects.size());
+    for (MV_PlotObject *o : objects)
+        items.append(o);
+    return items;
+}
+
+} // namespace
+
+QList<MV_PlotObject *> visibleTopLevelObjects(const GraphicsTreeWidget *tree)
+{
+    QList<MV_PlotObject *> objects;
+    if (!tree)
+        return objects;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        const auto *row = dynamic_cast<const MV_TreeItem *>(tree->topLevelItem(i));
+        if (row && row->plotObject && row->plotObject->isVisible())
+            objects.append(row->plotObject);
+    }
+    return objects;
+}
+
+QRectF designRect(const GraphicsTreeWidget *tree)
+{
+    return unitedSceneBoundingRect(asGraphicsItems(visibleTopLevelObjects(tree)));
+}
+
+void sortTreeByPlotMode(GraphicsTreeWidget *tree)
+{
+    qCDebug(jobLog) << "sorting called";
+    if (!tree)
+        return;
+    QList<QTreeWidgetItem *> byMode[3];
+    while (tree->topLevelItemCount() > 0) {
+        QTreeWidgetItem *row = tree->takeTopLevelItem(0);
+        const auto *treeItem = dynamic_cast<MV_TreeItem *>(row);
+        const int mode = treeItem && treeItem->plotObject ? treeItem->plotObject->plotMode : PlotFill;
+        byMode[qBound(1, mode, 3) - 1].append(row);
+    }
+    for (const QList<QTreeWidgetItem *> &rows : byMode)
+        tree->addTopLevelItems(rows);
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        const auto *row = dynamic_cast<MV_TreeItem *>(tree->topLevelItem(i));
+        if (row && row->plotObject)
+            row->plotObject->setItemZValue(i, 1.0);
+    }
+    if (tree->scene)
+        tree->scene->update();
+}
+
+RunDispatch::RunDispatch(QObject *parent) : QObject(parent)
+{
+    wifiFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/wifiFile.txt");
+}
+
+bool RunDispatch::isChecked(const QAbstractButton *button) const
+{
+    return button && button->isChecked();
+}
+
+void RunDispatch::setRunButtonsEnabled(bool enabled)
+{
+    if (boxBtn)
+        boxBtn->setEnabled(enabled);
+    if (runBtn)
+        runBtn->setEnabled(enabled);
+}
+
+void RunDispatch::initiateRunProcess(GraphicsTreeWidget *tree, QGraphicsScene *scene)
+{
+    qCDebug(jobLog) << "CentralWindowController::initiateRunProcess";
+    qCDebug(jobLog) << "Main UI thread:" << QThread::currentThreadId();
+    setRunButtonsEnabled(false);
+    if (scene)
+        scene->clearSelection();
+    const QList<MV_PlotObject *> objects = visibleTopLevelObjects(tree);
+
+    performer = new Performer(parent() ? parent() : this);
+    connect(performer, &Performer::changeRunMode, this, &RunDispatch::runModeToChange);
+    connect(performer, &Performer::runProcessPrepared, this, &RunDispatch::runDataArrived);
+    connect(performer, &Performer::requestShowLoadingMessage, this, &RunDispatch::showPerformerMessage);
+    connect(performer, &Performer::requestCloseLoadingMessage, this, &RunDispatch::closePerformerMessage);
+    performer->clearRunData();
+    performer->setRunList(objects);
+    performer->setRunPolygonMode(runPolygonMode);
+    performer->start(QThread::InheritPriority);
+}
+
+void RunDispatch::showPerformerMessage()
+{
+    waitBox = new QMessageBox(dialogParent);
+    waitBox->setWindowTitle(tr("Info"));
+    waitBox->setText(tr("Please wait, Processing..."));
+    waitBox->setStandardButtons(QMessageBox::NoButton);
+    if (QLabel *label = waitBox->findChild<QLabel *>())
+        label->setAlignment(Qt::AlignBottom);
+    waitBox->setModal(true);
+    waitBox->show();
+}
+
+void RunDispatch::closePerformerMessage()
+{
+    qCDebug(jobLog) << "MessageBox Closed";
+    if (waitBox) {
+        waitBox->close();
+        delete waitBox;
+        waitBox = nullptr;
+    }
+    emit runProcessCompleted();
+}
+
+void RunDispatch::runModeToChange(bool error)
+{
+    runModeError = error;
+}
+
+void RunDispatch::runProcessCallBack(const QString &fullRunData, const GraphicsTreeWidget *tree)
+{
+    if (runModeError) {
+        closePerformerMessage();
+        const QMessageBox::StandardButton answer = Prompt::information(
+            nullptr, QStringLiteral("Run Mode Error"), QStringLiteral("Change the mode and run again."));
+        if (answer == QMessageBox::Ok) {
+            qCDebug(jobLog) << "Change Mode and Run Again";
+            if (isChecked(wifiBtn)) {
+                removeStaleWifiJobFile();
+                wifiBtn->toggle();
+            } else if (isChecked(sendToHW)) {
+                sendToHW->toggle();
+            }
+            setRunButtonsEnabled(true);
+            runModeError = false;
+            return;
+        }
+    }
+    qCDebug(jobLog) << "CentralWindowController::runProcessCallBackSlot: " << fullRunData.size();
+
+    const QRectF rect = designRect(tree);
+    const double areaWidth = machine ? machine->workAreaWidth : 0;
+    const double areaHeight = machine ? machine->workAreaHeight : 0;
+    bool refused = true;
+    if (rect.x() < -OriginTolerance || rect.y() < -OriginTolerance) {
+        Prompt::information(dialogParent, QStringLiteral("Negative Origin Detected!"),
+                            tr("Please make origin in the positive region!"));
+    } else if (machine && (rect.width() > areaWidth || rect.height() > areaHeight
+                           || rect.right() > areaWidth + WorkAreaTolerance
+                           || rect.bottom() > areaHeight + WorkAreaTolerance)) {
+        Prompt::information(dialogParent, QStringLiteral("Workspace exceeded!"),
+                            tr("Please make your design within the bounded workspace!"));
+    } else {
+        refused = false;
+        if (isChecked(wifiBtn)) {
+            writeWifiJobFile(rect, fullRunData);
+        } else if (isChecked(sendToHW)) {
+            qCDebug(jobLog) << "sendToHW is checked";
+            sendToHW->toggle();
+            emit sendToHWSignal(rect, fullRunData);
+        } else {
+            qCDebug(jobLog) << "wifiBtn and sendToHW is unchecked";
+            emit runProcessSignal(fullRunData);
+        }
+    }
+    if (refused && isChecked(wifiBtn))
+        removeStaleWifiJobFile();
+    setRunButtonsEnabled(true);
+}
+
+bool RunDispatch::writeWifiJobFile(const QRectF &rect, const QString &fullRunData)
+{
+    const QString frame = QStringLiteral("B%1y%2w%3h%4s%5l%6e")
+                              .arg(rect.x(), 0, 'f', 2)
+                              .arg(rect.y(), 0, 'f', 2)
+                              .arg(rect.width(), 0, 'f', 2)
+                              .arg(rect.height(), 0, 'f', 2)
+                              .arg(100.0, 0, 'f', 2)
+                              .arg(0.0, 0, 'f', 2);
+    // Binary: every payload byte must reach the machine as it is, on every platform.
+    QSaveFile file(wifiFilePath);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok) {
+        ok = file.write(frame.toUtf8()) >= 0;
+        ok = ok && file.write(fullRunData.toUtf8()) >= 0;
+        ok = ok && file.commit();
+    }
+    if (!ok) {
+        qCWarning(jobLog) << "RunDispatch: cannot write" << wifiFilePath << file.errorString();
+        file.cancelWriting();
+        removeStaleWifiJobFile();
+        Prompt::critical(dialogParent, QStringLiteral("Error"),
+                         tr("The WiFi job file %1 could not be written: %2")
+                             .arg(wifiFilePath, file.errorString()));
+    }
+    return ok;
+}
+
+void RunDispatch::removeStaleWifiJobFile()
+{
+    if (QFile::exists(wifiFilePath))
+        QFile::remove(wifiFilePath);
+}
+
+void RunDispatch::initiateBoxProcess(const GraphicsTreeWidget *tree)
+{
+    setRunButtonsEnabled(false);
+    qCDebug(jobLog) << "CentralWindowController::initiateBoxProcess";
+    const QList<MV_PlotObject *> objects = visibleTopLevelObjects(tree);
+    qCDebug(jobLog) << "visible objects:" << objects.size();
+    const int speed = travelSpeedCombo ? int(travelSpeedCombo->currentText().toDouble()) : 0;
+    const int power = laserSlider ? laserSlider->value() : 0;
+    emit boxProcessSignal(unitedSceneBoundingRect(asGraphicsItems(objects)), power, speed);
+    setRunButtonsEnabled(true);
+}

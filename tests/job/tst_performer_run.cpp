@@ -1,0 +1,319 @@
+#include "job/hatchblock.h"
+#include "job/pathflattening.h"
+#include "job/performer.h"
+#include "job/polygonordering.h"
+#include "job/rundispatch.h"
+#include "leftpanel/graphicstreewidget.h"
+#include "model/mv_drawingitem.h"
+#include "model/mv_groupitem.h"
+#include "model/mv_imageitem.h"
+#include "model/mv_qgraphicsscene.h"
+#include "streamdecoder.h"
+#include "testregistry.h"
+
+#include <QLoggingCategory>
+#include <QSignalSpy>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// Runs a Performer to its end and lets the queued store of the lists happen.
+QString runPerformer(Performer &performer, QStringList *signalOrder = nullptr)
+{
+    QObject receiver;
+    if (signalOrder) {
+        QObject::connect(&performer, &Performer::requestShowLoadingMessage, &receiver,
+                         [signalOrder] { signalOrder->append("show"); });
+        QObject::connect(&performer, &Performer::changeRunMode, &receiver,
+                         [signalOrder](bool) { signalOrder->append("runMode"); });
+        QObject::connect(&performer, &Performer::runProcessPrepared, &receiver,
+                         [signalOrder](const QString &) { signalOrder->append("prepared"); });
+        QObject::connect(&performer, &Performer::requestCloseLoadingMessage, &receiver,
+                         [signalOrder] { signalOrder->append("close"); });
+    }
+    QSignalSpy prepared(&performer, &Performer::runProcessPrepared);
+    performer.start();
+    if (!performer.wait(60000))
+        qFatal("performer did not finish");
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return prepared.isEmpty() ? QString() : prepared.first().first().toString();
+}
+
+QPainterPath polygonPath(const QVector<QPointF> &points)
+{
+    QPainterPath path;
+    path.addPolygon(QPolygonF(points));
+    path.closeSubpath();
+    return path;
+}
+
+// Crossings of the horizontal line at y with the closed polygon, sorted (vertices avoided).
+QList<double> crossings(const QVector<QPointF> &polygon, double y)
+{
+    QList<double> xs;
+    for (int i = 0; i < polygon.size(); ++i) {
+        const QPointF a = polygon[i];
+        const QPointF b = polygon[(i + 1) % polygon.size()];
+        if ((a.y() < y && b.y() > y) || (b.y() < y && a.y() > y))
+            xs << a.x() + (y - a.y()) * (b.x() - a.x()) / (b.y() - a.y());
+    }
+    std::sort(xs.begin(), xs.end());
+    return xs;
+}
+
+QString decodeError(const streamdecoder::Result &r)
+{
+    return r.describe();
+}
+
+} // namespace
+
+class TestPerformerRun : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<MV_QGraphicsScene> scene;
+    std::unique_ptr<GraphicsTreeWidget> tree;
+
+    void addToDocument(MV_PlotObject *object)
+    {
+        scene->addItem(object);
+        tree->addTopLevelItem(new MV_TreeItem(object));
+    }
+
+private slots:
+    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false")); }
+    void cleanupTestCase() { QLoggingCategory::setFilterRules(QString()); }
+
+    void init()
+    {
+        scene.reset(new MV_QGraphicsScene(QRectF(0, 0, 610, 458)));
+        tree.reset(new GraphicsTreeWidget(scene.get()));
+    }
+    void cleanup()
+    {
+        tree.reset();
+        scene.reset();
+    }
+
+    void emptyRunGivesHeaderAndTerminatorInSignalOrder()
+    {
+        Performer performer;
+        QStringList order;
+        QCOMPARE(runPerformer(performer, &order), QStringLiteral("Hx0y0s20e"));
+        QCOMPARE(order, (QStringList{"show", "prepared", "close"}));
+        QCOMPARE(performer.fullRunData, QStringLiteral("Hx0y0s20e"));
+    }
+
+    void documentStreamDecodesToItsObjects()
+    {
+        // An image of 40 x 30 pixels shown 10 x 7.5 mm large at (60, 5).
+        QImage image(40, 30, QImage::Format_Grayscale8);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                image.scanLine(y)[x] = uchar((x * 13 + y * 7) % 256);
+        QTransform imageTransform;
+        imageTransform.translate(60, 5);
+        imageTransform.scale(0.25, 0.25);
+        auto *imageItem = new MV_ImageItem(image, "image", imageTransform);
+        addToDocument(imageItem);
+
+        // A filled triangle, placed through its transform.
+        const QVector<QPointF> triangle{{20, 10}, {40, 13.05}, {25, 25.03}};
+        auto *filled = new MV_DrawingItem(polygonPath(triangle), "triangle",
+                                          QTransform::fromTranslate(5, 2));
+        filled->setPlotMode(PlotFill);
+        filled->plotProperties.reset(new PlotProperties);
+        filled->plotProperties->infill.DPI = 254;
+        filled->plotProperties->infill.EndToEnd = 0;
+        addToDocument(filled);
+
+        // An outlined group: a square and a circle.
+        QPainterPath square;
+        square.addRect(0, 0, 10, 10);
+        QPainterPath circle;
+        circle.addEllipse(QPointF(30, 5), 4, 4);
+        auto *group = new MV_GroupItem({new MV_DrawingItem(square, "square", QTransform()),
+                                        new MV_DrawingItem(circle, "circle", QTransform())},
+                                       "group", QTransform::fromTranslate(100, 50));
+        group->setPlotMode(PlotOutline);
+        addToDocument(group);
+
+        // A hidden object sends nothing.
+        QPainterPath big;
+        big.addRect(0, 0, 100, 100);
+        auto *hidden = new MV_DrawingItem(big, "hidden", QTransform());
+        hidden->setPlotMode(PlotFillAndOutline);
+        hidden->setVisible(false);
+        addToDocument(hidden);
+
+        Performer performer;
+        performer.setRunList(visibleTopLevelObjects(tree.get()));
+        performer.setRunPolygonMode(true);
+        const QString data = runPerformer(performer);
+        const streamdecoder::Result r = streamdecoder::decode(data);
+        QVERIFY2(r.ok, qPrintable(decodeError(r)));
+        QCOMPARE(r.blocks.size(), 3);
+
+        // Raster block: header fields and payload against the source grey values.
+        const streamdecoder::FillBlock &raster = r.blocks[0].fill;
+        QVERIFY(raster.image);
+        QCOMPARE(raster.header, QStringLiteral(
+            "I60.0000y5.0000s300x10.0000y7.5000s500x40y30p100P4i78o0b2d2r0.300e"));
+        QCOMPARE(raster.rows.size(), 78);
+        for (const streamdecoder::Row &row : raster.rows) {
+            const int line = int(row.y);
+            QCOMPARE(row.payload.size(), 40);  // end to end by default
+            for (int x = 0; x < 40; ++x)
+                QCOMPARE(int(row.payload.at(x).unicode()), image.scanLine(line)[x] >> 1);
+        }
+
+        // Hatch block: every pair against the triangle's own crossings.
+        const streamdecoder::FillBlock &hatch = r.blocks[1].fill;
+        QVERIFY(!hatch.image);
+        QCOMPARE(hatch.x, 25.0);
+        QCOMPARE(hatch.y, 12.0);
+        QVector<QPointF> placed;
+        for (const QPointF &p : triangle)
+            placed << p + QPointF(5, 2);
+        // The top vertex lies exactly on the first scan line, which moves it 0.01 mm down.
+        placed[0].ry() += 0.01;
+        QCOMPARE(hatch.rows.size(), 149);  // the top row touches only the top vertex
+        for (const streamdecoder::Row &row : hatch.rows) {
+            const double y = hatch.y + row.y;
+            const QList<double> xs = crossings(placed, y);
+            QCOMPARE(xs.size(), 2);
+            QCOMPARE(row.segments.size(), 1);
+            QVERIFY2(qAbs(row.segments[0].first - xs[0]) < 1e-3, qPrintable(row.yText));
+            QVERIFY2(qAbs(row.segments[0].second - xs[1]) < 1e-3, qPrintable(row.yText));
+            QVERIFY(qAbs(row.firstX - (xs[0] - hatch.x)) < 1e-3);
+            QCOMPARE(row.speed, quint64(500));
+        }
+
+        // Outline block: the polygons in the order the Distance mode gives them.
+        const streamdecoder::OutlineBlock &outline = r.blocks[2].outline;
+        const QList<QPolygonF> expected = orderPolygonsByDistance(
+            getPolygonsFromPath(group->mapToScene(group->path())));
+        QCOMPARE(outline.polygons.size(), expected.size());
+        QCOMPARE(outline.polygons.size(), 2);
+        for (int i = 0; i < expected.size(); ++i) {
+            QCOMPARE(outline.polygons[i].size(), expected[i].size());
+            for (int k = 0; k < expected[i].size(); ++k) {
+                const QPointF d = expected[i][k] - outline.polygons[i][k];
+                QVERIFY(d.x() >= -1e-9 && d.x() < 0.01 + 1e-9);
+                QVERIFY(d.y() >= -1e-9 && d.y() < 0.01 + 1e-9);
+            }
+        }
+
+        // The lists were stored into the objects and the stream is exactly their join.
+        QCOMPARE(data, "H" + imageItem->infillCommands.join(QString()) + filled->infillCommands.join(QString())
+                           + group->outlineCommands.join(QString()) + "x0y0s20e");
+        QCOMPARE(imageItem->infillProgressMarks.size(), 78);
+        QCOMPARE(group->outlinePoints, QList<QPointF>{QPointF(0, 0)});
+        QVERIFY(hidden->infillCommands.isEmpty());
+    }
+
+    void outlineWithoutPolygonReportsRunModeError()
+    {
+        auto *empty = new MV_DrawingItem(QPainterPath(), "empty", QTransform());
+        empty->setPlotMode(PlotOutline);
+        addToDocument(empty);
+        Performer performer;
+        performer.setRunList({empty});
+        QStringList order;
+        const QString data = runPerformer(performer, &order);
+        QCOMPARE(order, (QStringList{"show", "runMode", "prepared", "close"}));
+        QVERIFY(data.contains("i1o0b0d0r0eQ"));
+        QVERIFY(empty->outlinePoints.isEmpty());
+    }
+
+    void listOfAnUnsetBitKeepsItsOldContent()
+    {
+        QPainterPath p;
+        p.addRect(1, 1, 5, 5);
+        auto *drawing = new MV_DrawingItem(p, "d", QTransform());
+        drawing->setPlotMode(PlotOutline);
+        drawing->infillCommands = QStringList{"old fill"};
+        addToDocument(drawing);
+        Performer performer;
+        performer.setRunList({drawing});
+        const QString data = runPerformer(performer);
+        QVERIFY(!data.contains("old fill"));
+        QCOMPARE(drawing->infillCommands, QStringList{"old fill"});
+        QVERIFY(data.startsWith("HO1.0000y1.0000"));
+    }
+
+    void storedListsOfOtherObjectsAreSentByTheirBits()
+    {
+        // A text object builds nothing; lists it holds (from a document file) go out unchanged.
+        job::RunObjectSnapshot text;
+        text.type = job::TextType;
+        text.plotMode = PlotFillAndOutline;
+        text.lists.infillCommands = QStringList{"I-fill"};
+        text.lists.outlineCommands = QStringList{"O-outline"};
+        Performer performer;
+        performer.setRunSnapshots({text});
+        QCOMPARE(runPerformer(performer), QStringLiteral("HI-fillO-outlinex0y0s20e"));
+    }
+
+    void objectDeletedDuringTheRunIsSkipped()
+    {
+        QPainterPath p;
+        p.addRect(0, 0, 50, 50);
+        auto *drawing = new MV_DrawingItem(p, "d", QTransform());
+        drawing->setPlotMode(PlotFillAndOutline);
+        addToDocument(drawing);
+        Performer performer;
+        performer.setRunList({drawing});
+        tree->clear();
+        delete drawing;
+        const QString data = runPerformer(performer);
+        QVERIFY(streamdecoder::decode(data).ok);
+        QCOMPARE(streamdecoder::decode(data).blocks.size(), 2);
+    }
+
+    void chainModeCutsInnerContoursFirst()
+    {
+        QPainterPath p;
+        p.addRect(0, 0, 40, 40);
+        p.addRect(10, 10, 10, 10);
+        auto *drawing = new MV_DrawingItem(p, "nested", QTransform());
+        drawing->setPlotMode(PlotOutline);
+        addToDocument(drawing);
+        Performer performer;
+        performer.setRunList({drawing});
+        performer.setRunPolygonMode(false);
+        const streamdecoder::Result r = streamdecoder::decode(runPerformer(performer));
+        QVERIFY(r.ok);
+        const QList<QPolygonF> polygons = r.blocks[0].outline.polygons;
+        QCOMPARE(polygons.size(), 2);
+        QVERIFY(polygons[0].boundingRect().width() < 11);
+    }
+
+    void displayedHatchSegmentsDoNotGrowFromRunToRun()
+    {
+        QPainterPath p;
+        p.addRect(0, 0, 10, 10);
+        auto *drawing = new MV_DrawingItem(p, "d", QTransform());
+        addToDocument(drawing);
+        int counts[2];
+        for (int &count : counts) {
+            Performer performer;
+            performer.setRunList({drawing});
+            runPerformer(performer);
+            count = job::takeDisplayedHatchSegments().size();
+            Performer again;
+            again.setRunList({drawing});
+            runPerformer(again);
+        }
+        QVERIFY(counts[0] > 0);
+        QCOMPARE(counts[1], counts[0]);
+        QCOMPARE(job::takeDisplayedHatchSegments().size(), counts[0]);
+    }
+};
+
+VT_REGISTER_TEST(TestPerformerRun);
+#include "tst_performer_run.moc"

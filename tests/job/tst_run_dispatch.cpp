@@ -1,0 +1,360 @@
+#include "job/performer.h"
+#include "job/rundispatch.h"
+#include "leftpanel/graphicstreewidget.h"
+#include "machine/machine.h"
+#include "machine/machinecontroller.h"
+#include "model/mv_drawingitem.h"
+#include "model/mv_imageitem.h"
+#include "model/mv_qgraphicsscene.h"
+#include "promptrecorder.h"
+#include "simulatedmachine.h"
+#include "streamdecoder.h"
+#include "testregistry.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+QPainterPath rectPath(const QRectF &r)
+{
+    QPainterPath p;
+    p.addRect(r);
+    return p;
+}
+
+QPushButton *checkable()
+{
+    auto *b = new QPushButton;
+    b->setCheckable(true);
+    return b;
+}
+
+} // namespace
+
+class TestRunDispatch : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<MV_QGraphicsScene> scene;
+    std::unique_ptr<GraphicsTreeWidget> tree;
+    std::unique_ptr<Machine> machine;
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<RunDispatch> dispatch;
+    std::unique_ptr<QTemporaryDir> dir;
+
+    MV_DrawingItem *addDrawing(const QRectF &r, int plotMode = PlotOutline)
+    {
+        auto *d = new MV_DrawingItem(rectPath(r), "rect", QTransform());
+        d->setPlotMode(plotMode);
+        scene->addItem(d);
+        tree->addTopLevelItem(new MV_TreeItem(d));
+        return d;
+    }
+
+    // A run from the Run button to the dispatch of its stream.
+    void runToTheEnd()
+    {
+        QSignalSpy completed(dispatch.get(), &RunDispatch::runProcessCompleted);
+        dispatch->initiateRunProcess(tree.get(), scene.get());
+        QVERIFY(!dispatch->runBtn->isEnabled());
+        QVERIFY(completed.wait(20000) || !completed.isEmpty());
+        QTRY_VERIFY(dispatch->runBtn->isEnabled());
+    }
+
+private slots:
+    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false")); }
+    void cleanupTestCase() { QLoggingCategory::setFilterRules(QString()); }
+
+    void init()
+    {
+        scene.reset(new MV_QGraphicsScene(QRectF(0, 0, 610, 458)));
+        tree.reset(new GraphicsTreeWidget(scene.get()));
+        machine.reset(new Machine);
+        window.reset(new QWidget);
+        dir.reset(new QTemporaryDir);
+        dispatch.reset(new RunDispatch(window.get()));
+        dispatch->runBtn = new QPushButton(window.get());
+        dispatch->boxBtn = new QPushButton(window.get());
+        dispatch->sendToHW = checkable();
+        dispatch->sendToHW->setParent(window.get());
+        dispatch->wifiBtn = checkable();
+        dispatch->wifiBtn->setParent(window.get());
+        dispatch->laserSlider = new QSlider(window.get());
+        dispatch->laserSlider->setRange(0, 100);
+        dispatch->travelSpeedCombo = new QComboBox(window.get());
+        dispatch->travelSpeedCombo->addItems(QString("10,20,30,50,100,150,300").split(','));
+        dispatch->dialogParent = window.get();
+        dispatch->machine = machine.get();
+        dispatch->wifiFilePath = dir->filePath("wifiFile.txt");
+        // The controller forwards the stream with the current layers tree.
+        connect(dispatch.get(), &RunDispatch::runDataArrived, dispatch.get(),
+                [this](const QString &data) { dispatch->runProcessCallBack(data, tree.get()); });
+    }
+    void cleanup()
+    {
+        dispatch.reset();
+        window.reset();
+        tree.reset();
+        scene.reset();
+        machine.reset();
+        dir.reset();
+    }
+
+    void workAreaChecks_data()
+    {
+        QTest::addColumn<QRectF>("design");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("inside") << QRectF(0, 0, 100, 100) << "";
+        QTest::newRow("origin just below zero passes") << QRectF(-0.005, 5, 10, 10) << "";
+        QTest::newRow("negative origin") << QRectF(-0.02, 5, 10, 10) << "Negative Origin Detected!";
+        QTest::newRow("negative y") << QRectF(5, -1, 10, 10) << "Negative Origin Detected!";
+        QTest::newRow("wider than the area") << QRectF(0, 0, 611, 10) << "Workspace exceeded!";
+        QTest::newRow("taller than the area") << QRectF(0, 0, 10, 459) << "Workspace exceeded!";
+        QTest::newRow("reaching beyond the area") << QRectF(400, 0, 300, 200) << "Workspace exceeded!";
+        QTest::newRow("ending on the edge") << QRectF(310, 258, 300, 200) << "";
+    }
+    void workAreaChecks()
+    {
+        QFETCH(QRectF, design);
+        QFETCH(QString, refusal);
+        PromptRecorder prompts;
+        addDrawing(design);
+        QSignalSpy sent(dispatch.get(), &RunDispatch::runProcessSignal);
+        runToTheEnd();
+        if (refusal.isEmpty()) {
+            QVERIFY(prompts.messages.isEmpty());
+            QCOMPARE(sent.count(), 1);
+            QVERIFY(streamdecoder::decode(sent.first().first().toString()).ok);
+        } else {
+            QCOMPARE(prompts.messages.size(), 1);
+            QCOMPARE(prompts.messages.first().title, refusal);
+            QCOMPARE(sent.count(), 0);
+        }
+        QVERIFY(dispatch->boxBtn->isEnabled());
+    }
+
+    void hiddenObjectsAreNotCounted()
+    {
+        PromptRecorder prompts;
+        addDrawing(QRectF(10, 10, 20, 20));
+        addDrawing(QRectF(-50, -50, 2000, 2000))->setVisible(false);
+        QSignalSpy sent(dispatch.get(), &RunDispatch::runProcessSignal);
+        runToTheEnd();
+        QVERIFY(prompts.messages.isEmpty());
+        QCOMPARE(sent.count(), 1);
+        QCOMPARE(streamdecoder::decode(sent.first().first().toString()).blocks.size(), 1);
+    }
+
+    void emptyDocumentSendsHeaderAndTerminator()
+    {
+        QSignalSpy sent(dispatch.get(), &RunDispatch::runProcessSignal);
+        runToTheEnd();
+        QCOMPARE(sent.count(), 1);
+        QCOMPARE(sent.first().first().toString(), QStringLiteral("Hx0y0s20e"));
+    }
+
+    void runModeErrorRefusesAndResets()
+    {
+        PromptRecorder prompts;
+        auto *d = addDrawing(QRectF(0, 0, 10, 10));
+        d->setPath(QPainterPath());  // an outline without polygon
+        dispatch->sendToHW->setChecked(true);
+        QSignalSpy sent(dispatch.get(), &RunDispatch::runProcessSignal);
+        QSignalSpy hw(dispatch.get(), &RunDispatch::sendToHWSignal);
+        runToTheEnd();
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages.first().title, QStringLiteral("Run Mode Error"));
+        QCOMPARE(prompts.messages.first().text, QStringLiteral("Change the mode and run again."));
+        QCOMPARE(sent.count() + hw.count(), 0);
+        QVERIFY(!dispatch->sendToHW->isChecked());
+        QVERIFY(!dispatch->runModeError);
+        QVERIFY(dispatch->waitBox == nullptr);
+
+        // The next run starts with the flag cleared.
+        d->setPath(rectPath(QRectF(0, 0, 10, 10)));
+        runToTheEnd();
+        QCOMPARE(sent.count(), 1);
+        QCOMPARE(prompts.messages.size(), 1);
+    }
+
+    void sendToHardwareCarriesTheDesignRect()
+    {
+        addDrawing(QRectF(1, 2, 3, 4));
+        dispatch->sendToHW->setChecked(true);
+        QSignalSpy hw(dispatch.get(), &RunDispatch::sendToHWSignal);
+        runToTheEnd();
+        QCOMPARE(hw.count(), 1);
+        QCOMPARE(hw.first().at(0).toRectF(), QRectF(1, 2, 3, 4));
+        QVERIFY(streamdecoder::decode(hw.first().at(1).toString()).ok);
+        QVERIFY(!dispatch->sendToHW->isChecked());
+    }
+
+    void wifiFileHoldsFrameLineAndStream()
+    {
+        // An image whose payload holds the codes of CR and LF: they must survive as they are.
+        QImage image(16, 4, QImage::Format_Grayscale8);
+        image.fill(20);  // code 10
+        image.scanLine(1)[3] = 26;  // code 13
+        auto *item = new MV_ImageItem(image, "img", QTransform::fromTranslate(12.5, 7));
+        scene->addItem(item);
+        tree->addTopLevelItem(new MV_TreeItem(item));
+        dispatch->wifiBtn->setChecked(true);
+        dispatch->sendToHW->setChecked(true);
+        QSignalSpy sent(dispatch.get(), &RunDispatch::runProcessSignal);
+        QSignalSpy hw(dispatch.get(), &RunDispatch::sendToHWSignal);
+        runToTheEnd();
+        QCOMPARE(sent.count() + hw.count(), 0);
+        QVERIFY(dispatch->sendToHW->isChecked());
+        QVERIFY(dispatch->wifiBtn->isChecked());
+
+        QFile file(dispatch->wifiFilePath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const QString text = QString::fromLatin1(bytes.constData(), bytes.size());
+        const streamdecoder::FrameLine frame = streamdecoder::decodeFrameLine(text);
+        QVERIFY(frame.ok);
+        QVERIFY(text.startsWith("B12.50y7.00w16.00h4.00s100.00l0.00e"));
+        const QString stream = text.mid(frame.length);
+        QCOMPARE(stream, "H" + item->infillCommands.join(QString()) + "x0y0s20e");
+        const streamdecoder::Result r = streamdecoder::decode(stream);
+        QVERIFY2(r.ok, qPrintable(r.describe()));
+        QVERIFY(bytes.contains('\r') && bytes.contains('\n'));
+    }
+
+    void refusedWifiRunLeavesNoStaleFile()
+    {
+        PromptRecorder prompts;
+        QFile stale(dispatch->wifiFilePath);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("Bold job");
+        stale.close();
+        addDrawing(QRectF(-5, 0, 10, 10));
+        dispatch->wifiBtn->setChecked(true);
+        runToTheEnd();
+        QVERIFY(prompts.sawText("Negative Origin Detected!"));
+        QVERIFY(!QFile::exists(dispatch->wifiFilePath));
+    }
+
+    void wifiWriteFailureIsReported()
+    {
+        PromptRecorder prompts;
+        dispatch->wifiFilePath = dir->filePath("missing/folder/wifiFile.txt");
+        addDrawing(QRectF(0, 0, 10, 10));
+        dispatch->wifiBtn->setChecked(true);
+        runToTheEnd();
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages.first().icon, QMessageBox::Critical);
+        QVERIFY(prompts.messages.first().text.contains("wifiFile.txt"));
+    }
+
+    void waitBoxIsShownDuringPreparation()
+    {
+        addDrawing(QRectF(0, 0, 10, 10));
+        bool shown = false;
+        connect(dispatch.get(), &RunDispatch::runDataArrived, dispatch.get(),
+                [&] { shown = dispatch->waitBox && dispatch->waitBox->isVisible(); });
+        runToTheEnd();
+        QVERIFY(shown);
+        QVERIFY(dispatch->waitBox == nullptr);
+    }
+
+    void boxEmitsTheFrameRectangle()
+    {
+        QSignalSpy box(dispatch.get(), &RunDispatch::boxProcessSignal);
+        dispatch->initiateBoxProcess(tree.get());
+        QCOMPARE(box.count(), 1);
+        QCOMPARE(box.last().at(0).toRectF(), QRectF(0, 0, 0, 0));
+
+        addDrawing(QRectF(5, 6, 10, 20));
+        addDrawing(QRectF(20, 30, 5, 5));
+        addDrawing(QRectF(-100, -100, 5, 5))->setVisible(false);
+        dispatch->laserSlider->setValue(37);
+        dispatch->travelSpeedCombo->setCurrentText("150");
+        dispatch->initiateBoxProcess(tree.get());
+        QCOMPARE(box.count(), 2);
+        QCOMPARE(box.last().at(0).toRectF(), QRectF(5, 6, 20, 29));
+        QCOMPARE(box.last().at(1).toInt(), 37);
+        QCOMPARE(box.last().at(2).toInt(), 150);
+        QVERIFY(dispatch->runBtn->isEnabled() && dispatch->boxBtn->isEnabled());
+    }
+
+    void sortingGroupsRowsByPlotMode()
+    {
+        const QList<int> modes{3, 1, 2, 1};
+        QList<MV_DrawingItem *> items;
+        for (int i = 0; i < modes.size(); ++i)
+            items << addDrawing(QRectF(i, i, 1, 1), modes[i]);
+        sortTreeByPlotMode(tree.get());
+        QList<MV_PlotObject *> order = visibleTopLevelObjects(tree.get());
+        QCOMPARE(order, (QList<MV_PlotObject *>{items[1], items[3], items[2], items[0]}));
+        for (int i = 0; i < order.size(); ++i)
+            QCOMPARE(order[i]->zValue(), qreal(i));
+    }
+
+    void runAndCardJobReachTheSimulatedMachine_data()
+    {
+        QTest::addColumn<bool>("toCard");
+        QTest::newRow("run") << false;
+        QTest::newRow("send to the card") << true;
+    }
+    void runAndCardJobReachTheSimulatedMachine()
+    {
+        QFETCH(bool, toCard);
+        PromptRecorder prompts;
+        SimulatedMachine sim;
+        QVERIFY(sim.isValid());
+        MachineController controller(machine.get(), nullptr, nullptr);
+        connect(dispatch.get(), &RunDispatch::runProcessSignal, &controller,
+                &MachineController::runProcess, Qt::QueuedConnection);
+        connect(dispatch.get(), &RunDispatch::sendToHWSignal, &controller,
+                &MachineController::sendFileViaSerialPort);
+        controller.serialPortConnect(sim.portName());
+        QTRY_COMPARE_WITH_TIMEOUT(machine->machineStatus.load(), int(Ready), 5000);
+
+        QImage image(300, 200, QImage::Format_Grayscale8);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x)
+                image.scanLine(y)[x] = uchar((x + 3 * y) % 256);
+        auto *item = new MV_ImageItem(image, "img", QTransform::fromScale(0.2, 0.2));
+        scene->addItem(item);
+        tree->addTopLevelItem(new MV_TreeItem(item));
+        addDrawing(QRectF(10, 10, 30, 20), PlotFillAndOutline);
+        dispatch->sendToHW->setChecked(toCard);
+        QSignalSpy sent(dispatch.get(), toCard ? SIGNAL(sendToHWSignal(QRectF, QString))
+                                               : SIGNAL(runProcessSignal(QString)));
+        runToTheEnd();
+        QCOMPARE(sent.count(), 1);
+        const QString stream = sent.first().last().toString();
+        QVERIFY(stream.size() > 51200);  // more than one chunk
+
+        const QByteArray header = toCard ? QStringLiteral("N%1x0.00y0.00w60.00h40.00e").arg(stream.size()).toLatin1()
+                                         : QStringLiteral("M%1e").arg(stream.size()).toLatin1();
+        QVERIFY(sim.waitForBytes(header.size(), 20000));
+        const int at = sim.received().indexOf(header);
+        QVERIFY(at >= 0);
+        QVERIFY(sim.waitForBytes(at + header.size() + stream.size(), 20000));
+        const QByteArray received = sim.received();
+        const QByteArray job = received.mid(at + header.size(), stream.size());
+        QCOMPARE(job, stream.toLatin1());
+        const streamdecoder::Result onMachine = streamdecoder::decode(QString::fromLatin1(job.constData(), job.size()));
+        const streamdecoder::Result sentJob = streamdecoder::decode(stream);
+        QVERIFY2(onMachine.ok, qPrintable(onMachine.describe()));
+        QCOMPARE(onMachine.blocks.size(), 3);
+        QCOMPARE(onMachine.blocks.size(), sentJob.blocks.size());
+        QCOMPARE(onMachine.blocks[0].fill.rows.size(), sentJob.blocks[0].fill.rows.size());
+        QCOMPARE(onMachine.blocks[2].outline.polygons, sentJob.blocks[2].outline.polygons);
+        QVERIFY(prompts.messages.isEmpty());
+    }
+};
+
+VT_REGISTER_TEST(TestRunDispatch);
+#include "tst_run_dispatch.moc"
