@@ -1,7 +1,8 @@
 // Job geometry: each fast routine beside the plain version it must agree with.
-// The plain nearest-end ordering is quadratic; at 50,000 and 100,000 polygons only its
-// first steps are timed and the full run is extrapolated from them (counter "plain_full_s",
-// each step's scan being proportional to the polygons still remaining).
+// The plain joining and the plain nearest-end ordering are quadratic: for 50,000 fragments
+// and for 50,000 and 100,000 polygons only their first 1,000 steps are timed, and the full
+// run is extrapolated from them (counter "plain_full_s", in seconds, each step's scan being
+// proportional to the items still remaining).
 
 #include "geometry_reference.h"
 #include "job/hatchlines.h"
@@ -135,12 +136,30 @@ void joinFast(benchmark::State &state)
     state.counters["fragments"] = input.size();
 }
 
+// Times the first steps of a plain run whose step k scans the n - k items still remaining
+// and reports the extrapolated time of the full run.
+template <typename Run>
+void timeBoundedPlainRun(benchmark::State &state, int n, int steps, Run run)
+{
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        run(steps < n ? steps : -1);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    steps = std::min(steps, n);
+    const double done = double(steps) * n - double(steps) * (steps + 1) / 2;
+    const double total = double(n) * (n - 1) / 2;
+    state.counters["steps"] = steps;
+    state.counters["plain_full_s"] = seconds / double(state.iterations()) * total / done;
+}
+
 void joinPlain(benchmark::State &state)
 {
     const QList<QPolygonF> &input = fragments50k();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(georef::joinPathFragments(input));
-    state.counters["fragments"] = input.size();
+    timeBoundedPlainRun(state, input.size(), PlainSteps, [&](int steps) {
+        benchmark::DoNotOptimize(georef::joinPathFragments(input, steps));
+    });
 }
 
 void distanceFast(benchmark::State &state)
@@ -154,19 +173,9 @@ void distancePlain(benchmark::State &state)
 {
     const int n = int(state.range(0));
     const QList<QPolygonF> &input = scattered(n);
-    const bool bounded = n > 10000;
-    const int steps = bounded ? PlainSteps : n - 1;
-    double seconds = 0.0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(georef::orderPolygonsByDistance(input, bounded ? steps : -1));
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    // Step k scans the n - k polygons still remaining.
-    const double done = double(steps) * n - double(steps) * (steps + 1) / 2;
-    const double total = double(n) * (n - 1) / 2;
-    state.counters["steps"] = steps;
-    state.counters["plain_full_s"] = seconds / double(state.iterations()) * total / done;
+    timeBoundedPlainRun(state, n, n > 10000 ? PlainSteps : n, [&](int steps) {
+        benchmark::DoNotOptimize(georef::orderPolygonsByDistance(input, steps));
+    });
 }
 
 void chainFast(benchmark::State &state)

@@ -40,7 +40,7 @@ bool withinSweepLimit(const QPolygonF &polygon)
 }
 
 // Moves an end point lying exactly on the scan line just below it, then intersects.
-void crossEdge(QLineF &edge, const QLineF &scan, double y, QList<QPointF> &row)
+void crossEdge(QLineF &edge, const QLineF &scan, double y, std::vector<QPointF> &row)
 {
     if (edge.y1() == y)
         edge.setP1(QPointF(edge.x1(), edge.y1() + VertexShift));
@@ -48,14 +48,14 @@ void crossEdge(QLineF &edge, const QLineF &scan, double y, QList<QPointF> &row)
         edge.setP2(QPointF(edge.x2(), edge.y2() + VertexShift));
     QPointF crossing;
     if (edge.intersects(scan, &crossing) == QLineF::BoundedIntersection)
-        row << crossing;
+        row.push_back(crossing);
 }
 
 // Adds the crossings of one polygon to the rows its bounding rectangle holds. Each row
 // intersects, in edge order, only the edges whose current y range reaches it; an edge
 // outside that reach would neither be shifted nor give a bounded intersection.
 void addPolygonCrossings(const QPolygonF &polygon, const std::vector<double> &rowY,
-                         const std::vector<QLineF> &scanLines, QList<QList<QPointF>> &rows)
+                         const std::vector<QLineF> &scanLines, std::vector<std::vector<QPointF>> &rows)
 {
     const QRectF box = polygon.boundingRect();
     const double top = box.y();
@@ -89,7 +89,7 @@ void addPolygonCrossings(const QPolygonF &polygon, const std::vector<double> &ro
             const int e = byTop[nextToActivate++];
             active.insert(std::upper_bound(active.begin(), active.end(), e), e);
         }
-        QList<QPointF> &row = rows[int(r)];
+        std::vector<QPointF> &row = rows[size_t(r)];
         size_t kept = 0;
         for (size_t k = 0; k < active.size(); ++k) {
             QLineF &edge = edges[size_t(active[k])];
@@ -102,26 +102,26 @@ void addPolygonCrossings(const QPolygonF &polygon, const std::vector<double> &ro
     }
 }
 
-void finishRow(int index, QList<QPointF> &row)
+QList<QPointF> finishRow(int index, std::vector<QPointF> &row)
 {
     std::stable_sort(row.begin(), row.end(),
                      [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); });
     if (row.size() % 2 != 0)
-        qDebug() << "TODO:: getInfillLines:: " << index << row.first().y();
+        qDebug() << "TODO:: getInfillLines:: " << index << row.front().y();
     // Drops each pair of neighbours closer than the close-pair width; the scan then goes on
     // with the point after the pair.
     QList<QPointF> kept;
-    kept.reserve(row.size());
-    int j = 0;
+    kept.reserve(int(row.size()));
+    size_t j = 0;
     while (j < row.size()) {
-        if (j + 1 < row.size() && row.at(j + 1).x() - row.at(j).x() < ClosePairWidth) {
+        if (j + 1 < row.size() && row[j + 1].x() - row[j].x() < ClosePairWidth) {
             j += 2;
             continue;
         }
-        kept << row.at(j);
+        kept << row[j];
         ++j;
     }
-    row = kept;
+    return kept;
 }
 
 } // namespace
@@ -138,21 +138,19 @@ QList<QList<QPointF>> getInfillLines(const QList<QPolygonF> &polygons, double pi
         return rows;
     }
     const int rowCount = std::max(0, int(count));
-    rows.reserve(rowCount);
     std::vector<double> rowY(static_cast<size_t>(rowCount));
     std::vector<QLineF> scanLines;
     scanLines.reserve(size_t(rowCount));
     for (int i = 0; i < rowCount; ++i) {
-        rows << QList<QPointF>();
         rowY[size_t(i)] = rect.y() + i * pitch;
         scanLines.emplace_back(rect.x(), rowY[size_t(i)], rect.x() + rect.width(), rowY[size_t(i)]);
     }
-    if (rowCount == 0)
-        return rows;
 
+    std::vector<std::vector<QPointF>> crossings(static_cast<size_t>(rowCount));
     for (const QPolygonF &polygon : polygons)
-        addPolygonCrossings(withoutNonFinitePoints(polygon), rowY, scanLines, rows);
+        addPolygonCrossings(withoutNonFinitePoints(polygon), rowY, scanLines, crossings);
+    rows.reserve(rowCount);
     for (int i = 0; i < rowCount; ++i)
-        finishRow(i, rows[i]);
+        rows << finishRow(i, crossings[size_t(i)]);
     return rows;
 }

@@ -103,22 +103,26 @@ void simplifyPolygon(QPolygonF &polygon)
     polygon = thinned;
 }
 
-QList<QPolygonF> joinPathFragments(const QList<QPolygonF> &fragments)
+QList<QPolygonF> joinPathFragments(const QList<QPolygonF> &fragments, int maxSteps)
 {
     QList<QPolygonF> remaining = fragments;
     QList<QPolygonF> closed;
     QList<QPolygonF> open;
-    while (!remaining.isEmpty()) {
+    int steps = 0;
+    while (!remaining.isEmpty() && (maxSteps < 0 || steps < maxSteps)) {
         QPolygonF chain = remaining.takeFirst();
+        ++steps;
         int k = 0;
-        while (!chain.isEmpty() && k < remaining.size()) {
+        while (!chain.isEmpty() && k < remaining.size() && (maxSteps < 0 || steps < maxSteps)) {
             const QPolygonF candidate = remaining.at(k);
             if (!candidate.isEmpty() && meets(chain.last(), candidate.first())) {
                 remaining.removeAt(k);
+                ++steps;
                 chain << candidate;
                 k = 0;
             } else if (!candidate.isEmpty() && meets(chain.last(), candidate.last())) {
                 remaining.removeAt(k);
+                ++steps;
                 QPolygonF r = candidate;
                 std::reverse(r.begin(), r.end());
                 chain << r;

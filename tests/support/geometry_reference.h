@@ -11,8 +11,9 @@
 namespace georef {
 
 // Chains fragments by rescanning from the first remaining one after every attachment,
-// classifies the chains and thins them with a recursive split.
-QList<QPolygonF> joinPathFragments(const QList<QPolygonF> &fragments);
+// classifies the chains and thins them with a recursive split. With maxSteps >= 0 the
+// chaining stops once that many fragments have been taken up (for timing a bounded part).
+QList<QPolygonF> joinPathFragments(const QList<QPolygonF> &fragments, int maxSteps = -1);
 void simplifyPolygon(QPolygonF &polygon);
 
 // Nearest end by a scan of all remaining polygons per step. With maxSteps >= 0 the walk
