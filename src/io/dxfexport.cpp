@@ -1,10 +1,9 @@
 #include "io/dxfexport.h"
 
-#include "model/mv_plotobject.h"
+#include "io/svgexport.h"
 
 #include <QDateTime>
 #include <QDebug>
-#include <QGraphicsItem>
 #include <QSaveFile>
 #include <QTextStream>
 #include <QUuid>
@@ -28,15 +27,7 @@ QPointF cubicPoint(const QPointF &p0, const QPointF &p1, const QPointF &p2, cons
 
 QPainterPath dxfExportPathOfItems(const QList<QGraphicsItem *> &items)
 {
-    QPainterPath combined;
-    for (QGraphicsItem *item : items) {
-        auto *object = dynamic_cast<MV_PlotObject *>(item);
-        if (!object)
-            continue;
-        const QPainterPath p = object->path();
-        if (!p.isEmpty())
-            combined.addPath(item->mapToScene(p));
-    }
+    const QPainterPath combined = combinedScenePath(items);
     if (combined.isEmpty())
         return combined;
     const QRectF r = combined.boundingRect();

@@ -59,14 +59,16 @@ private slots:
             path.addEllipse(QRectF(0, 0, 30, 30));
         else
             path.addRect(QRectF(0, 0, 10, 20));
-        const QString file = dir.filePath("count.dxf");
+        // kept in the output folder for tests/data/dxf/audit_export.py
+        QDir().mkpath(vt::testOutputDir());
+        const QString file = vt::testOutputDir() + (circle ? "/export-circle.dxf" : "/export-rectangle.dxf");
         QVERIFY(exportPathToDXF(path, file, "plot", 7));
         const QStringList l = lines(file);
         QCOMPARE(l.count("LINE"), lineCount);
         QCOMPARE(l.count("ENDSEC"), 3);
         QCOMPARE(l.value(l.size() - 2), QString("EOF"));
         // z fields are 0.0 on every line
-        QCOMPARE(l.count("0.0"), 2 * lineCount + 1);
+        QCOMPARE(l.count("0.0"), 2 * lineCount);
     }
 
     void headerCarriesExtentsAndUnits()

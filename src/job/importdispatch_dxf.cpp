@@ -1,0 +1,114 @@
+#include "job/importdispatch_dxf.h"
+
+#include "app/prompt.h"
+#include "io/dxfexport.h"
+#include "io/dxfreaderthread.h"
+#include "model/itemfactory.h"
+#include "model/mv_groupitem.h"
+#include "model/mv_qgraphicsscene.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QMessageBox>
+#include <QThread>
+
+DxfImportDispatch::DxfImportDispatch(std::function<MV_QGraphicsScene *()> currentScene, QWidget *dialogParent,
+                                     QObject *parent)
+    : QObject(parent)
+    , m_currentScene(std::move(currentScene))
+    , m_dialogParent(dialogParent)
+{
+}
+
+void DxfImportDispatch::addDXFItemToCurrentDocumentScene()
+{
+    qDebug() << "Main UI thread:" << QThread::currentThreadId();
+    const QString fileName = Prompt::getOpenFileName(m_dialogParent, tr("Open DXF"), QString(), tr("DXF Files (*.dxf)"));
+    if (fileName.isEmpty())
+        return;
+    importDxfFile(fileName);
+}
+
+void DxfImportDispatch::importDxfFile(const QString &fileName)
+{
+    closeDxfWaitBox();
+    dxfWaitBox = new QMessageBox(m_dialogParent);
+    dxfWaitBox->setWindowTitle(QStringLiteral("Info"));
+    dxfWaitBox->setText(QStringLiteral("Please wait, Fetching DXF file...."));
+    dxfWaitBox->setStandardButtons(QMessageBox::NoButton);
+    dxfWaitBox->setModal(true);
+    dxfWaitBox->show();
+
+    auto *reader = new DXFReaderThread(fileName, parent() ? parent() : this);
+    qRegisterMetaType<QList<MV_GroupItem *>>("QList<MV_GroupItem*>");
+    connect(reader, &DXFReaderThread::dxfReadComplete, this, &DxfImportDispatch::onDXFReadComplete);
+    connect(reader, &DXFReaderThread::dxfReadFailed, this, &DxfImportDispatch::onDXFReadFailed);
+    connect(reader, &QThread::finished, reader, &QObject::deleteLater);
+    reader->start(QThread::InheritPriority);
+}
+
+void DxfImportDispatch::onDXFReadComplete(QList<MV_GroupItem *> groupItems)
+{
+    qDebug() << "DXF read complete, updating scene...";
+    QList<MV_PlotObject *> objects;
+    for (MV_GroupItem *group : groupItems)
+        objects << group;
+    // pixmaps and thumbnails cannot be made in the reader's thread
+    finishGuiWork(objects);
+
+    MV_QGraphicsScene *scene = m_currentScene ? m_currentScene() : nullptr;
+    if (scene) {
+        // one undo step per group; the selection is handled once, for all groups
+        const bool wasBlocked = scene->blockSignals(true);
+        scene->clearSelection();
+        for (MV_GroupItem *group : qAsConst(groupItems))
+            scene->addPlotObject(group);
+        scene->blockSignals(wasBlocked);
+        scene->selectItems(objects);
+        scene->update(QRectF());
+    } else {
+        qDeleteAll(groupItems);
+    }
+    closeDxfWaitBox();
+    emit dxfImportFinished();
+}
+
+void DxfImportDispatch::onDXFReadFailed(QString errorStr)
+{
+    closeDxfWaitBox();
+    Prompt::critical(m_dialogParent, QStringLiteral("Error"), errorStr);
+}
+
+void DxfImportDispatch::closeDxfWaitBox()
+{
+    if (!dxfWaitBox)
+        return;
+    dxfWaitBox->close();
+    delete dxfWaitBox;
+}
+
+void DxfImportDispatch::saveAsCurrentDocumentDXFToFile()
+{
+    MV_QGraphicsScene *scene = m_currentScene ? m_currentScene() : nullptr;
+    if (!scene || scene->selectionList.isEmpty()) {
+        Prompt::information(m_dialogParent, tr("No Selection"), tr("Please select one or more objects to export."));
+        return;
+    }
+    QString fileName = Prompt::getSaveFileName(m_dialogParent, tr("Save DXF File"), QDir::currentPath(),
+                                               tr("DXF File (*.dxf);;All Files (*)"));
+    if (fileName.isEmpty())
+        return;
+    if (!fileName.endsWith(QLatin1String(".dxf")))
+        fileName += QLatin1String(".dxf");
+
+    bool exported = false;
+    const QPainterPath path = dxfExportPathOfItems(scene->selectionList);
+    if (!path.isEmpty())
+        exported = exportPathToDXF(path, fileName, QStringLiteral("plot"), 7);
+    if (!exported)
+        Prompt::warning(m_dialogParent, tr("Export Failed"), tr("No objects were successfully exported."));
+    else
+        Prompt::information(m_dialogParent, tr("Export Complete"),
+                            tr("Successfully exported objects to %1.").arg(fileName));
+    qDebug() << "File saved to:" << fileName;
+}
