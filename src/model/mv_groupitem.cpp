@@ -5,6 +5,8 @@
 #include "model/mv_imageitem.h"
 
 #include <QPainter>
+#include <algorithm>
+#include <QSignalBlocker>
 
 MV_GroupItem::MV_GroupItem(QList<MV_PlotObject *> items, QString name, QTransform transform,
                            QGraphicsItem *parent)
@@ -17,6 +19,27 @@ MV_GroupItem::MV_GroupItem(QList<MV_PlotObject *> items, QString name, QTransfor
 
 MV_GroupItem::MV_GroupItem(QGraphicsItem *parent) : MV_PlotObject(parent)
 {
+}
+
+MV_GroupItem::~MV_GroupItem()
+{
+    for (MV_PlotObject *child : qAsConst(allChildren))
+        disconnect(child, &QObject::destroyed, this, nullptr);
+}
+
+void MV_GroupItem::forgetChild(QObject *child)
+{
+    auto matches = [child](MV_PlotObject *object) { return static_cast<QObject *>(object) == child; };
+    allChildren.erase(std::remove_if(allChildren.begin(), allChildren.end(), matches), allChildren.end());
+    auto imageMatches = [child](MV_ImageItem *o) { return static_cast<QObject *>(o) == child; };
+    imageChildren.erase(std::remove_if(imageChildren.begin(), imageChildren.end(), imageMatches),
+                        imageChildren.end());
+    auto drawingMatches = [child](MV_DrawingItem *o) { return static_cast<QObject *>(o) == child; };
+    drawingChildren.erase(std::remove_if(drawingChildren.begin(), drawingChildren.end(), drawingMatches),
+                          drawingChildren.end());
+    auto groupMatches = [child](MV_GroupItem *o) { return static_cast<QObject *>(o) == child; };
+    groupChildren.erase(std::remove_if(groupChildren.begin(), groupChildren.end(), groupMatches),
+                        groupChildren.end());
 }
 
 void MV_GroupItem::adoptItems(QList<MV_PlotObject *> items)
@@ -35,6 +58,8 @@ void MV_GroupItem::adopt(MV_PlotObject *item)
     item->setParentItem(this);
     item->setFlag(QGraphicsItem::ItemIsSelectable, false);
     allChildren.append(item);
+    // A child taken out of the group and freed elsewhere must not stay listed.
+    connect(item, &QObject::destroyed, this, &MV_GroupItem::forgetChild);
     switch (item->type()) {
     case ItemType::Image:
         imageChildren.append(static_cast<MV_ImageItem *>(item));
@@ -59,6 +84,7 @@ void MV_GroupItem::adopt(MV_PlotObject *item)
     if (row->parent() != treeItem) {
         if (!row->parent()) {
             if (QTreeWidget *tree = row->treeWidget()) {
+                const QSignalBlocker treeSignals(tree);
                 const int index = tree->indexOfTopLevelItem(row);
                 if (index >= 0)
                     tree->takeTopLevelItem(index);

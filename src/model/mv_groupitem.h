@@ -12,6 +12,7 @@ public:
     MV_GroupItem(QList<MV_PlotObject *> items, QString name, QTransform transform,
                  QGraphicsItem *parent = nullptr);
     explicit MV_GroupItem(QGraphicsItem *parent = nullptr);
+    ~MV_GroupItem() override;
 
     QPainterPath unitedPath;
     QRectF bounds;
@@ -32,4 +33,6 @@ public:
 
 private:
     void adopt(MV_PlotObject *item);
+    // Drops a destroyed child from the lists.
+    void forgetChild(QObject *child);
 };

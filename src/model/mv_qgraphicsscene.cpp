@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QPen>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QUndoStack>
 
 namespace {
@@ -81,7 +82,11 @@ MV_QGraphicsScene::~MV_QGraphicsScene()
     // frees the objects that only its commands still hold.
     QObject::disconnect(this, &QGraphicsScene::selectionChanged, this,
                         &MV_QGraphicsScene::updateSelectedItems);
+    if (layersTree)
+        layersTree->scene = nullptr;
     clear();
+    selectionBox = nullptr;
+    bedRectItem = nullptr;
     delete undoStack;
     undoStack = nullptr;
 }
@@ -429,6 +434,8 @@ void MV_QGraphicsScene::takeRowOut(MV_PlotObject *object)
     MV_TreeItem *row = object->treeItem;
     if (!row || !layersTree || row->treeWidget() != layersTree)
         return;
+    // The scene rebuilds its selection itself; the tree must not push its own back.
+    const QSignalBlocker treeSignals(layersTree.data());
     if (QTreeWidgetItem *parentRow = row->parent()) {
         parentRow->removeChild(row);
     } else {
@@ -454,7 +461,11 @@ void MV_QGraphicsScene::removePlotObjects(const QList<MV_PlotObject *> &objects)
         for (MV_PlotObject *object : objects) {
             if (object->scene() != this)
                 continue;
-            selectionChanges = selectionChanges || object->isSelected();
+            if (object->isSelected()) {
+                // An object leaves unselected, so that it does not come back selected.
+                object->setSelected(false);
+                selectionChanges = true;
+            }
             if (!object->parentItem())
                 m_topLevelObjects = qMax(0, m_topLevelObjects - 1);
             removeItem(object);

@@ -1,0 +1,79 @@
+#include "modelfixture.h"
+#include "testregistry.h"
+
+#include "model/mv_groupitem.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QUndoStack>
+
+using modeltest::Document;
+using modeltest::rectItem;
+
+class TestLayersTree : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { modeltest::quietDebugOutput(); }
+
+    void canvasSelectionSelectsTheRows()
+    {
+        Document doc;
+        MV_DrawingItem *a = rectItem(0, 0, 1, 1), *b = rectItem(2, 0, 1, 1), *c = rectItem(4, 0, 1, 1);
+        doc.scene->addItems({a, b, c}, false);
+        doc.scene->clearSelection();
+        QSignalSpy treeChanged(doc.tree.get(), &QTreeWidget::itemSelectionChanged);
+        doc.scene->selectItems({a, c});
+        QVERIFY(a->treeItem->isSelected());
+        QVERIFY(!b->treeItem->isSelected());
+        QVERIFY(c->treeItem->isSelected());
+        QCOMPARE(doc.scene->selectionList.size(), 2);
+        doc.scene->clearSelection();
+        QVERIFY(!a->treeItem->isSelected() && !c->treeItem->isSelected());
+    }
+
+    void rowSelectionSelectsTheObjects()
+    {
+        Document doc;
+        MV_DrawingItem *a = rectItem(0, 0, 1, 1), *b = rectItem(2, 0, 1, 1), *c = rectItem(4, 0, 1, 1);
+        doc.scene->addItems({a, b, c}, false);
+        doc.scene->clearSelection();
+        QSignalSpy summary(doc.scene.get(), &MV_QGraphicsScene::selectionPropertiesChanged);
+        b->treeItem->setSelected(true);
+        QVERIFY(b->isSelected());
+        QCOMPARE(doc.scene->selectionList, (QList<QGraphicsItem *>{b}));
+        QCOMPARE(summary.count(), 1);
+        QVERIFY(doc.tree->syncFromScene);
+        QVERIFY(doc.scene->selectionBox);
+    }
+
+    void renumberingFollowsTheRowOrder()
+    {
+        Document doc;
+        MV_DrawingItem *a = rectItem(0, 0, 1, 1), *b = rectItem(2, 0, 1, 1);
+        auto *group = new MV_GroupItem({rectItem(4, 0, 1, 1)}, "g", QTransform());
+        doc.scene->addItems({a, b, group}, false);
+        QTreeWidgetItem *row = doc.tree->takeTopLevelItem(0);
+        doc.tree->addTopLevelItem(row);
+        doc.tree->renumberZValues();
+        QCOMPARE(b->zValue(), 0.0);
+        QCOMPARE(group->zValue(), 1.0);
+        QCOMPARE(group->allChildren.first()->zValue(), 1.5);
+        QCOMPARE(a->zValue(), 2.0);
+    }
+
+    void destroyingTheTreeFirstLeavesObjectsWithoutRows()
+    {
+        Document doc;
+        MV_DrawingItem *a = rectItem(0, 0, 1, 1);
+        doc.scene->addPlotObject(a);
+        doc.tree.reset();
+        QVERIFY(!a->treeItem);
+        QVERIFY(!doc.scene->layersTree);
+        doc.scene->undoStack->undo();
+        QVERIFY(!a->scene());
+    }
+};
+
+VT_REGISTER_TEST(TestLayersTree);
+#include "tst_layerstree.moc"

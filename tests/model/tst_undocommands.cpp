@@ -1,0 +1,306 @@
+#include "modelfixture.h"
+#include "testregistry.h"
+
+#include "canvas/mv_selectionbox.h"
+#include "model/mv_groupitem.h"
+#include "model/mv_imageitem.h"
+#include "model/mv_textitem.h"
+#include "model/undocommands.h"
+
+#include <QTest>
+#include <QUndoStack>
+
+using modeltest::Document;
+using modeltest::press;
+using modeltest::rectItem;
+
+namespace {
+
+QList<qreal> zValues(const QList<MV_PlotObject *> &objects)
+{
+    QList<qreal> z;
+    for (MV_PlotObject *object : objects)
+        z << object->zValue();
+    return z;
+}
+
+QString lastText(const Document &doc)
+{
+    return doc.scene->undoStack->text(doc.scene->undoStack->index() - 1);
+}
+
+} // namespace
+
+class TestUndoCommands : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { modeltest::quietDebugOutput(); }
+
+    void historyTexts()
+    {
+        Document doc;
+        MV_QGraphicsScene *scene = doc.scene.get();
+        auto *image = new MV_ImageItem(QImage(5, 5, QImage::Format_RGB32), "i", QTransform());
+        auto *text = new MV_TextItem("t", "t", QTransform());
+        auto *group = new MV_GroupItem({rectItem(0, 0, 1, 1)}, "g", QTransform());
+        MV_DrawingItem *drawing = rectItem(0, 0, 5, 5);
+        scene->addPlotObject(image);
+        QCOMPARE(lastText(doc), QStringLiteral("Add Image"));
+        scene->addPlotObject(text);
+        QCOMPARE(lastText(doc), QStringLiteral("Add Text"));
+        scene->addPlotObject(group);
+        QCOMPARE(lastText(doc), QStringLiteral("Add Group"));
+        scene->addPlotObject(drawing);
+        QCOMPARE(lastText(doc), QStringLiteral("Add Drawing"));
+        scene->addItems({rectItem(0, 0, 1, 1)}, false);
+        QCOMPARE(lastText(doc), QStringLiteral("Add Multiple"));
+        scene->hideItems({drawing});
+        QCOMPARE(lastText(doc), QString());
+        scene->hideItem(drawing);
+        QCOMPARE(lastText(doc), QStringLiteral("Hide Object"));
+        scene->deleteItem(text);
+        QCOMPARE(lastText(doc), QStringLiteral("Delete Text"));
+        scene->deleteItems({image});
+        QCOMPARE(lastText(doc), QString());
+        QCOMPARE(scene->undoStack->count(), 9);
+    }
+
+    void transformKinds_data()
+    {
+        QTest::addColumn<QTransform>("from");
+        QTest::addColumn<QTransform>("to");
+        QTest::addColumn<QString>("text");
+        const QTransform moved = QTransform::fromTranslate(3, 4);
+        QTest::newRow("move") << QTransform() << moved << "Transform Move";
+        QTest::newRow("scale") << QTransform() << QTransform::fromScale(2, 3) << "Transform Scale";
+        QTest::newRow("flip") << QTransform() << QTransform::fromScale(-1, 1) << "Transform Scale";
+        QTest::newRow("rotate with a move") << QTransform() << QTransform().translate(5, 5).rotate(30) << "Transform Rotate";
+        QTest::newRow("shear") << QTransform() << QTransform().shear(0.5, 0) << "Transform Shear";
+        QTest::newRow("no change") << moved << moved << "Transform ";
+        QTest::newRow("move from a turned box")
+            << QTransform().rotate(45) << QTransform().rotate(45) * QTransform::fromTranslate(10, 0) << "Transform Move";
+    }
+
+    void transformKinds()
+    {
+        QFETCH(QTransform, from);
+        QFETCH(QTransform, to);
+        Document doc;
+        TransformCommand command(doc.scene.get(), {}, from, to);
+        QTEST(command.text(), "text");
+    }
+
+    void undoingADeletionAppendsTheRow()
+    {
+        Document doc;
+        MV_DrawingItem *a = rectItem(0, 0, 1, 1), *b = rectItem(2, 0, 1, 1), *c = rectItem(4, 0, 1, 1);
+        doc.scene->addItems({a, b, c}, false);
+        QCOMPARE(zValues({a, b, c}), (QList<qreal>{0, 1, 2}));
+        doc.scene->deleteItems({a});
+        QVERIFY(!a->scene());
+        QCOMPARE(doc.rowObjects(), (QList<MV_PlotObject *>{b, c}));
+        doc.scene->undoStack->undo();
+        QCOMPARE(a->scene(), doc.scene.get());
+        QCOMPARE(doc.rowObjects(), (QList<MV_PlotObject *>{b, c, a}));
+        QCOMPARE(zValues({a, b, c}), (QList<qreal>{2, 1, 2}));
+        doc.scene->undoStack->redo();
+        QCOMPARE(doc.rowObjects(), (QList<MV_PlotObject *>{b, c}));
+    }
+
+    void undoAndRedoOfAddMultiple()
+    {
+        Document doc;
+        MV_DrawingItem *first = rectItem(10, 0, 1, 1);
+        doc.scene->addPlotObject(first);
+        MV_DrawingItem *a = rectItem(0, 0, 1, 1), *b = rectItem(2, 0, 1, 1), *c = rectItem(4, 0, 1, 1);
+        doc.scene->addItems({a, b, c}, false);
+        QCOMPARE(doc.scene->selectionList.size(), 3);
+        doc.scene->undoStack->undo();
+        QCOMPARE(doc.rowObjects(), (QList<MV_PlotObject *>{first}));
+        QVERIFY(!a->scene() && !b->scene() && !c->scene());
+        QVERIFY(doc.scene->selectionList.isEmpty());
+        QVERIFY(!doc.scene->selectionProperties.mergedProperties);
+        doc.scene->undoStack->redo();
+        QCOMPARE(doc.rowObjects(), (QList<MV_PlotObject *>{first, a, b, c}));
+        QCOMPARE(zValues({first, a, b, c}), (QList<qreal>{0, 1, 2, 3}));
+        QVERIFY(!a->isSelected());
+    }
+
+    void deletedGroupChildComesBackTopLevel()
+    {
+        Document doc;
+        MV_DrawingItem *a = rectItem(0, 0, 1, 1), *b = rectItem(2, 0, 1, 1);
+        auto *group = new MV_GroupItem({a, b}, "g", QTransform());
+        doc.scene->addPlotObject(group);
+        doc.scene->deleteItems({a});
+        QCOMPARE(group->treeItem->childCount(), 1);
+        QVERIFY(!a->scene());
+        doc.scene->undoStack->undo();
+        QCOMPARE(a->parentItem(), nullptr);
+        QCOMPARE(doc.rowObjects(), (QList<MV_PlotObject *>{group, a}));
+        QCOMPARE(a->zValue(), 1.0);
+    }
+
+    void hideAndShow()
+    {
+        Document doc;
+        MV_DrawingItem *a = rectItem(0, 0, 1, 1), *b = rectItem(2, 0, 1, 1);
+        doc.scene->addItems({a, b}, false);
+        doc.scene->hideItems({a, b});
+        QVERIFY(!a->isVisible() && !b->isVisible());
+        QVERIFY(doc.scene->selectionList.isEmpty());
+        doc.scene->undoStack->undo();
+        QVERIFY(a->isVisible() && b->isVisible());
+        doc.scene->undoStack->redo();
+        QVERIFY(!a->isVisible() && !b->isVisible());
+    }
+
+    void transformFromTheBox()
+    {
+        Document doc;
+        MV_DrawingItem *a = rectItem(0, 0, 10, 10), *b = rectItem(20, 0, 10, 10);
+        doc.scene->addItems({a, b}, false);
+        MV_SelectionBox *box = doc.scene->selectionBox;
+        box->setBoxTransform(QTransform::fromTranslate(5, 5), false);
+        emit box->selectionBoxTransformed(false);
+        QCOMPARE(lastText(doc), QStringLiteral("Transform Move"));
+        QCOMPARE(a->sceneBoundingRect(), QRectF(5, 5, 10, 10));
+        QVERIFY(a->isSelected());
+
+        doc.scene->undoStack->undo();
+        QCOMPARE(a->sceneBoundingRect(), QRectF(0, 0, 10, 10));
+        QCOMPARE(b->sceneBoundingRect(), QRectF(20, 0, 10, 10));
+        QVERIFY(doc.scene->selectedItems().isEmpty());
+        doc.scene->undoStack->redo();
+        QCOMPARE(b->sceneBoundingRect(), QRectF(25, 5, 10, 10));
+        QVERIFY(doc.scene->selectedItems().isEmpty());
+    }
+
+    void eachFinishedEditIsItsOwnStep()
+    {
+        Document doc;
+        MV_DrawingItem *a = rectItem(0, 0, 10, 10);
+        doc.scene->addPlotObject(a);
+        press(a);
+        MV_SelectionBox *box = doc.scene->selectionBox;
+        for (int step = 1; step <= 2; ++step) {
+            box->startTransform = box->sceneTransform();
+            box->setBoxTransform(box->startTransform * QTransform::fromTranslate(1, 0), false);
+            emit box->selectionBoxTransformed(true);
+        }
+        box->startTransform = box->sceneTransform();
+        emit box->selectionBoxTransformed(false);
+        QCOMPARE(doc.scene->undoStack->count(), 4);
+        QCOMPARE(lastText(doc), QStringLiteral("Transform "));
+        QCOMPARE(a->sceneBoundingRect().x(), 2.0);
+        doc.scene->undoStack->undo();
+        doc.scene->undoStack->undo();
+        QCOMPARE(a->sceneBoundingRect().x(), 1.0);
+    }
+
+    void alignmentUndoAndRedo()
+    {
+        Document doc;
+        MV_DrawingItem *a = rectItem(0, 0, 10, 10), *b = rectItem(30, 10, 10, 10);
+        doc.scene->addItems({a, b}, false);
+        doc.scene->alignSelectedItems(Qt::AlignCenter);
+        QCOMPARE(a->sceneBoundingRect().center(), QPointF(20, 10));
+        QCOMPARE(b->sceneBoundingRect().center(), QPointF(20, 10));
+        doc.scene->undoStack->undo();
+        QVERIFY(doc.scene->selectedItems().isEmpty());
+        QCOMPARE(a->sceneBoundingRect(), QRectF(0, 0, 10, 10));
+        QCOMPARE(b->sceneBoundingRect(), QRectF(30, 10, 10, 10));
+        doc.scene->undoStack->redo();
+        QCOMPARE(a->sceneBoundingRect().center(), QPointF(20, 10));
+        QVERIFY(doc.scene->selectedItems().isEmpty());
+    }
+
+    // A drag that was not followed by a reselection: undoing the alignment
+    // returns to where the objects were just before it, and the drag stays done.
+    void alignmentUndoKeepsAnEarlierDrag()
+    {
+        Document doc;
+        MV_DrawingItem *a = rectItem(0, 0, 10, 10), *b = rectItem(30, 0, 10, 10);
+        doc.scene->addItems({a, b}, false);
+        MV_SelectionBox *box = doc.scene->selectionBox;
+        box->startTransform = box->sceneTransform();
+        box->setBoxTransform(QTransform::fromTranslate(0, 50), false);
+        emit box->selectionBoxTransformed(false);
+        doc.scene->alignSelectedItems(Qt::AlignLeft);
+        QCOMPARE(b->sceneBoundingRect(), QRectF(0, 50, 10, 10));
+        doc.scene->undoStack->undo();
+        QCOMPARE(a->sceneBoundingRect(), QRectF(0, 50, 10, 10));
+        QCOMPARE(b->sceneBoundingRect(), QRectF(30, 50, 10, 10));
+    }
+
+    void alignmentShifts_data()
+    {
+        QTest::addColumn<int>("alignment");
+        QTest::addColumn<QPointF>("shift");
+        // r = (10, 20, 4, 6) towards R = (0, 0, 100, 50)
+        QTest::newRow("left") << 1 << QPointF(-10, 0);
+        QTest::newRow("right") << 2 << QPointF(86, 0);
+        QTest::newRow("horizontal centre") << 4 << QPointF(38, 0);
+        QTest::newRow("top") << 32 << QPointF(0, -20);
+        QTest::newRow("bottom") << 64 << QPointF(0, 24);
+        QTest::newRow("vertical centre") << 128 << QPointF(0, 2);
+        QTest::newRow("centre") << 132 << QPointF(38, 2);
+        QTest::newRow("other") << 3 << QPointF(0, 0);
+    }
+
+    void alignmentShifts()
+    {
+        QFETCH(int, alignment);
+        QTEST(AlignCommand::alignmentShift(QRectF(10, 20, 4, 6), QRectF(0, 0, 100, 50), alignment), "shift");
+    }
+
+    void destroyedObjectsAreSkipped()
+    {
+        Document doc;
+        MV_DrawingItem *a = rectItem(0, 0, 1, 1), *b = rectItem(2, 0, 1, 1);
+        doc.scene->addItems({a, b}, false);
+        doc.scene->hideItems({a, b});
+        delete a;
+        doc.scene->undoStack->undo();
+        QVERIFY(b->isVisible());
+        doc.scene->undoStack->undo();
+        QVERIFY(!b->scene());
+        doc.scene->undoStack->redo();
+        QCOMPARE(doc.rowObjects(), (QList<MV_PlotObject *>{b}));
+    }
+
+    void discardedCommandsFreeObjectsOutOfTheScene()
+    {
+        Document doc;
+        QPointer<MV_PlotObject> undone = rectItem(0, 0, 1, 1);
+        QPointer<MV_PlotObject> kept = rectItem(2, 0, 1, 1);
+        doc.scene->addPlotObject(kept);
+        doc.scene->addPlotObject(undone);
+        doc.scene->undoStack->undo();
+        QVERIFY(undone);
+        doc.scene->hideItems({kept});
+        QVERIFY(!undone);
+        QVERIFY(kept);
+
+        QPointer<MV_PlotObject> deleted = kept;
+        doc.scene->deleteItems({kept});
+        doc.scene.reset();
+        QVERIFY(!deleted);
+        QCOMPARE(doc.tree->topLevelItemCount(), 0);
+    }
+
+    void sceneWithoutALayersTreeStillStacks()
+    {
+        MV_QGraphicsScene scene(QRectF(0, 0, 100, 100));
+        MV_DrawingItem *a = rectItem(0, 0, 1, 1), *b = rectItem(2, 0, 1, 1);
+        scene.addItems({a, b}, false);
+        QCOMPARE(zValues({a, b}), (QList<qreal>{0, 1}));
+        scene.deleteItems({a});
+        scene.undoStack->undo();
+        QCOMPARE(a->zValue(), 1.0);
+    }
+};
+
+VT_REGISTER_TEST(TestUndoCommands);
+#include "tst_undocommands.moc"
