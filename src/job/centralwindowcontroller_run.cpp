@@ -1,0 +1,122 @@
+// Run, Box and send-to-hardware slots of the central controller; the work itself is done by
+// RunDispatch, over the current document's layers tree.
+#include "job/centralwindowcontroller.h"
+
+#include "app/mainwindow.h"
+#include "canvas/centralwindow.h"
+#include "job/rundispatch.h"
+#include "leftpanel/graphicstreewidget.h"
+#include "machine/machine.h"
+#include "machinepanel/graphics_machinerunwidget.h"
+#include "machinepanel/graphics_pathplanningwidget.h"
+#include "model/mv_qgraphicsscene.h"
+#include "widgets/mv_qtoolbutton.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QSlider>
+
+namespace {
+
+template <typename T>
+T *findNamed(QObject *root, const char *name)
+{
+    return root ? root->findChild<T *>(QLatin1String(name)) : nullptr;
+}
+
+} // namespace
+
+void CentralWindowController::setupRunDispatch()
+{
+    runDispatch = new RunDispatch(this);
+    runDispatch->dialogParent = centralWindow;
+    runDispatch->machine = mainWindow ? mainWindow->machine : nullptr;
+    refreshRunWidgets();
+
+    connect(runDispatch, &RunDispatch::runProcessSignal, this, &CentralWindowController::runProcessSignal);
+    connect(runDispatch, &RunDispatch::sendToHWSignal, this, &CentralWindowController::sendToHWSignal);
+    connect(runDispatch, &RunDispatch::boxProcessSignal, this, &CentralWindowController::boxProcessSignal);
+    connect(runDispatch, &RunDispatch::runProcessCompleted, this,
+            &CentralWindowController::runProcessCompleted);
+    connect(runDispatch, &RunDispatch::runDataArrived, this,
+            &CentralWindowController::runProcessCallBackSlot);
+
+    if (Graphics_MachineRunWidget *run = centralWindow ? centralWindow->machineRunWidget : nullptr) {
+        if (run->runBtn)
+            connect(run->runBtn, &QAbstractButton::clicked, this, &CentralWindowController::initiateRunProcess);
+        if (run->sendToHW)
+            connect(run->sendToHW, &QAbstractButton::clicked, this, &CentralWindowController::initiateRunProcess);
+        if (run->boxBtn)
+            connect(run->boxBtn, &QAbstractButton::clicked, this, &CentralWindowController::initiateBoxProcess);
+    }
+    for (const char *name : {"vectorSortBtn", "addSortBtn"}) {
+        if (auto *sortBtn = findNamed<QAbstractButton>(mainWindow, name))
+            connect(sortBtn, &QAbstractButton::clicked, this, &CentralWindowController::sortTreeWidget);
+    }
+}
+
+// The machine panel's slider and speed combo may be built after the controller.
+void CentralWindowController::refreshRunWidgets()
+{
+    if (Graphics_MachineRunWidget *run = centralWindow ? centralWindow->machineRunWidget : nullptr) {
+        runDispatch->runBtn = run->runBtn;
+        runDispatch->boxBtn = run->boxBtn;
+        runDispatch->sendToHW = run->sendToHW;
+    }
+    if (Graphics_PathPlanningWidget *planning = centralWindow ? centralWindow->pathPlanningWidget : nullptr)
+        runDispatch->wifiBtn = planning->wifiBtn;
+    if (!runDispatch->laserSlider)
+        runDispatch->laserSlider = findNamed<QSlider>(centralWindow, "laserSlider");
+    if (!runDispatch->travelSpeedCombo)
+        runDispatch->travelSpeedCombo = findNamed<QComboBox>(centralWindow, "travelSpeedCombo");
+}
+
+void CentralWindowController::initiateRunProcess()
+{
+    refreshRunWidgets();
+    runDispatch->runPolygonMode = runPolygonModeDistance;
+    runDocument = currentDocument;
+    runDispatch->initiateRunProcess(currentScene ? currentScene->layersTree.data() : nullptr,
+                                    currentScene);
+}
+
+void CentralWindowController::runProcessCallBackSlot(QString fullRunData)
+{
+    runDispatch->runProcessCallBack(fullRunData, currentScene ? currentScene->layersTree.data() : nullptr);
+    runDocument = nullptr;
+}
+
+void CentralWindowController::runModeToChange(bool error)
+{
+    runDispatch->runModeToChange(error);
+}
+
+void CentralWindowController::showPerformerMessage()
+{
+    runDispatch->showPerformerMessage();
+}
+
+void CentralWindowController::closePerformerMessage()
+{
+    runDispatch->closePerformerMessage();
+}
+
+void CentralWindowController::initiateBoxProcess()
+{
+    refreshRunWidgets();
+    runDispatch->initiateBoxProcess(currentScene ? currentScene->layersTree.data() : nullptr);
+}
+
+void CentralWindowController::sortTreeWidget()
+{
+    sortTreeByPlotMode(currentScene ? currentScene->layersTree.data() : nullptr);
+}
+
+void CentralWindowController::handleRunPolygonMode(bool distance)
+{
+    // The combo's change sets the flag and the menu check marks.
+    if (auto *combo = findNamed<QComboBox>(centralWindow, "runPolygonMode"))
+        combo->setCurrentIndex(distance ? 0 : 1);
+    else
+        runPolygonModeDistance = distance;
+}

@@ -1,0 +1,134 @@
+#include "app/appfonts.h"
+#include "app/maincentralwidget.h"
+#include "app/mainwindow.h"
+#include "app/mainwindowcontroller.h"
+#include "canvas/centralwindow.h"
+#include "job/centralwindowcontroller.h"
+#include "job/rundispatch.h"
+#include "leftpanel/graphicstreewidget.h"
+#include "machine/machine.h"
+#include "machine/machinecontroller.h"
+#include "machinepanel/graphics_machinerunwidget.h"
+#include "model/mv_drawingitem.h"
+#include "model/mv_qgraphicsscene.h"
+#include "promptrecorder.h"
+#include "simulatedmachine.h"
+#include "streamdecoder.h"
+#include "testregistry.h"
+#include "widgets/mv_qtoolbutton.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+// The whole application: the run overlay's buttons drive a run to the simulated machine.
+class TestRunApplication : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir workDir;
+    QString oldDir;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<SimulatedMachine> sim;
+
+    CentralWindowController *central() const { return window->controller->centralWindowController; }
+    Graphics_MachineRunWidget *runWidget() const
+    {
+        return window->centralWidget->centralWindow->machineRunWidget;
+    }
+
+    // Waits until the machine received the job header and the whole stream after it.
+    QByteArray receivedJob(const QByteArray &header, int streamSize)
+    {
+        if (!QTest::qWaitFor([&] { return sim->received().contains(header); }, 20000))
+            return QByteArray();
+        const int at = sim->received().lastIndexOf(header);
+        if (!sim->waitForBytes(at + header.size() + streamSize, 30000))
+            return QByteArray();
+        return sim->received().mid(at + header.size(), streamSize);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+        initApplicationResources();
+        oldDir = QDir::currentPath();
+        QDir::setCurrent(workDir.path());
+        window.reset(new MainWindow());
+        sim.reset(new SimulatedMachine);
+        QVERIFY(sim->isValid());
+        window->controller->machineController->serialPortConnect(sim->portName());
+        QTRY_COMPARE_WITH_TIMEOUT(window->machine->machineStatus.load(), int(Ready), 5000);
+
+        QImage image(200, 100, QImage::Format_Grayscale8);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x)
+                image.scanLine(y)[x] = uchar((x * 5 + y) % 256);
+        MV_QGraphicsScene *scene = central()->currentScene;
+        scene->addImageItem(image, "image", QTransform::fromTranslate(20, 30));
+        QPainterPath path;
+        path.addEllipse(QPointF(100, 100), 30, 20);
+        scene->addDrawingItem(path, "ellipse")->setPlotMode(PlotFillAndOutline);
+        QCOMPARE(visibleTopLevelObjects(scene->layersTree).size(), 2);
+    }
+
+    void cleanupTestCase()
+    {
+        window.reset();
+        sim.reset();
+        QDir::setCurrent(oldDir);
+        QLoggingCategory::setFilterRules(QString());
+    }
+
+    void runButtonSendsTheJob_data()
+    {
+        QTest::addColumn<bool>("toCard");
+        QTest::newRow("Run") << false;
+        QTest::newRow("send to the card") << true;
+    }
+    void runButtonSendsTheJob()
+    {
+        QFETCH(bool, toCard);
+        PromptRecorder prompts;
+        QSignalSpy run(central(), &CentralWindowController::runProcessSignal);
+        QSignalSpy card(central(), &CentralWindowController::sendToHWSignal);
+        MV_QToolButton *button = toCard ? runWidget()->sendToHW : runWidget()->runBtn;
+        button->click();
+        QSignalSpy &spy = toCard ? card : run;
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 30000);
+        QCOMPARE(run.count() + card.count(), 1);
+        QVERIFY(prompts.messages.isEmpty());
+        QVERIFY(runWidget()->runBtn->isEnabled());
+        QVERIFY(!central()->runDocument);
+
+        const QString stream = spy.first().last().toString();
+        const streamdecoder::Result sent = streamdecoder::decode(stream);
+        QVERIFY2(sent.ok, qPrintable(sent.describe()));
+        QCOMPARE(sent.blocks.size(), 3);  // raster, hatch, outline
+
+        const QRectF rect = toCard ? card.first().first().toRectF() : QRectF();
+        const QString header = toCard ? QStringLiteral("N%1x%2y%3w%4h%5e")
+                                            .arg(stream.size())
+                                            .arg(rect.x(), 0, 'f', 2)
+                                            .arg(rect.y(), 0, 'f', 2)
+                                            .arg(rect.width(), 0, 'f', 2)
+                                            .arg(rect.height(), 0, 'f', 2)
+                                      : QStringLiteral("M%1e").arg(stream.size());
+        const QByteArray job = receivedJob(header.toLatin1(), stream.size());
+        QCOMPARE(job.size(), stream.size());
+        const streamdecoder::Result onMachine =
+            streamdecoder::decode(QString::fromLatin1(job.constData(), job.size()));
+        QVERIFY2(onMachine.ok, qPrintable(onMachine.describe()));
+        QCOMPARE(onMachine.blocks.size(), sent.blocks.size());
+        QCOMPARE(onMachine.blocks[0].fill.rows.size(), sent.blocks[0].fill.rows.size());
+        QCOMPARE(onMachine.blocks[1].fill.rows.size(), sent.blocks[1].fill.rows.size());
+        QCOMPARE(onMachine.blocks[2].outline.polygons, sent.blocks[2].outline.polygons);
+        QVERIFY(!runWidget()->sendToHW->isChecked());
+    }
+};
+
+VT_REGISTER_TEST(TestRunApplication);
+#include "tst_run_application.moc"
