@@ -1,17 +1,84 @@
 #include "io/svgpathdata.h"
 
-#include <QRegularExpression>
 #include <QTransform>
 #include <QtMath>
 
+#include <charconv>
 #include <cmath>
+#include <string>
 
 namespace {
 
-const QRegularExpression &numberExpression()
+bool isDigit(QChar c)
 {
-    static const QRegularExpression re(QStringLiteral("[-+]?\\d*\\.?\\d+(?:[eE][-+]?\\d+)?"));
-    return re;
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
+// Length of the number that starts at `i`, 0 when none does: the leftmost match of
+// [-+]?\d*\.?\d+(?:[eE][-+]?\d+)? written out by hand, as the import reads many numbers.
+int numberLengthAt(QStringView text, int i)
+{
+    const int n = text.size();
+    int j = i;
+    if (j < n && (text[j] == QLatin1Char('-') || text[j] == QLatin1Char('+')))
+        ++j;
+    const int digitsStart = j;
+    while (j < n && isDigit(text[j]))
+        ++j;
+    if (j + 1 < n && text[j] == QLatin1Char('.') && isDigit(text[j + 1])) {
+        j += 2;
+        while (j < n && isDigit(text[j]))
+            ++j;
+    } else if (j == digitsStart) {
+        return 0;
+    }
+    if (j + 1 < n && (text[j] == QLatin1Char('e') || text[j] == QLatin1Char('E'))) {
+        int k = j + 1;
+        if (text[k] == QLatin1Char('-') || text[k] == QLatin1Char('+'))
+            ++k;
+        if (k < n && isDigit(text[k])) {
+            while (k < n && isDigit(text[k]))
+                ++k;
+            j = k;
+        }
+    }
+    return j - i;
+}
+
+// Converts a matched number; the C library's locale plays no part.
+double matchedNumber(QStringView token)
+{
+    char buffer[64];
+    std::string longer;
+    char *chars = buffer;
+    if (token.size() >= int(sizeof buffer)) {
+        longer.resize(size_t(token.size()) + 1);
+        chars = longer.data();
+    }
+    int length = 0;
+    for (const QChar c : token) {
+        if (length == 0 && c == QLatin1Char('+'))
+            continue;
+        chars[length++] = char(c.unicode());
+    }
+    double value = 0.0;
+    const std::from_chars_result r = std::from_chars(chars, chars + length, value);
+    return r.ec == std::errc() && std::isfinite(value) ? value : 0.0;
+}
+
+// Calls `take` with the position and length of every number of the text, in order;
+// `take` returns where the scan goes on.
+template <typename Take>
+void scanNumbers(QStringView text, Take take)
+{
+    int i = 0;
+    while (i < text.size()) {
+        const int length = numberLengthAt(text, i);
+        if (length == 0)
+            ++i;
+        else
+            i = take(i, length);
+    }
 }
 
 bool isCommandLetter(QChar c)
@@ -63,36 +130,31 @@ double svgToDouble(const QString &text)
     return svgToDouble(QStringView(text));
 }
 
-QList<double> svgNumbers(const QString &text)
+QList<double> svgNumbers(QStringView text)
 {
     QList<double> numbers;
-    QRegularExpressionMatchIterator it = numberExpression().globalMatch(text);
-    while (it.hasNext())
-        numbers << svgToDouble(it.next().capturedView());
+    scanNumbers(text, [&](int start, int length) {
+        numbers << matchedNumber(text.mid(start, length));
+        return start + length;
+    });
     return numbers;
 }
 
-QList<double> svgArcNumbers(const QString &text)
+QList<double> svgArcNumbers(QStringView text)
 {
     QList<double> numbers;
-    int pos = 0;
-    while (pos < text.size()) {
-        const QRegularExpressionMatch m = numberExpression().match(text, pos);
-        if (!m.hasMatch())
-            break;
-        const QStringView token = m.capturedView();
+    scanNumbers(text, [&](int start, int length) {
+        const QStringView token = text.mid(start, length);
         const int slot = numbers.size() % 7;
-        const bool flagSlot = slot == 3 || slot == 4;
         // A flag is a single 0 or 1; the digits right after it belong to the next number.
-        if (flagSlot && (token.at(0) == QLatin1Char('0') || token.at(0) == QLatin1Char('1'))
-            && (token.size() == 1 || token.at(1).isDigit())) {
-            numbers << (token.at(0) == QLatin1Char('1') ? 1.0 : 0.0);
-            pos = m.capturedStart() + 1;
-            continue;
+        if ((slot == 3 || slot == 4) && (token[0] == QLatin1Char('0') || token[0] == QLatin1Char('1'))
+            && (length == 1 || isDigit(token[1]))) {
+            numbers << (token[0] == QLatin1Char('1') ? 1.0 : 0.0);
+            return start + 1;
         }
-        numbers << svgToDouble(token);
-        pos = m.capturedEnd();
-    }
+        numbers << matchedNumber(token);
+        return start + length;
+    });
     return numbers;
 }
 
@@ -200,7 +262,7 @@ QPainterPath parseSvgPathData(const QString &d)
 
     for (const QStringView part : commandParts(d)) {
         const QChar command = part.at(0);
-        const QString rest = part.mid(1).toString();
+        const QStringView rest = part.mid(1);
         if (command == QLatin1Char('Z') || command == QLatin1Char('z')) {
             path.closeSubpath();
             lastCubicControl.reset();

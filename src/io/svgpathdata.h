@@ -5,12 +5,13 @@
 #include <QPainterPath>
 #include <QString>
 
-// Every number of the text, in the order written.
-QList<double> svgNumbers(const QString &text);
+// Every number of the text, in the order written: each match of
+// [-+]?\d*\.?\d+(?:[eE][-+]?\d+)?, the text between matches ignored.
+QList<double> svgNumbers(QStringView text);
 
 // The numbers of an arc command: like svgNumbers, but the two flags of each
 // arc may be written without separators ("a5 5 0 0110 0").
-QList<double> svgArcNumbers(const QString &text);
+QList<double> svgArcNumbers(QStringView text);
 
 // The whole path of a d attribute; unusable data gives fewer segments.
 QPainterPath parseSvgPathData(const QString &d);

@@ -2,6 +2,8 @@
 #include "testregistry.h"
 
 #include <QLocale>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTransform>
 #include <QtMath>
@@ -76,6 +78,28 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QList<double>, numbers);
         QCOMPARE(svgNumbers(text), numbers);
+    }
+
+    // The hand-written number scanner against the plain regular expression.
+    void numbersMatchRegularExpression()
+    {
+        static const QRegularExpression re(QStringLiteral("[-+]?\\d*\\.?\\d+(?:[eE][-+]?\\d+)?"));
+        const QString alphabet = QStringLiteral("0123456789.-+eE ,xz");
+        QRandomGenerator random(1234);
+        for (int round = 0; round < 20000; ++round) {
+            QString text;
+            const int length = random.bounded(1, 24);
+            for (int i = 0; i < length; ++i)
+                text += alphabet.at(random.bounded(alphabet.size()));
+            QList<double> expected;
+            QRegularExpressionMatchIterator it = re.globalMatch(text);
+            while (it.hasNext()) {
+                bool ok = false;
+                const double v = it.next().captured().toDouble(&ok);
+                expected << (ok && std::isfinite(v) ? v : 0.0);
+            }
+            QVERIFY2(svgNumbers(text) == expected, qPrintable(text));
+        }
     }
 
     void arcNumbers_data()
