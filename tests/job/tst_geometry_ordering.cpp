@@ -291,13 +291,33 @@ private slots:
         }
     }
 
+    void siblingsBeyondSearchLimitKeepListOrder_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("few") << 3;
+        QTest::newRow("many") << 40;
+    }
     void siblingsBeyondSearchLimitKeepListOrder()
     {
-        const ContainmentNode far1{square(300000, 0, 1), {}};
-        const ContainmentNode far2{square(200000, 0, 1), {}};
-        const QList<ContainmentNode> ordered = orderSiblingsByFirstPoint(QPointF(0, 0), {far1, far2});
-        QCOMPARE(ordered.at(0).polygon, far1.polygon);
-        QCOMPARE(ordered.at(1).polygon, far2.polygon);
+        // Every node lies more than 100000 mm from the start and from every other node.
+        QFETCH(int, count);
+        QList<ContainmentNode> nodes;
+        for (int i = 0; i < count; ++i)
+            nodes << ContainmentNode{square(300000.0 + ((i * 7) % count) * 200000.0, 0, 1), {}};
+        const QList<ContainmentNode> ordered = orderSiblingsByFirstPoint(QPointF(0, 0), nodes);
+        QCOMPARE(ordered.size(), count);
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(ordered.at(i).polygon, nodes.at(i).polygon);
+    }
+
+    void distanceMatchesPlainScanAcrossClusters()
+    {
+        // Clusters far apart make the walk jump across empty space.
+        QList<QPolygonF> polygons = latticePolygons(77, 3000);
+        for (int i = 0; i < polygons.size(); ++i)
+            polygons[i].translate((i % 7) * 5000.0, (i % 3) * -9000.0);
+        QVERIFY(georef::identical(orderPolygonsByDistance(polygons),
+                                  georef::orderPolygonsByDistance(polygons)));
     }
 
     void publicTreeStepsMatchTheChainOrdering()
