@@ -114,6 +114,7 @@ void RunDispatch::initiateRunProcess(GraphicsTreeWidget *tree, QGraphicsScene *s
     connect(performer, &Performer::runProcessPrepared, this, &RunDispatch::runDataArrived);
     connect(performer, &Performer::requestShowLoadingMessage, this, &RunDispatch::showPerformerMessage);
     connect(performer, &Performer::requestCloseLoadingMessage, this, &RunDispatch::closePerformerMessage);
+    connect(performer, &QThread::finished, performer, &QObject::deleteLater);
     performer->clearRunData();
     performer->setRunList(objects);
     performer->setRunPolygonMode(runPolygonMode);

@@ -48,7 +48,9 @@ public:
     // The WiFi job file; by default "wifiFile.txt" in the application directory.
     QString wifiFilePath;
 
-    Performer *performer = nullptr;  // the latest run's worker, a child of this object's parent
+    // The latest run's worker, a child of this object's parent; deleted once it has finished
+    // and its signals have been delivered.
+    QPointer<Performer> performer;
     QMessageBox *waitBox = nullptr;
 
     // Disables Run and Box, clears the selection and starts a Performer over the visible objects.
