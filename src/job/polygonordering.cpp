@@ -339,6 +339,39 @@ QPointF firstPointOf(const QPolygonF &polygon)
     return polygon.isEmpty() ? QPointF() : polygon.first();
 }
 
+// Visits every item of the ordered top level after the items nested in it, level by level
+// in the order orderedChildren gives, without recursion.
+template <typename Level, typename OrderedChildren, typename Visit>
+void visitInnerFirst(Level top, OrderedChildren orderedChildren, Visit visit)
+{
+    struct Frame
+    {
+        Level order;
+        int next;
+    };
+    std::vector<Frame> stack;
+    stack.push_back({std::move(top), 0});
+    while (!stack.empty()) {
+        Frame &frame = stack.back();
+        if (frame.next >= int(frame.order.size())) {
+            stack.pop_back();
+            if (!stack.empty()) {
+                Frame &up = stack.back();
+                visit(up.order.at(up.next));
+                ++up.next;
+            }
+            continue;
+        }
+        Level children = orderedChildren(frame.order.at(frame.next));
+        if (children.empty()) {
+            visit(frame.order.at(frame.next));
+            ++frame.next;
+        } else {
+            stack.push_back({std::move(children), 0});
+        }
+    }
+}
+
 } // namespace
 
 QList<QPolygonF> orderPolygonsByDistance(QList<QPolygonF> polygons)
@@ -415,34 +448,10 @@ QList<QPolygonF> orderPolygonsByChain(const QList<QPolygonF> &input, int timeLim
         return output;
 
     output.reserve(polygons.size());
-    struct Frame
-    {
-        std::vector<int> order;
-        size_t next;
-    };
-    std::vector<Frame> stack;
-    stack.push_back({siblingOrder(QPointF(0.0, 0.0), forest.roots, polygons), 0});
-    while (!stack.empty()) {
-        Frame &frame = stack.back();
-        if (frame.next >= frame.order.size()) {
-            stack.pop_back();
-            if (!stack.empty()) {
-                Frame &up = stack.back();
-                output << polygons.at(up.order[up.next]);
-                ++up.next;
-            }
-            continue;
-        }
-        const int v = frame.order[frame.next];
-        const std::vector<int> &children = forest.children[size_t(v)];
-        if (children.empty()) {
-            output << polygons.at(v);
-            ++frame.next;
-        } else {
-            std::vector<int> order = siblingOrder(polygons.at(v).first(), children, polygons);
-            stack.push_back({std::move(order), 0});
-        }
-    }
+    visitInnerFirst(
+        siblingOrder(QPointF(0.0, 0.0), forest.roots, polygons),
+        [&](int v) { return siblingOrder(polygons.at(v).first(), forest.children[size_t(v)], polygons); },
+        [&](int v) { output << polygons.at(v); });
     return output;
 }
 
@@ -517,32 +526,12 @@ QList<ContainmentNode> orderSiblingsByFirstPoint(const QPointF &start, QList<Con
 void flattenContainmentTree(const QPointF &start, const QList<ContainmentNode> &nodes,
                             QList<QPolygonF> &output)
 {
-    struct Frame
-    {
-        QList<ContainmentNode> order;
-        int next;
-    };
-    std::vector<Frame> stack;
-    stack.push_back({orderSiblingsByFirstPoint(start, nodes), 0});
-    while (!stack.empty()) {
-        Frame &frame = stack.back();
-        if (frame.next >= frame.order.size()) {
-            stack.pop_back();
-            if (!stack.empty()) {
-                Frame &up = stack.back();
-                output << up.order.at(up.next).polygon;
-                ++up.next;
-            }
-            continue;
-        }
-        const ContainmentNode &node = frame.order.at(frame.next);
-        if (node.children.isEmpty()) {
-            output << node.polygon;
-            ++frame.next;
-        } else {
-            QList<ContainmentNode> order =
-                orderSiblingsByFirstPoint(firstPointOf(node.polygon), node.children);
-            stack.push_back({std::move(order), 0});
-        }
-    }
+    visitInnerFirst(
+        orderSiblingsByFirstPoint(start, nodes),
+        [](const ContainmentNode &node) {
+            return node.children.isEmpty()
+                       ? QList<ContainmentNode>()
+                       : orderSiblingsByFirstPoint(firstPointOf(node.polygon), node.children);
+        },
+        [&](const ContainmentNode &node) { output << node.polygon; });
 }

@@ -10,10 +10,8 @@
 
 namespace {
 
-QPolygonF poly(std::initializer_list<QPointF> points)
-{
-    return QPolygonF(QVector<QPointF>(points));
-}
+using georef::poly;
+using georef::square;
 
 bool isClosed(const QPolygonF &p)
 {

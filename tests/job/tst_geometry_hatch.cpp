@@ -14,15 +14,8 @@
 
 namespace {
 
-QPolygonF poly(std::initializer_list<QPointF> points)
-{
-    return QPolygonF(QVector<QPointF>(points));
-}
-
-QPolygonF square(double x, double y, double side)
-{
-    return poly({{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}, {x, y}});
-}
+using georef::poly;
+using georef::square;
 
 QRectF boundsOf(const QList<QPolygonF> &polygons)
 {

@@ -1,3 +1,4 @@
+#include "geometry_reference.h"
 #include "job/layerinfill.h"
 #include "testregistry.h"
 
@@ -6,7 +7,7 @@
 namespace {
 QPolygonF squareOutline()
 {
-    return QPolygonF(QVector<QPointF>{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
+    return georef::square(0, 0, 10);
 }
 } // namespace
 

@@ -11,15 +11,8 @@
 
 namespace {
 
-QPolygonF poly(std::initializer_list<QPointF> points)
-{
-    return QPolygonF(QVector<QPointF>(points));
-}
-
-QPolygonF square(double x, double y, double side)
-{
-    return poly({{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}, {x, y}});
-}
+using georef::poly;
+using georef::square;
 
 QPolygonF circle(const QPointF &centre, double radius, int points = 24, double startAngle = 0)
 {

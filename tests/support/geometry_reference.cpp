@@ -10,6 +10,16 @@
 
 namespace georef {
 
+QPolygonF poly(std::initializer_list<QPointF> points)
+{
+    return QPolygonF(QVector<QPointF>(points));
+}
+
+QPolygonF square(double x, double y, double side)
+{
+    return poly({{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}, {x, y}});
+}
+
 namespace {
 
 bool meets(const QPointF &a, const QPointF &b)

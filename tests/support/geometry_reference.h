@@ -8,7 +8,14 @@
 #include <QPolygonF>
 #include <QRectF>
 
+#include <initializer_list>
+
 namespace georef {
+
+// Test shapes.
+QPolygonF poly(std::initializer_list<QPointF> points);
+// Closed square with its first point at (x, y), repeated at the end.
+QPolygonF square(double x, double y, double side);
 
 // Chains fragments by rescanning from the first remaining one after every attachment,
 // classifies the chains and thins them with a recursive split. With maxSteps >= 0 the
