@@ -101,7 +101,7 @@ void BM_OctagonsEncodingOnly(benchmark::State &state)
     const job::RunObjectSnapshot s = octagonsSnapshot();
     const QList<QPolygonF> polygons = getPolygonsFromPath(s.scenePath);
     const QList<QPolygonF> ordered = orderPolygonsByDistance(polygons);
-    const job::HatchRows rows = getInfillLines(polygons, 25.4 / s.infill.dpi, s.scenePath.boundingRect());
+    const job::HatchRows rows = getInfillLines(polygons, 25.4 / s.infill.DPI, s.scenePath.boundingRect());
     qint64 chars = 0;
     for (auto _ : state) {
         QList<QLineF> segments;

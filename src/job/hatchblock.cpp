@@ -54,12 +54,12 @@ QStringList hatchRowStrings(const HatchRows &rows, const QRectF &rect, bool endT
 }
 
 FillBlock buildHatchBlock(const HatchRows &rows, const QRectF &sceneRect,
-                          const InfillSettings &s, QList<QLineF> &segments)
+                          const InfillProperties &s, QList<QLineF> &segments)
 {
     FillBlock block;
     const QStringList rowStrings =
-        hatchRowStrings(rows, sceneRect, s.endToEnd != 0, uint(qint64(s.engravingSpeed)),
-                        uint(s.drawPatternIndex) > 2u, block.progressMarks, segments);
+        hatchRowStrings(rows, sceneRect, s.EndToEnd != 0, uint(qint64(s.EngravingSpeed)),
+                        uint(s.DrawPatternIndex) > 2u, block.progressMarks, segments);
     const QString header = stream::vectorFillHeader(sceneRect, s);
     qCDebug(jobLog).noquote() << "---------------\n" << header << "---------------\n";
     block.commands.reserve(rowStrings.size() + 2);

@@ -20,7 +20,7 @@ QStringList hatchRowStrings(const HatchRows &rows, const QRectF &sceneRect, bool
 
 // The whole block: header, rows, "Q".
 FillBlock buildHatchBlock(const HatchRows &rows, const QRectF &sceneRect,
-                          const InfillSettings &settings, QList<QLineF> &segments);
+                          const InfillProperties &settings, QList<QLineF> &segments);
 
 // The program-wide list of hatch segments of the latest run, kept for display. Cleared when a
 // run starts, so it never grows from run to run.

@@ -54,37 +54,37 @@ void appendPackedCoordinate(QString &out, double mm)
     appendPackedNumber(out, packedCoordinate(mm));
 }
 
-static QString fillHeader(const QRectF &r, const InfillSettings &s, const QString &widthField,
+static QString fillHeader(const QRectF &r, const InfillProperties &s, const QString &widthField,
                           const QString &heightField, uint plannedRows)
 {
     QString h;
     h.reserve(128);
     h += QLatin1Char('I') + fixed4(r.x());
     h += QLatin1Char('y') + fixed4(r.y());
-    h += QLatin1Char('s') + general(s.travelSpeed);
+    h += QLatin1Char('s') + general(s.TravelSpeed);
     h += QLatin1Char('x') + fixed4(r.width());
     h += QLatin1Char('y') + fixed4(r.height());
-    h += QLatin1Char('s') + general(s.engravingSpeed);
+    h += QLatin1Char('s') + general(s.EngravingSpeed);
     h += QLatin1Char('x') + widthField;
     h += QLatin1Char('y') + heightField;
-    h += QLatin1Char('p') + QString::number(uint(s.pulsePerPixel));
-    h += QLatin1Char('P') + general(s.maxLaserPower);
+    h += QLatin1Char('p') + QString::number(uint(s.PulsePerPixel));
+    h += QLatin1Char('P') + general(s.MaxLaserPower);
     h += QLatin1Char('i') + QString::number(plannedRows);
-    h += QLatin1String("o0b") + QString::number(uint(s.bandSelection));
-    h += QLatin1Char('d') + QString::number(uint(s.drawPatternIndex) % 3u);
-    h += QLatin1Char('r') + fixed3(s.revOffset);
+    h += QLatin1String("o0b") + QString::number(uint(s.BandSelection));
+    h += QLatin1Char('d') + QString::number(uint(s.DrawPatternIndex) % 3u);
+    h += QLatin1Char('r') + fixed3(s.RevOffset);
     h += QLatin1Char('e');
     return h;
 }
 
-QString imageFillHeader(const QRectF &sceneRect, const InfillSettings &s, int imageWidth,
+QString imageFillHeader(const QRectF &sceneRect, const InfillProperties &s, int imageWidth,
                         int imageHeight, uint plannedRows)
 {
     return fillHeader(sceneRect, s, QString::number(imageWidth), QString::number(imageHeight),
                       plannedRows);
 }
 
-QString vectorFillHeader(const QRectF &sceneRect, const InfillSettings &s)
+QString vectorFillHeader(const QRectF &sceneRect, const InfillProperties &s)
 {
     return fillHeader(sceneRect, s, fixed4(sceneRect.width()), fixed4(sceneRect.height()), 0);
 }
@@ -103,18 +103,18 @@ QString rowHeader(const QString &y, const QString &firstX, const QString &lastX,
     return h;
 }
 
-QString outlineHeader(const QRectF &r, const OutlineSettings &s, uint packedLength)
+QString outlineHeader(const QRectF &r, const OutlineProperties &s, uint packedLength)
 {
     QString h;
     h.reserve(96);
     h += QLatin1Char('O') + fixed4(r.x());
     h += QLatin1Char('y') + fixed4(r.y());
-    h += QLatin1Char('s') + general(s.travelSpeed);
+    h += QLatin1Char('s') + general(s.TravelSpeed);
     h += QLatin1Char('x') + fixed4(r.width());
     h += QLatin1Char('y') + fixed4(r.height());
-    h += QLatin1Char('s') + general(s.cuttingSpeed);
-    h += QLatin1String("x100y100p") + general(s.minLaserPower);
-    h += QLatin1Char('P') + general(s.maxLaserPower);
+    h += QLatin1Char('s') + general(s.CuttingSpeed);
+    h += QLatin1String("x100y100p") + general(s.MinLaserPower);
+    h += QLatin1Char('P') + general(s.MaxLaserPower);
     h += QLatin1String("i1o") + QString::number(packedLength);
     h += QLatin1String("b0d0r0e");
     return h;

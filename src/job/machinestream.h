@@ -34,15 +34,15 @@ quint32 packedCoordinate(double mm);
 void appendPackedCoordinate(QString &out, double mm);
 
 // Header of an image fill block ("I...e"): width and height are those of the sampled image.
-QString imageFillHeader(const QRectF &sceneRect, const InfillSettings &s, int imageWidth,
+QString imageFillHeader(const QRectF &sceneRect, const InfillProperties &s, int imageWidth,
                         int imageHeight, uint plannedRows);
 // Header of a vector fill block: the rectangle's size in mm stands in both size fields.
-QString vectorFillHeader(const QRectF &sceneRect, const InfillSettings &s);
+QString vectorFillHeader(const QRectF &sceneRect, const InfillProperties &s);
 // Header of a raster or hatch row: "y%1x%2x%3s%4l%5e".
 QString rowHeader(const QString &y, const QString &firstX, const QString &lastX, uint speed,
                   int payloadLength);
 // Header of an outline block ("O...e").
-QString outlineHeader(const QRectF &sceneRect, const OutlineSettings &s, uint packedLength);
+QString outlineHeader(const QRectF &sceneRect, const OutlineProperties &s, uint packedLength);
 
 QString terminator();  // "x0y0s20e"
 

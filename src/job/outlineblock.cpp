@@ -34,7 +34,7 @@ QStringList chunkOutlineText(const QString &packedText)
 }
 
 OutlineBlock buildOutlineBlock(const QList<QPolygonF> &orderedPolygons, const QRectF &sceneRect,
-                               const OutlineSettings &s)
+                               const OutlineProperties &s)
 {
     OutlineBlock block;
     QStringList chunks;

@@ -20,6 +20,6 @@ QString packPolygons(const QList<QPolygonF> &orderedPolygons);
 QStringList chunkOutlineText(const QString &packedText);
 
 OutlineBlock buildOutlineBlock(const QList<QPolygonF> &orderedPolygons, const QRectF &sceneRect,
-                               const OutlineSettings &settings);
+                               const OutlineProperties &settings);
 
 } // namespace job

@@ -103,9 +103,9 @@ void Performer::buildRasterBlock(const RunObjectSnapshot &object, RunObjectResul
 void Performer::buildHatchBlock(const RunObjectSnapshot &object, RunObjectResult &result)
 {
     HatchRows rows;
-    if (object.infill.dpi > 0) {
+    if (object.infill.DPI > 0) {
         const QList<QPolygonF> polygons = getPolygonsFromPath(object.scenePath);
-        rows = getInfillLines(polygons, 25.4 / object.infill.dpi, object.scenePath.boundingRect());
+        rows = getInfillLines(polygons, 25.4 / object.infill.DPI, object.scenePath.boundingRect());
     }
     QList<QLineF> segments;
     const FillBlock block = job::buildHatchBlock(rows, object.sceneRect, object.infill, segments);

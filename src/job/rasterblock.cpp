@@ -105,18 +105,18 @@ void buildRasterRow(const QImage &work, double y, bool endToEnd, uint speed,
 }
 
 FillBlock buildRasterBlock(const QImage &displayed, const QTransform &sceneTransform,
-                           const QRectF &sceneRect, const InfillSettings &s)
+                           const QRectF &sceneRect, const InfillProperties &s)
 {
     const QImage work = rasterWorkImage(displayed, sceneTransform);
     const int w = work.width();
     const int h = work.height();
-    const uint rows = plannedRasterRows(s.dpi, sceneRect.height());
+    const uint rows = plannedRasterRows(s.DPI, sceneRect.height());
 
     FillBlock block;
     block.commands.append(stream::imageFillHeader(sceneRect, s, w, h, rows));
-    const bool bottomUp = uint(s.drawPatternIndex) > 2u;
-    const bool endToEnd = s.endToEnd != 0;
-    const uint speed = uint(qint64(s.engravingSpeed));
+    const bool bottomUp = uint(s.DrawPatternIndex) > 2u;
+    const bool endToEnd = s.EndToEnd != 0;
+    const uint speed = uint(qint64(s.EngravingSpeed));
     for (uint i = 0; i < rows; ++i) {
         const uint n = bottomUp ? rows - 1 - i : i;
         const double y = double(qint64(n) * h) / rows;

@@ -26,7 +26,7 @@ QImage rasterWorkImage(const QImage &displayed, const QTransform &sceneTransform
 uint plannedRasterRows(int dpi, double heightMm);
 
 FillBlock buildRasterBlock(const QImage &displayed, const QTransform &sceneTransform,
-                           const QRectF &sceneRect, const InfillSettings &settings);
+                           const QRectF &sceneRect, const InfillProperties &settings);
 
 // Appends zero or one row (header and payload as two entries) for the pixel row at position y.
 void buildRasterRow(const QImage &work, double y, bool endToEnd, uint speed,

@@ -2,6 +2,8 @@
 // Plain value copies of what a run needs from one plot object. The GUI thread takes them when
 // a run starts, the Performer thread works only on them, and the GUI thread stores the command
 // lists back into the objects when the stream is ready.
+#include "model/plotproperties.h"
+
 #include <QImage>
 #include <QList>
 #include <QPainterPath>
@@ -18,31 +20,6 @@ enum ObjectType { ImageType = 65541, DrawingType = 65542, TextType = 65543, Grou
 // Plot mode bits: 1 fill, 2 outline, 3 both.
 enum PlotModeBit { FillBit = 1, OutlineBit = 2 };
 
-// The engraving-fill part of an object's laser settings.
-struct InfillSettings {
-    double engravingSpeed = 500;
-    double travelSpeed = 300;
-    double maxLaserPower = 4;
-    int frequency = 20000;
-    int pulsePerPixel = 100;
-    int dpi = 264;
-    int endToEnd = 2;
-    int drawPatternIndex = 2;
-    double revOffset = 0.3;
-    int bandSelection = 2;
-};
-
-// The outline-cutting part of an object's laser settings.
-struct OutlineSettings {
-    double cuttingSpeed = 30;
-    double travelSpeed = 300;
-    double maxLaserPower = 4;
-    double minLaserPower = 4;
-    int frequency = 20000;
-    int noOfPass = 1;
-    double zDistance = 0;
-};
-
 // The machine command lists kept by every plot object (and saved with the document).
 struct RunCommandLists {
     QStringList infillCommands;
@@ -58,8 +35,8 @@ struct RunObjectSnapshot {
     QPainterPath scenePath;  // drawings and groups: their path mapped into the scene
     QImage displayedImage;   // images: the greyscale image shown on the canvas
     QTransform sceneTransform;
-    InfillSettings infill;
-    OutlineSettings outline;
+    InfillProperties infill;
+    OutlineProperties outline;
     RunCommandLists lists;   // what the object held when the run started
 };
 

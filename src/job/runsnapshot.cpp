@@ -5,35 +5,6 @@
 
 namespace job {
 
-static InfillSettings infillSettings(const InfillProperties &p)
-{
-    InfillSettings s;
-    s.engravingSpeed = p.EngravingSpeed;
-    s.travelSpeed = p.TravelSpeed;
-    s.maxLaserPower = p.MaxLaserPower;
-    s.frequency = p.Frequency;
-    s.pulsePerPixel = p.PulsePerPixel;
-    s.dpi = p.DPI;
-    s.endToEnd = p.EndToEnd;
-    s.drawPatternIndex = p.DrawPatternIndex;
-    s.revOffset = p.RevOffset;
-    s.bandSelection = p.BandSelection;
-    return s;
-}
-
-static OutlineSettings outlineSettings(const OutlineProperties &p)
-{
-    OutlineSettings s;
-    s.cuttingSpeed = p.CuttingSpeed;
-    s.travelSpeed = p.TravelSpeed;
-    s.maxLaserPower = p.MaxLaserPower;
-    s.minLaserPower = p.MinLaserPower;
-    s.frequency = p.Frequency;
-    s.noOfPass = p.NoOfPass;
-    s.zDistance = p.ZDistance;
-    return s;
-}
-
 RunObjectSnapshot takeRunSnapshot(const MV_PlotObject *object)
 {
     RunObjectSnapshot s;
@@ -48,8 +19,8 @@ RunObjectSnapshot takeRunSnapshot(const MV_PlotObject *object)
     const PlotPropertiesPtr props = object->plotProperties ? object->plotProperties
                                                            : defaultPlotProperties;
     if (props) {
-        s.infill = infillSettings(props->infill);
-        s.outline = outlineSettings(props->outline);
+        s.infill = props->infill;
+        s.outline = props->outline;
     }
     s.lists.infillCommands = object->infillCommands;
     s.lists.infillProgressMarks = object->infillProgressMarks;

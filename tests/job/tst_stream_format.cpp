@@ -91,21 +91,21 @@ private slots:
 
     void imageHeaderOfDefaultSettings()
     {
-        const QString h = stream::imageFillHeader(QRectF(0, 0, 10, 10), InfillSettings(), 118, 118,
+        const QString h = stream::imageFillHeader(QRectF(0, 0, 10, 10), InfillProperties(), 118, 118,
                                                   104);
         QCOMPARE(h, QStringLiteral("I0.0000y0.0000s300x10.0000y10.0000s500x118y118p100P4i104o0b2d2r0.300e"));
     }
 
     void outlineHeaderOfDefaultSettings()
     {
-        const QString h = stream::outlineHeader(QRectF(10, 20, 30, 40), OutlineSettings(), 42);
+        const QString h = stream::outlineHeader(QRectF(10, 20, 30, 40), OutlineProperties(), 42);
         QCOMPARE(h, QStringLiteral("O10.0000y20.0000s300x30.0000y40.0000s30x100y100p4P4i1o42b0d0r0e"));
     }
 
     void vectorHeaderRepeatsSizeInMm()
     {
-        InfillSettings s;
-        s.drawPatternIndex = 4;  // BU-Backward is written as pattern 1
+        InfillProperties s;
+        s.DrawPatternIndex = 4;  // BU-Backward is written as pattern 1
         const QString h = stream::vectorFillHeader(QRectF(1.5, 2, 3.25, 4), s);
         QCOMPARE(h, QStringLiteral("I1.5000y2.0000s300x3.2500y4.0000s500x3.2500y4.0000p100P4i0o0b2d1r0.300e"));
     }

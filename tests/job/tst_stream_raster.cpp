@@ -30,12 +30,12 @@ streamdecoder::FillBlock decodeFill(const FillBlock &block)
     return r.blocks[0].fill;
 }
 
-InfillSettings settings(int dpi, int endToEnd = 0, int pattern = 0)
+InfillProperties settings(int dpi, int endToEnd = 0, int pattern = 0)
 {
-    InfillSettings s;
-    s.dpi = dpi;
-    s.endToEnd = endToEnd;
-    s.drawPatternIndex = pattern;
+    InfillProperties s;
+    s.DPI = dpi;
+    s.EndToEnd = endToEnd;
+    s.DrawPatternIndex = pattern;
     return s;
 }
 

@@ -47,9 +47,9 @@ private slots:
 
     void hatchRowsOfASquare()
     {
-        InfillSettings s;
-        s.endToEnd = 0;
-        s.drawPatternIndex = 0;
+        InfillProperties s;
+        s.EndToEnd = 0;
+        s.DrawPatternIndex = 0;
         QList<QLineF> segments;
         const QRectF rect(50, 20, 10, 10);
         const FillBlock block = buildHatchBlock(squareRows(), rect, s, segments);
@@ -71,10 +71,10 @@ private slots:
 
     void endToEndChangesOnlyTheHeaderXFields()
     {
-        InfillSettings trimmed;
-        trimmed.endToEnd = 0;
-        InfillSettings full;
-        full.endToEnd = 2;
+        InfillProperties trimmed;
+        trimmed.EndToEnd = 0;
+        InfillProperties full;
+        full.EndToEnd = 2;
         QList<QLineF> segments;
         const QRectF rect(45, 20, 20, 10);
         const streamdecoder::Block a = decodeOne(buildHatchBlock(squareRows(), rect, trimmed, segments).commands);
@@ -88,8 +88,8 @@ private slots:
 
     void bottomUpRowsAndMarksComeLastRowFirst()
     {
-        InfillSettings s;
-        s.drawPatternIndex = 3;
+        InfillProperties s;
+        s.DrawPatternIndex = 3;
         QList<QLineF> segments;
         const FillBlock block = buildHatchBlock(squareRows(), QRectF(50, 20, 10, 10), s, segments);
         QVERIFY(qAbs(block.progressMarks.first() - 9.9) < 1e-9);
@@ -123,7 +123,7 @@ private slots:
     {
         QList<QLineF> segments;
         const FillBlock block = buildHatchBlock(HatchRows{{}, {}}, QRectF(0, 0, 5, 5),
-                                                InfillSettings(), segments);
+                                                InfillProperties(), segments);
         QCOMPARE(block.commands.size(), 2);
         QVERIFY(block.progressMarks.isEmpty());
     }
@@ -148,7 +148,7 @@ private slots:
         const QList<QPolygonF> polygons{square(10.123, 20.456, 5.5),
                                         QPolygonF(QVector<QPointF>{QPointF(0, 0), QPointF(1299.99, 919.99),
                                                                   QPointF(-9.99, 3)})};
-        const OutlineBlock block = buildOutlineBlock(polygons, QRectF(10, 20, 30, 40), OutlineSettings());
+        const OutlineBlock block = buildOutlineBlock(polygons, QRectF(10, 20, 30, 40), OutlineProperties());
         QCOMPARE(block.outlinePoints, QList<QPointF>{QPointF(0, 0)});
         const streamdecoder::Block b = decodeOne(block.commands);
         QCOMPARE(b.kind, streamdecoder::Block::Outline);
@@ -166,7 +166,7 @@ private slots:
 
     void outlineWithoutPolygonsKeepsHeaderAndQ()
     {
-        const OutlineBlock block = buildOutlineBlock({}, QRectF(1, 2, 3, 4), OutlineSettings());
+        const OutlineBlock block = buildOutlineBlock({}, QRectF(1, 2, 3, 4), OutlineProperties());
         QCOMPARE(block.commands.size(), 2);
         QVERIFY(block.commands[0].contains("i1o0b0"));
         QCOMPARE(block.commands[1], QStringLiteral("Q"));
@@ -179,7 +179,7 @@ private slots:
         QList<QPolygonF> polygons;
         for (int i = 0; i < 600; ++i)
             polygons << square(i % 100, i / 100, 0.5);  // 36 characters each: 21600 in all
-        const OutlineBlock block = buildOutlineBlock(polygons, QRectF(0, 0, 100, 10), OutlineSettings());
+        const OutlineBlock block = buildOutlineBlock(polygons, QRectF(0, 0, 100, 10), OutlineProperties());
         QCOMPARE(block.packedLength, 21600u);
         QCOMPARE(block.commands.size(), 4);
         QCOMPARE(block.commands[1].size(), 18000);
