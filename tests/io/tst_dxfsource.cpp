@@ -7,6 +7,7 @@
 #include <QtMath>
 
 #include <clocale>
+#include <locale.h>
 
 using namespace dxftest;
 
@@ -231,6 +232,21 @@ private slots:
         QCOMPARE(QString::fromStdString(after), QString::fromLatin1(used));
         QVERIFY(fuzzy(r.circles[0].center, QPointF(1.5, 2.25)));
         QVERIFY(fuzzy(r.circles[0].radius, 0.125));
+    }
+
+    void threadLocaleIsRestoredAfterRead()
+    {
+        locale_t own = newlocale(LC_ALL_MASK, "C.UTF-8", nullptr);
+        if (!own)
+            own = newlocale(LC_ALL_MASK, "POSIX", nullptr);
+        QVERIFY(own);
+        const locale_t previous = uselocale(own);
+        RecordingReceiver r;
+        const bool ok = DxfLibSource::readData(file({}, {{0, "CIRCLE"}, {8, "0"}, {10, "1.5"}, {20, "2"}, {40, "1"}}), &r);
+        const locale_t after = uselocale(previous);
+        freelocale(own);
+        QVERIFY(ok);
+        QVERIFY(after == own);
     }
 
     void paperSpaceEntitiesAreLeftOut()
