@@ -160,7 +160,7 @@ public:
     // Earliest live fragment with an end meeting p, or -1.
     int firstMeeting(const QPointF &p)
     {
-        const double reach = JoinDistance * (1.0 + 1e-6);
+        const double reach = JoinDistance + 1e-3; // covers rounding of the box edges
         const qint64 x0 = cell(p.x() - reach), x1 = cell(p.x() + reach);
         const qint64 y0 = cell(p.y() - reach), y1 = cell(p.y() + reach);
         int best = -1;
