@@ -2,7 +2,10 @@
 // The plain joining and the plain nearest-end ordering are quadratic: for 50,000 fragments
 // and for 50,000 and 100,000 polygons only their first 1,000 steps are timed, and the full
 // run is extrapolated from them (counter "plain_full_s", in seconds, each step's scan being
-// proportional to the items still remaining).
+// proportional to the items still remaining). With VT_BENCH_FULL_PLAIN set in the
+// environment the full plain runs are timed as well (about ten minutes). The fast versions
+// are timed after a warm-up run, so that first-touch page faults of a fresh process do not
+// count.
 
 #include "geometry_reference.h"
 #include "job/hatchlines.h"
@@ -211,13 +214,13 @@ void hatchPlain(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(joinFast)->Unit(benchmark::kMillisecond);
+BENCHMARK(joinFast)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 BENCHMARK(joinPlain)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(distanceFast)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(distanceFast)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 BENCHMARK(distancePlain)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(chainFast)->Unit(benchmark::kMillisecond);
+BENCHMARK(chainFast)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 BENCHMARK(chainPlain)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(hatchFast)->Unit(benchmark::kMillisecond);
+BENCHMARK(hatchFast)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 BENCHMARK(hatchPlain)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
@@ -230,6 +233,18 @@ int main(int argc, char **argv)
         if (type != QtDebugMsg)
             fprintf(stderr, "%s\n", qPrintable(msg));
     });
+    if (qEnvironmentVariableIsSet("VT_BENCH_FULL_PLAIN")) {
+        benchmark::RegisterBenchmark("joinPlainFull", [](benchmark::State &state) {
+            for (auto _ : state)
+                benchmark::DoNotOptimize(georef::joinPathFragments(fragments50k()));
+        })->Unit(benchmark::kMillisecond)->Iterations(1);
+        for (int n : {50000, 100000}) {
+            benchmark::RegisterBenchmark("distancePlainFull", [n](benchmark::State &state) {
+                for (auto _ : state)
+                    benchmark::DoNotOptimize(georef::orderPolygonsByDistance(scattered(n)));
+            })->Arg(n)->Unit(benchmark::kMillisecond)->Iterations(1);
+        }
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
