@@ -1,5 +1,7 @@
 #include "machine/machinecontroller.h"
 
+#include "app/mainwindow.h"
+#include "app/mainwindowcontroller.h"
 #include "app/prompt.h"
 #include "machine/machine.h"
 #include "machine/machinemessages.h"
@@ -12,20 +14,12 @@
 #include <QMetaMethod>
 #include <QWidget>
 
-#if __has_include("app/mainwindowcontroller.h") && __has_include("app/mainwindow.h")
-#include "app/mainwindow.h"
-#include "app/mainwindowcontroller.h"
-#define VT_HAVE_MAIN_WINDOW_CONTROLLER 1
-#endif
-
-#ifdef VT_HAVE_MAIN_WINDOW_CONTROLLER
 MachineController::MachineController(MainWindowController *parent)
     : MachineController(parent->mainWindow->machine, parent->mainWindow, nullptr, parent)
 {
     mainWindowController = parent;
     connectNeighbours();
 }
-#endif
 
 MachineController::MachineController(Machine *machine, QWidget *mainWindow, QWidget *centralWindow, QObject *parent)
     : QObject(parent)
@@ -83,7 +77,7 @@ bool hasMethod(const QObject *object, const char *signature)
 // link does not depend on their headers; a missing sender or receiver is skipped.
 void MachineController::connectNeighbours()
 {
-    QObject *root = parent();
+    QObject *root = mainWindowController;
     QObject *panel = findByClass(root, "MachinePanelController");
     if (!centralWindow && mainWindow)
         centralWindow = qobject_cast<QWidget *>(findByClass(mainWindow, "CentralWindow"));
@@ -119,11 +113,21 @@ void MachineController::connectNeighbours()
         if (hasMethod(panel, "onButtonStateReceived(QString)"))
             connect(this, SIGNAL(btnStateChanged(QString)), panel, SLOT(onButtonStateReceived(QString)));
     }
-    QObject *central = findByClass(root, "CentralWindowController");
-    if (central && hasMethod(central, "runProcessSignal(QString)"))
-        connect(central, SIGNAL(runProcessSignal(QString)), this, SLOT(runProcess(QString)), Qt::QueuedConnection);
-    link(central, SIGNAL(sendToHWSignal(QRectF, QString)), SLOT(sendFileViaSerialPort(QRectF, QString)));
-    link(central, SIGNAL(boxProcessSignal(QRectF, int, int)), SLOT(onBoxProcessSignal(QRectF, int, int)));
+    // The job requests come from the central controller, or from its run dispatcher.
+    auto jobSender = [&](const char *signal) -> QObject * {
+        for (const char *className : {"CentralWindowController", "RunDispatch"}) {
+            QObject *sender = findByClass(root, className);
+            if (hasMethod(sender, signal))
+                return sender;
+        }
+        return nullptr;
+    };
+    if (QObject *sender = jobSender("runProcessSignal(QString)"))
+        connect(sender, SIGNAL(runProcessSignal(QString)), this, SLOT(runProcess(QString)), Qt::QueuedConnection);
+    if (QObject *sender = jobSender("sendToHWSignal(QRectF,QString)"))
+        connect(sender, SIGNAL(sendToHWSignal(QRectF, QString)), this, SLOT(sendFileViaSerialPort(QRectF, QString)));
+    if (QObject *sender = jobSender("boxProcessSignal(QRectF,int,int)"))
+        connect(sender, SIGNAL(boxProcessSignal(QRectF, int, int)), this, SLOT(onBoxProcessSignal(QRectF, int, int)));
 }
 
 // ---- messages to the machine ----

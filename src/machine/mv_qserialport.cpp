@@ -276,7 +276,7 @@ bool MV_QSerialPort::waitUntilWritten()
 #ifdef Q_OS_UNIX
     // Waits for the line to take more bytes without reading from it: a read done inside the
     // wait would leave the port's read notifier to find nothing, which it reports as an error.
-    while (bytesToWrite() > 0 && isOpen()) {
+    while (bytesToWrite() > 0 && portOpen) {
         const qint64 left = deadline.remainingTime();
         if (left <= 0)
             return false;

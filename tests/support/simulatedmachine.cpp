@@ -124,6 +124,12 @@ void SimulatedMachine::closeLine()
     }
 }
 
+qint64 SimulatedMachine::receivedCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return receivedBytes.size();
+}
+
 QByteArray SimulatedMachine::received() const
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -149,7 +155,7 @@ bool SimulatedMachine::waitForMessages(int n, int timeoutMs) const
 
 bool SimulatedMachine::waitForBytes(qint64 n, int timeoutMs) const
 {
-    return QTest::qWaitFor([&] { return received().size() >= n; }, timeoutMs);
+    return QTest::qWaitFor([&] { return receivedCount() >= n; }, timeoutMs);
 }
 
 void SimulatedMachine::writeAll(const QByteArray &bytes)
@@ -187,6 +193,10 @@ void SimulatedMachine::sendAck()
         }
     }
     writeAll(bytes);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        lastAck = Clock::now();
+    }
     ++ackCount;
     if (progress) {
         for (const char *report : {"p000e", "p050e", "p100e"}) {
@@ -201,8 +211,9 @@ void SimulatedMachine::completeMessage(Kind kind, const QByteArray &bytes)
     bool ackNow = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        parsed.append(Message {kind, bytes, currentEarly});
+        parsed.append(Message {kind, bytes, currentEarly, currentWaitUs});
         currentEarly = 0;
+        currentStarted = false;
         if (kind == Kind::Unknown)
             return;
         ++owed;
@@ -228,6 +239,10 @@ void SimulatedMachine::consume(const char *data, int size)
             receivedBytes.append(b);
             if (owed > 0)
                 ++currentEarly;
+            if (!currentStarted) {
+                currentStarted = true;
+                currentWaitUs = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - lastAck).count();
+            }
         }
         if (payloadLeft > 0) {
             chunk.append(b);
@@ -291,13 +306,13 @@ void SimulatedMachine::run()
     while (!stopping) {
         processTimers();
         int fd;
-        qint64 allowed = sizeof buffer;
         {
             std::lock_guard<std::mutex> lock(writeMutex);
             fd = masterFd;
         }
         if (fd < 0)
             return;
+        qint64 allowed = sizeof buffer;
         {
             std::lock_guard<std::mutex> lock(mutex);
             const auto now = Clock::now();
@@ -305,32 +320,34 @@ void SimulatedMachine::run()
                 stallUntil = now + std::chrono::milliseconds(stallMs);
                 stallOffset = -1;
             }
-            if (now < stallUntil) {
+            if (now < stallUntil)
                 allowed = 0;
-            } else if (stallOffset >= 0) {
+            else if (stallOffset >= 0)
                 allowed = qMin<qint64>(allowed, stallOffset - receivedBytes.size());
-            }
-            if (pacingRate > 0 && allowed > 0) {
-                // A line cannot bank idle time: the credit is capped at a few byte times.
-                const double seconds = std::chrono::duration<double>(now - pacingStart).count();
-                const qint64 line = qint64(seconds * pacingRate);
-                const qint64 maxCredit = qMax(1, pacingRate / 1000);
-                if (line - pacedBytes > maxCredit)
-                    pacedBytes = line - maxCredit;
-                allowed = qMin<qint64>(allowed, line - pacedBytes);
-            }
         }
         if (allowed <= 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
         }
         pollfd p {fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, 2);
-        if (ready <= 0)
+        const bool readable = ::poll(&p, 1, 2) > 0 && (p.revents & POLLIN);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (pacingRate > 0) {
+                const double seconds = std::chrono::duration<double>(Clock::now() - pacingStart).count();
+                const qint64 line = qint64(seconds * pacingRate);
+                // An idle line cannot bank time for later bytes; 10 ms of credit only absorb
+                // the scheduling jitter of this loop.
+                const qint64 maxCredit = qMax(1, pacingRate / 100);
+                if (line - pacedBytes > maxCredit)
+                    pacedBytes = line - maxCredit;
+                allowed = qMin<qint64>(allowed, line - pacedBytes);
+            }
+        }
+        if (!readable)
             continue;
-        if (!(p.revents & POLLIN)) {
-            // The application's side is closed (only our own copy of it is open): wait.
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (allowed <= 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
         }
         const ssize_t n = ::read(fd, buffer, size_t(allowed));

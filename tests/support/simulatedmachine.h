@@ -25,6 +25,8 @@ public:
         QByteArray bytes;
         // Bytes of this message that arrived while an earlier message was still unacknowledged.
         int earlyBytes = 0;
+        // Microseconds from the last acknowledgement sent to this message's first byte.
+        qint64 waitAfterAckUs = 0;
     };
 
     // Bytes per second of a 115200 baud line with 8N1 framing (ten bits per byte).
@@ -67,6 +69,7 @@ public:
 
     // ---- records ----
     QByteArray received() const;
+    qint64 receivedCount() const;
     QList<Message> messages() const;
     int messageCount() const;
     int acksSent() const { return ackCount.load(); }
@@ -114,4 +117,7 @@ private:
     qint64 payloadLeft = 0;      // job payload still expected
     QByteArray chunk;            // the job chunk being received
     int currentEarly = 0;
+    bool currentStarted = false;
+    qint64 currentWaitUs = 0;
+    Clock::time_point lastAck = Clock::now();
 };
