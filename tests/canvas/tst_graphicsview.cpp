@@ -1,5 +1,6 @@
 #include "canvas/mv_qgraphicsview.h"
 #include "canvas/mv_qrubberband.h"
+#include "model/mv_qgraphicsscene.h"
 #include "testregistry.h"
 
 #include <QApplication>
@@ -161,6 +162,31 @@ private slots:
         QVERIFY(qAbs(f.view->tickStepX - visibleWidth / 20) <= 0.5 * visibleWidth / 20);
         QVERIFY(!f.view->tickPositionsX.isEmpty());
         QCOMPARE(f.view->horizontalRulerRect.height(), 20 / 5.0);
+    }
+
+    void workAreaZoomedToFitWithMillimetreRulers()
+    {
+        MV_QGraphicsScene scene(QRectF(-10000, -10000, 20000, 20000));
+        scene.setMachineModel(1);
+        MV_QGraphicsView view;
+        view.setScene(&scene);
+        view.resize(1600, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.zoomToFit();
+        const QRectF visible = view.mapToScene(view.viewport()->rect()).boundingRect();
+        const QRectF work(0, 0, 610, 458);
+        QVERIFY(visible.contains(work));
+        // A margin of a tenth of the width on the tighter side (the hidden box's handles and the
+        // bed's pen widen the items' bounds by a few millimetres), centred on the work area.
+        QVERIFY2(visible.height() > 458 + 2 * 61 && visible.height() < 458 + 2 * 61 + 15,
+                 qPrintable(QString::number(visible.height())));
+        QVERIFY(QLineF(visible.center(), work.center()).length() < 3);
+        view.viewport()->update();
+        QTRY_VERIFY(qAbs(view.viewScaleX - view.transform().m11()) < 1e-9);
+        QVERIFY(view.tickPositionsX.first() <= visible.left() + view.tickStepX);
+        QVERIFY(view.tickPositionsX.last() >= visible.right() - view.tickStepX);
+        QVERIFY(view.tickPositionsY.contains(0.0));
     }
 
     void rulerTheme()
