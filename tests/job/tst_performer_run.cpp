@@ -293,6 +293,14 @@ private slots:
         QVERIFY(polygons[0].boundingRect().width() < 11);
     }
 
+    void pathConversionInAThreadOfItsOwn()
+    {
+        QPainterPath p;
+        p.addRect(0, 0, 10, 10);
+        Performer performer;
+        QCOMPARE(performer.getPolygonsFromPathInThread(p), getPolygonsFromPath(p));
+    }
+
     void displayedHatchSegmentsDoNotGrowFromRunToRun()
     {
         QPainterPath p;

@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUndoStack>
 #include <memory>
 
 // The whole application: the run overlay's buttons drive a run to the simulated machine.
@@ -127,6 +128,39 @@ private slots:
         QCOMPARE(onMachine.blocks[1].fill.rows.size(), sent.blocks[1].fill.rows.size());
         QCOMPARE(onMachine.blocks[2].outline.polygons, sent.blocks[2].outline.polygons);
         QVERIFY(!runWidget()->sendToHW->isChecked());
+    }
+
+    void boxButtonFramesTheDesign()
+    {
+        const QRectF rect = designRect(central()->currentScene->layersTree);
+        const QByteArray frame = QStringLiteral("B%1y%2w%3h%4s")
+                                     .arg(rect.x(), 0, 'f', 2)
+                                     .arg(rect.y(), 0, 'f', 2)
+                                     .arg(rect.width(), 0, 'f', 2)
+                                     .arg(rect.height(), 0, 'f', 2)
+                                     .toLatin1();
+        runWidget()->boxBtn->click();
+        QVERIFY(QTest::qWaitFor([&] { return sim->received().contains(frame); }, 10000));
+        QVERIFY(runWidget()->boxBtn->isEnabled());
+    }
+
+    void runModeErrorSendsNothingAndReleasesTheDocument()
+    {
+        PromptRecorder prompts;
+        MV_QGraphicsScene *scene = central()->currentScene;
+        MV_DrawingItem *empty = scene->addDrawingItem(QPainterPath(), "empty");
+        empty->setPlotMode(PlotOutline);
+        QSignalSpy run(central(), &CentralWindowController::runProcessSignal);
+        const qint64 before = sim->received().size();
+        runWidget()->runBtn->click();
+        QTRY_COMPARE_WITH_TIMEOUT(prompts.messages.size(), 1, 30000);
+        QCOMPARE(prompts.messages.first().title, QStringLiteral("Run Mode Error"));
+        QTRY_VERIFY(runWidget()->runBtn->isEnabled());
+        QVERIFY(!central()->runDocument);
+        QTest::qWait(100);
+        QCOMPARE(run.count(), 0);
+        QCOMPARE(sim->received().size(), before);
+        scene->undoStack->undo();
     }
 };
 
