@@ -1,7 +1,24 @@
+#include "app/appfonts.h"
+#include "app/splashscreen.h"
+
 #include <QApplication>
+#include <QList>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QStringList>
 
 int main(int argc, char **argv)
 {
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QApplication app(argc, argv);
-    return 0;
+    registerApplicationFonts();
+
+    SplashScreen splash;
+    splash.show();
+
+    qRegisterMetaType<QList<QPolygonF>>("QList<QPolygonF>");
+    qRegisterMetaType<QPainterPath>("QPainterPath");
+    qRegisterMetaType<QStringList>("QStringList");
+
+    return app.exec();
 }

@@ -1,0 +1,59 @@
+#pragma once
+#include <QMainWindow>
+#include <QMenu>
+#include <functional>
+
+class MainCentralWidget;
+class MainMenu;
+class MainWindowController;
+class Machine;
+class MV_QAction;
+class QQuickView;
+class QUndoGroup;
+
+// Right-click menu of the canvas.
+class CustomContextMenu : public QMenu
+{
+    Q_OBJECT
+public:
+    explicit CustomContextMenu(QWidget *parent = nullptr);
+
+    MV_QAction *unGroupAction = nullptr;
+    MV_QAction *groupAction = nullptr;
+};
+
+// The application's only top-level window. Its constructor brings the whole application into
+// being: undo group, menus, machine object, central widget and the top controller.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+
+    Machine *machine = nullptr;
+    MainMenu *mainMenu = nullptr;
+    CustomContextMenu *contextMenu = nullptr;
+    QUndoGroup *undoGroup = nullptr;
+    MainCentralWidget *centralWidget = nullptr;
+    MainWindowController *controller = nullptr;
+    QQuickView *fileTransferView = nullptr;
+
+    // Runs the context menu at a global position; by default modally with QMenu::exec.
+    using ContextMenuExecutor = std::function<void(QMenu *menu, const QPoint &globalPos)>;
+    ContextMenuExecutor contextMenuExecutor;
+
+signals:
+    void closingWifiPage();
+
+public slots:
+    void reloadQml();
+    void onWifiWidgetClosed();
+    void onDrawPolygons();
+    void openNewSlot();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void buildUi();
+};

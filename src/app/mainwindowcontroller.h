@@ -1,0 +1,41 @@
+#pragma once
+#include <QObject>
+#include <QString>
+
+class CentralWindowController;
+class LeftPanelController;
+class MachineController;
+class MainWindow;
+class MV_QCheckBox;
+class MV_QToolButton;
+class TopPanelController;
+
+// Root of the controller tree: creates the controllers of the other subsystems and holds the
+// theme word ("White" or "Black").
+class MainWindowController : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MainWindowController(MainWindow *parent);
+
+    QString themeSelection;
+    MainWindow *mainWindow = nullptr;
+    CentralWindowController *centralWindowController = nullptr;
+    TopPanelController *topPanelController = nullptr;
+    LeftPanelController *leftPanelController = nullptr;
+    MachineController *machineController = nullptr;
+
+    // Sets the program-wide item colour for the theme word; other words leave it unchanged.
+    static void setThemeColor(const QString &theme);
+
+signals:
+    void mainThemeStateChanged(QString theme);
+
+public slots:
+    void saveThemeSelection(QString theme);
+    void readThemeSelection();
+    void themeSelectionChanged(QString theme);
+
+private:
+    void connectActions();
+};

@@ -1,0 +1,107 @@
+#include "app/splashscreen.h"
+
+#include "app/mainwindow.h"
+#include "widgets/dropshadow.h"
+#include "widgets/mv_qlabel.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QPixmap>
+#include <QProgressBar>
+
+int SplashScreen::tickCount = 0;
+
+SplashScreen::MainWindowFactory &SplashScreen::mainWindowFactory()
+{
+    static MainWindowFactory factory = [] { return static_cast<QWidget *>(new MainWindow()); };
+    return factory;
+}
+
+void SplashScreen::setMainWindowFactory(MainWindowFactory factory)
+{
+    mainWindowFactory() = std::move(factory);
+}
+
+SplashScreen::SplashScreen()
+    : QFrame(nullptr)
+{
+    buildUi();
+    setWindowFlags(Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFrameShape(QFrame::NoFrame);
+    connect(&timer, SIGNAL(timeout()), this, SLOT(updateProgressBar()));
+    timer.start(5);
+}
+
+void SplashScreen::buildUi()
+{
+    backgroundLabel = new QLabel(this);
+    backgroundLabel->setPixmap(QPixmap(":splashScreen_dark/splashBG.png"));
+
+    logoLabel = new QLabel(this);
+    const QPixmap logo(":splashScreen_dark/logoVersionIcon.png");
+    logoLabel->setPixmap(logo);
+
+    statusLabel = new MV_QLabel(this);
+    statusLabel->setText("Loading...");
+    statusLabel->setFixedWidth(100);
+    statusLabel->setAlignment(Qt::AlignCenter);
+
+    progressBar = new QProgressBar(this);
+    progressBar->setFixedSize(320, 14);
+    progressBar->hide();
+
+    makerLogoLabel = new QLabel(this);
+    const QPixmap makerLogo(":splashScreen_dark/fromMorvikIcon.png");
+    makerLogoLabel->setPixmap(makerLogo);
+    makerLogoLabel->hide();
+
+    splashFrame = new QFrame(this);
+    splashFrame->setObjectName("splashFrame");
+    splashFrame->setStyleSheet("QFrame#splashFrame{background: transparent;border:0px solid white;"
+                               "border-radius:20px;margin:20px 20px 20px 20px;}");
+    splashFrame->setFixedSize(629, 460);
+    applyDropShadow(splashFrame, 30, QColor(0, 24, 250), QPoint(0, 0));
+
+    backgroundLabel->setGeometry(20, 120, 540, 320);
+    logoLabel->setGeometry(80, 221, logo.width(), logo.height());
+    statusLabel->setGeometry(127, 323, 100, 20);
+    makerLogoLabel->setGeometry(228, 384, makerLogo.width(), makerLogo.height());
+
+    setStyleSheet(QStringLiteral(
+                      "QProgressBar{background:#EBEBEB; text-align:center;color:#ECECEC;"
+                      "border-style:none;border-radius:4px; }QProgressBar::chunk{border-radius:4px; "
+                      "background-color:qlineargradient(x1: 0, y1: 0,x2: 1, y2: 0,stop: 0 #6AD2F2, "
+                      "stop: 1  #A3FFB7); }")
+                  + QStringLiteral("QLabel{color:#ffffff;font: normal normal 10px  'Arial'}"));
+}
+
+void SplashScreen::updateProgressBar()
+{
+    const int c = tickCount;
+    double hue = double(c) / 100.0 * 0.7;
+    if (hue > 1.0)
+        hue = 1.0;
+    if (!(hue > 0.0))
+        hue = 0.0;
+    const float narrowed = float(hue);
+    if (auto *effect = qobject_cast<QGraphicsDropShadowEffect *>(splashFrame->graphicsEffect()))
+        effect->setColor(QColor::fromHsvF(narrowed, 1, 1, 1));
+
+    progressBar->setValue(c);
+    tickCount = c + 1;
+
+    const int n = tickCount;
+    if (n == 25) {
+        statusLabel->setText("Preparing data...");
+    } else if (n == 50) {
+        statusLabel->setText("Loading widgets...");
+    } else if (n == 90) {
+        statusLabel->setText("Ready...");
+    } else if (n > 200) {
+        timer.stop();
+        QWidget *window = mainWindowFactory()();
+        window->show();
+        close();
+    }
+}

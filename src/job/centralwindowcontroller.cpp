@@ -1,0 +1,247 @@
+#include "job/centralwindowcontroller.h"
+
+#include "app/maincentralwidget.h"
+#include "app/mainmenu.h"
+#include "app/mainwindow.h"
+#include "app/mainwindowcontroller.h"
+#include "app/prompt.h"
+#include "canvas/centralwindow.h"
+#include "canvas/mv_qgraphicsview.h"
+#include "job/importdispatch_dxf.h"
+#include "job/importdispatch_svgimage.h"
+#include "leftpanel/graphicstreewidget.h"
+#include "leftpanel/leftpanel.h"
+#include "machine/machine.h"
+#include "machinepanel/graphics_machinerunwidget.h"
+#include "machinepanel/graphics_pathplanningwidget.h"
+#include "machinepanel/machinepanelcontroller.h"
+#include "model/document.h"
+#include "model/itemstream.h"
+#include "model/mv_qgraphicsscene.h"
+#include "platform/localaddress.h"
+#include "settings/settingspanelcontroller.h"
+#include "widgets/mv_qaction.h"
+#include "widgets/mv_qtoolbutton.h"
+
+#include <QDataStream>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTimer>
+#include <QUndoGroup>
+#include <QUndoStack>
+#include <QUndoView>
+
+CentralWindowController::CentralWindowController(MainWindowController *creator)
+    : QObject(creator)
+    , mainWindowController(creator)
+    , mainWindow(creator->mainWindow)
+    , centralWindow(creator->mainWindow->centralWidget->centralWindow)
+{
+    settingsPanelController = new SettingsPanelController(this);
+    machinePanelController = new MachinePanelController(this);
+    currentView = nullptr;
+    currentScene = nullptr;
+    currentDocument = nullptr;
+    runDocument = nullptr;
+    runPolygonModeDistance = false;
+    connectWidgets();
+    setupRunDispatch();
+    wifi_oldIpAddress();
+    dxfImportDispatch = new DxfImportDispatch([this] { return currentScene; }, centralWindow, this);
+    svgImageImportDispatch = new SvgImageImportDispatch([this] { return currentScene; }, centralWindow, this);
+}
+
+void CentralWindowController::connectWidgets()
+{
+    MV_QToolButton *addDocBtn = centralWindow->addDocBtn;
+    const QString ownText = addDocBtn->text();
+    addDocBtn->setDefaultAction(mainWindow->mainMenu->newPlotAction);
+    addDocBtn->setText(ownText);
+    if (addDocBtn->normalIcon)
+        addDocBtn->setIcon(*addDocBtn->normalIcon);
+    else
+        addDocBtn->setIcon(QIcon());
+
+    connect(centralWindow, SIGNAL(currentChanged(int)), this, SLOT(updateCurrentDocument(int)));
+    connect(centralWindow, SIGNAL(tabCloseRequested(int)), this, SLOT(removeCurrentDocument(int)));
+}
+
+void CentralWindowController::wifi_oldIpAddress()
+{
+    const QString address = platform::localIPv4Address();
+    if (address.isEmpty()) {
+        qDebug() << "No IPv4 address found.";
+        return;
+    }
+    qDebug() << "Current IP address:" << address;
+    centralWindow->pathPlanningWidget->wifiGroupBox->ipAddressEdit->setText(address);
+}
+
+void CentralWindowController::addNewDocument(QString docFileName)
+{
+    auto *document = new Document();
+    if (!docFileName.isEmpty()) {
+        document->filePath = docFileName;
+        document->fileName = QFileInfo(docFileName).fileName();
+    } else {
+        document->fileName = "Untitled";
+    }
+
+    auto *scene = new MV_QGraphicsScene(QRectF(-10000, -10000, 20000, 20000), document);
+    document->scene = scene;
+    scene->layersTree = new GraphicsTreeWidget(scene, centralWindow);
+
+    StackedLeftPanelWidget *leftStack = mainWindow->centralWidget->leftPanel->stackedWidget;
+    auto *historyView = new QUndoView(scene->undoStack, leftStack->historyStack);
+    historyView->setFrameShape(QFrame::NoFrame);
+    historyView->setEmptyLabel("Start");
+    historyView->setStyleSheet("QUndoView { margin: 5 5 5 10; color: #F2F2F2;}"
+                               "QUndoView::item:selected {background-color: #E4D7C3;color: #121212;}");
+    scene->historyView = historyView;
+
+    auto *view = new MV_QGraphicsView(centralWindow);
+    document->view = view;
+    view->setScene(scene);
+
+    mainWindow->undoGroup->addStack(scene->undoStack);
+    mainWindow->undoGroup->setActiveStack(scene->undoStack);
+
+    leftStack->layersStack->addWidget(scene->layersTree);
+    leftStack->layersStack->setCurrentWidget(scene->layersTree);
+    leftStack->historyStack->addWidget(historyView);
+    leftStack->historyStack->setCurrentWidget(historyView);
+
+    centralWindow->addTab(view, document->fileName);
+    centralWindow->setCurrentWidget(view);
+
+    if (!docFileName.isEmpty()) {
+        QFile file(docFileName);
+        if (!file.open(QIODevice::ReadOnly)) {
+            Prompt::information(centralWindow, tr("Unable to open file"), file.errorString());
+            return;
+        }
+        QDataStream in(&file);
+        in.setVersion(QDataStream::Qt_5_6);
+        in >> scene;
+    }
+
+    scene->setMachineModel(mainWindow->machine->machineModel);
+    QTimer::singleShot(0, view, SLOT(zoomToFit()));
+    documents.append(document);
+
+    const QString theme = mainWindowController->themeSelection;
+    if (theme == QLatin1String("White"))
+        mainWindowController->themeSelectionChanged("White");
+    else if (theme == QLatin1String("Black"))
+        mainWindowController->themeSelectionChanged("Black");
+}
+
+Document *CentralWindowController::documentOfView(QWidget *page) const
+{
+    // A scene's QObject parent is its document.
+    auto *view = qobject_cast<MV_QGraphicsView *>(page);
+    if (!view || !view->scene())
+        return nullptr;
+    return qobject_cast<Document *>(view->scene()->parent());
+}
+
+bool CentralWindowController::isDocumentAlreadyOpened(QString filePath, bool changeCurrentWidget)
+{
+    for (Document *document : documents) {
+        if (document->filePath == filePath) {
+            if (changeCurrentWidget)
+                centralWindow->setCurrentWidget(document->view);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CentralWindowController::updateCurrentDocument(int index)
+{
+    if (currentScene)
+        currentScene->clearSelection();
+    if (index < 0)
+        return;
+    updateSceneAndView();
+    if (currentScene) {
+        mainWindow->undoGroup->setActiveStack(currentScene->undoStack);
+        StackedLeftPanelWidget *leftStack = mainWindow->centralWidget->leftPanel->stackedWidget;
+        if (currentScene->layersTree)
+            leftStack->layersStack->setCurrentWidget(currentScene->layersTree);
+        if (currentScene->historyView)
+            leftStack->historyStack->setCurrentWidget(currentScene->historyView);
+    }
+    previousTabIndex = index;
+}
+
+void CentralWindowController::updateSceneAndView()
+{
+    Graphics_ViewUtilitiesWidget *utilities = centralWindow->viewUtilitiesWidget;
+    if (currentView) {
+        disconnect(utilities->zoomToFitBtn, nullptr, currentView, nullptr);
+        disconnect(utilities->zoomToSelectionBtn, nullptr, currentView, nullptr);
+        disconnect(utilities->zoomToAreaBtn, nullptr, currentView, nullptr);
+    }
+    if (currentScene && currentView)
+        disconnect(currentScene, nullptr, currentView, nullptr);
+
+    Document *document = documentOfView(centralWindow->currentWidget());
+    currentDocument = document;
+    currentView = document ? document->view : nullptr;
+    currentScene = document ? document->scene : nullptr;
+    if (!currentView || !currentScene)
+        return;
+
+    connect(utilities->zoomToFitBtn, &QToolButton::pressed, currentView, &MV_QGraphicsView::zoomToFit);
+    connect(utilities->zoomToSelectionBtn, &QToolButton::pressed, currentView,
+            &MV_QGraphicsView::zoomToSelection);
+    connect(utilities->zoomToAreaBtn, &QToolButton::pressed, currentView, &MV_QGraphicsView::zoomToArea);
+    connect(currentScene, &MV_QGraphicsScene::zoomToSelectionSignal, currentView,
+            &MV_QGraphicsView::zoomToSelection);
+
+    Graphics_MachineRunWidget *runWidget = centralWindow->machineRunWidget;
+    if (runWidget->machineConnected)
+        runWidget->setVisible(!runDocument || runDocument == currentDocument);
+    else
+        runWidget->setVisible(false);
+}
+
+void CentralWindowController::removeCurrentDocument(int index)
+{
+    Document *document = documentOfView(centralWindow->widget(index));
+    documents.removeAll(document);
+    centralWindow->removeTab(index);
+}
+
+void CentralWindowController::onWifiWidgetClosed()
+{
+    qDebug() << "wifi close called";
+}
+
+void CentralWindowController::addDXFItemToCurrentDocumentScene()
+{
+    dxfImportDispatch->addDXFItemToCurrentDocumentScene();
+}
+
+void CentralWindowController::saveAsCurrentDocumentDXFToFile()
+{
+    dxfImportDispatch->saveAsCurrentDocumentDXFToFile();
+}
+
+void CentralWindowController::addSVGItemToCurrentDocumentScene()
+{
+    svgImageImportDispatch->addSVGItemToCurrentDocumentScene();
+}
+
+void CentralWindowController::addImageItemToCurrentDocumentScene()
+{
+    svgImageImportDispatch->addImageItemToCurrentDocumentScene();
+}
+
+void CentralWindowController::saveAsCurrentDocumentSVGToFile()
+{
+    svgImageImportDispatch->saveAsCurrentDocumentSVGToFile();
+}

@@ -1,0 +1,83 @@
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+
+class CentralWindow;
+class Document;
+class DxfImportDispatch;
+class SvgImageImportDispatch;
+class MachinePanelController;
+class MainWindow;
+class MainWindowController;
+class MV_PlotObject;
+class MV_QGraphicsScene;
+class MV_QGraphicsView;
+class RunDispatch;
+class SettingsPanelController;
+
+// Controller of the open documents: one tab of the document area per document, each with its
+// scene, view, layers tree and history view; follows the current tab.
+class CentralWindowController : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CentralWindowController(MainWindowController *creator);
+
+    MainWindowController *mainWindowController = nullptr;
+    SettingsPanelController *settingsPanelController = nullptr;
+    MachinePanelController *machinePanelController = nullptr;
+    MainWindow *mainWindow = nullptr;
+    CentralWindow *centralWindow = nullptr;
+    MV_QGraphicsView *currentView = nullptr;
+    MV_QGraphicsScene *currentScene = nullptr;
+    Document *currentDocument = nullptr;
+    Document *runDocument = nullptr;
+    QList<MV_PlotObject *> copiedItems;
+    QList<Document *> documents;
+    bool runPolygonModeDistance = false;
+    int previousTabIndex = -1;
+    // Run, Box and send-to-hardware (centralwindowcontroller_run.cpp).
+    RunDispatch *runDispatch = nullptr;
+    DxfImportDispatch *dxfImportDispatch = nullptr;
+    SvgImageImportDispatch *svgImageImportDispatch = nullptr;
+
+signals:
+    void newDocumentCreated();
+    void runProcessSignal(QString);
+    void boxProcessSignal(QRectF, int, int);
+    void sendToHWSignal(QRectF, QString);
+    void runProcessCompleted();
+
+public slots:
+    void addNewDocument(QString docFileName = QString());
+    void updateCurrentDocument(int index);
+    void updateSceneAndView();
+    bool isDocumentAlreadyOpened(QString filePath, bool changeCurrentWidget = false);
+    void wifi_oldIpAddress();
+    void onWifiWidgetClosed();
+    void initiateRunProcess();
+    void initiateBoxProcess();
+    void runProcessCallBackSlot(QString fullRunData);
+    void runModeToChange(bool error);
+    void showPerformerMessage();
+    void closePerformerMessage();
+    void handleRunPolygonMode(bool distance);
+    void sortTreeWidget();
+    void addDXFItemToCurrentDocumentScene();
+    void saveAsCurrentDocumentDXFToFile();
+    void addSVGItemToCurrentDocumentScene();
+    void addImageItemToCurrentDocumentScene();
+    void saveAsCurrentDocumentSVGToFile();
+
+private slots:
+    void removeCurrentDocument(int index);
+
+private:
+    void connectWidgets();
+    void setupRunDispatch();
+    void refreshRunWidgets();
+    Document *documentOfView(QWidget *view) const;
+};

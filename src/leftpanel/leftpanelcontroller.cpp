@@ -1,0 +1,31 @@
+#include "leftpanel/leftpanelcontroller.h"
+
+#include "app/maincentralwidget.h"
+#include "app/mainwindow.h"
+#include "app/mainwindowcontroller.h"
+#include "leftpanel/leftpanel.h"
+#include "widgets/mv_qpushbutton.h"
+
+#include <QButtonGroup>
+
+LeftPanelController::LeftPanelController(MainWindowController *parent)
+    : QObject(parent)
+    , mainWindowController(parent)
+    , mainWindow(parent->mainWindow)
+    , leftPanel(parent->mainWindow->centralWidget->leftPanel)
+{
+    utilitiesPanelController = new UtilitiesPanelController(this);
+    libraryPanelController = new LibraryPanelController(this);
+    connect(leftPanel->headerWidget->tabGroup, SIGNAL(buttonClicked(QAbstractButton *)), this,
+            SLOT(updateLeftPanelWidget(QAbstractButton *)));
+}
+
+void LeftPanelController::updateLeftPanelWidget(QAbstractButton *button)
+{
+    HeaderWidget *header = leftPanel->headerWidget;
+    const QList<QAbstractButton *> tabs{header->layersTabBtn, header->historyTabBtn,
+                                        header->libraryTabBtn, header->utilitiesTabBtn};
+    const int page = tabs.indexOf(button);
+    if (page >= 0)
+        leftPanel->stackedWidget->setCurrentIndex(page);
+}

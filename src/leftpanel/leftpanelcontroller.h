@@ -1,0 +1,43 @@
+#pragma once
+#include <QObject>
+#include <QString>
+
+class LeftPanel;
+class LibraryPanelController;
+class MainWindow;
+class MainWindowController;
+class QAbstractButton;
+class UtilitiesPanelController;
+
+// Controller of the library page.
+class LibraryPanelController : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+};
+
+// Controller of the utilities page.
+class UtilitiesPanelController : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+};
+
+// Controller of the left panel: switches its pages and creates the page controllers.
+class LeftPanelController : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LeftPanelController(MainWindowController *parent);
+
+    MainWindowController *mainWindowController = nullptr;
+    MainWindow *mainWindow = nullptr;
+    LeftPanel *leftPanel = nullptr;
+    UtilitiesPanelController *utilitiesPanelController = nullptr;
+    LibraryPanelController *libraryPanelController = nullptr;
+
+private slots:
+    void updateLeftPanelWidget(QAbstractButton *button);
+};

@@ -1,0 +1,6 @@
+#include "leftpanel/libraryheaderwidget.h"
+
+LibraryHeaderWidget::LibraryHeaderWidget(QWidget *parent)
+    : QWidget(parent)
+{
+}

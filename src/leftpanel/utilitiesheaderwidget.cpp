@@ -1,0 +1,6 @@
+#include "leftpanel/utilitiesheaderwidget.h"
+
+UtilitiesHeaderWidget::UtilitiesHeaderWidget(QWidget *parent)
+    : QWidget(parent)
+{
+}

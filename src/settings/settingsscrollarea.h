@@ -1,0 +1,38 @@
+#pragma once
+#include <QGroupBox>
+#include <QScrollArea>
+
+class QLabel;
+class TitleGroupBox;
+
+// Preset name and preset list of the laser settings panel.
+class PropertiesFileGroupBox : public QGroupBox
+{
+    Q_OBJECT
+public:
+    explicit PropertiesFileGroupBox(QWidget *parent = nullptr);
+
+    QLabel *propertiesLabel = nullptr;
+};
+
+// The laser settings panel: the preset box over the infill and outline sections.
+class PropertiesGroupBox : public QGroupBox
+{
+    Q_OBJECT
+public:
+    explicit PropertiesGroupBox(QWidget *parent = nullptr);
+
+    PropertiesFileGroupBox *propertiesFileGroupBox = nullptr;
+    TitleGroupBox *infillTitleGroupBox = nullptr;
+    TitleGroupBox *outlineTitleGroupBox = nullptr;
+};
+
+// Scroll area that holds the laser settings panel; 40 px high until a selection sizes it.
+class SettingsScrollArea : public QScrollArea
+{
+    Q_OBJECT
+public:
+    explicit SettingsScrollArea(QWidget *parent = nullptr);
+
+    PropertiesGroupBox *propertiesGroupBox = nullptr;
+};

@@ -1,0 +1,49 @@
+#include "tools/toppanelcontroller.h"
+
+#include "app/maincentralwidget.h"
+#include "app/mainmenu.h"
+#include "app/mainwindow.h"
+#include "app/mainwindowcontroller.h"
+#include "settings/configpanel.h"
+#include "tools/toolpanelcontrollers.h"
+#include "tools/toppanel.h"
+#include "widgets/mv_qaction.h"
+#include "widgets/mv_qtoolbutton.h"
+
+TopPanelController::TopPanelController(MainWindowController *parent)
+    : QObject(parent)
+    , mainWindowController(parent)
+    , topPanel(parent->mainWindow->centralWidget->topPanel)
+    , mainWindow(parent->mainWindow)
+{
+    StackedToolsWidget *stack = topPanel->stackedToolsWidget;
+    imagePanelController = new ImagePanelController(this, stack->imageToolsTopFrame, mainWindow);
+    imageDitherPanelController = new ImageDitherPanelController(this, stack->imageToolsTopFrame, mainWindow);
+    vectorPanelController = new VectorPanelController(this, stack->vectorToolsTopFrame, mainWindow);
+    textPanelController = new TextPanelController(this, stack->textToolsTopFrame, mainWindow);
+    configPanelController = new ConfigPanelController(this, stack->mainToolsTopFrame);
+    advanceConfigPanelController = new AdvanceConfigPanelController(this, stack->mainToolsTopFrame);
+    bindToolButtons();
+}
+
+void TopPanelController::bindToolButtons()
+{
+    MainToolsTopFrame *frame = topPanel->stackedToolsWidget->mainToolsTopFrame;
+    MainMenu *menu = mainWindow->mainMenu;
+    const QList<QPair<MV_QToolButton *, QAction *>> bindings{
+        {frame->addConfigBtn, menu->settingsMenu->configPanelAction},
+        {frame->newPlotBtn, menu->newPlotAction},
+        {frame->openVtdBtn, menu->openAction},
+        {frame->addImagesBtn, menu->addImageAction},
+        {frame->addSVGBtn, menu->addSVGAction},
+        {frame->addDXFBtn, menu->addDXFAction},
+        {frame->drawLineBtn, menu->drawLineAction},
+        {frame->drawRectBtn, menu->drawRectAction},
+        {frame->drawEllipseBtn, menu->drawEllipseAction},
+        {frame->drawPolygonBtn, menu->drawPolygonAction},
+        {frame->drawPenBtn, menu->drawPenAction},
+        {frame->addTextBtn, menu->addTextAction},
+    };
+    for (const auto &binding : bindings)
+        binding.first->setDefaultAction(binding.second);
+}

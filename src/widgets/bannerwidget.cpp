@@ -1,0 +1,6 @@
+#include "widgets/bannerwidget.h"
+
+BannerWidget::BannerWidget(QWidget *parent)
+    : QWidget(parent)
+{
+}

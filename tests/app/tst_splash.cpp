@@ -1,0 +1,138 @@
+#include "app/appfonts.h"
+#include "app/splashscreen.h"
+#include "testregistry.h"
+#include "widgets/mv_qlabel.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTest>
+
+namespace {
+QColor glowOf(SplashScreen &splash)
+{
+    return qobject_cast<QGraphicsDropShadowEffect *>(splash.splashFrame->graphicsEffect())->color();
+}
+
+void tick(SplashScreen &splash)
+{
+    QVERIFY(QMetaObject::invokeMethod(&splash, "updateProgressBar"));
+}
+} // namespace
+
+class TestSplash : public QObject
+{
+    Q_OBJECT
+    int windowsBuilt = 0;
+
+private slots:
+    void initTestCase()
+    {
+        initApplicationResources();
+        SplashScreen::setMainWindowFactory([this] {
+            ++windowsBuilt;
+            auto *w = new QWidget;
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            w->setObjectName("stand-in main window");
+            return w;
+        });
+    }
+
+    void cleanupTestCase()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == "stand-in main window")
+                w->close();
+    }
+
+    void buildsItsChildren()
+    {
+        SplashScreen splash;
+        QVERIFY(splash.timer.isActive());
+        QCOMPARE(splash.timer.interval(), 5);
+        QVERIFY(!splash.isVisible()); // the constructor does not show it
+        QVERIFY(splash.windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(splash.testAttribute(Qt::WA_TranslucentBackground));
+        QCOMPARE(splash.statusLabel->text(), QString("Loading..."));
+        QCOMPARE(splash.statusLabel->geometry(), QRect(127, 323, 100, 20));
+        QCOMPARE(splash.backgroundLabel->geometry(), QRect(20, 120, 540, 320));
+        QVERIFY(!splash.backgroundLabel->pixmap(Qt::ReturnByValue).isNull());
+        const QSize logo = splash.logoLabel->pixmap(Qt::ReturnByValue).size();
+        QVERIFY(!logo.isEmpty());
+        QCOMPARE(splash.logoLabel->geometry(), QRect(QPoint(80, 221), logo));
+        QVERIFY(splash.progressBar->isHidden());
+        QVERIFY(splash.makerLogoLabel->isHidden());
+        QCOMPARE(splash.splashFrame->objectName(), QString("splashFrame"));
+        QCOMPARE(splash.splashFrame->size(), QSize(629, 460));
+        auto *glow = qobject_cast<QGraphicsDropShadowEffect *>(splash.splashFrame->graphicsEffect());
+        QVERIFY(glow);
+        QCOMPARE(glow->blurRadius(), 30.0);
+        QCOMPARE(glow->color(), QColor(0, 24, 250));
+        QVERIFY(splash.styleSheet().endsWith("QLabel{color:#ffffff;font: normal normal 10px  'Arial'}"));
+        splash.show();
+        QCOMPARE(splash.size(), QSize(629, 460)); // the frame's extent
+        splash.timer.stop();
+    }
+
+    // Drives all 201 ticks by hand and checks each one against the table of texts and glows.
+    void tickTable()
+    {
+        SplashScreen splash;
+        splash.timer.stop();
+        splash.show();
+        SplashScreen::tickCount = 0;
+        windowsBuilt = 0;
+
+        struct Expect {
+            int after; // counter value after the tick
+            const char *text;
+        };
+        const Expect texts[] = {{1, "Loading..."},          {24, "Loading..."},
+                                {25, "Preparing data..."},  {49, "Preparing data..."},
+                                {50, "Loading widgets..."}, {89, "Loading widgets..."},
+                                {90, "Ready..."},           {200, "Ready..."}};
+        int next = 0;
+        for (int c = 0; c < 200; ++c) {
+            tick(splash);
+            QCOMPARE(SplashScreen::tickCount, c + 1);
+            const QColor glow = glowOf(splash);
+            if (c == 0)
+                QCOMPARE(glow.hsvHueF(), 0.0); // pure red replaces the builder's blue
+            if (c == 100)
+                QVERIFY(qAbs(glow.hsvHueF() - 0.7) < 1e-3);
+            if (c >= 143)
+                QCOMPARE(glow, QColor::fromHsvF(1.0, 1, 1, 1));
+            QCOMPARE(glow.saturationF(), 1.0);
+            if (next < int(std::size(texts)) && texts[next].after == c + 1) {
+                QCOMPARE(splash.statusLabel->text(), QString(texts[next].text));
+                ++next;
+            }
+            QCOMPARE(windowsBuilt, 0);
+        }
+        QCOMPARE(next, int(std::size(texts)));
+        QCOMPARE(splash.progressBar->value(), 100); // values above the range are ignored
+        QVERIFY(splash.isVisible());
+
+        tick(splash); // the 201st tick: 200 -> 201
+        QCOMPARE(SplashScreen::tickCount, 201);
+        QCOMPARE(windowsBuilt, 1);
+        QVERIFY(!splash.timer.isActive());
+        QVERIFY(!splash.isVisible());
+        QVERIFY(splash.progressBar->isHidden());
+    }
+
+    void timerRunsTheTicks()
+    {
+        SplashScreen::tickCount = 195;
+        windowsBuilt = 0;
+        SplashScreen splash;
+        splash.show();
+        QTRY_COMPARE_WITH_TIMEOUT(windowsBuilt, 1, 5000);
+        QVERIFY(!splash.timer.isActive());
+        QTest::qWait(30);
+        QCOMPARE(windowsBuilt, 1);
+    }
+};
+
+VT_REGISTER_TEST(TestSplash);
+#include "tst_splash.moc"
