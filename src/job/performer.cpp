@@ -19,6 +19,11 @@ Performer::Performer(QObject *parent) : QThread(parent)
     connect(this, &Performer::runListsBuilt, this, &Performer::storeRunLists, Qt::QueuedConnection);
 }
 
+Performer::~Performer()
+{
+    wait();
+}
+
 void Performer::setRunList(const QList<MV_PlotObject *> &objects)
 {
     runList.clear();

@@ -19,6 +19,8 @@ class Performer : public QThread
     Q_OBJECT
 public:
     explicit Performer(QObject *parent = nullptr);
+    // Waits for a run still in progress (the controller may go away first at exit).
+    ~Performer() override;
 
     // Empty until run() has finished.
     QString fullRunData;

@@ -123,6 +123,7 @@ void RunDispatch::initiateRunProcess(GraphicsTreeWidget *tree, QGraphicsScene *s
 
 void RunDispatch::showPerformerMessage()
 {
+    delete waitBox;
     waitBox = new QMessageBox(dialogParent);
     waitBox->setWindowTitle(tr("Info"));
     waitBox->setText(tr("Please wait, Processing..."));
