@@ -13,6 +13,7 @@
 #include <QtMath>
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -208,14 +209,7 @@ void MV_DXF_Reader::addTextStyle(const DxfTextStyleRecord &data)
     qDebug() << "Oblique Angle:" << data.obliqueAngle;
     qDebug() << "Backward:" << (data.backward ? "Yes" : "No");
     qDebug() << "Upside Down:" << (data.upsideDown ? "Yes" : "No");
-    DxfTextStyle s;
-    s.fontName = data.fontName;
-    s.height = data.height;
-    s.widthFactor = data.widthFactor;
-    s.obliqueAngle = data.obliqueAngle;
-    s.backward = data.backward;
-    s.upsideDown = data.upsideDown;
-    m_textStyles.insert(data.name, s);
+    m_textStyles.insert(data.name, data);
 }
 
 // --- blocks ---------------------------------------------------------------
@@ -690,47 +684,72 @@ void MV_DXF_Reader::addText(const DxfTextRecord &data)
     m_currentBlock->paths.append(t.map(glyphs));
 }
 
+namespace {
+
+// The MTEXT formatting codes, removed or replaced in this order.
+struct MTextRule {
+    const char *pattern;
+    const char *replacement;
+    bool regex;
+};
+
+const MTextRule kMTextRules[] = {
+    {R"(\{\\f[^;]+;([^}]+)\})", "\\1", true}, // a font change group keeps its text
+    {R"(\\pi-?\d+\.\d+(,t\d+\.\d+)?;)", "", true},
+    {R"(\\pt\d+;)", "", true},
+    {R"(t\d+\.\d+;)", "", true},
+    {R"(\\L)", "", true},
+    {R"(\\A\d+;)", "", true},
+    {R"(\\pxsm[^;]+;)", "", true},
+    {R"(\\psm[^;]+;)", "", true},
+    {R"(\{([^}]*)\})", "\\1", true}, // remaining braces removed
+    {R"(\\Fromant\|c\d+;)", "", true},
+    {R"(\\O([^;]+);)", "\\1", true},
+    {"^I^I", "\n         ", false},
+    {"^I", "  ", false},
+    {"\\P", "\n", false},
+    {R"(\\C\d+;)", "", true},
+    {R"(\\c\d+;)", "", true},
+    {R"(\\H\d+(\.\d+)?x;)", "", true},
+    {R"(\\W\d+(\.\d+)?;)", "", true},
+    {R"(\\K)", "", true},
+    {R"(\\S([^\\^]+)\^([^;]+);)", "\\1/\\2", true}, // stacked fraction
+    {R"(\\U\+00B0)", "\u00B0", true},
+    {"%%d", "\u00B0", false},
+    {"%%p", "\u00B1", false},
+    {"%%c", "\u2300", false},
+    {R"(\\H\d+(\.\d+)?x;)", "", true},
+    {R"(\\W\d+(\.\d+)?;)", "", true},
+    {R"(\\Q\d+;)", "", true},
+    {R"(\\T\d+(\.\d+)?;)", "", true},
+    {R"(\\S([^\\^#]+)[\^#]([^;]+);)", "\\1/\\2", true},
+    {R"(\\BG?\d*;)", "", true},
+    {R"(\\AcField[^;]*;)", "", true},
+    {R"(\\[LOK])", "", true},
+    {R"(\\[lok])", "", true},
+    {R"([ \t]+)", " ", true},
+    {R"(\n{2,})", "\n", true},
+};
+
+} // namespace
+
 QString MV_DXF_Reader::cleanMText(const QString &raw)
 {
+    static const QVector<QRegularExpression> compiled = [] {
+        QVector<QRegularExpression> v;
+        for (const MTextRule &r : kMTextRules)
+            v.append(r.regex ? QRegularExpression(QString::fromUtf8(r.pattern)) : QRegularExpression());
+        return v;
+    }();
     QString s = raw;
-    auto rx = [&s](const char *pattern, const QString &with = QString()) {
-        s.replace(QRegularExpression(QString::fromUtf8(pattern)), with);
-    };
-    rx(R"(\{\\f[^;]+;([^}]+)\})", QStringLiteral("\\1"));
-    rx(R"(\\pi-?\d+\.\d+(,t\d+\.\d+)?;)");
-    rx(R"(\\pt\d+;)");
-    rx(R"(t\d+\.\d+;)");
-    rx(R"(\\L)");
-    rx(R"(\\A\d+;)");
-    rx(R"(\\pxsm[^;]+;)");
-    rx(R"(\\psm[^;]+;)");
-    rx(R"(\{([^}]*)\})", QStringLiteral("\\1"));
-    rx(R"(\\Fromant\|c\d+;)");
-    rx(R"(\\O([^;]+);)", QStringLiteral("\\1"));
-    s.replace(QLatin1String("^I^I"), QStringLiteral("\n         "));
-    s.replace(QLatin1String("^I"), QStringLiteral("  "));
-    s.replace(QLatin1String("\\P"), QStringLiteral("\n"));
-    rx(R"(\\C\d+;)");
-    rx(R"(\\c\d+;)");
-    rx(R"(\\H\d+(\.\d+)?x;)");
-    rx(R"(\\W\d+(\.\d+)?;)");
-    rx(R"(\\K)");
-    rx(R"(\\S([^\\^]+)\^([^;]+);)", QStringLiteral("\\1/\\2"));
-    rx(R"(\\U\+00B0)", QStringLiteral("\u00B0"));
-    s.replace(QLatin1String("%%d"), QStringLiteral("\u00B0"));
-    s.replace(QLatin1String("%%p"), QStringLiteral("\u00B1"));
-    s.replace(QLatin1String("%%c"), QStringLiteral("\u2300"));
-    rx(R"(\\H\d+(\.\d+)?x;)");
-    rx(R"(\\W\d+(\.\d+)?;)");
-    rx(R"(\\Q\d+;)");
-    rx(R"(\\T\d+(\.\d+)?;)");
-    rx(R"(\\S([^\\^#]+)[\^#]([^;]+);)", QStringLiteral("\\1/\\2"));
-    rx(R"(\\BG?\d*;)");
-    rx(R"(\\AcField[^;]*;)");
-    rx(R"(\\[LOK])");
-    rx(R"(\\[lok])");
-    rx(R"([ \t]+)", QStringLiteral(" "));
-    rx(R"(\n{2,})", QStringLiteral("\n"));
+    for (int i = 0; i < int(std::size(kMTextRules)); ++i) {
+        const MTextRule &r = kMTextRules[i];
+        const QString with = QString::fromUtf8(r.replacement);
+        if (r.regex)
+            s.replace(compiled.at(i), with);
+        else
+            s.replace(QString::fromUtf8(r.pattern), with);
+    }
     return s.trimmed();
 }
 

@@ -11,15 +11,6 @@
 #include <QString>
 #include <QVector>
 
-struct DxfTextStyle {
-    QString fontName;
-    double height = 0.0;
-    double widthFactor = 1.0;
-    double obliqueAngle = 0.0;
-    bool backward = false;
-    bool upsideDown = false;
-};
-
 // The model-space blocks of one DXF file as paths in millimetres, y down.
 struct DxfImportResult {
     struct Block {

@@ -114,14 +114,18 @@ struct DxfMTextRecord {
     double lineSpacingFactor = 1.0;
 };
 
-struct DxfTextStyleRecord {
-    QString name;
+// A text style as the reader keeps it.
+struct DxfTextStyle {
     QString fontName;
     double height = 0.0;
     double widthFactor = 1.0;
-    double obliqueAngle = 0.0;
+    double obliqueAngle = 0.0; // radians
     bool backward = false;
     bool upsideDown = false;
+};
+
+struct DxfTextStyleRecord : DxfTextStyle {
+    QString name;
 };
 
 // The callbacks of a DXF read, in the order a file delivers them: the header,

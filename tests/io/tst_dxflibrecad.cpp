@@ -5,6 +5,7 @@
 // tests/data/dxf/compare_librecad.py compares with ezdxf's by hand.
 #include "io/dxfreader.h"
 #include "testregistry.h"
+#include "tst_dxfsupport.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -13,7 +14,6 @@
 #include <QTest>
 #include <QTextStream>
 
-#include <cmath>
 
 namespace {
 
@@ -30,16 +30,6 @@ QString librecadDataDir()
             return dir;
     }
     return {};
-}
-
-bool finite(const QPainterPath &p)
-{
-    for (int i = 0; i < p.elementCount(); ++i) {
-        const QPainterPath::Element e = p.elementAt(i);
-        if (!std::isfinite(e.x) || !std::isfinite(e.y))
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -77,7 +67,7 @@ private slots:
             QRectF box;
             for (const auto &b : r.blocks) {
                 for (const QPainterPath &p : b.paths) {
-                    QVERIFY2(finite(p), qPrintable(f));
+                    QVERIFY2(dxftest::allFinite(p), qPrintable(f));
                     box |= p.boundingRect();
                 }
             }

@@ -1,6 +1,7 @@
 // The DXF reader fed with records directly, no file involved.
 #include "io/dxfreader.h"
 #include "testregistry.h"
+#include "tst_dxfsupport.h"
 
 #include <QTest>
 #include <QtMath>
@@ -27,16 +28,6 @@ QList<QPainterPath> finished(MV_DXF_Reader &reader)
         delete b;
     }
     return paths;
-}
-
-bool allFinite(const QPainterPath &p)
-{
-    for (int i = 0; i < p.elementCount(); ++i) {
-        const QPainterPath::Element e = p.elementAt(i);
-        if (!std::isfinite(e.x) || !std::isfinite(e.y))
-            return false;
-    }
-    return true;
 }
 
 bool near(const QPointF &a, const QPointF &b, double eps = 1e-6)
@@ -178,7 +169,7 @@ private slots:
             r.addEllipse({QPointF(1, 1), QPointF(0, 0), 0.5, 0, 1});
         }
         for (const QPainterPath &p : finished(r))
-            QVERIFY(allFinite(p));
+            QVERIFY(dxftest::allFinite(p));
     }
 
     void clampedCubicSplineHitsItsEnds()

@@ -5,10 +5,13 @@
 #include "io/dxfrecords.h"
 
 #include <QByteArray>
+#include <QPainterPath>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
+
+#include <cmath>
 
 namespace dxftest {
 
@@ -44,9 +47,15 @@ inline QByteArray file(const Groups &header, const Groups &entities, const Group
     return text(g);
 }
 
-inline QByteArray num(double v)
+// True when no point of the path is NaN or infinite.
+inline bool allFinite(const QPainterPath &p)
 {
-    return QByteArray::number(v, 'g', 17);
+    for (int i = 0; i < p.elementCount(); ++i) {
+        const QPainterPath::Element e = p.elementAt(i);
+        if (!std::isfinite(e.x) || !std::isfinite(e.y))
+            return false;
+    }
+    return true;
 }
 
 // Records every callback as a line of text and keeps the last record of each kind.
