@@ -75,11 +75,17 @@ def solids(msp):
     msp.add_solid([(20, 0), (30, 0), (20, 8)])   # triangle: fourth corner equals third
 
 
-def mirrored(msp):
+def mirrored(doc, msp):
     ext = {'extrusion': (0, 0, -1)}
     msp.add_arc((10, 10), 6, 0, 120, dxfattribs=ext)
     msp.add_circle((30, 10), 4, dxfattribs=ext)
     msp.add_lwpolyline([(40, 0, 0.5), (50, 0, 0), (50, 10, 0)], format='xyb', close=True, dxfattribs=ext)
+    msp.add_ellipse((70, 10), major_axis=(6, 2), ratio=0.5, start_param=0.5, end_param=4.0, dxfattribs=ext)
+    msp.add_solid([(-80, 20), (-70, 20), (-80, 25), (-70, 25)], dxfattribs=ext)
+    b = doc.blocks.new('FLAG', base_point=(0, 0))
+    b.add_lwpolyline([(0, 0), (6, 0), (6, 3)], close=True)
+    b.add_arc((0, 0), 2, 0, 90)
+    msp.add_blockref('FLAG', (-30, 30), dxfattribs={'rotation': 20, 'extrusion': (0, 0, -1)})
 
 
 def texts(msp):
@@ -89,7 +95,7 @@ def texts(msp):
 
 FIXTURES = {
     'lines': lines, 'arcs': arcs, 'ellipses': ellipses, 'lwpolylines': lwpolylines,
-    'polylines': polylines, 'splines': splines, 'blocks': None, 'solids': solids,
+    'polylines': polylines, 'splines': splines, 'blocks': blocks, 'solids': solids,
     'mirrored': mirrored, 'texts': texts,
 }
 
@@ -117,8 +123,8 @@ def main():
         doc = ezdxf.new('R2010')
         doc.header['$INSUNITS'] = 4
         msp = doc.modelspace()
-        if name == 'blocks':
-            blocks(doc, msp)
+        if name in ('blocks', 'mirrored'):
+            build(doc, msp)
         else:
             build(msp)
         ext = bbox.extents(msp)
