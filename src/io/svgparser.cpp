@@ -82,19 +82,13 @@ std::optional<QPainterPath> readShape(QXmlStreamReader &reader, QStringView name
         qCDebug(svgLog) << "line";
         path.moveTo(numberAttribute(a, QLatin1String("x1")), numberAttribute(a, QLatin1String("y1")));
         path.lineTo(numberAttribute(a, QLatin1String("x2")), numberAttribute(a, QLatin1String("y2")));
-    } else if (name == QLatin1String("circle")) {
-        qCDebug(svgLog) << "circle";
-        const double cx = numberAttribute(a, QLatin1String("cx"));
-        const double cy = numberAttribute(a, QLatin1String("cy"));
-        const double r = numberAttribute(a, QLatin1String("r"));
-        path.addEllipse(QRectF(cx - r, cy - r, 2 * r, 2 * r));
-    } else if (name == QLatin1String("ellipse")) {
-        qCDebug(svgLog) << "ellipse";
-        const double cx = numberAttribute(a, QLatin1String("cx"));
-        const double cy = numberAttribute(a, QLatin1String("cy"));
-        const double rx = numberAttribute(a, QLatin1String("rx"));
-        const double ry = numberAttribute(a, QLatin1String("ry"));
-        path.addEllipse(QRectF(cx - rx, cy - ry, 2 * rx, 2 * ry));
+    } else if (name == QLatin1String("circle") || name == QLatin1String("ellipse")) {
+        const bool circle = name == QLatin1String("circle");
+        qCDebug(svgLog) << (circle ? "circle" : "ellipse");
+        const QPointF centre(numberAttribute(a, QLatin1String("cx")), numberAttribute(a, QLatin1String("cy")));
+        const double rx = numberAttribute(a, QLatin1String(circle ? "r" : "rx"));
+        const double ry = numberAttribute(a, QLatin1String(circle ? "r" : "ry"));
+        path.addEllipse(QRectF(centre.x() - rx, centre.y() - ry, 2 * rx, 2 * ry));
     } else if (name == QLatin1String("rect")) {
         qCDebug(svgLog) << "rect";
         if (a.value(QLatin1String("class")) == QLatin1String("BoundingBox"))

@@ -263,16 +263,17 @@ QPainterPath parseSvgPathData(const QString &d)
     for (const QStringView part : commandParts(d)) {
         const QChar command = part.at(0);
         const QStringView rest = part.mid(1);
-        if (command == QLatin1Char('Z') || command == QLatin1Char('z')) {
-            path.closeSubpath();
+        const char upper = char(command.toUpper().unicode());
+        if (upper != 'C' && upper != 'S')
             lastCubicControl.reset();
+        if (upper != 'Q' && upper != 'T')
             lastQuadControl.reset();
+        if (upper == 'Z') {
+            path.closeSubpath();
             continue;
         }
-        if (command == QLatin1Char('A') || command == QLatin1Char('a')) {
+        if (upper == 'A') {
             addSvgArcs(svgArcNumbers(rest), path, command == QLatin1Char('A'));
-            lastCubicControl.reset();
-            lastQuadControl.reset();
             continue;
         }
 
@@ -283,7 +284,7 @@ QPainterPath parseSvgPathData(const QString &d)
             return relative ? origin + p : p;
         };
 
-        switch (command.toUpper().unicode()) {
+        switch (upper) {
         case 'M':
             for (int i = 0; i + 2 <= n.size(); i += 2) {
                 const QPointF p = point(i, path.currentPosition());
@@ -292,30 +293,22 @@ QPainterPath parseSvgPathData(const QString &d)
                 else
                     path.lineTo(p);
             }
-            lastCubicControl.reset();
-            lastQuadControl.reset();
             break;
         case 'L':
             for (int i = 0; i + 2 <= n.size(); i += 2)
                 path.lineTo(point(i, path.currentPosition()));
-            lastCubicControl.reset();
-            lastQuadControl.reset();
             break;
         case 'H':
             for (int i = 0; i < n.size(); ++i) {
                 const QPointF c = path.currentPosition();
                 path.lineTo(relative ? c.x() + n.at(i) : n.at(i), c.y());
             }
-            lastCubicControl.reset();
-            lastQuadControl.reset();
             break;
         case 'V':
             for (int i = 0; i < n.size(); ++i) {
                 const QPointF c = path.currentPosition();
                 path.lineTo(c.x(), relative ? c.y() + n.at(i) : n.at(i));
             }
-            lastCubicControl.reset();
-            lastQuadControl.reset();
             break;
         case 'C':
             for (int i = 0; i + 6 <= n.size(); i += 6) {
@@ -324,7 +317,6 @@ QPainterPath parseSvgPathData(const QString &d)
                 path.cubicTo(point(i, c), c2, point(i + 4, c));
                 lastCubicControl = c2;
             }
-            lastQuadControl.reset();
             break;
         case 'S':
             for (int i = 0; i + 4 <= n.size(); i += 4) {
@@ -334,7 +326,6 @@ QPainterPath parseSvgPathData(const QString &d)
                 path.cubicTo(c1, c2, point(i + 2, c));
                 lastCubicControl = c2;
             }
-            lastQuadControl.reset();
             break;
         case 'Q':
             for (int i = 0; i + 4 <= n.size(); i += 4) {
@@ -343,7 +334,6 @@ QPainterPath parseSvgPathData(const QString &d)
                 path.quadTo(control, point(i + 2, c));
                 lastQuadControl = control;
             }
-            lastCubicControl.reset();
             break;
         case 'T':
             for (int i = 0; i + 2 <= n.size(); i += 2) {
@@ -352,7 +342,6 @@ QPainterPath parseSvgPathData(const QString &d)
                 path.quadTo(control, point(i, c));
                 lastQuadControl = control;
             }
-            lastCubicControl.reset();
             break;
         default:
             break;

@@ -1,14 +1,13 @@
 #include "job/importdispatch_svgimage.h"
-#include "leftpanel/graphicstreewidget.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "promptrecorder.h"
 #include "testregistry.h"
+#include "tst_svgsupport.h"
 
 #include <QFile>
-#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,36 +16,6 @@
 #include <memory>
 
 namespace {
-
-struct ImportScene
-{
-    ImportScene()
-        : scene(new MV_QGraphicsScene(QRectF(-1000, -1000, 2000, 2000)))
-        , tree(new GraphicsTreeWidget(scene.get()))
-        , dispatch([this] { return scene.get(); }, nullptr, nullptr)
-    {
-        scene->layersTree = tree.get();
-    }
-    ~ImportScene()
-    {
-        scene.reset();
-        tree.reset();
-    }
-    QList<MV_PlotObject *> topLevelObjects() const
-    {
-        QList<MV_PlotObject *> objects;
-        for (QGraphicsItem *item : scene->items(Qt::AscendingOrder)) {
-            auto *object = dynamic_cast<MV_PlotObject *>(item);
-            if (object && !object->parentItem())
-                objects << object;
-        }
-        return objects;
-    }
-
-    std::unique_ptr<MV_QGraphicsScene> scene;
-    std::unique_ptr<GraphicsTreeWidget> tree;
-    SvgImageImportDispatch dispatch;
-};
 
 QString writeImage(const QTemporaryDir &dir, const QString &name, const QImage &image)
 {
@@ -72,11 +41,11 @@ class TestImageImport : public QObject
 private slots:
     void initTestCase()
     {
-        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+        svgtest::quietDebugOutput(true);
     }
     void cleanupTestCase()
     {
-        QLoggingCategory::setFilterRules(QString());
+        svgtest::quietDebugOutput(false);
     }
 
     void whiteWhereTransparent_data()
@@ -138,7 +107,7 @@ private slots:
         colour.fill(Qt::blue);
         const QStringList files{writeImage(dir, "a.png", rgba), writeText(dir, "broken.png", "not an image"),
                                 writeImage(dir, "c.bmp", colour)};
-        ImportScene s;
+        svgtest::DispatchScene s;
         PromptRecorder rec;
         rec.fileAnswers << files;
         QSignalSpy zoom(s.scene.get(), &MV_QGraphicsScene::zoomToSelectionSignal);
@@ -172,7 +141,7 @@ private slots:
 
     void cancelledDialogAddsNothing()
     {
-        ImportScene s;
+        svgtest::DispatchScene s;
         PromptRecorder rec;
         s.dispatch.addImageItemToCurrentDocumentScene();
         QCOMPARE(s.scene->undoStack->count(), 0);
@@ -184,7 +153,7 @@ private slots:
         const QString file = writeText(dir, "three.svg",
             "<svg width='20mm' height='20mm' viewBox='0 0 40 40'><path d='M0 0 L10 0'/>"
             "<g transform='translate(5)'><circle cx='10' cy='10' r='5'/></g><rect width='4' height='8'/></svg>");
-        ImportScene s;
+        svgtest::DispatchScene s;
         PromptRecorder rec;
         rec.fileAnswers << QStringList{file};
         QSignalSpy finished(&s.dispatch, &SvgImageImportDispatch::svgImportFinished);
@@ -218,7 +187,7 @@ private slots:
     void svgWithoutShapesGivesEmptyGroup()
     {
         QTemporaryDir dir;
-        ImportScene s;
+        svgtest::DispatchScene s;
         QSignalSpy finished(&s.dispatch, &SvgImageImportDispatch::svgImportFinished);
         s.dispatch.importSvgFile(writeText(dir, "e.svg", "<svg><defs><path d='M0 0 L1 1'/></defs></svg>"));
         QVERIFY(finished.wait(10000));
@@ -230,7 +199,7 @@ private slots:
     void svgFailureShowsReaderText()
     {
         QTemporaryDir dir;
-        ImportScene s;
+        svgtest::DispatchScene s;
         PromptRecorder rec;
         s.dispatch.importSvgFile(writeText(dir, "bad.svg", "<svg><g></svg>"));
         QTRY_COMPARE_WITH_TIMEOUT(rec.messages.size(), 1, 10000);

@@ -1,49 +1,22 @@
 #include "io/svgexport.h"
 #include "io/svgparser.h"
 #include "job/importdispatch_svgimage.h"
-#include "leftpanel/graphicstreewidget.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "promptrecorder.h"
 #include "testregistry.h"
+#include "tst_svgsupport.h"
 
 #include <QFile>
-#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
-#include <memory>
 
 namespace {
-
-struct ExportScene
-{
-    ExportScene()
-        : scene(new MV_QGraphicsScene(QRectF(-1000, -1000, 2000, 2000)))
-        , tree(new GraphicsTreeWidget(scene.get()))
-        , dispatch([this] { return scene.get(); }, nullptr, nullptr)
-    {
-        scene->layersTree = tree.get();
-    }
-    ~ExportScene()
-    {
-        scene.reset();
-        tree.reset();
-    }
-    void add(MV_PlotObject *object)
-    {
-        scene->addPlotObject(object);
-        scene->selectItems({object});
-    }
-
-    std::unique_ptr<MV_QGraphicsScene> scene;
-    std::unique_ptr<GraphicsTreeWidget> tree;
-    SvgImageImportDispatch dispatch;
-};
 
 QPainterPath rect(double x, double y, double w, double h)
 {
@@ -77,11 +50,11 @@ class TestSvgExport : public QObject
 private slots:
     void initTestCase()
     {
-        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+        svgtest::quietDebugOutput(true);
     }
     void cleanupTestCase()
     {
-        QLoggingCategory::setFilterRules(QString());
+        svgtest::quietDebugOutput(false);
     }
 
     void drawingPlacementAndSize()
@@ -95,8 +68,8 @@ private slots:
 
     void rectangleFile()
     {
-        ExportScene s;
-        s.add(new MV_DrawingItem(rect(0, 0, 10, 20), "Rect", QTransform::fromTranslate(30, 40)));
+        svgtest::DispatchScene s;
+        s.addSelected(new MV_DrawingItem(rect(0, 0, 10, 20), "Rect", QTransform::fromTranslate(30, 40)));
         QTemporaryDir dir;
         PromptRecorder rec;
         rec.fileAnswers << QStringList{dir.filePath("out")};
@@ -117,8 +90,8 @@ private slots:
 
     void capitalSuffixGetsSvgAppended()
     {
-        ExportScene s;
-        s.add(new MV_DrawingItem(rect(0, 0, 1, 1), "Rect", QTransform()));
+        svgtest::DispatchScene s;
+        s.addSelected(new MV_DrawingItem(rect(0, 0, 1, 1), "Rect", QTransform()));
         QTemporaryDir dir;
         PromptRecorder rec;
         rec.fileAnswers << QStringList{dir.filePath("A.SVG")};
@@ -137,11 +110,11 @@ private slots:
     {
         QFETCH(bool, withImage);
         QFETCH(QString, title);
-        ExportScene s;
+        svgtest::DispatchScene s;
         if (withImage) {
             QImage image(10, 10, QImage::Format_Grayscale8);
             image.fill(0);
-            s.add(new MV_ImageItem(image, "img.png", QTransform()));
+            s.addSelected(new MV_ImageItem(image, "img.png", QTransform()));
         }
         QTemporaryDir dir;
         PromptRecorder rec;
@@ -154,8 +127,8 @@ private slots:
 
     void unwritableFileFails()
     {
-        ExportScene s;
-        s.add(new MV_DrawingItem(rect(0, 0, 1, 1), "Rect", QTransform()));
+        svgtest::DispatchScene s;
+        s.addSelected(new MV_DrawingItem(rect(0, 0, 1, 1), "Rect", QTransform()));
         PromptRecorder rec;
         rec.fileAnswers << QStringList{"/nonexistent-dir/x/out.svg"};
         s.dispatch.saveAsCurrentDocumentSVGToFile();
@@ -166,7 +139,7 @@ private slots:
     // the file's corner and scaled by 3.78 units per mm read as 96 units per inch.
     void readBackByImport()
     {
-        ExportScene s;
+        svgtest::DispatchScene s;
         QPainterPath shape;
         shape.moveTo(0, 0);
         shape.lineTo(30, 5);
@@ -175,8 +148,8 @@ private slots:
         shape.addEllipse(QRectF(5, 5, 8, 4));
         auto *a = new MV_DrawingItem(shape, "Shape", QTransform::fromTranslate(12, 34));
         auto *b = new MV_DrawingItem(rect(0, 0, 10, 20), "Rect", QTransform().translate(60, 10).rotate(30));
-        s.add(a);
-        s.add(b);
+        s.addSelected(a);
+        s.addSelected(b);
         QTemporaryDir dir;
         PromptRecorder rec;
         rec.fileAnswers << QStringList{dir.filePath("round.svg")};

@@ -1,10 +1,9 @@
 #include "io/svgparser.h"
-#include "svgtestdata.h"
+#include "tst_svgsupport.h"
 #include "testregistry.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QLoggingCategory>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -42,11 +41,11 @@ class TestSvgRealFiles : public QObject
 private slots:
     void initTestCase()
     {
-        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+        svgtest::quietDebugOutput(true);
     }
     void cleanupTestCase()
     {
-        QLoggingCategory::setFilterRules(QString());
+        svgtest::quietDebugOutput(false);
     }
 
     void folders_data()

@@ -1,12 +1,11 @@
 #include "io/svglengths.h"
 #include "io/svgparser.h"
-#include "svgtestdata.h"
+#include "tst_svgsupport.h"
 #include "testregistry.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QLoggingCategory>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -144,7 +143,7 @@ class TestSvgReference : public QObject
 private slots:
     void initTestCase()
     {
-        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+        svgtest::quietDebugOutput(true);
         rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
         styleSheet = work.filePath(QStringLiteral("outline.css"));
         QFile css(styleSheet);
@@ -153,7 +152,7 @@ private slots:
     }
     void cleanupTestCase()
     {
-        QLoggingCategory::setFilterRules(QString());
+        svgtest::quietDebugOutput(false);
         if (report.isEmpty())
             return;
         std::sort(report.begin(), report.end());
