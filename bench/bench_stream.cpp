@@ -116,19 +116,20 @@ void BM_OctagonsEncodingOnly(benchmark::State &state)
 }
 BENCHMARK(BM_OctagonsEncodingOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The whole run: flattening, ordering ("Distance"), hatch lines and encoding.
+// The whole run: flattening, ordering ("Distance" or "Chain"), hatch lines and encoding.
 void BM_OctagonsFullRun(benchmark::State &state)
 {
     const job::RunObjectSnapshot s = octagonsSnapshot();
+    const bool distance = state.range(0) != 0;
     qint64 chars = 0;
     for (auto _ : state) {
-        const QString data = runPerformer(s, true);
+        const QString data = runPerformer(s, distance);
         chars = data.size();
         benchmark::DoNotOptimize(data.constData());
     }
     reportStream(state, chars);
 }
-BENCHMARK(BM_OctagonsFullRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_OctagonsFullRun)->ArgName("distance")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

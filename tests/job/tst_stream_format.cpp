@@ -1,5 +1,6 @@
 #include "job/machinestream.h"
 #include "job/outlineblock.h"
+#include "job/rasterblock.h"
 #include "streamdecoder.h"
 #include "testregistry.h"
 
@@ -94,6 +95,23 @@ private slots:
         const QString h = stream::imageFillHeader(QRectF(0, 0, 10, 10), InfillProperties(), 118, 118,
                                                   104);
         QCOMPARE(h, QStringLiteral("I0.0000y0.0000s300x10.0000y10.0000s500x118y118p100P4i104o0b2d2r0.300e"));
+    }
+
+    void exampleHeadersFromWholeBlocks()
+    {
+        // A 118 x 118 pixel image on 10 x 10 mm plans 104 rows at 264 dpi.
+        QImage image(118, 118, QImage::Format_Grayscale8);
+        image.fill(255);
+        const FillBlock fill = buildRasterBlock(image, QTransform(), QRectF(0, 0, 10, 10),
+                                                InfillProperties());
+        QCOMPARE(fill.commands.first(), QStringLiteral("I0.0000y0.0000s300x10.0000y10.0000s500x118y118p100P4i104o0b2d2r0.300e"));
+        // Six points pack into 3 + 3 + 36 = 42 characters.
+        QPolygonF polygon;
+        for (int i = 0; i < 6; ++i)
+            polygon << QPointF(10 + i, 20 + i);
+        const OutlineBlock outline = buildOutlineBlock({polygon}, QRectF(10, 20, 30, 40),
+                                                       OutlineProperties());
+        QCOMPARE(outline.commands.first(), QStringLiteral("O10.0000y20.0000s300x30.0000y40.0000s30x100y100p4P4i1o42b0d0r0e"));
     }
 
     void outlineHeaderOfDefaultSettings()
