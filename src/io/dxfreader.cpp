@@ -20,6 +20,9 @@ namespace {
 const int kArcSteps = 99;       // an arc is drawn through 100 points
 const int kSplineSpanSteps = 100;
 const int kMaxInsertDepth = 16; // nested block references followed at most this deep
+// Copies made by block references in one file at most; a file that nests
+// references to multiply them beyond this would not finish.
+const int kMaxInsertedPaths = 2000000;
 const double kGlyphPixelSize = 100.0;
 
 bool finitePoint(const QPointF &p)
@@ -280,16 +283,24 @@ void MV_DXF_Reader::endBlock()
 
 void MV_DXF_Reader::insertBlock(const DxfBlock *block, const QTransform &transform, int depth)
 {
+    if (m_insertedPaths + block->paths.size() > kMaxInsertedPaths) {
+        if (!m_insertLimitReported)
+            qWarning() << "Too many block reference copies; further copies are left out.";
+        m_insertLimitReported = true;
+        return;
+    }
+    m_insertedPaths += block->paths.size();
     DxfBlock *target = m_currentBlock;
     for (const QPainterPath &p : block->paths)
         target->paths.append(transform.map(p));
     if (depth >= kMaxInsertDepth)
         return;
+    m_insertChain.append(block->name);
     const QList<DxfInsertRecord> nested = m_nestedInserts.value(block->name);
     for (const DxfInsertRecord &n : nested) {
         const DxfBlock *child = m_blockDefinitions.value(n.name, nullptr);
-        if (!child || child == block)
-            continue;
+        if (!child || m_insertChain.contains(child->name))
+            continue; // unknown, or a block that contains itself
         QTransform t;
         t.translate(n.insertionPoint.x(), n.insertionPoint.y());
         t.rotateRadians(n.rotation);
@@ -297,6 +308,7 @@ void MV_DXF_Reader::insertBlock(const DxfBlock *block, const QTransform &transfo
         t.translate(-child->basePointX, -child->basePointY);
         insertBlock(child, t * transform, depth + 1);
     }
+    m_insertChain.removeLast();
 }
 
 void MV_DXF_Reader::addInsert(const DxfInsertRecord &data)

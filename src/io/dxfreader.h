@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // The model-space blocks of one DXF file as paths in millimetres, y down.
@@ -98,6 +99,9 @@ private:
     QMap<QString, DxfBlock *> m_blockDefinitions;
     // INSERTs met inside a definition, expanded when the definition is inserted
     QMap<QString, QList<DxfInsertRecord>> m_nestedInserts;
+    QStringList m_insertChain; // the blocks being expanded, outermost first
+    int m_insertedPaths = 0;
+    bool m_insertLimitReported = false;
     QString m_baseName;
     bool m_inBlockDefinition = false;
     QVector<QPointF> m_solidLeft;

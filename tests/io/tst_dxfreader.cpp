@@ -211,6 +211,24 @@ private slots:
         QVERIFY(std::abs(paths[1].boundingRect().width() - 8) < 1e-6);
     }
 
+    void selfContainingBlocksEndWithoutRepeating()
+    {
+        MV_DXF_Reader r("cycle.dxf");
+        r.addHeader(millimetreHeader());
+        r.addBlock({"A", QPointF(0, 0)});
+        r.addCircle({QPointF(0, 0), 1});
+        r.addInsert({"B", QPointF(10, 0), 1, 1, 0});
+        r.addInsert({"A", QPointF(20, 0), 1, 1, 0});
+        r.endBlock();
+        r.addBlock({"B", QPointF(0, 0)});
+        r.addCircle({QPointF(0, 0), 2});
+        r.addInsert({"A", QPointF(0, 10), 1, 1, 0});
+        r.endBlock();
+        r.addInsert({"A", QPointF(100, 100), 1, 1, 0});
+        // A's circle and B's circle once each; the references back to A are left out
+        QCOMPARE(finished(r).size(), 2);
+    }
+
     void solidFirstInModelSpaceIsKept()
     {
         MV_DXF_Reader r("solid.dxf");
