@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -112,6 +114,16 @@ std::optional<QPainterPath> readShape(QXmlStreamReader &reader, QStringView name
         return std::nullopt;
     }
     return path;
+}
+
+bool isFinite(const QPainterPath &path)
+{
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (!std::isfinite(e.x) || !std::isfinite(e.y))
+            return false;
+    }
+    return true;
 }
 
 bool isShapeElement(QStringView name)
@@ -267,6 +279,10 @@ QList<QPainterPath> SVGParser::parseSvgFile(const QString &fileName, QString &er
         for (QPainterPath &path : result)
             path = scaling.map(path);
     }
+    // Transforms with huge factors can push coordinates past the range of a double;
+    // such paths cannot be drawn or cut and are left out.
+    result.erase(std::remove_if(result.begin(), result.end(), [](const QPainterPath &path) { return !isFinite(path); }),
+                 result.end());
     qCDebug(svgLog) << "svgParser::" << result.size();
     qCDebug(svgLog) << "svgParser:: -->" << result.size();
     return result;

@@ -142,6 +142,9 @@ private slots:
                                         << QList<QRectF>{QRectF(0, 0, 2, 0)};
         QTest::newRow("document order") << QByteArray("<svg><line x2='1'/><g><line x2='2'/></g><line x2='3'/></svg>")
                                         << QList<QRectF>{QRectF(0, 0, 1, 0), QRectF(0, 0, 2, 0), QRectF(0, 0, 3, 0)};
+        QTest::newRow("overflowing transform left out")
+            << QByteArray("<svg><g transform='scale(1e300) scale(1e300)'><line x2='1'/></g><line x2='2'/></svg>")
+            << QList<QRectF>{QRectF(0, 0, 2, 0)};
         QTest::newRow("rounded rect") << QByteArray("<svg><rect width='10' height='10' rx='2'/></svg>")
                                       << QList<QRectF>{QRectF(0, 0, 10, 10)};
     }
