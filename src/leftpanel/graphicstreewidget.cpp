@@ -211,6 +211,49 @@ void GraphicsTreeWidget::renumberZValues()
     }
 }
 
+void GraphicsTreeWidget::takeTopLevelRows(const QSet<QTreeWidgetItem *> &rows)
+{
+    QTreeWidgetItem *root = invisibleRootItem();
+    // A few rows are taken one by one; many at once in one pass, since finding a
+    // row means searching the rows before it.
+    if (rows.size() <= 16) {
+        for (QTreeWidgetItem *row : rows) {
+            const int index = root->indexOfChild(row);
+            if (index >= 0)
+                root->takeChild(index);
+        }
+        return;
+    }
+    const int count = root->childCount();
+    QSet<QTreeWidgetItem *> selected, expanded;
+    for (const QModelIndex &index : selectionModel()->selectedRows()) {
+        if (!index.parent().isValid())
+            selected.insert(itemFromIndex(index));
+    }
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem *row = root->child(i);
+        if (row->childCount() > 0 && isExpanded(model()->index(i, 0)))
+            expanded.insert(row);
+    }
+    const QList<QTreeWidgetItem *> all = root->takeChildren();
+    QList<QTreeWidgetItem *> kept;
+    kept.reserve(all.size());
+    for (QTreeWidgetItem *row : all) {
+        if (!rows.contains(row))
+            kept.append(row);
+    }
+    root->addChildren(kept);
+    QItemSelection selection;
+    for (int i = 0; i < kept.size(); ++i) {
+        if (selected.contains(kept.at(i)))
+            selection.select(model()->index(i, 0), model()->index(i, 0));
+        if (expanded.contains(kept.at(i)))
+            setExpanded(model()->index(i, 0), true);
+    }
+    if (!selection.isEmpty())
+        selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
 void GraphicsTreeWidget::dropEvent(QDropEvent *event)
 {
     QTreeWidget::dropEvent(event);

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QPixmap>
 #include <QPointer>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -64,6 +65,9 @@ public:
     MV_TreeItem *rowItem(const QModelIndex &index) const;
     // Gives top-level row i the z value i (groups spread their children).
     void renumberZValues();
+    // Takes the given top-level rows out of the tree (they are not deleted); the
+    // other rows keep their order, selection and expanded state.
+    void takeTopLevelRows(const QSet<QTreeWidgetItem *> &rows);
 
 public slots:
     void updateSelectionToScene();

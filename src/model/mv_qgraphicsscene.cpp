@@ -429,22 +429,6 @@ void MV_QGraphicsScene::insertPlotObject(MV_PlotObject *object)
     object->setItemZValue(z, 1);
 }
 
-void MV_QGraphicsScene::takeRowOut(MV_PlotObject *object)
-{
-    MV_TreeItem *row = object->treeItem;
-    if (!row || !layersTree || row->treeWidget() != layersTree)
-        return;
-    // The scene rebuilds its selection itself; the tree must not push its own back.
-    const QSignalBlocker treeSignals(layersTree.data());
-    if (QTreeWidgetItem *parentRow = row->parent()) {
-        parentRow->removeChild(row);
-    } else {
-        const int index = layersTree->indexOfTopLevelItem(row);
-        if (index >= 0)
-            layersTree->takeTopLevelItem(index);
-    }
-}
-
 void MV_QGraphicsScene::removePlotObjects(const QList<MV_PlotObject *> &objects)
 {
     // Removing selected objects changes the selection once for the whole list.
@@ -452,10 +436,22 @@ void MV_QGraphicsScene::removePlotObjects(const QList<MV_PlotObject *> &objects)
     {
         SelectionRebuildBlocker blocker(this);
         if (layersTree) {
+            // The scene rebuilds its selection itself; the tree must not push its
+            // own back while rows leave it.
+            const QSignalBlocker treeSignals(layersTree.data());
             const bool updates = layersTree->updatesEnabled();
             layersTree->setUpdatesEnabled(false);
-            for (MV_PlotObject *object : objects)
-                takeRowOut(object);
+            QSet<QTreeWidgetItem *> topLevelRows;
+            for (MV_PlotObject *object : objects) {
+                MV_TreeItem *row = object->treeItem;
+                if (!row || row->treeWidget() != layersTree)
+                    continue;
+                if (QTreeWidgetItem *parentRow = row->parent())
+                    parentRow->removeChild(row);
+                else
+                    topLevelRows.insert(row);
+            }
+            layersTree->takeTopLevelRows(topLevelRows);
             layersTree->setUpdatesEnabled(updates);
         }
         for (MV_PlotObject *object : objects) {

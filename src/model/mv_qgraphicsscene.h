@@ -113,7 +113,6 @@ protected:
 private:
     void applyBedStyle();
     void mirrorSelectionToTree();
-    void takeRowOut(MV_PlotObject *object);
     void selectAgain(const QList<QGraphicsItem *> &items);
 
     int m_rebuildBlockers = 0;

@@ -62,6 +62,32 @@ private slots:
         QCOMPARE(a->zValue(), 2.0);
     }
 
+    // Many rows leave in one pass; the others keep order, selection and expansion.
+    void manyRowsLeaveAtOnce()
+    {
+        Document doc;
+        QList<MV_PlotObject *> objects, leaving, staying;
+        for (int i = 0; i < 40; ++i)
+            objects << rectItem(i * 2, 0, 1, 1);
+        auto *group = new MV_GroupItem({rectItem(0, 10, 1, 1)}, "g", QTransform());
+        objects << group;
+        doc.scene->addItems(objects, false);
+        doc.tree->expandItem(group->treeItem);
+        for (int i = 0; i < objects.size(); ++i)
+            (i % 3 == 0 && objects.at(i) != group ? leaving : staying) << objects.at(i);
+        doc.scene->clearSelection();
+        doc.scene->selectItems({staying.at(1), staying.at(5), group});
+        doc.scene->deleteItems(leaving);
+        QCOMPARE(doc.rowObjects(), staying);
+        QVERIFY(staying.at(1)->treeItem->isSelected());
+        QVERIFY(staying.at(5)->treeItem->isSelected());
+        QVERIFY(!staying.at(2)->treeItem->isSelected());
+        QVERIFY(group->treeItem->isExpanded());
+        QCOMPARE(doc.scene->selectionList.size(), 3);
+        doc.scene->undoStack->undo();
+        QCOMPARE(doc.rowObjects(), staying + leaving);
+    }
+
     void destroyingTheTreeFirstLeavesObjectsWithoutRows()
     {
         Document doc;
