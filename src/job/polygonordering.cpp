@@ -19,18 +19,6 @@ constexpr double SiblingSearchLimit = 100000.0;
 // Below this many items a plain scan is quicker than building an index; both choose alike.
 constexpr int PlainScanLimit = 24;
 
-QList<QPolygonF> usablePolygons(const QList<QPolygonF> &polygons)
-{
-    QList<QPolygonF> usable;
-    usable.reserve(polygons.size());
-    for (const QPolygonF &p : polygons) {
-        QPolygonF clean = withoutNonFinitePoints(p);
-        if (!clean.isEmpty())
-            usable << clean;
-    }
-    return usable;
-}
-
 bool allUsable(const QList<QPolygonF> &polygons)
 {
     for (const QPolygonF &p : polygons) {
@@ -42,6 +30,22 @@ bool allUsable(const QList<QPolygonF> &polygons)
         }
     }
     return true;
+}
+
+// The polygons without their non-finite points, leaving out those that hold no point; the
+// list itself (not a copy) when there is nothing to leave out.
+QList<QPolygonF> usablePolygons(const QList<QPolygonF> &polygons)
+{
+    if (allUsable(polygons))
+        return polygons;
+    QList<QPolygonF> usable;
+    usable.reserve(polygons.size());
+    for (const QPolygonF &p : polygons) {
+        QPolygonF clean = withoutNonFinitePoints(p);
+        if (!clean.isEmpty())
+            usable << clean;
+    }
+    return usable;
 }
 
 // Greedy walk over points from start: each step takes the remaining point nearest to the
@@ -198,8 +202,15 @@ private:
 // ends are only nearly equal, or a slope overflows; such polygons are searched fully in x.
 BoxTree::Box containmentBox(const QPolygonF &polygon)
 {
-    const QRectF r = polygon.boundingRect();
-    BoxTree::Box box{r.left(), r.top(), r.right(), r.bottom()};
+    // The extremes of the vertices themselves: QRectF's right and bottom are sums that may
+    // fall an ulp short of them.
+    BoxTree::Box box{DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX};
+    for (const QPointF &p : polygon) {
+        box.minX = std::min(box.minX, p.x());
+        box.minY = std::min(box.minY, p.y());
+        box.maxX = std::max(box.maxX, p.x());
+        box.maxY = std::max(box.maxY, p.y());
+    }
     bool regular = true;
     for (int i = 0; i < polygon.size() && regular; ++i) {
         const QPointF &a = polygon.at(i);
@@ -225,8 +236,8 @@ BoxTree::Box containmentBox(const QPolygonF &polygon)
     return box;
 }
 
-// Index-based containment forest of non-empty polygons: parent of each polygon (-1 for a
-// root) and the children of each polygon and of the root level in insertion order.
+// Index-based containment forest of non-empty polygons: the root level and the children of
+// each polygon, each in insertion order.
 struct Forest
 {
     std::vector<int> roots;
@@ -377,8 +388,7 @@ void visitInnerFirst(Level top, OrderedChildren orderedChildren, Visit visit)
 QList<QPolygonF> orderPolygonsByDistance(QList<QPolygonF> polygons)
 {
     // The list is reordered in place: a list the caller no longer holds is not copied.
-    if (!allUsable(polygons))
-        polygons = usablePolygons(polygons);
+    polygons = usablePolygons(polygons);
     const int n = polygons.size();
     if (n < 2)
         return polygons;
