@@ -43,6 +43,10 @@ void MainWindowController::connectActions()
     connect(menu->redoAction, &QAction::triggered, mainWindow->undoGroup, &QUndoGroup::redo);
     connect(menu->newPlotAction, &QAction::triggered,
             [this] { centralWindowController->addNewDocument(QString()); });
+    connect(menu->addDXFAction, &QAction::triggered, centralWindowController,
+            &CentralWindowController::addDXFItemToCurrentDocumentScene);
+    connect(menu->saveAsDXFAction, &QAction::triggered, centralWindowController,
+            &CentralWindowController::saveAsCurrentDocumentDXFToFile);
     connect(menu->BlackThemeAction, &QAction::triggered, [this] {
         themeSelectionChanged("Black");
         saveThemeSelection("Black");
