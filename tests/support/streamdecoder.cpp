@@ -147,22 +147,29 @@ double zeroPadded(const QString &field, int offset)
     return field.toDouble();
 }
 
+// The fields both block headers start with: position, travel speed, size, working speed.
+void readPlacement(Reader &r, QChar letter, double &x, double &y, double &travel, double &width,
+                   double &height, double &speed)
+{
+    r.expect(letter);
+    x = r.fixed(4);
+    r.expect(QLatin1Char('y'));
+    y = r.fixed(4);
+    r.expect(QLatin1Char('s'));
+    travel = r.general();
+    r.expect(QLatin1Char('x'));
+    width = r.fixed(4);
+    r.expect(QLatin1Char('y'));
+    height = r.fixed(4);
+    r.expect(QLatin1Char('s'));
+    speed = r.general();
+}
+
 FillBlock readFill(Reader &r)
 {
     FillBlock b;
     b.offset = r.pos;
-    r.expect(QLatin1Char('I'));
-    b.x = r.fixed(4);
-    r.expect(QLatin1Char('y'));
-    b.y = r.fixed(4);
-    r.expect(QLatin1Char('s'));
-    b.travelSpeed = r.general();
-    r.expect(QLatin1Char('x'));
-    b.width = r.fixed(4);
-    r.expect(QLatin1Char('y'));
-    b.height = r.fixed(4);
-    r.expect(QLatin1Char('s'));
-    b.engravingSpeed = r.general();
+    readPlacement(r, QLatin1Char('I'), b.x, b.y, b.travelSpeed, b.width, b.height, b.engravingSpeed);
     r.expect(QLatin1Char('x'));
     // Pixel sizes are integers; a drawing repeats its size in mm with 4 decimals.
     const int sizeStart = r.pos;
@@ -242,18 +249,7 @@ OutlineBlock readOutline(Reader &r)
 {
     OutlineBlock b;
     b.offset = r.pos;
-    r.expect(QLatin1Char('O'));
-    b.x = r.fixed(4);
-    r.expect(QLatin1Char('y'));
-    b.y = r.fixed(4);
-    r.expect(QLatin1Char('s'));
-    b.travelSpeed = r.general();
-    r.expect(QLatin1Char('x'));
-    b.width = r.fixed(4);
-    r.expect(QLatin1Char('y'));
-    b.height = r.fixed(4);
-    r.expect(QLatin1Char('s'));
-    b.cuttingSpeed = r.general();
+    readPlacement(r, QLatin1Char('O'), b.x, b.y, b.travelSpeed, b.width, b.height, b.cuttingSpeed);
     r.expectText(QStringLiteral("x100y100p"));
     b.minPower = r.general();
     r.expect(QLatin1Char('P'));
