@@ -7,10 +7,29 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLoggingCategory>
-#include <QTest>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
+#include <functional>
+
+// Runs the event loop until the condition holds: unlike a polling wait, the loop wakes at once
+// for each reply of the serial thread, as the application's loop does.
+static bool runUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(20);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    check.start();
+    loop.exec();
+    return condition();
+}
 
 static void BM_SerialJobAt115200(benchmark::State &state)
 {
@@ -27,7 +46,7 @@ static void BM_SerialJobAt115200(benchmark::State &state)
         Machine machine;
         MachineController controller(&machine, nullptr, nullptr);
         controller.serialPortConnect(sim.portName());
-        if (!QTest::qWaitFor([&] { return machine.machineStatus.load() == Ready; }, 5000)) {
+        if (!runUntil([&] { return machine.machineStatus.load() == Ready; }, 5000)) {
             state.SkipWithError("no connection to the simulated machine");
             break;
         }
@@ -36,7 +55,7 @@ static void BM_SerialJobAt115200(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         controller.runProcess(stream);
-        const bool done = QTest::qWaitFor(
+        const bool done = runUntil(
             [&] { return sim.receivedCount() >= expected && machine.machineStatus.load() == Ready; },
             int(3 * 1000 * qint64(expected) / SimulatedMachine::lineRate115200) + 10000);
         const double seconds = timer.nsecsElapsed() / 1e9;

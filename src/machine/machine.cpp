@@ -3,7 +3,6 @@
 #include "machine/mv_qserialport.h"
 #include "machine/serialthread.h"
 
-#include <QMetaObject>
 
 Machine::Machine()
     : QObject(nullptr)
@@ -20,15 +19,7 @@ Machine::~Machine()
 {
     // The port is closed and deleted in its own thread, then the thread is asked to quit.
     if (serialThread->isRunning()) {
-        MV_QSerialPort *port = serialPort;
-        QMetaObject::invokeMethod(
-            port,
-            [port] {
-                if (port->isOpen())
-                    port->close();
-                delete port;
-            },
-            Qt::BlockingQueuedConnection);
+        serialPort->closeAndDelete();
         serialThread->quit();
         serialThread->wait();
     } else {

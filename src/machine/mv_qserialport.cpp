@@ -99,8 +99,13 @@ bool MV_QSerialPort::openPort(const QString &currentPortName)
     if (QThread::currentThread() == thread())
         return connectPort(currentPortName);
     bool opened = false;
+    closeRequested = true;
     QMetaObject::invokeMethod(
-        this, [this, currentPortName, &opened] { opened = connectPort(currentPortName); },
+        this,
+        [this, currentPortName, &opened] {
+            closeRequested = false;
+            opened = connectPort(currentPortName);
+        },
         Qt::BlockingQueuedConnection);
     return opened;
 }
@@ -108,14 +113,30 @@ bool MV_QSerialPort::openPort(const QString &currentPortName)
 void MV_QSerialPort::closePort()
 {
     auto doClose = [this] {
+        closeRequested = false;
         if (isOpen())
             close();
         portOpen = false;
     };
-    if (QThread::currentThread() == thread())
+    if (QThread::currentThread() == thread()) {
         doClose();
-    else
-        QMetaObject::invokeMethod(this, doClose, Qt::BlockingQueuedConnection);
+        return;
+    }
+    closeRequested = true;
+    QMetaObject::invokeMethod(this, doClose, Qt::BlockingQueuedConnection);
+}
+
+void MV_QSerialPort::closeAndDelete()
+{
+    closeRequested = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isOpen())
+                close();
+            delete this;
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 QString MV_QSerialPort::currentPortName() const
@@ -277,13 +298,17 @@ bool MV_QSerialPort::waitUntilWritten()
     // Waits for the line to take more bytes without reading from it: a read done inside the
     // wait would leave the port's read notifier to find nothing, which it reports as an error.
     while (bytesToWrite() > 0 && portOpen) {
-        const qint64 left = deadline.remainingTime();
-        if (left <= 0)
+        // A pending open or close gets one last attempt that does not wait.
+        const bool giveUp = closeRequested;
+        const qint64 left = giveUp ? 0 : deadline.remainingTime();
+        if (left <= 0 && !giveUp)
             return false;
         // Only write when the line takes bytes: a write that would block counts as an error.
         pollfd p {int(handle()), POLLOUT, 0};
         if (::poll(&p, 1, int(qMin<qint64>(left, 100))) > 0 && p.revents != 0)
             flush();
+        if (giveUp)
+            break;
     }
     return bytesToWrite() == 0;
 #else

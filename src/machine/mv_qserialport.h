@@ -34,6 +34,8 @@ public:
     // Called from the GUI thread: open or close in the port's thread and wait for the result.
     bool openPort(const QString &currentPortName);
     void closePort();
+    // Closes and deletes the port in its thread (the owner's destructor).
+    void closeAndDelete();
     bool isPortOpen() const { return portOpen.load(); }
     QString currentPortName() const;
     // The port's last error text, as seen in the port's thread.
@@ -75,6 +77,9 @@ private:
 
     mutable QMutex mutex;
     std::atomic<bool> portOpen{false};
+    // Set by the GUI thread before it waits for an open or close: a write still waiting for
+    // the line gives up, so the GUI thread waits no longer than one poll interval.
+    std::atomic<bool> closeRequested{false};
     QString portNameText;
     QString errorText;
     int outstanding = 0;           // written messages not yet acknowledged

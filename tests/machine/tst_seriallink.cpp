@@ -273,6 +273,23 @@ private slots:
         QCOMPARE(f.sim.messageCount(), 5);
     }
 
+    void reopeningDoesNotWaitForAStalledWrite()
+    {
+        LinkFixture f;
+        QVERIFY(f.connectLink());
+        // The machine stops reading in the first chunk; the write waits for the line.
+        f.sim.stallReadingAt(1 + 8 + 2000, 3000);
+        f.controller.runProcess(LinkFixture::jobStream(51200));
+        QVERIFY(f.sim.waitForBytes(1 + 8 + 2000));
+        QTest::qWait(200);
+        QElapsedTimer timer;
+        timer.start();
+        f.controller.serialPortConnect(f.sim.portName());
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(f.port()->isPortOpen());
+        QCOMPARE(f.status(), int(NotConnected));
+    }
+
     void oneMessageOutstanding()
     {
         LinkFixture f;
@@ -372,7 +389,7 @@ private slots:
         QTest::newRow("report split over two reads") << QByteArray("p100e") << 2 << int(Ready) << false;
         QTest::newRow("position split, ack glued") << QByteArray("X1.5Y2eA") << 3 << int(WaitingForAck) << true;
         QTest::newRow("position without end") << QByteArray("X5") << 0 << int(Ready) << false;
-        QTest::newRow("ack split from P") << QByteArray("AP") << 1 << int(ReplyP) << true;
+        QTest::newRow("P, then the ack in a second read") << QByteArray("PA") << 1 << int(WaitingForAck) << true;
     }
     void splitAndGluedReplies()
     {
