@@ -1,6 +1,5 @@
 #include "widgets/mv_qpushbutton.h"
 
-#include "widgets/dropshadow.h"
 #include "widgets/mv_widgetsupport.h"
 
 MV_QPushButton::MV_QPushButton(const QString &toolTip, const QString &objectName,
@@ -9,22 +8,8 @@ MV_QPushButton::MV_QPushButton(const QString &toolTip, const QString &objectName
                                const QString &hoverIconPath)
     : QPushButton(parent)
 {
-    normalIcon = mvwidgets::iconFromPath(iconPath);
-    hoverIcon = mvwidgets::iconFromPath(hoverIconPath);
-    mvwidgets::applyCommonSettings(this, toolTip, objectName, fixedSize);
-    if (mvwidgets::isGivenSize(iconSize))
-        setIconSize(iconSize);
-    if (normalIcon)
-        setIcon(*normalIcon);
-    shadowEnabled = shadow;
-    normalBlurRadius = 1;
-    hoverBlurRadius = 4;
-    normalShadowColor = mvwidgets::defaultShadowColor();
-    hoverShadowColor = mvwidgets::defaultShadowColor();
-    if (shadow)
-        applyDropShadow(this, 1, mvwidgets::defaultShadowColor(), QPoint(0, 0));
-    setEnabled(enabled);
-    setAttribute(Qt::WA_TranslucentBackground);
+    mvwidgets::initButton(this, toolTip, objectName, iconPath, fixedSize, iconSize, shadow, enabled,
+                          hoverIconPath);
 }
 
 MV_QPushButton::~MV_QPushButton()
@@ -56,19 +41,13 @@ void MV_QPushButton::mouseMoveEvent(QMouseEvent *event)
 void MV_QPushButton::enterEvent(QEvent *event)
 {
     QPushButton::enterEvent(event);
-    if (hoverIcon)
-        setIcon(*hoverIcon);
-    if (shadowEnabled)
-        applyDropShadow(this, hoverBlurRadius, hoverShadowColor, QPoint(0, 0));
+    mvwidgets::showHoverLook(this);
 }
 
 void MV_QPushButton::leaveEvent(QEvent *event)
 {
     QPushButton::leaveEvent(event);
-    if (normalIcon)
-        setIcon(*normalIcon);
-    if (shadowEnabled)
-        applyDropShadow(this, normalBlurRadius, normalShadowColor, QPoint(0, 0));
+    mvwidgets::showRestingLook(this, true);
 }
 
 MV_ToggleButton::MV_ToggleButton(const QString &toolTip, const QString &objectName,

@@ -12,24 +12,10 @@ MV_QToolButton::MV_QToolButton(const QString &toolTip, const QString &objectName
                                const QString &checkedHoverIconPath)
     : QToolButton(parent)
 {
-    normalIcon = mvwidgets::iconFromPath(iconPath);
-    hoverIcon = mvwidgets::iconFromPath(hoverIconPath);
+    mvwidgets::initButton(this, toolTip, objectName, iconPath, fixedSize, iconSize, shadow, enabled,
+                          hoverIconPath);
     checkedIcon = mvwidgets::iconFromPath(checkedIconPath);
     checkedHoverIcon = mvwidgets::iconFromPath(checkedHoverIconPath);
-    mvwidgets::applyCommonSettings(this, toolTip, objectName, fixedSize);
-    if (mvwidgets::isGivenSize(iconSize))
-        setIconSize(iconSize);
-    if (normalIcon)
-        setIcon(*normalIcon);
-    shadowEnabled = shadow;
-    normalBlurRadius = 1;
-    hoverBlurRadius = 4;
-    normalShadowColor = mvwidgets::defaultShadowColor();
-    hoverShadowColor = mvwidgets::defaultShadowColor();
-    if (shadow)
-        applyDropShadow(this, 1, mvwidgets::defaultShadowColor(), QPoint(0, 0));
-    setEnabled(enabled);
-    setAttribute(Qt::WA_TranslucentBackground);
 }
 
 MV_QToolButton::~MV_QToolButton()
@@ -113,17 +99,12 @@ void MV_QToolButton::mouseMoveEvent(QMouseEvent *event)
 void MV_QToolButton::enterEvent(QEvent *event)
 {
     QToolButton::enterEvent(event);
-    if (hoverIcon)
-        setIcon(*hoverIcon);
-    if (shadowEnabled)
-        applyDropShadow(this, hoverBlurRadius, hoverShadowColor, QPoint(0, 0));
+    mvwidgets::showHoverLook(this);
 }
 
 void MV_QToolButton::leaveEvent(QEvent *event)
 {
     QToolButton::leaveEvent(event);
-    if (normalIcon)
-        setIcon(*normalIcon);
-    if (shadowEnabled && !isChecked())
-        applyDropShadow(this, normalBlurRadius, normalShadowColor, QPoint(0, 0));
+    // A checked tool button keeps its glow after the pointer leaves.
+    mvwidgets::showRestingLook(this, !isChecked());
 }
