@@ -148,7 +148,7 @@ public:
         m_entries.reserve(items.size());
         for (size_t k = 0; k < items.size(); ++k) {
             if (k == 0 || items[k].cx != items[k - 1].cx || items[k].cy != items[k - 1].cy)
-                m_cells.push_back({items[k].cx, items[k].cy, int(k), int(k), int(k)});
+                m_cells.push_back({items[k].cx, items[k].cy, int(k), int(k)});
             m_entries.push_back(items[k].entry);
             m_cells.back().end = int(k) + 1;
         }
@@ -194,9 +194,8 @@ private:
     {
         qint64 cx;
         qint64 cy;
-        int begin;
+        int head; // entries before it belong to removed fragments
         int end;
-        int head;
     };
 
     static qint64 cell(double v) { return qint64(std::floor(v / CellSize)); }
