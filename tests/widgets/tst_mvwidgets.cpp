@@ -7,6 +7,7 @@
 #include "widgets/mv_qpushbutton.h"
 #include "widgets/mv_qslider.h"
 #include "widgets/mv_qtoolbutton.h"
+#include "widgets/viewportfactory.h"
 
 #include <QAbstractItemModel>
 #include <QCompleter>
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QIntValidator>
 #include <QLineEdit>
+#include <QOpenGLWidget>
 #include <QPainter>
 #include <QPointer>
 #include <QSignalSpy>
@@ -415,6 +417,13 @@ private slots:
         QTest::mouseRelease(&box, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
         QCOMPARE(int(box.checkState()), after);
         QCOMPARE(clicked.count(), 0);
+    }
+
+    void viewportFollowsOpenGL()
+    {
+        std::unique_ptr<QWidget> viewport(viewport::createViewport());
+        QVERIFY(viewport);
+        QCOMPARE(qobject_cast<QOpenGLWidget *>(viewport.get()) != nullptr, viewport::openGLAvailable());
     }
 
     void tabBarUsesOneSize()
