@@ -1,5 +1,7 @@
 #include "model/plotproperties.h"
 
+#include <QDebug>
+#include <QFile>
 #include <QGraphicsItem>
 
 PlotPropertiesPtr defaultPlotProperties = PlotPropertiesPtr::create();
@@ -8,6 +10,29 @@ PlotPropertiesPtr copyOfDefaultPlotProperties()
 {
     return defaultPlotProperties ? PlotPropertiesPtr::create(*defaultPlotProperties)
                                  : PlotPropertiesPtr::create();
+}
+
+PlotPropertiesPtr readPlotProperties(QDataStream &stream)
+{
+    PlotPropertiesPtr record = copyOfDefaultPlotProperties();
+    stream >> *record;
+    return stream.status() == QDataStream::Ok ? record : PlotPropertiesPtr();
+}
+
+bool loadDefaultPlotProperties(const QString &filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QDataStream in(&file);
+    PlotPropertiesPtr record = readPlotProperties(in);
+    if (!record) {
+        // A damaged preset file must not give every new object zero speeds and powers.
+        qWarning() << "loadDefaultPlotProperties: unreadable preset file" << filePath;
+        return false;
+    }
+    defaultPlotProperties = record;
+    return true;
 }
 
 bool InfillProperties::operator==(const InfillProperties &o) const

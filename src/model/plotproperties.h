@@ -66,6 +66,15 @@ extern PlotPropertiesPtr defaultPlotProperties;
 // every record read from a stream).
 PlotPropertiesPtr copyOfDefaultPlotProperties();
 
+// Reads one record as item records and preset files hold it (name, infill,
+// outline) into a new copy of the default record; null when the stream fails.
+PlotPropertiesPtr readPlotProperties(QDataStream &stream);
+
+// The preset list's start-up step: when the preset file at `filePath`
+// ("savedPlotProperties/Default.vtp") reads completely, its record becomes the
+// default record. Returns whether it did; otherwise the default stays as it was.
+bool loadDefaultPlotProperties(const QString &filePath);
+
 // Mixed-value markers of the merge.
 constexpr double MixedDoubleMarker = 1e8;
 constexpr qint32 MixedIntMarker = 100000000;

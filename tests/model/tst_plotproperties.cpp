@@ -4,6 +4,8 @@
 #include "model/plotproperties.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
 #include <QRandomGenerator>
@@ -124,6 +126,39 @@ private slots:
         in >> read;
         QCOMPARE(in.status(), QDataStream::ReadPastEnd);
         QCOMPARE(read.outline.CuttingSpeed, 0.0);
+    }
+
+    void defaultPresetFileReplacesTheBuiltInRecord()
+    {
+        const PlotPropertiesPtr builtIn = defaultPlotProperties;
+        QTemporaryDir dir;
+        PlotProperties preset;
+        preset.infill.DPI = 508;
+        const QString path = dir.filePath("Default.vtp");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(streamed(preset));
+        file.close();
+
+        QVERIFY(loadDefaultPlotProperties(path));
+        QCOMPARE(defaultPlotProperties->infill.DPI, 508);
+        MV_DrawingItem item(modeltest::rectPath(0, 0, 5, 5), "a", QTransform());
+        QCOMPARE(item.plotProperties, defaultPlotProperties);
+        defaultPlotProperties = builtIn;
+    }
+
+    void damagedOrMissingPresetFileKeepsTheDefault()
+    {
+        const PlotPropertiesPtr builtIn = defaultPlotProperties;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Default.vtp");
+        QVERIFY(!loadDefaultPlotProperties(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(streamed(PlotProperties()).left(50));
+        file.close();
+        QVERIFY(!loadDefaultPlotProperties(path));
+        QCOMPARE(defaultPlotProperties, builtIn);
     }
 
     void mergeInfill_data()
