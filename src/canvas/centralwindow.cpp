@@ -40,6 +40,9 @@ void Graphics_ViewUtilitiesWidget::buildUi()
     zoomToAreaBtn = new MV_QToolButton("Zoom to Area", "zoomToAreaBtn",
                                        ":graphicsWidgets_dark/zoomWindowIcon.png", size, icon, this,
                                        true, true);
+    for (QWidget *button : {static_cast<QWidget *>(showAllBtn), static_cast<QWidget *>(zoomToFitBtn),
+                            static_cast<QWidget *>(zoomToSelectionBtn), static_cast<QWidget *>(zoomToAreaBtn)})
+        button->setAttribute(Qt::WA_TranslucentBackground);
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(showAllBtn);
     layout->addWidget(zoomToFitBtn);
@@ -67,6 +70,7 @@ void Graphics_SettingsAndMachineWidget::buildUi()
     auto makeToggle = [this](const QString &text, const QString &name) {
         auto *button = new MV_QToolButton(text, name, QString(), QSize(72, 24), QSize(72, 24), this,
                                           true, true);
+        button->setAttribute(Qt::WA_TranslucentBackground);
         button->setText(text);
         button->normalBlurRadius = 5;
         button->hoverBlurRadius = 12;
@@ -133,6 +137,7 @@ CentralWindow::CentralWindow(QWidget *parent)
 
     addDocBtn = new MV_QToolButton(QString(), "addDocBtn", QString(), QSize(30, 10), QSize(30, 10),
                                    this, true, true);
+    addDocBtn->setAttribute(Qt::WA_TranslucentBackground);
     addDocBtn->setText("+");
     setCornerWidget(addDocBtn, Qt::BottomLeftCorner);
     addDocBtn->setStyleSheet("QToolButton{margin:0; min-width:30px; min-height:20px;"
