@@ -14,6 +14,8 @@
 #include <QMetaMethod>
 #include <QWidget>
 
+#include <algorithm>
+
 MachineController::MachineController(MainWindowController *parent)
     : MachineController(parent->mainWindow->machine, parent->mainWindow, nullptr, parent)
 {
@@ -247,6 +249,15 @@ void MachineController::sendFileViaSerialPort(QRectF rect, QString fullRunData)
 
 void MachineController::sendJob(const QString &caller, const QString &header, const QString &stream)
 {
+    // The header counts characters and the machine counts bytes: a character above 127 would
+    // take two bytes and shift every later byte of the job, so such a stream is refused.
+    const auto wide = std::find_if(stream.cbegin(), stream.cend(), [](QChar c) { return c.unicode() > 127; });
+    if (wide != stream.cend()) {
+        qWarning() << caller << "refused: character" << wide->unicode() << "at" << (wide - stream.cbegin());
+        Prompt::critical(mainWindow, QStringLiteral("Error"),
+                         QStringLiteral("The job contains a character the machine cannot take; nothing was sent."));
+        return;
+    }
     const QStringList chunks = MachineMessages::jobChunks(stream);
     qDebug() << "Total Data Size: " << stream.size() << "\t# of data chunks:" << chunks.size();
     serialPort->queueJob(header, chunks);

@@ -137,6 +137,21 @@ private slots:
         QCOMPARE(values, progress);
     }
 
+    void jobWithWideCharacterIsRefused()
+    {
+        LinkFixture f;
+        QVERIFY(f.connectLink());
+        f.controller.moveZ(1);
+        QVERIFY(f.sim.waitForMessages(2));
+        QString stream = LinkFixture::jobStream(1000);
+        stream[500] = QChar(0xE9);
+        f.controller.runProcess(stream);
+        QCOMPARE(f.prompts.messages.size(), 1);
+        QCOMPARE(f.prompts.messages.first().icon, QMessageBox::Critical);
+        QTest::qWait(100);
+        QCOMPARE(f.sim.received(), QByteArray("*Z1.00e"));
+    }
+
     void progressEndReturnsReady()
     {
         LinkFixture f;
