@@ -54,8 +54,16 @@ void crossEdge(QLineF &edge, const QLineF &scan, double y, std::vector<QPointF> 
 // Adds the crossings of one polygon to the rows its bounding rectangle holds. Each row
 // intersects, in edge order, only the edges whose current y range reaches it; an edge
 // outside that reach would neither be shifted nor give a bounded intersection.
+struct EdgeBuffers
+{
+    std::vector<QLineF> edges;
+    std::vector<int> byTop;
+    std::vector<int> active; // edge indices in edge order
+};
+
 void addPolygonCrossings(const QPolygonF &polygon, const std::vector<double> &rowY,
-                         const std::vector<QLineF> &scanLines, std::vector<std::vector<QPointF>> &rows)
+                         const std::vector<QLineF> &scanLines, std::vector<std::vector<QPointF>> &rows,
+                         EdgeBuffers &buffers)
 {
     const QRectF box = polygon.boundingRect();
     const double top = box.y();
@@ -65,12 +73,14 @@ void addPolygonCrossings(const QPolygonF &polygon, const std::vector<double> &ro
     if (firstRow >= endRow)
         return;
 
-    std::vector<QLineF> edges;
+    std::vector<QLineF> &edges = buffers.edges;
+    edges.clear();
     for (int i = 0; i + 1 < polygon.size(); ++i)
         edges.emplace_back(polygon.at(i), polygon.at(i + 1));
     const bool sweep = withinSweepLimit(polygon);
 
-    std::vector<int> byTop(edges.size());
+    std::vector<int> &byTop = buffers.byTop;
+    byTop.resize(edges.size());
     for (size_t e = 0; e < edges.size(); ++e)
         byTop[e] = int(e);
     auto topOf = [&](int e) {
@@ -79,7 +89,8 @@ void addPolygonCrossings(const QPolygonF &polygon, const std::vector<double> &ro
     };
     std::stable_sort(byTop.begin(), byTop.end(), [&](int a, int b) { return topOf(a) < topOf(b); });
     size_t nextToActivate = 0;
-    std::vector<int> active; // edge indices in edge order
+    std::vector<int> &active = buffers.active;
+    active.clear();
 
     for (auto r = firstRow; r < endRow; ++r) {
         const double y = rowY[size_t(r)];
@@ -147,8 +158,9 @@ QList<QList<QPointF>> getInfillLines(const QList<QPolygonF> &polygons, double pi
     }
 
     std::vector<std::vector<QPointF>> crossings(static_cast<size_t>(rowCount));
+    EdgeBuffers buffers;
     for (const QPolygonF &polygon : polygons)
-        addPolygonCrossings(withoutNonFinitePoints(polygon), rowY, scanLines, crossings);
+        addPolygonCrossings(withoutNonFinitePoints(polygon), rowY, scanLines, crossings, buffers);
     rows.reserve(rowCount);
     for (int i = 0; i < rowCount; ++i)
         rows << finishRow(i, crossings[size_t(i)]);
