@@ -116,15 +116,10 @@ void CentralWindowController::addNewDocument(QString docFileName)
     centralWindow->addTab(view, document->fileName);
     centralWindow->setCurrentWidget(view);
 
-    if (!docFileName.isEmpty()) {
-        QFile file(docFileName);
-        if (!file.open(QIODevice::ReadOnly)) {
-            Prompt::information(centralWindow, tr("Unable to open file"), file.errorString());
-            return;
-        }
-        QDataStream in(&file);
-        in.setVersion(QDataStream::Qt_5_6);
-        in >> scene;
+    if (!docFileName.isEmpty() && !loadDocumentFile(document)) {
+        // No tab stays bound to a file that was not read: a later Save would replace it.
+        discardDocument(document);
+        return;
     }
 
     scene->setMachineModel(mainWindow->machine->machineModel);
@@ -150,7 +145,7 @@ Document *CentralWindowController::documentOfView(QWidget *page) const
 bool CentralWindowController::isDocumentAlreadyOpened(QString filePath, bool changeCurrentWidget)
 {
     for (Document *document : documents) {
-        if (document->filePath == filePath) {
+        if (isSameFile(document->filePath, filePath)) {
             if (changeCurrentWidget)
                 centralWindow->setCurrentWidget(document->view);
             return true;

@@ -35,7 +35,8 @@ public:
     MV_QGraphicsScene *currentScene = nullptr;
     Document *currentDocument = nullptr;
     Document *runDocument = nullptr;
-    QList<MV_PlotObject *> copiedItems;
+    // The objects of the last Copy; entries become null when their object is destroyed.
+    QList<QPointer<MV_PlotObject>> copiedItems;
     QList<Document *> documents;
     bool runPolygonModeDistance = false;
     int previousTabIndex = -1;
@@ -71,6 +72,11 @@ public slots:
     void addSVGItemToCurrentDocumentScene();
     void addImageItemToCurrentDocumentScene();
     void saveAsCurrentDocumentSVGToFile();
+    // Document files (centralwindowcontroller_files.cpp).
+    void openDocumentFile();
+    void saveCurrentDocumentToFile();
+    void saveAsCurrentDocumentToFile();
+    void pasteCopiedItems();
 
 private slots:
     void removeCurrentDocument(int index);
@@ -80,4 +86,14 @@ private:
     void setupRunDispatch();
     void refreshRunWidgets();
     Document *documentOfView(QWidget *view) const;
+    // Reads the document's file into its scene; false when the file cannot be opened.
+    bool loadDocumentFile(Document *document);
+    // Writes the current scene to the document's file without ever damaging the old one.
+    bool writeDocumentFile(Document *document);
+    // Removes a document's tab and everything made for it.
+    void discardDocument(Document *document);
+
+public:
+    // Whether two paths name the same file (symbolic links and relative segments resolved).
+    static bool isSameFile(const QString &a, const QString &b);
 };
