@@ -2,9 +2,11 @@
 #include "job/pathflattening.h"
 #include "testregistry.h"
 
+#include <QFont>
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -255,6 +257,28 @@ private slots:
         fragments << poly({{3e12, -3e12}, {3e12 + 10, -3e12}})
                   << poly({{3e12 + 10 + 0.5, -3e12}, {3e12 + 20, -3e12 + 5}});
         QVERIFY(georef::identical(joinPathFragments(fragments), georef::joinPathFragments(fragments)));
+    }
+
+    void textOutlinesMatchPlainJoining()
+    {
+        // Glyph outlines cut into pieces, as imports deliver them, in shuffled order.
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(30);
+        QPainterPath text;
+        text.addText(0, 30, font, QStringLiteral("Outline & 8 @"));
+        QList<QPolygonF> pieces;
+        for (const QPolygonF &contour : getPolygonsFromPathUnrefined(text)) {
+            for (int start = 0; start + 1 < contour.size(); start += 37)
+                pieces << contour.mid(start, 38);
+        }
+        QRandomGenerator rng(3);
+        std::shuffle(pieces.begin(), pieces.end(), rng);
+        const QList<QPolygonF> joined = joinPathFragments(pieces);
+        QVERIFY(georef::identical(joined, georef::joinPathFragments(pieces)));
+        int closed = 0;
+        for (const QPolygonF &p : joined)
+            closed += isClosed(p) ? 1 : 0;
+        QCOMPARE(closed, getPolygonsFromPath(text).size());
     }
 
     void thinningMatchesRecursiveSplit()
