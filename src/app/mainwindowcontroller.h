@@ -32,6 +32,10 @@ signals:
     void mainThemeStateChanged(QString theme);
 
 public slots:
+    // Theme (mainwindowcontroller_theme.cpp).
+    void setButtonShadow(MV_QToolButton *button);
+    void setTextButtonShadow(MV_QToolButton *button);
+    void setCheckBoxColor(MV_QCheckBox *button);
     void saveThemeSelection(QString theme);
     void readThemeSelection();
     void themeSelectionChanged(QString theme);
