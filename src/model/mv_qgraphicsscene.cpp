@@ -32,6 +32,15 @@ QList<MV_PlotObject *> plotObjectsOf(const QList<QGraphicsItem *> &items)
     return objects;
 }
 
+QList<QGraphicsItem *> graphicsItemsOf(const QList<MV_PlotObject *> &objects)
+{
+    QList<QGraphicsItem *> items;
+    items.reserve(objects.size());
+    for (MV_PlotObject *object : objects)
+        items.append(object);
+    return items;
+}
+
 MV_PlotObject *plotObjectOf(QGraphicsItem *item)
 {
     return item ? qobject_cast<MV_PlotObject *>(item->toGraphicsObject()) : nullptr;
@@ -227,12 +236,12 @@ void MV_QGraphicsScene::updateSelectionProperties()
     emit selectionPropertiesChanged();
 }
 
-void MV_QGraphicsScene::selectAgain(const QList<QGraphicsItem *> &items)
+void MV_QGraphicsScene::setItemsSelected(const QList<QGraphicsItem *> &items, bool selected)
 {
     {
         SelectionRebuildBlocker blocker(this);
         for (QGraphicsItem *item : items)
-            item->setSelected(true);
+            item->setSelected(selected);
     }
     updateSelectedItems();
 }
@@ -248,27 +257,17 @@ void MV_QGraphicsScene::refreshSelection()
     }
     // The selection passed through empty.
     selectionOrder.clear();
-    selectAgain(items);
+    setItemsSelected(items, true);
 }
 
 void MV_QGraphicsScene::selectItems(const QList<MV_PlotObject *> &objects)
 {
-    {
-        SelectionRebuildBlocker blocker(this);
-        for (MV_PlotObject *object : objects)
-            object->setSelected(true);
-    }
-    updateSelectedItems();
+    setItemsSelected(graphicsItemsOf(objects), true);
 }
 
 void MV_QGraphicsScene::deselectItems(const QList<MV_PlotObject *> &objects)
 {
-    {
-        SelectionRebuildBlocker blocker(this);
-        for (MV_PlotObject *object : objects)
-            object->setSelected(false);
-    }
-    updateSelectedItems();
+    setItemsSelected(graphicsItemsOf(objects), false);
 }
 
 void MV_QGraphicsScene::selectAllItems()
@@ -302,7 +301,7 @@ void MV_QGraphicsScene::alignSelectedItems(Qt::Alignment alignmentFlags)
     }
     updateSelectedItems();
     undoStack->push(new AlignCommand(this, items, boxTransform, reference, int(alignmentFlags)));
-    selectAgain(items);
+    setItemsSelected(items, true);
 }
 
 void MV_QGraphicsScene::onSelectionBoxTransformed(bool mergeUndoCommand)

@@ -113,7 +113,8 @@ protected:
 private:
     void applyBedStyle();
     void mirrorSelectionToTree();
-    void selectAgain(const QList<QGraphicsItem *> &items);
+    // Selects or deselects the items and rebuilds the selection state once.
+    void setItemsSelected(const QList<QGraphicsItem *> &items, bool selected);
 
     int m_rebuildBlockers = 0;
     // Top-level plot objects inserted and not removed: the z value of the next

@@ -60,28 +60,26 @@ void MV_QGraphicsTextItem::refitWidth()
     setTextWidth(boundingRect().width());
 }
 
-void MV_QGraphicsTextItem::updateBlockFormat(QTextBlockFormat format)
+void MV_QGraphicsTextItem::applyToSelection(const std::function<void(QTextCursor &)> &merge)
 {
     QTextCursor cursor = textCursor();
     if (!cursor.hasSelection())
         cursor.select(QTextCursor::Document);
-    cursor.mergeBlockFormat(format);
+    merge(cursor);
     setTextCursor(cursor);
     refitWidth();
     setFocus(Qt::OtherFocusReason);
     update();
 }
 
+void MV_QGraphicsTextItem::updateBlockFormat(QTextBlockFormat format)
+{
+    applyToSelection([&format](QTextCursor &cursor) { cursor.mergeBlockFormat(format); });
+}
+
 void MV_QGraphicsTextItem::updateCharFormat(QTextCharFormat format)
 {
-    QTextCursor cursor = textCursor();
-    if (!cursor.hasSelection())
-        cursor.select(QTextCursor::Document);
-    cursor.mergeCharFormat(format);
-    setTextCursor(cursor);
-    refitWidth();
-    setFocus(Qt::OtherFocusReason);
-    update();
+    applyToSelection([&format](QTextCursor &cursor) { cursor.mergeCharFormat(format); });
 }
 
 void MV_QGraphicsTextItem::updateGeometry(int, int, int)

@@ -6,6 +6,7 @@
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <functional>
 
 class MV_TextItem;
 
@@ -31,6 +32,10 @@ public slots:
     void updateGeometry();
 
 protected:
+    // Merges a format into the selected text, or into the whole text when nothing
+    // is selected, keeps the selection and refits the box.
+    void applyToSelection(const std::function<void(QTextCursor &)> &merge);
+
     bool sceneEvent(QEvent *event) override;
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
