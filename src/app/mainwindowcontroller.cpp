@@ -2,6 +2,14 @@
 
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
+#include "canvas/mv_qgraphicsview.h"
+#include "canvas/sketcher.h"
+#include "model/mv_plotobject.h"
+#include "model/mv_qgraphicsscene.h"
+#include "settings/configpanel.h"
+#include "tools/imagemenu.h"
+#include "tools/toolpanelcontrollers.h"
+#include "tools/vectormenu.h"
 #include "job/centralwindowcontroller.h"
 #include "leftpanel/leftpanelcontroller.h"
 #include "machine/machinecontroller.h"
@@ -27,20 +35,101 @@ MainWindowController::MainWindowController(MainWindow *parent)
 void MainWindowController::connectActions()
 {
     MainMenu *menu = mainWindow->mainMenu;
+    CustomContextMenu *context = mainWindow->contextMenu;
+    CentralWindowController *central = centralWindowController;
+    ImagePanelController *image = topPanelController->imagePanelController;
+    ImageDitherPanelController *dither = topPanelController->imageDitherPanelController;
+    VectorPanelController *vector = topPanelController->vectorPanelController;
+    ConfigPanelController *config = topPanelController->configPanelController;
+    AdvanceConfigPanelController *advanceConfig = topPanelController->advanceConfigPanelController;
+    ImageMenu *imageMenu = menu->imageMenu;
+    VectorMenu *vectorMenu = menu->vectorMenu;
+
+    // Small handlers run with the action as context; they look up the current document
+    // when the action fires.
+    auto onTriggered = [](QAction *action, auto handler) {
+        QObject::connect(action, &QAction::triggered, action, handler, Qt::DirectConnection);
+    };
+    auto sketchMode = [this](int mode) {
+        if (MV_QGraphicsScene *scene = centralWindowController->currentScene)
+            scene->sketcher->mode = mode;
+    };
+
+    onTriggered(menu->sortPolygonsMenu->sortByDistanceAction, [central](bool) { central->handleRunPolygonMode(true); });
+    onTriggered(menu->sortPolygonsMenu->sortByChainsAction, [central](bool) { central->handleRunPolygonMode(false); });
+    connect(menu->settingsMenu->configPanelAction, &QAction::triggered, config,
+            &ConfigPanelController::performConfigPanelAction);
+    connect(menu->settingsMenu->advanceConfigPanelAction, &QAction::triggered, advanceConfig,
+            &AdvanceConfigPanelController::performAdvanceConfigPanelAction);
     connect(menu->undoAction, &QAction::triggered, mainWindow->undoGroup, &QUndoGroup::undo);
     connect(menu->redoAction, &QAction::triggered, mainWindow->undoGroup, &QUndoGroup::redo);
-    connect(menu->newPlotAction, &QAction::triggered,
-            [this] { centralWindowController->addNewDocument(QString()); });
-    connect(menu->addDXFAction, &QAction::triggered, centralWindowController,
-            &CentralWindowController::addDXFItemToCurrentDocumentScene);
-    connect(menu->saveAsDXFAction, &QAction::triggered, centralWindowController,
-            &CentralWindowController::saveAsCurrentDocumentDXFToFile);
-    connect(menu->BlackThemeAction, &QAction::triggered, [this] {
+    onTriggered(menu->zoomToAction, [central](bool) {
+        if (central->currentView)
+            central->currentView->zoomTo();
+    });
+    onTriggered(menu->newPlotAction, [central](bool) { central->addNewDocument(QString()); });
+    onTriggered(menu->openAction, [central](bool) { central->openDocumentFile(); });
+    onTriggered(menu->saveAction, [central](bool) { central->saveCurrentDocumentToFile(); });
+    onTriggered(menu->saveAsAction, [central](bool) { central->saveAsCurrentDocumentToFile(); });
+    onTriggered(menu->saveAsSVGAction, [central](bool) { central->saveAsCurrentDocumentSVGToFile(); });
+    onTriggered(menu->saveAsDXFAction, [central](bool) { central->saveAsCurrentDocumentDXFToFile(); });
+    onTriggered(menu->addImageAction, [central](bool) { central->addImageItemToCurrentDocumentScene(); });
+    onTriggered(menu->addSVGAction, [central](bool) { central->addSVGItemToCurrentDocumentScene(); });
+    onTriggered(menu->addDXFAction, [central](bool) { central->addDXFItemToCurrentDocumentScene(); });
+    onTriggered(menu->drawLineAction, [sketchMode](bool checked) { sketchMode(checked ? SketchLine : SketchSelect); });
+    onTriggered(menu->drawRectAction, [sketchMode](bool checked) { sketchMode(checked ? SketchRectangle : SketchSelect); });
+    onTriggered(menu->drawEllipseAction, [sketchMode](bool checked) { sketchMode(checked ? SketchEllipse : SketchSelect); });
+    onTriggered(menu->drawPolygonAction, [sketchMode](bool checked) { sketchMode(checked ? SketchPolygon : SketchSelect); });
+    onTriggered(menu->addTextAction, [sketchMode](bool checked) { sketchMode(checked ? SketchText : SketchSelect); });
+    onTriggered(menu->deleteAction, [central](bool) {
+        if (central->currentScene)
+            central->currentScene->deleteSelectedItems();
+    });
+    onTriggered(menu->copyAction, [central](bool) {
+        central->copiedItems.clear();
+        if (!central->currentScene)
+            return;
+        for (QGraphicsItem *item : qAsConst(central->currentScene->selectionList)) {
+            if (auto *object = dynamic_cast<MV_PlotObject *>(item))
+                central->copiedItems.append(object);
+        }
+    });
+    onTriggered(menu->pasteAction, [central](bool) { central->pasteCopiedItems(); });
+    onTriggered(context->unGroupAction, [image](bool) { image->performUnGroupAction(); });
+    onTriggered(context->groupAction, [image](bool) { image->performGroupAction(); });
+    for (QAction *action : {static_cast<QAction *>(imageMenu->imageAdjustmentsAction),
+                            static_cast<QAction *>(imageMenu->imageInvertAction),
+                            static_cast<QAction *>(imageMenu->imageTrimAction),
+                            static_cast<QAction *>(imageMenu->imageCropAction),
+                            static_cast<QAction *>(imageMenu->imageEraseAction)})
+        connect(action, &QAction::triggered, image, &ImagePanelController::performImageAction);
+    connect(imageMenu->imageDitheringAction, &QAction::triggered, dither,
+            &ImageDitherPanelController::performDitheringAction);
+    onTriggered(imageMenu->imageTraceAction, [image](bool) { image->addImageTraceItems(); });
+    connect(imageMenu->imageRestoreAction, &QAction::triggered, image, &ImagePanelController::performImageAction);
+    for (QAction *action : {static_cast<QAction *>(vectorMenu->vectorUniteAction),
+                            static_cast<QAction *>(vectorMenu->vectorSubtractAction),
+                            static_cast<QAction *>(vectorMenu->vectorIntersectAction),
+                            static_cast<QAction *>(vectorMenu->vectorExcludeAction),
+                            static_cast<QAction *>(vectorMenu->vectorBoundaryAction),
+                            static_cast<QAction *>(vectorMenu->vectorSimplifyAction),
+                            static_cast<QAction *>(vectorMenu->vectorOffsetAction),
+                            static_cast<QAction *>(vectorMenu->vectorNestingAction),
+                            static_cast<QAction *>(vectorMenu->vectorRestoreAction)})
+        connect(action, &QAction::triggered, vector, &VectorPanelController::performVectorAction);
+    onTriggered(menu->BlackThemeAction, [this](bool) {
         themeSelectionChanged("Black");
         saveThemeSelection("Black");
     });
-    connect(menu->whiteThemeAction, &QAction::triggered, [this] {
+    onTriggered(menu->whiteThemeAction, [this](bool) {
         themeSelectionChanged("White");
         saveThemeSelection("White");
     });
+    // Exit closes the main window, which ends the program.
+    onTriggered(menu->exitAction, [this](bool) { mainWindow->close(); });
+
+    const ConfigProperties stored = config->readConfigPropertiesFromFile();
+    // The stored model reaches the machine panel through the central controller.
+    if (central->metaObject()->indexOfSlot("updateMachinePanelController_model(QString)") >= 0)
+        QMetaObject::invokeMethod(central, "updateMachinePanelController_model", Q_ARG(QString, stored.machineModel));
 }

@@ -2,9 +2,15 @@
 // Controllers of the image, dithering, vector and text tool frames. Each keeps the top panel
 // controller (its way to the main window controller and the current document), the frame that
 // it drives and the main window.
+#include <QList>
 #include <QObject>
+#include <QPointer>
 
 class ImageToolsTopFrame;
+class MV_PlotObject;
+class MV_QGraphicsScene;
+class QGraphicsItem;
+class QMessageBox;
 class MainWindow;
 class TextToolsTopFrame;
 class TopPanelController;
@@ -19,6 +25,29 @@ public:
     TopPanelController *topPanelController = nullptr;
     ImageToolsTopFrame *imageToolsTopFrame = nullptr;
     MainWindow *mainWindow = nullptr;
+    // The small box shown while objects are ungrouped; null when none is shown.
+    QMessageBox *processingMessage = nullptr;
+
+    // The scene of the current document, or null.
+    MV_QGraphicsScene *currentScene() const;
+
+public slots:
+    void performImageAction();
+    void addImageTraceItems();
+    void performGroupAction();
+    void performUnGroupAction();
+    void showProcessingMessage(QString message);
+    void hideProcessingMessage();
+    void unGroupProcess(QList<QGraphicsItem *> items);
+    void handleUnGroupResult(QList<MV_PlotObject *> unGroupedItems);
+    void batchAddPlotObjects(MV_QGraphicsScene *scene, QList<MV_PlotObject *> items, int startIndex);
+
+private:
+    void buildGroupItem(QMessageBox *waitBox, QPointer<MV_QGraphicsScene> scene,
+                        QList<QPointer<MV_PlotObject>> collected);
+    // Objects whose hiding waits for their copies (the copying thread still reads them).
+    QList<QPointer<MV_PlotObject>> pendingUnGroupSources;
+    QPointer<MV_QGraphicsScene> pendingUnGroupScene;
 };
 
 class ImageDitherPanelController : public QObject
@@ -31,6 +60,8 @@ public:
     TopPanelController *topPanelController = nullptr;
     ImageToolsTopFrame *imageToolsTopFrame = nullptr;
     MainWindow *mainWindow = nullptr;
+public slots:
+    void performDitheringAction();
 };
 
 class VectorPanelController : public QObject
@@ -42,6 +73,8 @@ public:
     TopPanelController *topPanelController = nullptr;
     VectorToolsTopFrame *vectorToolsTopFrame = nullptr;
     MainWindow *mainWindow = nullptr;
+public slots:
+    void performVectorAction();
 };
 
 class TextPanelController : public QObject

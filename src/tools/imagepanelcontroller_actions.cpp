@@ -1,0 +1,282 @@
+// The Image menu's in-place actions and the canvas context menu's Group and Un-Group.
+#include "tools/toolpanelcontrollers.h"
+
+#include "app/mainmenu.h"
+#include "app/mainwindow.h"
+#include "app/mainwindowcontroller.h"
+#include "job/centralwindowcontroller.h"
+#include "model/itemfactory.h"
+#include "model/metatypes.h"
+#include "model/mv_drawingitem.h"
+#include "model/mv_groupitem.h"
+#include "model/mv_imageitem.h"
+#include "model/mv_qgraphicsscene.h"
+#include "model/sceneworkers.h"
+#include "tools/imagemenu.h"
+#include "tools/toppanelcontroller.h"
+#include "widgets/mv_qaction.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QGraphicsView>
+#include <QMessageBox>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+constexpr int UnGroupBatchSize = 50;
+
+bool isPlotObject(const QGraphicsItem *item)
+{
+    const int type = item->type();
+    return type == ItemType::Image || type == ItemType::Drawing || type == ItemType::Text ||
+           type == ItemType::Group;
+}
+
+} // namespace
+
+MV_QGraphicsScene *ImagePanelController::currentScene() const
+{
+    CentralWindowController *central = topPanelController->mainWindowController->centralWindowController;
+    return central ? central->currentScene : nullptr;
+}
+
+void ImagePanelController::performImageAction()
+{
+    MV_QGraphicsScene *scene = currentScene();
+    ImageMenu *menu = mainWindow->mainMenu->imageMenu;
+    QObject *action = sender();
+    if (!scene)
+        return;
+    const bool invert = action == menu->imageInvertAction;
+    const bool restore = action == menu->imageRestoreAction;
+    if (!invert && !restore) {
+        qDebug() << "ImagePanelController::performImageAction: no tool for" << action;
+        return;
+    }
+    for (QGraphicsItem *item : qAsConst(scene->selectionList)) {
+        if (item->type() != ItemType::Image)
+            continue;
+        auto *image = static_cast<MV_ImageItem *>(item);
+        if (invert)
+            image->currentImage.invertPixels();
+        else
+            image->currentImage = image->sourceImage.convertToFormat(QImage::Format_Grayscale8);
+        image->showImage(image->currentImage);
+        image->updateThumbnails();
+    }
+    scene->refreshSelection();
+}
+
+void ImagePanelController::addImageTraceItems()
+{
+    qDebug() << "ImagePanelController::addImageTraceItems: tracing is not available";
+}
+
+void ImageDitherPanelController::performDitheringAction()
+{
+    qDebug() << "ImageDitherPanelController::performDitheringAction: dithering is not available";
+}
+
+void VectorPanelController::performVectorAction()
+{
+    qDebug() << "VectorPanelController::performVectorAction: no tool for" << sender();
+}
+
+void ImagePanelController::performGroupAction()
+{
+    MV_QGraphicsScene *scene = currentScene();
+    if (!scene)
+        return;
+    QList<QPointer<MV_PlotObject>> collected;
+    auto collect = [&](QGraphicsItem *item) {
+        if (item && (item->type() == ItemType::Drawing || item->type() == ItemType::Group))
+            collected.append(static_cast<MV_PlotObject *>(item));
+    };
+    bool clicked = false;
+    for (const QPointer<MV_PlotObject> &object : qAsConst(scene->selectionOrder))
+        clicked = clicked || object;
+    if (clicked) {
+        for (const QPointer<MV_PlotObject> &object : qAsConst(scene->selectionOrder))
+            collect(object.data());
+    } else {
+        for (QGraphicsItem *item : qAsConst(scene->selectionList))
+            collect(item);
+    }
+
+    auto *waitBox = new QMessageBox(QMessageBox::Information, QStringLiteral("Processing"),
+                                    QStringLiteral("Hiding objects..."), QMessageBox::NoButton, mainWindow,
+                                    Qt::Dialog);
+    waitBox->setStandardButtons(QMessageBox::NoButton);
+    waitBox->setModal(true);
+    waitBox->show();
+
+    auto *thread = new QThread;
+    auto *worker = new HidePlotObjectsWorker({});
+    for (const QPointer<MV_PlotObject> &object : qAsConst(collected))
+        worker->objects.append(object.data());
+    worker->moveToThread(thread);
+    connect(thread, &QThread::started, worker, &HidePlotObjectsWorker::process);
+    connect(worker, &HidePlotObjectsWorker::finished, thread, &QThread::quit);
+    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    QPointer<MV_QGraphicsScene> guardedScene(scene);
+    connect(worker, &HidePlotObjectsWorker::processingComplete, this,
+            [this, waitBox, guardedScene, collected] { buildGroupItem(waitBox, guardedScene, collected); },
+            Qt::QueuedConnection);
+    thread->start(QThread::InheritPriority);
+}
+
+void ImagePanelController::buildGroupItem(QMessageBox *waitBox, QPointer<MV_QGraphicsScene> scene,
+                                          QList<QPointer<MV_PlotObject>> collected)
+{
+    waitBox->hide();
+    waitBox->deleteLater();
+    if (!scene)
+        return;
+    QList<MV_PlotObject *> objects;
+    for (const QPointer<MV_PlotObject> &object : qAsConst(collected)) {
+        if (object)
+            objects.append(object.data());
+    }
+    scene->hideItems(objects);
+
+    QList<MV_PlotObject *> copies;
+    for (int i = 0; i < objects.size(); ++i) {
+        MV_PlotObject *object = objects.at(i);
+        copies.append(new MV_DrawingItem(object->path(),
+                                         QStringLiteral("%1: Path %2 of %3")
+                                             .arg(QStringLiteral("Grouped Path"))
+                                             .arg(i + 1)
+                                             .arg(objects.size()),
+                                         object->transform(), 0));
+    }
+    if (copies.isEmpty())
+        return;
+    auto *group = new MV_GroupItem(copies, QStringLiteral("Grouped Object"), QTransform());
+    group->setPlotMode(objects.first()->plotMode);
+    scene->addPlotObject(group);
+    scene->refreshSelection();
+    group->setVisible(true);
+    group->setSelected(true);
+    QPointer<MV_GroupItem> guardedGroup(group);
+    QTimer::singleShot(0, scene, [scene, guardedGroup] {
+        if (guardedGroup)
+            guardedGroup->update();
+        scene->update();
+        scene->invalidate(scene->sceneRect(), QGraphicsScene::AllLayers);
+        if (!scene->views().isEmpty())
+            scene->views().first()->viewport()->update();
+    });
+}
+
+void ImagePanelController::performUnGroupAction()
+{
+    qDebug() << "perfom ungroup";
+    MV_QGraphicsScene *scene = currentScene();
+    if (!scene)
+        return;
+    QList<MV_PlotObject *> collected;
+    for (QGraphicsItem *item : qAsConst(scene->selectionList)) {
+        if (item->type() == ItemType::Image)
+            return;
+        if (isPlotObject(item))
+            collected.append(static_cast<MV_PlotObject *>(item));
+    }
+    scene->clearSelection();
+
+    QList<QGraphicsItem *> targets;
+    for (MV_PlotObject *object : qAsConst(collected)) {
+        if (object->type() == ItemType::Group) {
+            auto *group = static_cast<MV_GroupItem *>(object);
+            for (MV_DrawingItem *child : qAsConst(group->drawingChildren))
+                targets.append(child);
+            for (MV_GroupItem *child : qAsConst(group->groupChildren))
+                targets.append(child);
+        } else {
+            targets.append(object);
+        }
+    }
+    showProcessingMessage(QStringLiteral("Ungrouping Items"));
+    // The sources are hidden when their copies arrive, so that nothing changes them
+    // while the copying thread reads them.
+    pendingUnGroupScene = scene;
+    pendingUnGroupSources.clear();
+    for (MV_PlotObject *object : qAsConst(collected))
+        pendingUnGroupSources.append(object);
+    unGroupProcess(targets);
+}
+
+void ImagePanelController::unGroupProcess(QList<QGraphicsItem *> items)
+{
+    qRegisterMetaType<QList<MV_PlotObject *>>("QList<MV_PlotObject *>");
+    auto *thread = new UnGroupThread(items);
+    connect(thread, &UnGroupThread::resultReady, this, &ImagePanelController::handleUnGroupResult);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start(QThread::InheritPriority);
+}
+
+void ImagePanelController::handleUnGroupResult(QList<MV_PlotObject *> unGroupedItems)
+{
+    finishGuiWork(unGroupedItems);
+    MV_QGraphicsScene *scene = pendingUnGroupScene ? pendingUnGroupScene.data() : currentScene();
+    if (scene) {
+        QList<MV_PlotObject *> sources;
+        for (const QPointer<MV_PlotObject> &object : qAsConst(pendingUnGroupSources)) {
+            if (object)
+                sources.append(object.data());
+        }
+        scene->hideItems(sources);
+    }
+    pendingUnGroupSources.clear();
+    pendingUnGroupScene.clear();
+    if (!scene) {
+        qDeleteAll(unGroupedItems);
+        hideProcessingMessage();
+        return;
+    }
+    batchAddPlotObjects(scene, unGroupedItems, 0);
+}
+
+void ImagePanelController::batchAddPlotObjects(MV_QGraphicsScene *scene, QList<MV_PlotObject *> items,
+                                               int startIndex)
+{
+    const int end = qMin(items.size(), startIndex + UnGroupBatchSize);
+    for (int i = startIndex; i < end; ++i)
+        scene->addPlotObject(items.at(i));
+    if (end < items.size()) {
+        QPointer<MV_QGraphicsScene> guardedScene(scene);
+        QTimer::singleShot(0, this, [this, guardedScene, items, end] {
+            if (guardedScene) {
+                batchAddPlotObjects(guardedScene, items, end);
+            } else {
+                for (int i = end; i < items.size(); ++i)
+                    delete items.at(i);
+            }
+        });
+    }
+    hideProcessingMessage();
+}
+
+void ImagePanelController::showProcessingMessage(QString message)
+{
+    if (processingMessage) {
+        processingMessage->setText(message);
+    } else {
+        processingMessage = new QMessageBox(QMessageBox::Information, QStringLiteral("Processing"), message,
+                                            QMessageBox::NoButton, nullptr, Qt::WindowStaysOnTopHint);
+        processingMessage->setStandardButtons(QMessageBox::NoButton);
+        processingMessage->show();
+    }
+    QCoreApplication::processEvents();
+}
+
+void ImagePanelController::hideProcessingMessage()
+{
+    if (!processingMessage)
+        return;
+    processingMessage->hide();
+    processingMessage->deleteLater();
+    processingMessage = nullptr;
+}
