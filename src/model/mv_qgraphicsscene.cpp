@@ -206,12 +206,13 @@ void MV_QGraphicsScene::updateSelectionProperties()
         case ItemType::Group:
             ++summary.drawingOrGroupCount;
             plotModes.insert(object->plotMode);
-            if (object->plotMode & PlotFill && object->plotMode <= PlotFillAndOutline)
+            if (object->plotMode < PlotFill || object->plotMode > PlotFillAndOutline)
+                break;
+            if (object->plotMode & PlotFill)
                 infills.append(record.infill);
-            if (object->plotMode & PlotOutline && object->plotMode <= PlotFillAndOutline)
+            if (object->plotMode & PlotOutline)
                 outlines.append(record.outline);
-            if (object->plotMode >= PlotFill && object->plotMode <= PlotFillAndOutline)
-                names.insert(record.name);
+            names.insert(record.name);
             break;
         case ItemType::Text:
             ++summary.textCount;
