@@ -74,6 +74,7 @@ static void BM_SerialJobAt115200(benchmark::State &state)
             ackWaitUs += messages.at(i).waitAfterAckUs;
         state.counters["chunks"] = messages.size() - 2;
         state.counters["ack_wait_s"] = ackWaitUs / 1e6;
+        state.counters["sim_slip_s"] = sim.pacingSlipSeconds();
         state.counters["line_time_s"] = double(expected - 1) / SimulatedMachine::lineRate115200;
     }
 }

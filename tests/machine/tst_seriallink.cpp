@@ -337,6 +337,7 @@ private slots:
         QVERIFY(f.sim.waitForMessages(3));
         QCOMPARE(f.sim.messages().at(2).bytes, QByteArray("M100e"));
         QVERIFY(f.sim.messages().at(2).earlyBytes > 0);
+        QCOMPARE(f.port()->outstandingMessages(), 2);
         // The jog's "A" does not release the chunk: the header is still unacknowledged.
         f.sim.releaseAcks(1);
         QTest::qWait(150);

@@ -81,6 +81,7 @@ void SimulatedMachine::setPacing(int bytesPerSecond)
     pacingRate = bytesPerSecond;
     pacingStart = Clock::now();
     pacedBytes = 0;
+    slipBytes = 0;
 }
 
 void SimulatedMachine::stallReadingAt(qint64 offset, int ms)
@@ -122,6 +123,12 @@ void SimulatedMachine::closeLine()
         ::close(masterFd);
         masterFd = -1;
     }
+}
+
+double SimulatedMachine::pacingSlipSeconds() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return pacingRate > 0 ? double(slipBytes) / pacingRate : 0.0;
 }
 
 qint64 SimulatedMachine::receivedCount() const
@@ -339,8 +346,12 @@ void SimulatedMachine::run()
                 // An idle line cannot bank time for later bytes; 10 ms of credit only absorb
                 // the scheduling jitter of this loop.
                 const qint64 maxCredit = qMax(1, pacingRate / 100);
-                if (line - pacedBytes > maxCredit)
+                if (line - pacedBytes > maxCredit) {
+                    // Time lost while bytes were waiting is this loop's own delay, not the link's.
+                    if (readable)
+                        slipBytes += line - pacedBytes - maxCredit;
                     pacedBytes = line - maxCredit;
+                }
                 allowed = qMin<qint64>(allowed, line - pacedBytes);
             }
         }

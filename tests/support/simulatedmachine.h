@@ -70,6 +70,8 @@ public:
     // ---- records ----
     QByteArray received() const;
     qint64 receivedCount() const;
+    // Line time lost because this machine's reading loop ran late while bytes were waiting.
+    double pacingSlipSeconds() const;
     QList<Message> messages() const;
     int messageCount() const;
     int acksSent() const { return ackCount.load(); }
@@ -103,6 +105,7 @@ private:
     int pacingRate = 0;
     Clock::time_point pacingStart;
     qint64 pacedBytes = 0;
+    qint64 slipBytes = 0;
     qint64 stallOffset = -1;
     int stallMs = 0;
     Clock::time_point stallUntil;
