@@ -337,6 +337,11 @@ private slots:
         crop->setBoxTransform(QTransform::fromTranslate(5, 5), false);
         QCOMPARE(c.a->transform(), a0);
         QVERIFY(nearRect(crop->sceneBoundingRect(), QRectF(15, 15, 40, 20)));
+        // A corner drag through the view scales the frame about its opposite corner.
+        const QPointF corner = crop->handleList.at(MV_SelectionHandle::BottomRight)->scenePos();
+        c.drag(corner, corner + QPointF(40, 20));
+        QVERIFY(nearRect(crop->sceneBoundingRect(), QRectF(15, 15, 80, 40), 0.5));
+        QCOMPARE(c.a->transform(), a0);
         QCOMPARE(c.scene->undoStack->count(), 0);
     }
 };
