@@ -92,6 +92,8 @@ private slots:
         QVERIFY(qAbs(line.left() - 1) < 0.01 && qAbs(line.right() - 5) < 0.01);
         QVERIFY(rec.messages.isEmpty());
         QTRY_VERIFY(!window->controller->centralWindowController->svgImageImportDispatch->svgWaitBox);
+        QDir().mkpath(vt::testOutputDir());
+        window->grab().save(vt::testOutputDir() + QStringLiteral("/svg-import-menu.png"));
 
         scene()->undoStack->undo();
         QVERIFY(topLevelObjects().isEmpty());
