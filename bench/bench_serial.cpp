@@ -34,12 +34,7 @@ static bool runUntil(const std::function<bool()> &condition, int timeoutMs)
 static void BM_SerialJobAt115200(benchmark::State &state)
 {
     const int length = int(state.range(0));
-    QString stream(length, QChar(0));
-    quint32 x = 1;
-    for (int i = 0; i < length; ++i) {
-        x = x * 1664525u + 1013904223u;
-        stream[i] = QChar(ushort((x >> 24) & 0x7F));
-    }
+    const QString stream = SimulatedMachine::jobStream(length, 1);
     const QString header = MachineMessages::runHeader(length);
     for (auto _ : state) {
         SimulatedMachine sim;

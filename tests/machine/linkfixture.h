@@ -35,15 +35,5 @@ struct LinkFixture
         return QTest::qWaitFor([&] { return status() == value; }, timeoutMs);
     }
 
-    // A job stream of the given length over all codes 0..127 (CR, LF, "e" and "A" included).
-    static QString jobStream(int length, quint32 seed = 7)
-    {
-        QString stream(length, QChar(0));
-        quint32 x = seed;
-        for (int i = 0; i < length; ++i) {
-            x = x * 1664525u + 1013904223u;
-            stream[i] = QChar(ushort((x >> 24) & 0x7F));
-        }
-        return stream;
-    }
+    static QString jobStream(int length, quint32 seed = 7) { return SimulatedMachine::jobStream(length, seed); }
 };

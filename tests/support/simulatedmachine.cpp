@@ -9,6 +9,17 @@
 #include <termios.h>
 #include <unistd.h>
 
+QString SimulatedMachine::jobStream(int length, quint32 seed)
+{
+    QString stream(length, QChar(0));
+    quint32 x = seed;
+    for (int i = 0; i < length; ++i) {
+        x = x * 1664525u + 1013904223u;
+        stream[i] = QChar(ushort((x >> 24) & 0x7F));
+    }
+    return stream;
+}
+
 SimulatedMachine::SimulatedMachine()
 {
     char name[256] = {0};

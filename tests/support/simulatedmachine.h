@@ -39,6 +39,9 @@ public:
     SimulatedMachine(const SimulatedMachine &) = delete;
     SimulatedMachine &operator=(const SimulatedMachine &) = delete;
 
+    // A job stream of the given length over all codes 0..127 (CR, LF, "e" and "A" included).
+    static QString jobStream(int length, quint32 seed = 7);
+
     bool isValid() const { return masterFd >= 0; }
     // Device path of the application's side (the pseudo-terminal's slave).
     QString portName() const { return slavePath; }
