@@ -95,8 +95,14 @@ void MV_PlotObject::paintItemAndChildren(QGraphicsItem *item, QPainter *painter,
 {
     item->paint(painter, option, nullptr);
     const QList<QGraphicsItem *> children = item->childItems();
-    for (QGraphicsItem *child : children)
+    for (QGraphicsItem *child : children) {
+        // Children are drawn where they sit in their parent, so that a group of
+        // moved objects shows them and not an empty picture.
+        painter->save();
+        painter->setTransform(child->itemTransform(item), true);
         paintItemAndChildren(child, painter, option);
+        painter->restore();
+    }
 }
 
 void MV_PlotObject::updateThumbnails()

@@ -63,7 +63,7 @@ public:
     // Size of a thumbnail with limit `limit` for a picture of `pictureSize` pixels:
     // the picture itself when it fits, else scaled into the square keeping its aspect.
     static QSize thumbnailSizeFor(const QSize &pictureSize, int limit);
-    // Paints an item and, depth first, its children in the same coordinates.
+    // Paints an item and, depth first, its children, each placed in its parent.
     static void paintItemAndChildren(QGraphicsItem *item, QPainter *painter,
                                      const QStyleOptionGraphicsItem *option);
 

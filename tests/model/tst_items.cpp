@@ -114,6 +114,17 @@ private slots:
         QCOMPARE(group.thumbnail.size(), QSize(4, 4));
     }
 
+    // The thumbnail shows the children where they sit in the group.
+    void thumbnailShowsMovedChildren()
+    {
+        MV_GroupItem group({rectItem(10, 20, 4, 4), rectItem(16, 20, 4, 4)}, "g", QTransform());
+        QCOMPARE(group.thumbnail.size(), QSize(10, 4));
+        const QImage picture = group.thumbnail.toImage();
+        QCOMPARE(QColor(picture.pixel(1, 2)), QColor(60, 200, 215));
+        QCOMPARE(QColor(picture.pixel(8, 2)), QColor(60, 200, 215));
+        QCOMPARE(qAlpha(picture.pixel(5, 2)), 0);
+    }
+
     void emptyGroup()
     {
         MV_GroupItem group({}, "empty", QTransform());
