@@ -434,6 +434,26 @@ private slots:
         QCOMPARE(f.sim.messageCount(), messages);
     }
 
+    void reportGluedToAChunkAcknowledgement_data()
+    {
+        QTest::addColumn<bool>("before");
+        QTest::newRow("Ap000e") << false;
+        QTest::newRow("p000eA") << true;
+    }
+    void reportGluedToAChunkAcknowledgement()
+    {
+        QFETCH(bool, before);
+        LinkFixture f;
+        QVERIFY(f.connectLink());
+        // The header's acknowledgement arrives glued to a progress report; the chunks still follow.
+        f.sim.glueToNextAck("p000e", before);
+        const QString stream = LinkFixture::jobStream(60000);
+        f.controller.runProcess(stream);
+        QVERIFY(f.sim.waitForMessages(4));
+        QVERIFY(f.waitStatus(Ready));
+        QCOMPARE(f.sim.received(), QByteArray("*M60000e") + latin1(stream));
+    }
+
     void switchLineSplitOverTwoReads()
     {
         LinkFixture f;
