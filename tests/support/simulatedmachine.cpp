@@ -23,10 +23,12 @@ QString SimulatedMachine::jobStream(int length, quint32 seed)
 SimulatedMachine::SimulatedMachine()
 {
     char name[256] = {0};
-    if (openpty(&masterFd, &slaveFd, name, nullptr, nullptr) != 0) {
-        masterFd = slaveFd = -1;
+    int master = -1;
+    if (openpty(&master, &slaveFd, name, nullptr, nullptr) != 0) {
+        slaveFd = -1;
         return;
     }
+    masterFd = master;
     slavePath = QString::fromLocal8Bit(name);
     // Raw mode on the line: payload bytes 0..127 include CR, LF and other control characters.
     termios tio {};
@@ -129,6 +131,13 @@ void SimulatedMachine::sendSplit(const QByteArray &bytes, int splitAt, int gapMs
 
 void SimulatedMachine::closeLine()
 {
+    // The reading thread closes the line itself, so that it never polls a closed descriptor.
+    if (reader.joinable() && !stopping) {
+        lineCloseRequested = true;
+        for (int i = 0; i < 1000 && isValid(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return;
+    }
     std::lock_guard<std::mutex> lock(writeMutex);
     if (masterFd >= 0) {
         ::close(masterFd);
@@ -326,6 +335,10 @@ void SimulatedMachine::run()
         int fd;
         {
             std::lock_guard<std::mutex> lock(writeMutex);
+            if (lineCloseRequested && masterFd >= 0) {
+                ::close(masterFd);
+                masterFd = -1;
+            }
             fd = masterFd;
         }
         if (fd < 0)

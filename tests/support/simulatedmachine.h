@@ -92,11 +92,12 @@ private:
     void writeAll(const QByteArray &bytes);
     void processTimers();
 
-    int masterFd = -1;
+    std::atomic<int> masterFd{-1};
     int slaveFd = -1;
     QString slavePath;
     std::thread reader;
     std::atomic<bool> stopping{false};
+    std::atomic<bool> lineCloseRequested{false};
     std::atomic<int> ackCount{0};
 
     mutable std::mutex mutex;    // everything below
