@@ -5,8 +5,8 @@
 #include "model/mv_imageitem.h"
 
 #include <QPainter>
-#include <algorithm>
 #include <QSignalBlocker>
+#include <algorithm>
 
 MV_GroupItem::MV_GroupItem(QList<MV_PlotObject *> items, QString name, QTransform transform,
                            QGraphicsItem *parent)
@@ -27,19 +27,24 @@ MV_GroupItem::~MV_GroupItem()
         disconnect(child, &QObject::destroyed, this, nullptr);
 }
 
+namespace {
+
+template <typename T>
+void removeObject(QList<T *> &list, QObject *object)
+{
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [object](T *entry) { return static_cast<QObject *>(entry) == object; }),
+               list.end());
+}
+
+} // namespace
+
 void MV_GroupItem::forgetChild(QObject *child)
 {
-    auto matches = [child](MV_PlotObject *object) { return static_cast<QObject *>(object) == child; };
-    allChildren.erase(std::remove_if(allChildren.begin(), allChildren.end(), matches), allChildren.end());
-    auto imageMatches = [child](MV_ImageItem *o) { return static_cast<QObject *>(o) == child; };
-    imageChildren.erase(std::remove_if(imageChildren.begin(), imageChildren.end(), imageMatches),
-                        imageChildren.end());
-    auto drawingMatches = [child](MV_DrawingItem *o) { return static_cast<QObject *>(o) == child; };
-    drawingChildren.erase(std::remove_if(drawingChildren.begin(), drawingChildren.end(), drawingMatches),
-                          drawingChildren.end());
-    auto groupMatches = [child](MV_GroupItem *o) { return static_cast<QObject *>(o) == child; };
-    groupChildren.erase(std::remove_if(groupChildren.begin(), groupChildren.end(), groupMatches),
-                        groupChildren.end());
+    removeObject(allChildren, child);
+    removeObject(imageChildren, child);
+    removeObject(drawingChildren, child);
+    removeObject(groupChildren, child);
 }
 
 void MV_GroupItem::adoptItems(QList<MV_PlotObject *> items)

@@ -125,6 +125,17 @@ private slots:
         QCOMPARE(qAlpha(picture.pixel(5, 2)), 0);
     }
 
+    void aChildFreedElsewhereLeavesTheLists()
+    {
+        MV_DrawingItem *a = rectItem(0, 0, 1, 1), *b = rectItem(2, 0, 1, 1);
+        MV_GroupItem group({a, b}, "g", QTransform());
+        delete a;
+        QCOMPARE(group.allChildren, (QList<MV_PlotObject *>{b}));
+        QCOMPARE(group.drawingChildren, (QList<MV_DrawingItem *>{b}));
+        group.setItemZValue(4, 1);
+        QCOMPARE(b->zValue(), 4.5);
+    }
+
     void emptyGroup()
     {
         MV_GroupItem group({}, "empty", QTransform());
