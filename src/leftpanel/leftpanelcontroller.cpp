@@ -4,6 +4,8 @@
 #include "app/mainwindow.h"
 #include "app/mainwindowcontroller.h"
 #include "leftpanel/leftpanel.h"
+#include "leftpanel/librarypanelcontroller.h"
+#include "leftpanel/utilitiespanelcontroller.h"
 #include "widgets/mv_qpushbutton.h"
 
 #include <QButtonGroup>

@@ -9,22 +9,6 @@ class MainWindowController;
 class QAbstractButton;
 class UtilitiesPanelController;
 
-// Controller of the library page.
-class LibraryPanelController : public QObject
-{
-    Q_OBJECT
-public:
-    using QObject::QObject;
-};
-
-// Controller of the utilities page.
-class UtilitiesPanelController : public QObject
-{
-    Q_OBJECT
-public:
-    using QObject::QObject;
-};
-
 // Controller of the left panel: switches its pages and creates the page controllers.
 class LeftPanelController : public QObject
 {

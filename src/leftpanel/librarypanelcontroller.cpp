@@ -1,0 +1,6 @@
+#include "leftpanel/librarypanelcontroller.h"
+
+LibraryPanelController::LibraryPanelController(QObject *parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "leftpanel/utilitiespanelcontroller.h"
+
+UtilitiesPanelController::UtilitiesPanelController(QObject *parent)
+    : QObject(parent)
+{
+}
