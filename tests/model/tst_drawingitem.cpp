@@ -253,6 +253,26 @@ private slots:
         QCOMPARE(QColor(image.pixel(5, 5)), QColor(0, 255, 127));
     }
 
+    void progressBandAndPath()
+    {
+        MV_DrawingItem item(modeltest::rectPath(0, 0, 20, 10), "r", QTransform::fromTranslate(5, 5));
+        item.infillProgressMarks = {2, 4, 6};
+        item.onFillProgress(1, 40);
+        QCOMPARE(item.progressRect, QRectF(5, 5, 20, 4));
+        QCOMPARE(item.progressValue, 40);
+        item.onFillProgress(2, 40);
+        QCOMPARE(item.progressRect, QRectF(5, 5, 20, 10));
+
+        // (0,0) starts a new subpath at the next point; a trailing (0,0) is skipped.
+        item.outlinePoints = {{1, 1}, {2, 2}, {0, 0}, {5, 5}, {6, 6}, {0, 0}};
+        item.onOutlineProgress(100, 90);
+        QCOMPARE(item.progressValue, 90);
+        QCOMPARE(item.progressPath.currentPosition(), QPointF(6, 6));
+        QCOMPARE(item.progressPath.toSubpathPolygons().size(), 2);
+        item.onOutlineProgress(2, 90);
+        QCOMPARE(item.progressPath.currentPosition(), QPointF(2, 2));
+    }
+
     void drawingToolPathsAreBuiltFromTheirParameters()
     {
         const QPainterPath hexagon = MV_GraphicsPolygonItem::regularPolygonPath(QPointF(10, 10), 5, 6);
