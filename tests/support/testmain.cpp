@@ -2,6 +2,8 @@
 // Usage: tst_<area> [ClassName] [QtTest options...]
 #include "testregistry.h"
 
+#include "app/appfonts.h"
+
 #include <QApplication>
 #include <QLocale>
 #include <QTest>
@@ -16,6 +18,8 @@ int main(int argc, char **argv)
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());
     app.setAttribute(Qt::AA_Use96Dpi, true);
+    // Icons and pictures of the compiled-in resources, as the program has them.
+    initApplicationResources();
 
     QStringList args = app.arguments();
     QString only;
