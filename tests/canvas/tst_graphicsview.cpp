@@ -1,4 +1,5 @@
 #include "canvas/mv_qgraphicsview.h"
+#include "canvasevents.h"
 #include "canvas/mv_qrubberband.h"
 #include "model/mv_qgraphicsscene.h"
 #include "testregistry.h"
@@ -43,12 +44,7 @@ QGraphicsRectItem *addSelectableRect(QGraphicsScene *scene, const QRectF &rect)
     return item;
 }
 
-void sendMouse(QWidget *w, QEvent::Type type, const QPoint &pos, Qt::MouseButton button,
-               Qt::MouseButtons buttons, Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
-    QMouseEvent ev(type, pos, w->mapToGlobal(pos), button, buttons, mods);
-    QApplication::sendEvent(w, &ev);
-}
+using canvastest::sendMouse;
 
 void sendWheel(QWidget *w, const QPoint &pos, int dy, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {

@@ -1,4 +1,5 @@
 #include "canvas/mv_cropbox.h"
+#include "canvasevents.h"
 #include "canvas/mv_qgraphicsview.h"
 #include "canvas/mv_selectionbox.h"
 #include "model/mv_drawingitem.h"
@@ -14,12 +15,8 @@
 
 namespace {
 
-void sendMouse(QWidget *w, QEvent::Type type, const QPoint &pos, Qt::MouseButton button, Qt::MouseButtons buttons,
-               Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
-    QMouseEvent ev(type, pos, w->mapToGlobal(pos), button, buttons, mods);
-    QApplication::sendEvent(w, &ev);
-}
+using canvastest::near;
+using canvastest::sendMouse;
 
 MV_DrawingItem *rectObject(const QRectF &rect, const QString &name)
 {
@@ -76,11 +73,6 @@ struct Canvas {
         box()->keyPressEvent(&ev);
     }
 };
-
-bool near(const QPointF &p, const QPointF &q, double eps = 1e-6)
-{
-    return qAbs(p.x() - q.x()) < eps && qAbs(p.y() - q.y()) < eps;
-}
 
 bool nearRect(const QRectF &r, const QRectF &s, double eps = 1e-6)
 {

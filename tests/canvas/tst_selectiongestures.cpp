@@ -1,4 +1,5 @@
 #include "canvas/selectiongestures.h"
+#include "canvasevents.h"
 #include "testregistry.h"
 
 #include <QTest>
@@ -8,10 +9,7 @@ using namespace SelectionGesture;
 
 namespace {
 
-bool near(const QPointF &a, const QPointF &b, double eps = 1e-9)
-{
-    return qAbs(a.x() - b.x()) < eps && qAbs(a.y() - b.y()) < eps;
-}
+using canvastest::near;
 
 // A scale drag in box coordinates that equal scene coordinates (box at the identity).
 ScaleInput identityScale(const QPointF &origin, const QPointF &press, const QPointF &pointer, int handle, bool free)
