@@ -1,5 +1,6 @@
 #include "canvas/centralwindow.h"
 
+#include "canvas/mv_selectionpropertywidget.h"
 #include "machinepanel/graphics_machinerunwidget.h"
 #include "machinepanel/graphics_pathplanningwidget.h"
 #include "machinepanel/machinewidget.h"
@@ -224,12 +225,17 @@ void CentralWindow::createOverlayWidgets()
         "stop: 0 #A3F9FF, stop: 1 #245D9F); border-radius: 4px;}");
     progressBarWidget->setFixedSize(300, 40);
 
-    // The selection property panel is built with the selection tools of the canvas.
+    selectionPropertyWidget = new MV_SelectionPropertyWidget(this);
+    selectionPropertyWidget->setStyleSheet(
+        "QWidget{ background:rgba(28,28,28,20);border-radius:10px;} "
+        "QGroupBox:hover{background:rgba(47, 246, 180, 200);border:none;}");
+
     progressBarWidget->hide();
 
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(40, 40, 30, 30);
     grid->addWidget(viewUtilitiesWidget, 0, 0, Qt::AlignTop | Qt::AlignLeft);
+    grid->addWidget(selectionPropertyWidget, 0, 2, Qt::AlignTop | Qt::AlignRight);
     grid->addWidget(pathPlanningWidget, 2, 0, Qt::AlignBottom | Qt::AlignLeft);
     grid->addWidget(machineRunWidget, 2, 1, Qt::AlignBottom | Qt::AlignHCenter);
     grid->addWidget(progressBarWidget, 2, 1, Qt::AlignBottom | Qt::AlignHCenter);

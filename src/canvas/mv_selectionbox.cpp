@@ -1,5 +1,6 @@
 #include "canvas/mv_selectionbox.h"
 
+#include "canvas/mv_selectionpropertywidget.h"
 #include "canvas/selectiongestures.h"
 #include "model/mv_plotobject.h"
 
@@ -292,8 +293,10 @@ void MV_SelectionBox::showBox()
     setBoxVisible(true);
 }
 
-void MV_SelectionBox::setPropertyWidgetVisible(bool)
+void MV_SelectionBox::setPropertyWidgetVisible(bool visible)
 {
+    if (propertyWidget)
+        propertyWidget->setVisible(visible);
 }
 
 void MV_SelectionBox::fitToPolygon(const QPolygonF &newPolygon)
@@ -322,10 +325,20 @@ void MV_SelectionBox::fitToPolygon(const QPolygonF &newPolygon)
 
 void MV_SelectionBox::showPropertyWidget()
 {
+    if (!propertyWidget)
+        return;
+    propertyWidget->show();
+    propertyWidget->updateSelectionPropertyWidgets();
+    QGraphicsScene *s = scene();
+    propertyWidget->alignTools->setVisible(s && s->selectedItems().size() > 1);
+    propertyWidget->adjustSize();
+    propertyWidget->update();
 }
 
 void MV_SelectionBox::refreshPropertyWidget()
 {
+    if (propertyWidget && !propertyWidget->isHidden())
+        propertyWidget->updateSelectionPropertyWidgets();
 }
 
 void MV_SelectionBox::setActiveHandle(MV_SelectionHandle *handle)

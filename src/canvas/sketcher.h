@@ -1,5 +1,6 @@
 #pragma once
-// The drawing tools of one document scene.
+// The drawing tools of one document scene: a line, a circle, a rectangle or a polygon
+// drawn with two clicks and a rubber band between them.
 #include <QList>
 #include <QObject>
 #include <QPointF>
@@ -28,15 +29,25 @@ class Sketcher : public QObject
 public:
     explicit Sketcher(QObject *parent = nullptr);
 
+    // Extent of a shape at its first click, before the pointer moves: (0.1, 0.1) mm.
+    static constexpr double StartOffset = 0.1;
+
     QList<QPointF> pressPoints;
     QList<QPointF> releasePoints;
     bool flag = false;
+    // Written directly by the drawing actions; a change of tool is noticed at the next
+    // press or move (or at once through setMode).
     int mode = SketchSelect;
     MV_QGraphicsScene *scene = nullptr;
+    // The shape being drawn with each tool; cleared when that shape is finished or
+    // cancelled and when the tool changes.
     QPointer<MV_GraphicsLineItem> currentLine;
     QPointer<MV_GraphicsCircleItem> currentCircle;
     QPointer<MV_GraphicsRectItem> currentRect;
     QPointer<MV_GraphicsPolygonItem> currentPolygon;
+
+    // Changes the tool and forgets the shape being drawn, which stays as it is.
+    void setMode(int newMode);
 
     void mousePressEvent(QGraphicsSceneMouseEvent *event);
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event);
@@ -49,4 +60,19 @@ public:
 
 signals:
     void sketchAdded();
+
+private:
+    // Drops the press points and the current shapes; nothing is deleted.
+    void forgetShape();
+    // Forgets the shape when the tool changed since it was started.
+    void followMode();
+    void applyReleasePoints();
+    // The click step every tool shares: cancel, start or finish the tool's shape. A new
+    // shape gets its geometry from `build`, is cut along its outline and enters the
+    // document with one undo step. Returns true when a cancel deleted the shape.
+    template <typename Item, typename Build>
+    bool clickStep(QPointer<Item> &current, const QString &name, int shapeKind, Build build);
+
+    // The tool the shape being drawn was started with.
+    int m_shapeMode = SketchSelect;
 };
