@@ -241,9 +241,7 @@ bool MV_QGraphicsView::zoomAbout(double factor, const QPoint &viewportPos)
     scale(factor, factor);
     setTransformationAnchor(oldAnchor);
     // Bring the scene point that was under the pointer back under it.
-    const QPointF moved = transform().map(anchor) - QPointF(horizontalScrollBar()->value(),
-                                                             verticalScrollBar()->value());
-    const QPointF shift = moved - QPointF(viewportPos);
+    const QPointF shift = viewportTransform().map(anchor) - QPointF(viewportPos);
     horizontalScrollBar()->setValue(horizontalScrollBar()->value() + qRound(shift.x()));
     verticalScrollBar()->setValue(verticalScrollBar()->value() + qRound(shift.y()));
     return true;
