@@ -7,6 +7,9 @@
 #include "app/prompt.h"
 #include "canvas/centralwindow.h"
 #include "canvas/mv_qgraphicsview.h"
+#include "canvas/mv_selectionbox.h"
+#include "canvas/mv_selectionpropertywidget.h"
+#include "canvas/sketcher.h"
 #include "job/importdispatch_dxf.h"
 #include "job/importdispatch_svgimage.h"
 #include "leftpanel/graphicstreewidget.h"
@@ -20,7 +23,9 @@
 #include "model/mv_qgraphicsscene.h"
 #include "platform/localaddress.h"
 #include "settings/settingspanelcontroller.h"
+#include "tools/toppanel.h"
 #include "widgets/mv_qaction.h"
+#include "widgets/mv_qcombobox.h"
 #include "widgets/mv_qtoolbutton.h"
 
 #include <QDataStream>
@@ -28,6 +33,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTimer>
 #include <QUndoGroup>
 #include <QUndoStack>
@@ -66,6 +72,11 @@ void CentralWindowController::connectWidgets()
 
     connect(centralWindow, SIGNAL(currentChanged(int)), this, SLOT(updateCurrentDocument(int)));
     connect(centralWindow, SIGNAL(tabCloseRequested(int)), this, SLOT(removeCurrentDocument(int)));
+
+    VectorToolsTopFrame *vectorTools = mainWindow->centralWidget->topPanel->stackedToolsWidget->vectorToolsTopFrame;
+    connect(vectorTools->rectRadiusCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(updateRectRadius()));
+    connect(vectorTools->polyCountCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(updatePolygonCount()));
+    connect(vectorTools->lineAngleCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(updateLineAngle()));
 }
 
 void CentralWindowController::wifi_oldIpAddress()
@@ -156,8 +167,19 @@ bool CentralWindowController::isDocumentAlreadyOpened(QString filePath, bool cha
 
 void CentralWindowController::updateCurrentDocument(int index)
 {
-    if (currentScene)
-        currentScene->clearSelection();
+    qDebug() << "CentralWindowController::updateCurrentDocument";
+    // Closing a tab in front of the current one moves the current index, not the document.
+    if (index >= 0 && currentDocument && documentOfView(centralWindow->widget(index)) == currentDocument) {
+        previousTabIndex = index;
+        return;
+    }
+    // The document that was current until now is the one of the last current view; documents
+    // closed since then have cleared these pointers, so tab positions are never used here.
+    if (currentScene) {
+        const QList<QGraphicsItem *> selected = currentScene->selectedItems();
+        for (QGraphicsItem *item : selected)
+            item->setSelected(false);
+    }
     if (index < 0)
         return;
     updateSceneAndView();
@@ -168,6 +190,14 @@ void CentralWindowController::updateCurrentDocument(int index)
             leftStack->layersStack->setCurrentWidget(currentScene->layersTree);
         if (currentScene->historyView)
             leftStack->historyStack->setCurrentWidget(currentScene->historyView);
+
+        MV_SelectionPropertyWidget *panel = centralWindow->selectionPropertyWidget;
+        MV_SelectionBox *box = currentScene->selectionBox;
+        if (panel && box) {
+            box->propertyWidget = panel;
+            panel->setSelectionBox(box);
+            box->showPropertyWidget();
+        }
     }
     previousTabIndex = index;
 }
@@ -175,40 +205,102 @@ void CentralWindowController::updateCurrentDocument(int index)
 void CentralWindowController::updateSceneAndView()
 {
     Graphics_ViewUtilitiesWidget *utilities = centralWindow->viewUtilitiesWidget;
+    MV_SelectionPropertyWidget *panel = centralWindow->selectionPropertyWidget;
+    if (currentDocument)
+        currentDocument->blockSignals(true);
     if (currentView) {
+        currentView->blockSignals(true);
         disconnect(utilities->zoomToFitBtn, nullptr, currentView, nullptr);
         disconnect(utilities->zoomToSelectionBtn, nullptr, currentView, nullptr);
         disconnect(utilities->zoomToAreaBtn, nullptr, currentView, nullptr);
     }
-    if (currentScene && currentView)
-        disconnect(currentScene, nullptr, currentView, nullptr);
+    // The scene itself is not signal-blocked: it keeps its own selection list through its own
+    // selectionChanged signal. Its outward connections are moved instead, so a background
+    // document never reaches the panels.
+    if (currentScene) {
+        disconnect(currentScene, &MV_QGraphicsScene::selectionPropertiesChanged, this,
+                   &CentralWindowController::updateFromSelectionProperties);
+        if (currentView)
+            disconnect(currentScene, nullptr, currentView, nullptr);
+        if (panel) {
+            if (currentScene->selectionBox)
+                disconnect(currentScene->selectionBox, nullptr, panel, nullptr);
+            panel->disconnectFromScene(currentScene);
+        }
+        if (currentScene->sketcher)
+            disconnect(currentScene->sketcher, &Sketcher::sketchAdded, this, &CentralWindowController::onSketchAdded);
+    }
 
     Document *document = documentOfView(centralWindow->currentWidget());
     currentDocument = document;
     currentView = document ? document->view : nullptr;
     currentScene = document ? document->scene : nullptr;
-    if (!currentView || !currentScene)
-        return;
-
-    connect(utilities->zoomToFitBtn, &QToolButton::pressed, currentView, &MV_QGraphicsView::zoomToFit);
-    connect(utilities->zoomToSelectionBtn, &QToolButton::pressed, currentView,
-            &MV_QGraphicsView::zoomToSelection);
-    connect(utilities->zoomToAreaBtn, &QToolButton::pressed, currentView, &MV_QGraphicsView::zoomToArea);
-    connect(currentScene, &MV_QGraphicsScene::zoomToSelectionSignal, currentView,
-            &MV_QGraphicsView::zoomToSelection);
 
     Graphics_MachineRunWidget *runWidget = centralWindow->machineRunWidget;
     if (runWidget->machineConnected)
         runWidget->setVisible(!runDocument || runDocument == currentDocument);
     else
         runWidget->setVisible(false);
+
+    if (!currentView || !currentScene) {
+        // No document: the panel must not reach the box of a closed document.
+        if (panel) {
+            panel->setSelectionBox(nullptr);
+            panel->hide();
+        }
+        return;
+    }
+    currentDocument->blockSignals(false);
+    currentView->blockSignals(false);
+
+    connect(utilities->zoomToFitBtn, &QToolButton::pressed, currentView, &MV_QGraphicsView::zoomToFit);
+    connect(utilities->zoomToSelectionBtn, &QToolButton::pressed, currentView,
+            &MV_QGraphicsView::zoomToSelection);
+    connect(utilities->zoomToAreaBtn, &QToolButton::pressed, currentView, &MV_QGraphicsView::zoomToArea);
+    connect(currentScene, &MV_QGraphicsScene::selectionPropertiesChanged, this,
+            &CentralWindowController::updateFromSelectionProperties);
+    connect(currentScene, &MV_QGraphicsScene::zoomToSelectionSignal, currentView,
+            &MV_QGraphicsView::zoomToSelection);
+    if (panel && currentScene->selectionBox) {
+        connect(currentScene->selectionBox, &MV_SelectionBox::visibilityChangedSignal, panel, &QWidget::setVisible);
+        connect(currentScene->selectionBox, QOverload<bool>::of(&MV_SelectionBox::updatePropertyBoxWidgetsSignal),
+                panel, &MV_SelectionPropertyWidget::updateSelectionPropertyWidgets);
+        panel->connectToScene(currentScene);
+    }
+    if (currentScene->sketcher)
+        connect(currentScene->sketcher, &Sketcher::sketchAdded, this, &CentralWindowController::onSketchAdded);
 }
 
 void CentralWindowController::removeCurrentDocument(int index)
 {
     Document *document = documentOfView(centralWindow->widget(index));
-    documents.removeAll(document);
-    centralWindow->removeTab(index);
+    if (!document) {
+        centralWindow->removeTab(index);
+        return;
+    }
+    if (!maySaveBeforeClosing(document))
+        return;
+    if (runDocument == document)
+        runDocument = nullptr;
+    discardDocument(document);
+}
+
+bool CentralWindowController::maySaveBeforeClosing(Document *document)
+{
+    if (!document->scene || document->scene->undoStack->isClean())
+        return true;
+    const QMessageBox::StandardButton answer = Prompt::question(
+        centralWindow, tr("Close Document"),
+        tr("The document \"%1\" has unsaved changes. Do you want to save them?").arg(document->fileName),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Discard)
+        return true;
+    if (answer != QMessageBox::Save)
+        return false;
+    // Saving acts on the current document; the document closes only when it was saved.
+    centralWindow->setCurrentWidget(document->view);
+    saveCurrentDocumentToFile();
+    return document->scene->undoStack->isClean();
 }
 
 void CentralWindowController::onWifiWidgetClosed()

@@ -1,4 +1,6 @@
 #pragma once
+#include "machine/machinestatus.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -77,12 +79,24 @@ public slots:
     void saveCurrentDocumentToFile();
     void saveAsCurrentDocumentToFile();
     void pasteCopiedItems();
+    // Shape combos, drawing tools and the machine model (centralwindowcontroller_selection.cpp).
+    void updateRectRadius();
+    void updateLineAngle();
+    void updatePolygonCount();
+    void onSketchAdded();
+    void updateSketchCommands();
+    void updateMachineModel(MachineModel currentMachineModel);
+    void updateMachinePanelController_model(QString currentMachineModel);
 
 private slots:
     void removeCurrentDocument(int index);
+    // Tool page, fill-mode radios, shape combos and settings panel for the current selection.
+    void updateFromSelectionProperties();
 
 private:
     void connectWidgets();
+    // Asks whether to save a document with unsaved changes; false when it must stay open.
+    bool maySaveBeforeClosing(Document *document);
     void setupRunDispatch();
     void refreshRunWidgets();
     Document *documentOfView(QWidget *view) const;

@@ -65,6 +65,8 @@ void CentralWindowController::saveCurrentDocumentToFile()
         return;
     }
     if (writeDocumentFile(currentDocument)) {
+        // The undo stack's clean state marks the document as saved (closing asks otherwise).
+        currentDocument->scene->undoStack->setClean();
         const int tab = centralWindow->indexOf(currentDocument->view);
         if (tab >= 0)
             centralWindow->setTabText(tab, currentDocument->fileName);
@@ -134,6 +136,8 @@ bool CentralWindowController::loadDocumentFile(Document *document)
                          tr("The file \"%1\" is damaged. Only the objects stored before the damage were opened.")
                              .arg(document->fileName));
     }
+    // What was read matches the file: nothing to save yet.
+    document->scene->undoStack->setClean();
     return true;
 }
 

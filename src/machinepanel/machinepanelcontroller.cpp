@@ -3,6 +3,11 @@
 #include "canvas/centralwindow.h"
 #include "job/centralwindowcontroller.h"
 #include "machinepanel/graphics_machinerunwidget.h"
+#include "machinepanel/graphics_pathplanningwidget.h"
+#include "machinepanel/machinewidget.h"
+#include "widgets/mv_qtoolbutton.h"
+
+#include <QComboBox>
 
 #include <QDebug>
 #include <QProgressBar>
@@ -13,6 +18,23 @@ MachinePanelController::MachinePanelController(CentralWindowController *parent)
     , centralWindowController(parent)
     , centralWindow(parent->centralWindow)
 {
+}
+
+void MachinePanelController::updateMachineModel(int model)
+{
+    auto *travelSpeedCombo = centralWindow->findChild<QComboBox *>(QStringLiteral("travelSpeedCombo"));
+    if (model == 2 || model == 1) {
+        qDebug() << "MachinePanelController::updateMachineModel" << model;
+        if (travelSpeedCombo)
+            travelSpeedCombo->setCurrentText(model == 2 ? QStringLiteral("100") : QStringLiteral("50"));
+    }
+    const bool fullModel = model == 2;
+    if (QWidget *wifiBtn = centralWindow->pathPlanningWidget ? centralWindow->pathPlanningWidget->wifiBtn : nullptr)
+        wifiBtn->setVisible(fullModel);
+    if (QWidget *sendToHW = centralWindow->machineRunWidget ? centralWindow->machineRunWidget->sendToHW : nullptr)
+        sendToHW->setVisible(fullModel);
+    if (auto *stateButtons = centralWindow->findChild<StateButtonGB *>())
+        stateButtons->setVisible(fullModel);
 }
 
 void MachinePanelController::onMachineConnected(MachineModel model)

@@ -16,6 +16,10 @@ public:
     CentralWindowController *centralWindowController = nullptr;
     CentralWindow *centralWindow = nullptr;
 
+    // Applies machine model 0, 1 or 2 to the panel: the travel speed default and the widgets of
+    // the model with WiFi, the machine's card and the state switches (model 2 only).
+    void updateMachineModel(int model);
+
 public slots:
     void onMachineConnected(MachineModel model);
     void onMachineDisconnected();

@@ -9,3 +9,9 @@ SettingsPanelController::SettingsPanelController(CentralWindowController *parent
     , settingsScrollArea(parent->centralWindow->settingsAndMachineWidget->settingsScrollArea)
 {
 }
+
+void SettingsPanelController::updatePlotPropertiesFromScene(PlotProperties *props)
+{
+    // The panel has no value fields yet (only its sections), so there is nothing to fill.
+    Q_UNUSED(props);
+}

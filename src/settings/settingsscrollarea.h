@@ -15,7 +15,24 @@ public:
     QLabel *propertiesLabel = nullptr;
 };
 
-// The laser settings panel: the preset box over the infill and outline sections.
+// The engraving (fill) settings of the selected objects.
+class InfillPropertiesGroupBox : public QGroupBox
+{
+    Q_OBJECT
+public:
+    explicit InfillPropertiesGroupBox(QWidget *parent = nullptr);
+};
+
+// The cutting (outline) settings of the selected objects.
+class OutlinePropertiesGroupBox : public QGroupBox
+{
+    Q_OBJECT
+public:
+    explicit OutlinePropertiesGroupBox(QWidget *parent = nullptr);
+};
+
+// The laser settings panel: the preset box over the infill section (title header and settings)
+// and the outline section.
 class PropertiesGroupBox : public QGroupBox
 {
     Q_OBJECT
@@ -24,7 +41,9 @@ public:
 
     PropertiesFileGroupBox *propertiesFileGroupBox = nullptr;
     TitleGroupBox *infillTitleGroupBox = nullptr;
+    InfillPropertiesGroupBox *infillPropertiesGroupBox = nullptr;
     TitleGroupBox *outlineTitleGroupBox = nullptr;
+    OutlinePropertiesGroupBox *outlinePropertiesGroupBox = nullptr;
 };
 
 // Scroll area that holds the laser settings panel; 40 px high until a selection sizes it.
