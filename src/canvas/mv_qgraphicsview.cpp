@@ -29,6 +29,19 @@ QRectF unitedBoundingRect(const QList<QGraphicsItem *> &items)
     return united;
 }
 
+// Bounds of what the scene shows: hidden items (such as the selection box after the selection
+// emptied, still standing at its last place) and items drawn at a fixed pixel size do not count.
+QRectF shownItemsBoundingRect(const QGraphicsScene *scene)
+{
+    QRectF united;
+    const QList<QGraphicsItem *> all = scene->items();
+    for (QGraphicsItem *item : all) {
+        if (item->isVisible() && !(item->flags() & QGraphicsItem::ItemIgnoresTransformations))
+            united = united.united(item->sceneBoundingRect());
+    }
+    return united;
+}
+
 // The decimals n for which 10^-n <= step < 10^(1-n), searched from 8 down to -7; 0 when none fits.
 int decimalsForStep(double step)
 {
@@ -189,7 +202,7 @@ void MV_QGraphicsView::zoomToFit()
 {
     if (!scene())
         return;
-    fitRectInView(scene()->itemsBoundingRect(), 0);
+    fitRectInView(shownItemsBoundingRect(scene()), 0);
 }
 
 void MV_QGraphicsView::zoomToSelection()

@@ -338,6 +338,12 @@ private slots:
         QVERIFY(visible.contains(all));
         QVERIFY(visible.width() < all.width() * 1.6 || visible.height() < all.height() * 1.6);
 
+        // A hidden item far away does not count.
+        auto *hidden = f.scene->addRect(QRectF(5000, 5000, 10, 10));
+        hidden->hide();
+        f.view->zoomToFit();
+        QCOMPARE(f.view->mapToScene(f.view->viewport()->rect()).boundingRect(), visible);
+
         const QTransform beforeSel = f.view->transform();
         f.view->zoomToSelection();
         QCOMPARE(f.view->transform(), beforeSel);
