@@ -17,10 +17,12 @@
 #include "widgets/mv_qslider.h"
 #include "widgets/mv_qtoolbutton.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDebug>
 #include <QLineF>
 #include <QQuickView>
+#include <QScreen>
 #include <QUndoGroup>
 #include <QtQml>
 
@@ -44,6 +46,14 @@ MainWindow::MainWindow(QWidget *parent)
     buildUi();
 }
 
+MainWindow::~MainWindow()
+{
+    delete controller;
+    controller = nullptr;
+    delete machine;
+    machine = nullptr;
+}
+
 void MainWindow::buildUi()
 {
     undoGroup = new QUndoGroup(this);
@@ -62,6 +72,9 @@ void MainWindow::buildUi()
 
     fileTransferView = nullptr;
     machine = new Machine();
+    // The window goes when the event loop ends, and with it the Machine, whose serial thread is
+    // asked to finish and waited for.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &QObject::deleteLater);
 
     centralWidget = new MainCentralWidget(this);
     setCentralWidget(centralWidget);
@@ -72,6 +85,9 @@ void MainWindow::buildUi()
     setWindowIcon(QIcon(":App_Icon.svg"));
     setMinimumHeight(500);
     setMinimumWidth(500);
+    // Without a window manager nothing maximises the window; start it at the screen's size.
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     showMaximized();
 
     controller->readThemeSelection();
