@@ -115,11 +115,11 @@ BENCHMARK(BM_ImportDxf)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_EzdxfReadsSameFile(benchmark::State &state)
 {
     const QString file = drawing().fileName;
-    const QStringList args{"-c", "import sys, ezdxf; d = ezdxf.readfile(sys.argv[1]); print(len(d.modelspace()))",
-                           file};
+    const QString script = QStringLiteral(VT_BENCH_DIR "/ezdxf_read.py");
+    const QStringList args{script, file};
     {
         QProcess probe;
-        probe.start("/usr/bin/python3", {"-c", "import ezdxf"});
+        probe.start("/usr/bin/python3", {script, "--probe"});
         if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
             state.SkipWithError("python3 with ezdxf is not installed");
             return;

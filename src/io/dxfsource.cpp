@@ -15,6 +15,7 @@
 #include <clocale>
 #include <cmath>
 #include <locale.h>
+#include <string>
 #include <memory>
 
 namespace {
@@ -529,11 +530,15 @@ public:
     void endSequence() override { flushPending(); }
 };
 
-// Switches the calling thread to the C locale for number parsing and back.
+// Switches the calling thread to the C locale for number parsing and back. The
+// library also sets the process-wide numeric locale while it reads; that is put
+// back as well.
 class CLocaleScope {
 public:
     CLocaleScope()
     {
+        if (const char *numeric = setlocale(LC_NUMERIC, nullptr))
+            previousNumeric = numeric;
         cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
         if (cLocale)
             previous = uselocale(cLocale);
@@ -544,6 +549,9 @@ public:
             uselocale(previous);
             freelocale(cLocale);
         }
+        const char *numeric = setlocale(LC_NUMERIC, nullptr);
+        if (!previousNumeric.empty() && (!numeric || previousNumeric != numeric))
+            setlocale(LC_NUMERIC, previousNumeric.c_str());
     }
     CLocaleScope(const CLocaleScope &) = delete;
     CLocaleScope &operator=(const CLocaleScope &) = delete;
@@ -551,6 +559,7 @@ public:
 private:
     locale_t cLocale = nullptr;
     locale_t previous = nullptr;
+    std::string previousNumeric;
 };
 
 } // namespace
