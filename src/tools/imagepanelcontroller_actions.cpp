@@ -201,10 +201,9 @@ void ImagePanelController::performUnGroupAction()
     showProcessingMessage(QStringLiteral("Ungrouping Items"));
     // The sources are hidden when their copies arrive, so that nothing changes them
     // while the copying thread reads them.
-    pendingUnGroupScene = scene;
-    pendingUnGroupSources.clear();
+    nextUnGroup.scene = scene;
     for (MV_PlotObject *object : qAsConst(collected))
-        pendingUnGroupSources.append(object);
+        nextUnGroup.sources.append(object);
     unGroupProcess(targets);
 }
 
@@ -212,6 +211,8 @@ void ImagePanelController::unGroupProcess(QList<QGraphicsItem *> items)
 {
     qRegisterMetaType<QList<MV_PlotObject *>>("QList<MV_PlotObject *>");
     auto *thread = new UnGroupThread(items);
+    pendingUnGroups.insert(thread, nextUnGroup);
+    nextUnGroup = PendingUnGroup();
     connect(thread, &UnGroupThread::resultReady, this, &ImagePanelController::handleUnGroupResult);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start(QThread::InheritPriority);
@@ -220,17 +221,18 @@ void ImagePanelController::unGroupProcess(QList<QGraphicsItem *> items)
 void ImagePanelController::handleUnGroupResult(QList<MV_PlotObject *> unGroupedItems)
 {
     finishGuiWork(unGroupedItems);
-    MV_QGraphicsScene *scene = pendingUnGroupScene ? pendingUnGroupScene.data() : currentScene();
-    if (scene) {
+    MV_QGraphicsScene *scene = currentScene();
+    if (pendingUnGroups.contains(sender())) {
+        const PendingUnGroup pending = pendingUnGroups.take(sender());
+        scene = pending.scene;
         QList<MV_PlotObject *> sources;
-        for (const QPointer<MV_PlotObject> &object : qAsConst(pendingUnGroupSources)) {
+        for (const QPointer<MV_PlotObject> &object : pending.sources) {
             if (object)
                 sources.append(object.data());
         }
-        scene->hideItems(sources);
+        if (scene)
+            scene->hideItems(sources);
     }
-    pendingUnGroupSources.clear();
-    pendingUnGroupScene.clear();
     if (!scene) {
         qDeleteAll(unGroupedItems);
         hideProcessingMessage();

@@ -2,6 +2,7 @@
 // Controllers of the image, dithering, vector and text tool frames. Each keeps the top panel
 // controller (its way to the main window controller and the current document), the frame that
 // it drives and the main window.
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -45,9 +46,15 @@ public slots:
 private:
     void buildGroupItem(QMessageBox *waitBox, QPointer<MV_QGraphicsScene> scene,
                         QList<QPointer<MV_PlotObject>> collected);
-    // Objects whose hiding waits for their copies (the copying thread still reads them).
-    QList<QPointer<MV_PlotObject>> pendingUnGroupSources;
-    QPointer<MV_QGraphicsScene> pendingUnGroupScene;
+    // Ungroup sources whose hiding waits for their copies (the copying thread still reads
+    // them), and their scene, by copying thread.
+    struct PendingUnGroup
+    {
+        QPointer<MV_QGraphicsScene> scene;
+        QList<QPointer<MV_PlotObject>> sources;
+    };
+    QHash<QObject *, PendingUnGroup> pendingUnGroups;
+    PendingUnGroup nextUnGroup;
 };
 
 class ImageDitherPanelController : public QObject

@@ -204,8 +204,8 @@ private slots:
             copies << new MV_DrawingItem(square(1), QStringLiteral("P%1").arg(i), QTransform());
         const int before = scene()->undoStack->count();
         imageController()->handleUnGroupResult(copies);
-        QCOMPARE(scene()->undoStack->count(), before + 1 + 50); // the hide step, then one batch
-        QTRY_COMPARE(scene()->undoStack->count(), before + 1 + 120);
+        QCOMPARE(scene()->undoStack->count(), before + 50); // one batch in this turn
+        QTRY_COMPARE(scene()->undoStack->count(), before + 120);
     }
 
     void ungroupWithAnImageDoesNothing()
