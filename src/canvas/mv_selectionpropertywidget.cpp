@@ -24,13 +24,13 @@ const QSize kButtonSize(28, 28);
 const char *const kPositionBoxDark =
     "QWidget{background: rgb(46,46,46);}QLabel{color:rgb(255,255,255);font:normal bold 8pt 'Arial';} "
     "QLineEdit{background:rgb(242,242,242);border-radius:4px;color: rgb(1,50,85);font:normal bold 8pt "
-    "'Arial';}QPushButton{background: #797979 ;border-radius:4px;}QCheckBox{background: transparent;}"
+    "'Arial';}QPushButton{background: #797979 ;border-radius:4px;}QCheckBox{background: transparent;}QCheckBox::indicator{width:16px;height:16px;}"
     "QCheckBox::indicator:unchecked {image: url(:/graphicsWidgets_dark/lockOpenedIcon.png);}"
     "QCheckBox::indicator:checked {image: url(:/graphicsWidgets_dark/lockClosedIcon.png);}";
 const char *const kPositionBoxLight =
     "QWidget{background: #FAFCFF;}QLabel{color:#3F5161;font:normal bold 8pt 'Arial';} "
     "QLineEdit{background:#ECECEC;border-radius:4px;color: rgb(1,50,85);font:normal bold 8pt "
-    "'Arial';}QPushButton{background: #88999A ;border-radius:4px;}QCheckBox{background: transparent;}"
+    "'Arial';}QPushButton{background: #88999A ;border-radius:4px;}QCheckBox{background: transparent;}QCheckBox::indicator{width:16px;height:16px;}"
     "QCheckBox::indicator:unchecked {image: url(:/graphicsWidgets_light/lockOpenedIcon.png);}"
     "QCheckBox::indicator:checked {image: url(:/graphicsWidgets_light/lockClosedIcon.png);}";
 const char *const kTransformBoxDark =
@@ -186,6 +186,8 @@ void TransformToolsGroupBox::createPositionWidgets()
     gridB->addWidget(aspectRatioCheckBox, 0, 2, 2, 1, Qt::AlignVCenter);
 
     auto *row = new QHBoxLayout(positionBox);
+    // Narrow side margins, so that the lock fits into the fixed width beside the fields.
+    row->setContentsMargins(6, 0, 6, 0);
     row->setSpacing(16);
     row->addWidget(zeroPosBtn);
     row->addLayout(gridA);

@@ -116,6 +116,7 @@ private slots:
 void TestSelectionProperty::panelFollowsSelection()
 {
     PanelFixture f;
+
     QVERIFY(f.panel->isHidden());
     f.scene->selectItems({f.a});
     QVERIFY(f.panel->isVisible());

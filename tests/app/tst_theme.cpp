@@ -1,0 +1,264 @@
+// Applying the light and dark themes: the whole window and every open document at once, the
+// same look however often a theme is applied, the stored word across a restart, and
+// screenshots of both looks kept as artefacts.
+#include "app/appfonts.h"
+#include "app/maincentralwidget.h"
+#include "app/mainmenu.h"
+#include "app/mainwindow.h"
+#include "app/mainwindowcontroller.h"
+#include "canvas/centralwindow.h"
+#include "canvas/mv_qgraphicsview.h"
+#include "canvas/mv_selectionbox.h"
+#include "canvas/mv_selectionpropertywidget.h"
+#include "job/centralwindowcontroller.h"
+#include "leftpanel/graphicstreewidget.h"
+#include "model/document.h"
+#include "model/mv_drawingitem.h"
+#include "model/mv_groupitem.h"
+#include "model/mv_qgraphicsscene.h"
+#include "model/themeitemcolor.h"
+#include "testregistry.h"
+#include "tools/toppanel.h"
+#include "widgets/mv_qaction.h"
+#include "widgets/mv_qcheckbox.h"
+#include "widgets/mv_qpushbutton.h"
+#include "widgets/mv_qtoolbutton.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+#include <memory>
+
+namespace {
+
+QString brushText(const QBrush &brush)
+{
+    QString text = QString::number(brush.style()) + brush.color().name(QColor::HexArgb);
+    if (const QGradient *g = brush.gradient())
+        for (const QGradientStop &stop : g->stops())
+            text += QString::number(stop.first) + stop.second.name(QColor::HexArgb);
+    return text;
+}
+
+// Everything a theme sets, as text: sheets, button shadows and pictures, switch brushes,
+// panel brushes, canvas colours and the item colour.
+QStringList lookOf(MainWindow *window)
+{
+    QStringList look;
+    QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    widgets.prepend(window);
+    widgets.append(window->mainMenu);
+    for (QWidget *w : qAsConst(widgets)) {
+        QString line = QString::fromLatin1(w->metaObject()->className()) + '/' + w->objectName() + ':'
+                       + w->styleSheet();
+        if (auto *b = qobject_cast<MV_QToolButton *>(w))
+            line += QString(" blur %1/%2 %3 %4 icon %5").arg(b->normalBlurRadius).arg(b->hoverBlurRadius)
+                        .arg(b->normalShadowColor.name(QColor::HexArgb), b->hoverShadowColor.name(QColor::HexArgb))
+                        .arg(b->normalIcon ? b->normalIcon->name() + QString::number(b->normalIcon->pixmap(16).toImage().pixel(8, 8)) : QString());
+        if (auto *b = qobject_cast<MV_QPushButton *>(w))
+            line += QString(" icon %1").arg(b->normalIcon ? QString::number(b->normalIcon->pixmap(16).toImage().pixel(8, 8)) : QString());
+        if (auto *s = qobject_cast<MV_QCheckBox *>(w))
+            line += brushText(s->checkedTrackBrush) + brushText(s->checkedKnobBrush)
+                    + brushText(s->uncheckedTrackBrush) + brushText(s->uncheckedKnobBrush) + brushText(s->spareBrush);
+        if (auto *p = qobject_cast<MV_SelectionPropertyWidget *>(w))
+            line += brushText(p->normalBrush) + brushText(p->hoverBrush);
+        if (auto *v = qobject_cast<MV_QGraphicsView *>(w))
+            line += brushText(v->backgroundBrush()) + v->rulerColor.name();
+        look << line;
+    }
+    for (Document *d : window->controller->centralWindowController->documents) {
+        look << d->scene->bedFillColor.name() + d->scene->bedBorderColor.name();
+        if (TreeItemDelegate *rows = d->scene->layersTree->delegate)
+            look << brushText(rows->selectedBrush) + brushText(rows->hoverBrush) + brushText(rows->progressBrush)
+                        + rows->textColor.name();
+    }
+    look << themeItemColor.name();
+    return look;
+}
+
+} // namespace
+
+class TestTheme : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir workDir;
+    QString oldDir;
+    std::unique_ptr<MainWindow> window;
+
+    MainWindowController *controller() const { return window->controller; }
+    CentralWindowController *documents() const { return controller()->centralWindowController; }
+    QByteArray themeFile() const
+    {
+        QFile f(QDir(workDir.path()).filePath("theme_selection.txt"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    }
+    void saveShot(const QString &name)
+    {
+        QApplication::processEvents();
+        const QString path = QDir(vt::testOutputDir()).filePath(name);
+        // From the screen, so that the canvas drawn by OpenGL is in the picture too.
+        const QPixmap shot = window->screen()->grabWindow(0, window->x(), window->y(), window->width(),
+                                                          window->height());
+        QVERIFY(shot.save(path));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        initApplicationResources();
+        oldDir = QDir::currentPath();
+        QDir::setCurrent(workDir.path());
+        window.reset(new MainWindow());
+        window->resize(1600, 900);
+        (void)QTest::qWaitForWindowExposed(window.get());
+    }
+
+    void cleanupTestCase()
+    {
+        window.reset();
+        QDir::setCurrent(oldDir);
+    }
+
+    void sameThemeTwiceSameLook()
+    {
+        controller()->themeSelectionChanged("Black");
+        controller()->themeSelectionChanged("White");
+        const QStringList once = lookOf(window.get());
+        controller()->themeSelectionChanged("White");
+        QCOMPARE(lookOf(window.get()), once);
+        controller()->themeSelectionChanged("Black");
+        const QStringList dark = lookOf(window.get());
+        QVERIFY(dark != once);
+        controller()->themeSelectionChanged("Black");
+        QCOMPARE(lookOf(window.get()), dark);
+    }
+
+    void otherWordsChangeNothing()
+    {
+        controller()->themeSelectionChanged("White");
+        const QStringList light = lookOf(window.get());
+        controller()->themeSelectionChanged("black");
+        QCOMPARE(controller()->themeSelection, QString("black"));
+        QCOMPARE(lookOf(window.get()), light);
+    }
+
+    void buttonShadowsFollowTheWord_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<int>("hoverBlur");
+        QTest::addColumn<QColor>("hoverColor");
+        QTest::addColumn<QColor>("textHoverColor");
+        QTest::addColumn<QColor>("knob");
+        QTest::newRow("light") << "White" << 15 << QColor(0, 255, 128, 240) << QColor(71, 6, 255, 100)
+                               << QColor(1, 50, 87);
+        QTest::newRow("dark") << "Black" << 20 << QColor(250, 190, 100, 240) << QColor(250, 190, 100, 240)
+                              << QColor(238, 179, 89);
+    }
+
+    void buttonShadowsFollowTheWord()
+    {
+        QFETCH(QString, theme);
+        QFETCH(int, hoverBlur);
+        QFETCH(QColor, hoverColor);
+        QFETCH(QColor, textHoverColor);
+        QFETCH(QColor, knob);
+        controller()->themeSelectionChanged(theme);
+        MV_QToolButton *tool = window->centralWidget->topPanel->findChild<MV_QToolButton *>("drawLineBtn");
+        QVERIFY(tool);
+        QCOMPARE(tool->normalBlurRadius, 5);
+        QCOMPARE(tool->hoverBlurRadius, hoverBlur);
+        QCOMPARE(tool->normalShadowColor, QColor(63, 63, 63, 80));
+        QCOMPARE(tool->hoverShadowColor, hoverColor);
+        QVERIFY(tool->normalIcon && !tool->normalIcon->isNull());
+
+        MV_QToolButton text(QString(), "boldBtn", QString(), QSize(16, 16), QSize(16, 16), nullptr, true, true);
+        controller()->setTextButtonShadow(&text);
+        QCOMPARE(text.normalBlurRadius, 0);
+        QCOMPARE(text.hoverBlurRadius, 8);
+        QCOMPARE(text.hoverShadowColor, textHoverColor);
+
+        MV_QCheckBox *laser = window->findChild<MV_QCheckBox *>("laserSwitchCB");
+        QVERIFY(laser);
+        QCOMPARE(laser->uncheckedKnobBrush.color(), knob);
+        QCOMPARE(laser->uncheckedTrackBrush.gradient()->stops().first().second, QColor("#757575"));
+    }
+
+    void themeActionThemesEveryDocumentAndIsStored()
+    {
+        documents()->addNewDocument(QString());
+        QCOMPARE(documents()->documents.size(), 2);
+        window->mainMenu->BlackThemeAction->trigger();
+        QCOMPARE(themeFile(), QByteArray("Black"));
+        QCOMPARE(controller()->themeSelection, QString("Black"));
+        QCOMPARE(themeItemColor, QColor(13, 12, 12));
+        for (Document *d : documents()->documents) {
+            QCOMPARE(d->view->backgroundBrush().color(), QColor(40, 43, 46));
+            QCOMPARE(d->scene->layersTree->delegate->textColor, QColor(Qt::white));
+        }
+        QVERIFY(window->styleSheet().contains("transparent"));
+
+        window->mainMenu->whiteThemeAction->trigger();
+        QCOMPARE(themeFile(), QByteArray("White"));
+        QCOMPARE(themeItemColor, QColor(255, 255, 255));
+        for (Document *d : documents()->documents) {
+            QCOMPARE(d->view->backgroundBrush().color(), QColor(Qt::white));
+            QCOMPARE(d->scene->layersTree->delegate->textColor, QColor(Qt::black));
+        }
+    }
+
+    void holesInsideGroupsTakeTheNewColourAtOnce()
+    {
+        controller()->themeSelectionChanged("Black");
+        MV_QGraphicsScene *scene = documents()->currentScene;
+        QPainterPath square;
+        square.addRect(0, 0, 10, 10);
+        auto *hole = new MV_DrawingItem(square, "hole", QTransform(), 1);
+        auto *group = new MV_GroupItem({hole}, "group", QTransform());
+        group->setPlotMode(1);
+        scene->addPlotObject(group);
+        QCOMPARE(hole->normalBrush.color(), QColor(13, 12, 12));
+        controller()->themeSelectionChanged("White");
+        QCOMPARE(hole->normalBrush.color(), QColor(255, 255, 255));
+        scene->undoStack->undo();
+    }
+
+    void choiceReturnsAfterRestart()
+    {
+        window->mainMenu->BlackThemeAction->trigger();
+        window.reset(new MainWindow());
+        window->resize(1600, 900);
+        QCOMPARE(controller()->themeSelection, QString("Black"));
+        QCOMPARE(documents()->documents.first()->view->backgroundBrush().color(), QColor(40, 43, 46));
+    }
+
+    // Both looks with a drawing selected, so the selection panel shows; kept for people to look at.
+    void screenshotsOfBothThemes()
+    {
+        MV_QGraphicsScene *scene = documents()->currentScene;
+        QPainterPath shape;
+        shape.addRect(20, 20, 120, 60);
+        auto *a = new MV_DrawingItem(shape, "A", QTransform());
+        QPainterPath other;
+        other.addEllipse(160, 40, 60, 60);
+        auto *b = new MV_DrawingItem(other, "B", QTransform());
+        a->setPlotMode(2);
+        b->setPlotMode(2);
+        scene->addPlotObject(a);
+        scene->addPlotObject(b);
+        scene->selectItems({a, b});
+        documents()->currentView->zoomToFit();
+        for (const QString &theme : {QStringLiteral("White"), QStringLiteral("Black")}) {
+            controller()->themeSelectionChanged(theme);
+            MV_SelectionPropertyWidget *panel = window->centralWidget->centralWindow->selectionPropertyWidget;
+            if (scene->selectionBox->propertyWidget == panel)
+                QVERIFY(panel->isVisible());
+            saveShot(QString("theme_%1.png").arg(theme.toLower()));
+        }
+    }
+};
+
+VT_REGISTER_TEST(TestTheme);
+#include "tst_theme.moc"
