@@ -29,6 +29,8 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 public:
     explicit MainWindow(QWidget *parent = nullptr);
+    // Ends the controllers first (they still talk to the link), then the Machine and its thread.
+    ~MainWindow() override;
 
     Machine *machine = nullptr;
     MainMenu *mainMenu = nullptr;

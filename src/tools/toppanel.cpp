@@ -157,7 +157,7 @@ void VectorToolsTopFrame::buildUi()
 
     fillRadioBtn = new QRadioButton("Fill", this);
     outlineRadioBtn = new QRadioButton("Outline", this);
-    fillOutlineRadioBtn = new QRadioButton("Fill & Outline", this);
+    fillOutlineRadioBtn = new QRadioButton("Fill && Outline", this);
     outlineRadioBtn->setChecked(true);
     fillModeGroup = new QButtonGroup(this);
     fillModeGroup->setExclusive(true);

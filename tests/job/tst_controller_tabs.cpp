@@ -13,6 +13,7 @@
 #include "widgets/mv_qaction.h"
 #include "widgets/mv_qtoolbutton.h"
 
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUndoGroup>
@@ -81,6 +82,35 @@ private slots:
         QCOMPARE(central()->currentDocument, central()->documents.last());
         QCOMPARE(tabs()->currentIndex(), 2);
         QVERIFY(app->tabsConsistent());
+    }
+
+    // Keeps a picture of the window with three documents for a look by eye.
+    void screenshotOfThreeTabs()
+    {
+        app->window->resize(1600, 900);
+        app->addRect(QRectF(20, 20, 120, 80));
+        QTest::qWait(50);
+        central()->addNewDocument();
+        QTest::qWait(50);
+        QPainterPath circle;
+        circle.addEllipse(QPointF(200, 150), 90, 90);
+        MV_DrawingItem *round = central()->currentScene->addDrawingItem(circle, QStringLiteral("circle"));
+        round->setSelected(true);
+        central()->addNewDocument();
+        QTest::qWait(50);
+        app->addRect(QRectF(100, 100, 300, 200))->setSelected(true);
+        tabs()->setCurrentIndex(1);
+        QVERIFY(!round->isSelected());
+        round->setSelected(true);
+        QTest::qWait(100);
+        const QString path = vt::testOutputDir() + QStringLiteral("/controller_three_tabs.png");
+        // The screen's copy of the window also holds what an OpenGL canvas drew.
+        QVERIFY(QTest::qWaitForWindowExposed(app->window.get()));
+        const QPixmap shot = app->window->screen()->grabWindow(app->window->winId());
+        QVERIFY(shot.save(path));
+        QCOMPARE(tabs()->count(), 3);
+        QCOMPARE(toolPages()->currentIndex(), 2);
+        QVERIFY(!tabs()->selectionPropertyWidget->isHidden());
     }
 
     void switchingDeselectsThePreviousDocument()

@@ -1,0 +1,386 @@
+// Slots of the central controller that follow the selection: tool pages and the settings panel,
+// the shape combos on tool-made and other shapes, drawing tools switching off, paste, and the
+// machine model reaching every document.
+#include "canvas/sketcher.h"
+#include "machine/machine.h"
+#include "machinepanel/graphics_machinerunwidget.h"
+#include "model/mv_graphicsshapeitems.h"
+#include "model/mv_groupitem.h"
+#include "model/mv_imageitem.h"
+#include "model/mv_textitem.h"
+#include "promptrecorder.h"
+#include "settings/settingsscrollarea.h"
+#include "testregistry.h"
+#include "tools/toppanel.h"
+#include "tst_controllerfixture.h"
+#include "widgets/mv_qaction.h"
+#include "widgets/mv_qcombobox.h"
+#include "widgets/mv_qtoolbutton.h"
+#include "widgets/mv_qlabel.h"
+#include "widgets/titlegroupbox.h"
+
+#include <QButtonGroup>
+#include <QTest>
+#include <QUndoStack>
+#include <QtMath>
+
+namespace {
+
+bool samePoint(const QPointF &a, const QPointF &b)
+{
+    return qAbs(a.x() - b.x()) < 1e-9 && qAbs(a.y() - b.y()) < 1e-9;
+}
+
+} // namespace
+
+class TestControllerSelection : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<ControllerFixture> app;
+
+    CentralWindowController *central() const { return app->central(); }
+    MV_QGraphicsScene *scene() const { return central()->currentScene; }
+    StackedToolsWidget *toolPages() const { return app->window->centralWidget->topPanel->stackedToolsWidget; }
+    VectorToolsTopFrame *vectorTools() const { return toolPages()->vectorToolsTopFrame; }
+    SettingsScrollArea *settings() const
+    {
+        return app->tabs()->settingsAndMachineWidget->settingsScrollArea;
+    }
+
+    // A shape-tool object, added to the current scene without selection.
+    template <typename Item>
+    Item *addShape(int shapeKind, const QPainterPath &path)
+    {
+        auto *item = new Item(path, QStringLiteral("shape"), QTransform());
+        item->shapeKind = shapeKind;
+        scene()->addPlotObject(item);
+        return item;
+    }
+    MV_GraphicsRectItem *addToolRect(const QRectF &rect)
+    {
+        QPainterPath path;
+        path.addRect(rect);
+        auto *item = addShape<MV_GraphicsRectItem>(MV_DrawingItem::RectangleShape, path);
+        item->rect = rect;
+        return item;
+    }
+    MV_GraphicsLineItem *addToolLine(const QPointF &from, const QPointF &to)
+    {
+        QPainterPath path(from);
+        path.lineTo(to);
+        auto *item = addShape<MV_GraphicsLineItem>(MV_DrawingItem::LineShape, path);
+        item->line = QLineF(from, to);
+        item->endPoint = to;
+        item->linePath = path;
+        return item;
+    }
+    MV_GraphicsPolygonItem *addToolPolygon(const QPointF &center, qreal radius, int sides)
+    {
+        auto *item = addShape<MV_GraphicsPolygonItem>(
+            MV_DrawingItem::PolygonShape, MV_GraphicsPolygonItem::regularPolygonPath(center, radius, sides));
+        item->center = center;
+        item->radius = radius;
+        item->sideCount = sides;
+        return item;
+    }
+    static void select(const QList<QGraphicsItem *> &items)
+    {
+        for (QGraphicsItem *item : items)
+            item->setSelected(true);
+    }
+    bool shown(QWidget *widget) const { return !widget->isHidden(); }
+
+private slots:
+    void init() { app.reset(new ControllerFixture); }
+    void cleanup() { app.reset(); }
+
+    void panelsFollowTheSelection_data()
+    {
+        QTest::addColumn<int>("images");
+        QTest::addColumn<QList<int>>("drawingModes");
+        QTest::addColumn<int>("texts");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("checkedMode");  // -1: no fill-mode radio checked
+        QTest::addColumn<bool>("infill");
+        QTest::addColumn<bool>("outline");
+        QTest::addColumn<int>("height");
+        QTest::newRow("one image") << 1 << QList<int>{} << 0 << 1 << 2 << true << false << 340;
+        QTest::newRow("outline drawings") << 0 << QList<int>{2, 2} << 0 << 2 << 2 << false << true << 240;
+        QTest::newRow("fill drawing") << 0 << QList<int>{1} << 0 << 2 << 1 << true << false << 340;
+        QTest::newRow("fill and outline drawing") << 0 << QList<int>{3} << 0 << 2 << 3 << true << true << 340;
+        QTest::newRow("mixed modes") << 0 << QList<int>{1, 2} << 0 << 2 << -1 << true << true << 340;
+        QTest::newRow("texts only") << 0 << QList<int>{} << 2 << 3 << 2 << false << false << 40;
+        QTest::newRow("image before drawings") << 1 << QList<int>{2} << 1 << 1 << 2 << true << true << 340;
+        QTest::newRow("nothing") << 0 << QList<int>{} << 0 << 0 << 2 << false << false << 40;
+    }
+    void panelsFollowTheSelection()
+    {
+        QFETCH(int, images);
+        QFETCH(QList<int>, drawingModes);
+        QFETCH(int, texts);
+        QFETCH(int, page);
+        QFETCH(int, checkedMode);
+        QFETCH(bool, infill);
+        QFETCH(bool, outline);
+        QFETCH(int, height);
+
+        QList<QGraphicsItem *> items;
+        for (int i = 0; i < images; ++i) {
+            QImage image(20, 10, QImage::Format_Grayscale8);
+            image.fill(90);
+            items << scene()->addImageItem(image, QStringLiteral("image"), QTransform::fromTranslate(30 * i, 0));
+        }
+        for (int mode : drawingModes) {
+            MV_DrawingItem *drawing = app->addRect(QRectF(10 * items.size(), 50, 8, 8));
+            drawing->setPlotMode(mode);
+            items << drawing;
+        }
+        for (int i = 0; i < texts; ++i)
+            items << scene()->addTextItem(QStringLiteral("Edit"), QStringLiteral("Text"), QTransform::fromTranslate(0, 100 + 20 * i));
+        // Start from the other extreme so that every widget has to change.
+        MV_DrawingItem *other = app->addRect(QRectF(500, 500, 5, 5));
+        other->setPlotMode(1);
+        other->setSelected(true);
+        toolPages()->setCurrentIndex(2);
+        other->setSelected(false);
+        select(items);
+
+        QCOMPARE(toolPages()->currentIndex(), page);
+        if (page == 2)
+            QCOMPARE(vectorTools()->fillModeGroup->checkedId(), checkedMode);
+        PropertiesGroupBox *properties = settings()->propertiesGroupBox;
+        QCOMPARE(shown(properties->infillTitleGroupBox), infill);
+        QCOMPARE(shown(properties->infillPropertiesGroupBox), infill);
+        QCOMPARE(shown(properties->outlineTitleGroupBox), outline);
+        QCOMPARE(shown(properties->outlinePropertiesGroupBox), outline);
+        QCOMPARE(settings()->height(), height);
+        QCOMPARE(settings()->minimumHeight(), height);
+    }
+
+    // The last drawing of the selection list decides which shape combo shows; groups, images and
+    // texts leave the combos as they are.
+    void shapeCombosFollowTheLastSelectedDrawing()
+    {
+        MV_GraphicsRectItem *rect = addToolRect(QRectF(0, 0, 30, 20));
+        MV_GraphicsLineItem *line = addToolLine(QPointF(50, 0), QPointF(80, 0));
+        select({rect, line});
+        QCOMPARE(scene()->selectionList.size(), 2);
+        const auto *last = static_cast<MV_DrawingItem *>(scene()->selectionList.last());
+        const bool lineDecides = last == line;
+        QCOMPARE(shown(vectorTools()->lineAngleCombo), lineDecides);
+        QCOMPARE(shown(vectorTools()->lineAngleLabel), lineDecides);
+        QCOMPARE(shown(vectorTools()->rectRadiusCombo), !lineDecides);
+        QCOMPARE(shown(vectorTools()->rectRadiusLabel), !lineDecides);
+        QVERIFY(!shown(vectorTools()->polyCountCombo));
+
+        scene()->clearSelection();
+        MV_GraphicsPolygonItem *polygon = addToolPolygon(QPointF(200, 200), 20, 6);
+        polygon->setSelected(true);
+        QVERIFY(shown(vectorTools()->polyCountCombo));
+        QVERIFY(shown(vectorTools()->polyCountLabel));
+        QVERIFY(!shown(vectorTools()->lineAngleCombo));
+        QVERIFY(!shown(vectorTools()->rectRadiusCombo));
+
+        scene()->clearSelection();
+        QPainterPath path;
+        path.addEllipse(QPointF(0, 0), 5, 5);
+        auto *group = new MV_GroupItem({new MV_DrawingItem(path, QStringLiteral("c"), QTransform())},
+                                       QStringLiteral("group"), QTransform());
+        scene()->addPlotObject(group);
+        group->setSelected(true);
+        QCOMPARE(toolPages()->currentIndex(), 2);
+        QVERIFY(shown(vectorTools()->polyCountCombo));
+        QVERIFY(!shown(vectorTools()->lineAngleCombo));
+    }
+
+    void radiusRoundsRectangles()
+    {
+        MV_GraphicsRectItem *tool = addToolRect(QRectF(0, 0, 40, 30));
+        QPainterPath plain;
+        plain.addRect(QRectF(100, 0, 40, 30));
+        MV_DrawingItem *read = addShape<MV_DrawingItem>(MV_DrawingItem::RectangleShape, plain);
+        MV_DrawingItem *notRect = app->addRect(QRectF(200, 0, 40, 30));
+        const QPainterPath notRectPath = notRect->path();
+        select({tool, read, notRect});
+        const int steps = scene()->undoStack->count();
+
+        vectorTools()->rectRadiusCombo->setCurrentIndex(4);  // "5"
+        QCOMPARE(tool->xRadius, 5.0);
+        QCOMPARE(tool->yRadius, 5.0);
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(0, 0, 40, 30), 5, 5, Qt::AbsoluteSize);
+        QCOMPARE(tool->path(), rounded);
+        QPainterPath roundedRead;
+        roundedRead.addRoundedRect(QRectF(100, 0, 40, 30), 5, 5, Qt::AbsoluteSize);
+        QCOMPARE(read->path(), roundedRead);
+        QCOMPARE(notRect->path(), notRectPath);  // shape kind 0
+        QCOMPARE(scene()->undoStack->count(), steps);
+        QCOMPARE(scene()->selectionList.size(), 3);
+
+        // The same value again is no change of the combo: nothing happens.
+        tool->xRadius = tool->yRadius = 0;
+        tool->setPath(tool->buildPath());
+        vectorTools()->rectRadiusCombo->setCurrentIndex(4);
+        QCOMPARE(tool->xRadius, 0.0);
+    }
+
+    void angleTurnsLinesAndDeselects()
+    {
+        MV_GraphicsLineItem *tool = addToolLine(QPointF(10, 10), QPointF(40, 10));
+        QPainterPath other(QPointF(0, 100));
+        other.lineTo(30, 140);  // length 50
+        MV_DrawingItem *read = addShape<MV_DrawingItem>(MV_DrawingItem::LineShape, other);
+        select({tool, read});
+        const int steps = scene()->undoStack->count();
+
+        vectorTools()->lineAngleCombo->setCurrentIndex(3);  // "90": straight down on screen
+        QVERIFY(samePoint(tool->endPoint, QPointF(10, 40)));
+        QVERIFY(samePoint(tool->line.p2(), QPointF(10, 40)));
+        QVERIFY(samePoint(tool->line.p1(), QPointF(10, 10)));
+        QVERIFY(samePoint(tool->path().elementAt(1), QPointF(10, 40)));
+        QVERIFY(samePoint(read->path().elementAt(0), QPointF(0, 100)));
+        QVERIFY(samePoint(read->path().elementAt(1), QPointF(0, 150)));
+        QVERIFY(scene()->selectionList.isEmpty());
+        QCOMPARE(scene()->undoStack->count(), steps);
+
+        select({tool});
+        vectorTools()->lineAngleCombo->setCurrentIndex(1);  // "45"
+        const double leg = 30 / qSqrt(2.0);
+        QVERIFY(samePoint(tool->endPoint, QPointF(10 + leg, 10 + leg)));
+    }
+
+    void countChangesToolPolygons()
+    {
+        MV_GraphicsPolygonItem *hexagon = addToolPolygon(QPointF(100, 100), 20, 6);
+        QPainterPath plain = MV_GraphicsPolygonItem::regularPolygonPath(QPointF(300, 100), 20, 6);
+        MV_DrawingItem *read = addShape<MV_DrawingItem>(MV_DrawingItem::PolygonShape, plain);
+        select({hexagon, read});
+        const int steps = scene()->undoStack->count();
+
+        vectorTools()->polyCountCombo->setCurrentIndex(5);  // "8"
+        QCOMPARE(hexagon->sideCount, 8);
+        QCOMPARE(hexagon->path(), MV_GraphicsPolygonItem::regularPolygonPath(QPointF(100, 100), 20, 8));
+        QCOMPARE(hexagon->path().elementCount(), 9);
+        QVERIFY(samePoint(hexagon->path().elementAt(0), QPointF(120, 100)));
+        QCOMPARE(read->path(), plain);  // no generic method for polygons
+        QCOMPARE(scene()->selectionList.size(), 2);
+        QCOMPARE(scene()->undoStack->count(), steps);
+
+        // A count below 3 (typed into the editable combo) changes nothing.
+        vectorTools()->polyCountCombo->setEditText(QStringLiteral("2"));
+        central()->updatePolygonCount();
+        QCOMPARE(hexagon->sideCount, 8);
+    }
+
+    void finishedShapeSwitchesItsToolOff_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("line") << int(SketchLine);
+        QTest::newRow("ellipse") << int(SketchEllipse);
+        QTest::newRow("rectangle") << int(SketchRectangle);
+        QTest::newRow("polygon") << int(SketchPolygon);
+        QTest::newRow("text") << int(SketchText);
+    }
+    void finishedShapeSwitchesItsToolOff()
+    {
+        QFETCH(int, mode);
+        MainMenu *menu = app->menu();
+        const QMap<int, QAction *> actions{{SketchLine, menu->drawLineAction},
+                                           {SketchEllipse, menu->drawEllipseAction},
+                                           {SketchRectangle, menu->drawRectAction},
+                                           {SketchPolygon, menu->drawPolygonAction},
+                                           {SketchText, menu->addTextAction}};
+        QAction *tool = actions.value(mode);
+        MV_QGraphicsScene *first = scene();
+        tool->trigger();
+        QVERIFY(tool->isChecked());
+        QCOMPARE(first->sketcher->mode, mode);
+
+        // A background document's sketcher does not reach the controller.
+        central()->addNewDocument();
+        scene()->sketcher->mode = mode;
+        emit first->sketcher->sketchAdded();
+        QVERIFY(tool->isChecked());
+
+        emit scene()->sketcher->sketchAdded();
+        QVERIFY(!tool->isChecked());
+        QCOMPARE(scene()->sketcher->mode, int(SketchSelect));
+    }
+
+    void pasteAddsCopiesOnTopEachTimeInOneStep()
+    {
+        MV_DrawingItem *rect = app->addRect(QRectF(10, 20, 30, 40), QStringLiteral("box"));
+        rect->setTransform(QTransform::fromTranslate(5, 5));
+        MV_DrawingItem *line = app->addRect(QRectF(100, 20, 30, 1), QStringLiteral("bar"));
+        central()->copiedItems << rect << line;
+        const int steps = scene()->undoStack->count();
+        QSet<QGraphicsItem *> copies;
+        for (int round = 1; round <= 2; ++round) {
+            central()->pasteCopiedItems();
+            QCOMPARE(scene()->undoStack->count(), steps + round);
+            QCOMPARE(scene()->selectionList.size(), 2);
+            for (QGraphicsItem *item : scene()->selectionList) {
+                auto *copy = dynamic_cast<MV_PlotObject *>(item);
+                QVERIFY(copy && copy != rect && copy != line);
+                QVERIFY(!copies.contains(copy));
+                copies.insert(copy);
+                MV_PlotObject *source = copy->name == QStringLiteral("box-Copy") ? rect : line;
+                QCOMPARE(copy->name, source->name + QStringLiteral("-Copy"));
+                QCOMPARE(copy->sceneBoundingRect(), source->sceneBoundingRect());
+            }
+        }
+        QCOMPARE(central()->copiedItems.size(), 2);
+    }
+
+    void machineModelReachesEveryDocument()
+    {
+        central()->addNewDocument();
+        central()->addNewDocument();
+        for (Document *document : central()->documents) {
+            app->tabs()->setCurrentWidget(document->view);
+            app->addRect(QRectF(0, 0, 40, 40));
+            document->view->resetTransform();
+        }
+        QWidget *sendToHW = app->tabs()->machineRunWidget->sendToHW;
+        central()->updateMachineModel(2);
+        QCOMPARE(app->window->machine->machineModel, 2);
+        QCOMPARE(app->window->machine->workAreaWidth, 1300.0);
+        QCOMPARE(app->window->machine->workAreaHeight, 920.0);
+        for (Document *document : central()->documents) {
+            QCOMPARE(document->scene->bedRect.size(), QSizeF(1300, 920));
+            QVERIFY(!document->view->transform().isIdentity());
+        }
+        QVERIFY(shown(sendToHW));
+        central()->updateMachineModel(0);
+        for (Document *document : central()->documents)
+            QCOMPARE(document->scene->bedRect.size(), QSizeF(210, 297));
+        QVERIFY(!shown(sendToHW));
+        // A new document takes the machine's model.
+        central()->addNewDocument();
+        QCOMPARE(central()->currentScene->bedRect.size(), QSizeF(210, 297));
+    }
+
+    void storedModelNameReachesOnlyThePanel_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("fullModel");
+        QTest::newRow("Vantrel Pro") << QStringLiteral("Vantrel Pro") << true;
+        QTest::newRow("Vantrel Plus") << QStringLiteral("Vantrel Plus") << false;
+        QTest::newRow("other case") << QStringLiteral("vantrel pro") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void storedModelNameReachesOnlyThePanel()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, fullModel);
+        QWidget *sendToHW = app->tabs()->machineRunWidget->sendToHW;
+        sendToHW->setVisible(!fullModel);
+        central()->updateMachinePanelController_model(name);
+        QCOMPARE(shown(sendToHW), fullModel);
+        QCOMPARE(app->window->machine->machineModel, 1);
+        QCOMPARE(scene()->bedRect.size(), QSizeF(610, 458));
+    }
+};
+
+VT_REGISTER_TEST(TestControllerSelection);
+#include "tst_controller_selection.moc"
