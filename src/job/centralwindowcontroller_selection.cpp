@@ -59,6 +59,11 @@ QList<MV_DrawingItem *> selectedDrawingsOfKind(const MV_QGraphicsScene *scene, i
     return drawings;
 }
 
+VectorToolsTopFrame *vectorToolsOf(MainWindow *window)
+{
+    return window->centralWidget->topPanel->stackedToolsWidget->vectorToolsTopFrame;
+}
+
 void checkFillMode(QButtonGroup *group, int plotMode)
 {
     if (plotMode != 0) {
@@ -83,7 +88,7 @@ void CentralWindowController::updateFromSelectionProperties()
         return;
     const SelectionProperties &summary = currentScene->selectionProperties;
     StackedToolsWidget *tools = mainWindow->centralWidget->topPanel->stackedToolsWidget;
-    VectorToolsTopFrame *vectorTools = tools->vectorToolsTopFrame;
+    VectorToolsTopFrame *vectorTools = vectorToolsOf(mainWindow);
 
     if (summary.imageCount > 0) {
         tools->setCurrentIndex(ImageToolsPage);
@@ -124,10 +129,9 @@ void CentralWindowController::updateRectRadius()
 {
     if (!currentScene || currentScene->selectionList.isEmpty())
         return;
-    VectorToolsTopFrame *vectorTools = mainWindow->centralWidget->topPanel->stackedToolsWidget->vectorToolsTopFrame;
     for (MV_DrawingItem *drawing : selectedDrawingsOfKind(currentScene, MV_DrawingItem::RectangleShape)) {
         qDebug() << "Rect type detected";
-        const double radius = vectorTools->rectRadiusCombo->currentText().toDouble();
+        const double radius = vectorToolsOf(mainWindow)->rectRadiusCombo->currentText().toDouble();
         if (auto *rect = dynamic_cast<MV_GraphicsRectItem *>(drawing)) {
             rect->xRadius = radius;
             rect->yRadius = radius;
@@ -148,10 +152,9 @@ void CentralWindowController::updateLineAngle()
 {
     if (!currentScene || currentScene->selectionList.isEmpty())
         return;
-    VectorToolsTopFrame *vectorTools = mainWindow->centralWidget->topPanel->stackedToolsWidget->vectorToolsTopFrame;
     for (MV_DrawingItem *drawing : selectedDrawingsOfKind(currentScene, MV_DrawingItem::LineShape)) {
         qDebug() << "Line type detected";
-        const double degrees = vectorTools->lineAngleCombo->currentText().toDouble();
+        const double degrees = vectorToolsOf(mainWindow)->lineAngleCombo->currentText().toDouble();
         const double radians = degrees * 0.017453292519943295;
         if (auto *line = dynamic_cast<MV_GraphicsLineItem *>(drawing)) {
             const QPointF start = line->line.p1();
@@ -186,10 +189,9 @@ void CentralWindowController::updatePolygonCount()
 {
     if (!currentScene || currentScene->selectionList.isEmpty())
         return;
-    VectorToolsTopFrame *vectorTools = mainWindow->centralWidget->topPanel->stackedToolsWidget->vectorToolsTopFrame;
     for (MV_DrawingItem *drawing : selectedDrawingsOfKind(currentScene, MV_DrawingItem::PolygonShape)) {
         qDebug() << "Polygon type detected";
-        const int sides = vectorTools->polyCountCombo->currentText().toInt(nullptr, 10);
+        const int sides = vectorToolsOf(mainWindow)->polyCountCombo->currentText().toInt(nullptr, 10);
         if (sides < 3)
             return;
         if (auto *polygon = dynamic_cast<MV_GraphicsPolygonItem *>(drawing)) {

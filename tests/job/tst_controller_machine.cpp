@@ -7,6 +7,8 @@
 #include "testregistry.h"
 #include "tst_controllerfixture.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTest>
 #include <atomic>
@@ -39,6 +41,18 @@ private slots:
         // Closing the program ends the window and with it the thread, which is asked to quit.
         const auto finished = watchFinish(machine->serialThread);
         app.window.reset();
+        QCOMPARE(finished->load(), 1);
+    }
+
+    // The end of the event loop takes the window, and with it the Machine and its thread.
+    void endOfTheEventLoopEndsTheSerialThread()
+    {
+        ControllerFixture app;
+        QPointer<MainWindow> window = app.window.release();
+        const auto finished = watchFinish(window->machine->serialThread);
+        QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!window);
         QCOMPARE(finished->load(), 1);
     }
 
