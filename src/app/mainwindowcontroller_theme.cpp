@@ -19,9 +19,7 @@
 #include "model/mv_qgraphicsscene.h"
 #include "model/themeitemcolor.h"
 #include "platform/workingdir.h"
-#include "tools/imagemenu.h"
 #include "tools/toppanel.h"
-#include "tools/vectormenu.h"
 #include "widgets/bannerwidget.h"
 #include "widgets/dropshadow.h"
 #include "widgets/mv_qcheckbox.h"
@@ -29,18 +27,16 @@
 #include "widgets/mv_qpushbutton.h"
 #include "widgets/mv_qtoolbutton.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
 #include <QFile>
-#include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
-#include <QTreeWidget>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QTreeWidget>
 #include <QUndoView>
 
 namespace {
@@ -314,10 +310,7 @@ const Picture kMachinePictures[] = {
     {"plusBtn", "machineRightIcon.png"},
     {"oneBtn", "machine1mmIcon.png"},
     {"tenBtn", "machine10mmIcon.png"},
-    {"hunBtn", "machine100mmIcon.png"},
-    {"boxBtn", "machineFrameIcon.png"},
-    {"runBtn", "machineRunIcon.png"},
-    {"sendToHW", "machineSendHWIcon.png"}};
+    {"hunBtn", "machine100mmIcon.png"}};
 
 const Picture kViewUtilityPictures[] = {{"zoomToFitBtn", "zoomAllIcon.png"},
                                         {"zoomToSelectionBtn", "zoomSelectionIcon.png"},
@@ -836,28 +829,14 @@ void ThemePass::windowAndDocuments() const
 
 } // namespace
 
-void MainWindowController::themeSelectionChanged(QString theme)
-{
-    qDebug() << "MainWindowController::ThemeChanged ->" << theme;
-    themeSelection = theme;
-    for (const bool light : {true, false}) {
-        if (theme != QLatin1String(light ? "White" : "Black"))
-            continue;
-        setThemeColor(theme);
-        if (!mainWindow || !mainWindow->centralWidget)
-            continue;
-        const ThemePass pass(this, light);
-        pass.topPanel();
-        pass.leftPanel();
-        pass.canvasOverlays();
-        pass.machinePanel();
-        pass.settingsPanel();
-        pass.tabsAndToggles();
-        pass.windowAndDocuments();
-    }
-}
-
 namespace {
+
+// Whether the word names one of the two themes; `light` tells which.
+bool namesTheme(const QString &word, bool &light)
+{
+    light = word == QLatin1String("White");
+    return light || word == QLatin1String("Black");
+}
 
 // Sheet, blur radii and shadow colours of a button, the shadow redrawn after each change.
 void styleButtonShadow(MV_QToolButton *button, const QString &sheet, int normalBlur, int hoverBlur,
@@ -873,12 +852,30 @@ void styleButtonShadow(MV_QToolButton *button, const QString &sheet, int normalB
 
 } // namespace
 
+void MainWindowController::themeSelectionChanged(QString theme)
+{
+    qDebug() << "MainWindowController::ThemeChanged ->" << theme;
+    themeSelection = theme;
+    bool light = false;
+    if (!namesTheme(theme, light))
+        return;
+    setThemeColor(theme);
+    if (!mainWindow || !mainWindow->centralWidget)
+        return;
+    const ThemePass pass(this, light);
+    pass.topPanel();
+    pass.leftPanel();
+    pass.canvasOverlays();
+    pass.machinePanel();
+    pass.settingsPanel();
+    pass.tabsAndToggles();
+    pass.windowAndDocuments();
+}
+
 void MainWindowController::setButtonShadow(MV_QToolButton *button)
 {
-    if (!button)
-        return;
-    const bool light = themeSelection == QLatin1String("White");
-    if (!light && themeSelection != QLatin1String("Black"))
+    bool light = false;
+    if (!button || !namesTheme(themeSelection, light))
         return;
     styleButtonShadow(button,
                       light ? "QToolButton{background: #FFFFFF; border-radius: 8px; } "
@@ -890,10 +887,8 @@ void MainWindowController::setButtonShadow(MV_QToolButton *button)
 
 void MainWindowController::setTextButtonShadow(MV_QToolButton *button)
 {
-    if (!button)
-        return;
-    const bool light = themeSelection == QLatin1String("White");
-    if (!light && themeSelection != QLatin1String("Black"))
+    bool light = false;
+    if (!button || !namesTheme(themeSelection, light))
         return;
     styleButtonShadow(button,
                       light ? "QToolButton{background: #FFFFFF; width:16px; height:16px; border-radius: 5px; }"
@@ -905,10 +900,8 @@ void MainWindowController::setTextButtonShadow(MV_QToolButton *button)
 
 void MainWindowController::setCheckBoxColor(MV_QCheckBox *button)
 {
-    if (!button)
-        return;
-    const bool light = themeSelection == QLatin1String("White");
-    if (!light && themeSelection != QLatin1String("Black"))
+    bool light = false;
+    if (!button || !namesTheme(themeSelection, light))
         return;
     QLinearGradient unchecked(0, 0, 30, 0);
     unchecked.setColorAt(0, QColor("#757575"));
