@@ -19,7 +19,9 @@
 #include "widgets/mv_qlabel.h"
 #include "widgets/titlegroupbox.h"
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QMouseEvent>
 #include <QTest>
 #include <QUndoStack>
 #include <QtMath>
@@ -270,6 +272,66 @@ private slots:
         vectorTools()->polyCountCombo->setEditText(QStringLiteral("2"));
         central()->updatePolygonCount();
         QCOMPARE(hexagon->sideCount, 8);
+    }
+
+    // Shapes drawn with the tools in the window, then changed through the combos.
+    void combosChangeShapesDrawnWithTheTools()
+    {
+        MV_QGraphicsView *view = central()->currentView;
+        view->setTransform(QTransform::fromScale(3, 3));
+        view->centerOn(100, 80);
+        auto draw = [&](QAction *tool, const QPointF &from, const QPointF &to) {
+            tool->trigger();
+            for (const QPointF &at : {from, to}) {
+                const QPoint p = view->mapFromScene(at);
+                QMouseEvent press(QEvent::MouseButtonPress, p, view->viewport()->mapToGlobal(p), Qt::LeftButton,
+                                  Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(view->viewport(), &press);
+                QMouseEvent release(QEvent::MouseButtonRelease, p, view->viewport()->mapToGlobal(p),
+                                    Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(view->viewport(), &release);
+            }
+            QVERIFY(!tool->isChecked());
+            scene()->clearSelection();
+        };
+        draw(app->menu()->drawRectAction, QPointF(60, 60), QPointF(90, 80));
+        draw(app->menu()->drawLineAction, QPointF(100, 60), QPointF(130, 60));
+        draw(app->menu()->drawPolygonAction, QPointF(150, 60), QPointF(170, 60));
+        MV_GraphicsRectItem *rect = nullptr;
+        MV_GraphicsLineItem *line = nullptr;
+        MV_GraphicsPolygonItem *polygon = nullptr;
+        for (QGraphicsItem *item : scene()->items()) {
+            if (!rect)
+                rect = dynamic_cast<MV_GraphicsRectItem *>(item);
+            if (!line)
+                line = dynamic_cast<MV_GraphicsLineItem *>(item);
+            if (!polygon)
+                polygon = dynamic_cast<MV_GraphicsPolygonItem *>(item);
+        }
+        QVERIFY(rect && line && polygon);
+
+        const QRectF rectBefore = rect->sceneBoundingRect();
+        rect->setSelected(true);
+        vectorTools()->rectRadiusCombo->setCurrentIndex(9);  // "10"
+        QCOMPARE(rect->xRadius, 10.0);
+        QCOMPARE(rect->sceneBoundingRect(), rectBefore);
+        QVERIFY(!rect->path().contains(rect->path().boundingRect().topLeft() + QPointF(0.5, 0.5)));
+        scene()->clearSelection();
+
+        const QPointF start = line->sceneTransform().map(line->line.p1());
+        const double length = line->line.length();
+        line->setSelected(true);
+        vectorTools()->lineAngleCombo->setCurrentIndex(3);  // "90"
+        QVERIFY(samePoint(line->sceneTransform().map(line->line.p1()), start));
+        QVERIFY(qAbs(line->line.length() - length) < 1e-9);
+        QVERIFY(qAbs(line->line.dx()) < 1e-9 && line->line.dy() > 0);
+
+        const QPointF center = polygon->center;
+        QVERIFY(polygon->radius > 1);
+        polygon->setSelected(true);
+        vectorTools()->polyCountCombo->setCurrentIndex(5);  // "8"
+        QCOMPARE(polygon->sideCount, 8);
+        QCOMPARE(polygon->path(), MV_GraphicsPolygonItem::regularPolygonPath(center, polygon->radius, 8));
     }
 
     void finishedShapeSwitchesItsToolOff_data()
