@@ -135,6 +135,13 @@ QString twoDecimals(double value)
     return QString("%1").arg(value, 0, 'f', 2);
 }
 
+// A field confirmed without a change (focus leaving it, or the second confirmation that taking
+// the focus away sends) must not nudge the selection by its rounding.
+bool sameAsShown(double typed, double current)
+{
+    return twoDecimals(typed) == twoDecimals(current);
+}
+
 } // namespace
 
 // ---- transform tools ----------------------------------------------------------------------
@@ -379,6 +386,9 @@ void MV_SelectionPropertyWidget::onMoveSignal()
             return;
         }
         target = QPointF(x, y);
+        const QPointF shown = box->activeHandle->scenePos();
+        if (sameAsShown(x, shown.x()) && sameAsShown(y, shown.y()))
+            return;
     }
     const QPointF offset = target - box->activeHandle->scenePos();
     transformBox(box->sceneTransform() * QTransform::fromTranslate(offset.x(), offset.y()), false);
@@ -444,6 +454,8 @@ void MV_SelectionPropertyWidget::applySize(double width, double height)
         updateSelectionPropertyWidgets();
         return;
     }
+    if (sameAsShown(width, bounds.width()) && sameAsShown(height, bounds.height()))
+        return;
     const double sx = width / bounds.width();
     const double sy = height / bounds.height();
     const QPointF p = box->activeHandle->pos();
@@ -497,7 +509,7 @@ void MV_SelectionPropertyWidget::onRotationChanged()
     if (MV_PlotObject *single = box->singleItem) {
         const QTransform m = single->sceneTransform();
         const double angle = rotationAngle(m);
-        if (angle < 0 || !rotationScale(m, sx, sy))
+        if (angle < 0 || sameAsShown(target, angle) || !rotationScale(m, sx, sy))
             return;
         const QPointF c = single->sceneBoundingRect().center();
         single->setTransform(m * rotatedAbout(QTransform(), c, sx, sy, target - angle), false);
@@ -506,7 +518,7 @@ void MV_SelectionPropertyWidget::onRotationChanged()
     }
     const QTransform m = box->sceneTransform();
     const double angle = rotationAngle(m);
-    if (!rotationScale(m, sx, sy))
+    if ((angle >= 0 && sameAsShown(target, angle)) || !rotationScale(m, sx, sy))
         return;
     const QPointF c = box->sceneBoundingRect().center();
     transformBox(rotatedAbout(m, c, sx, sy, target - angle), false);

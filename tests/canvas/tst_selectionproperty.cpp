@@ -98,6 +98,7 @@ private slots:
     void typedWidthWithAndWithoutLock();
     void typedHeightWithLock();
     void lockToggleAppliesWidth();
+    void confirmedFieldsApplyOnce();
     void validatorsRefuseBadText_data();
     void validatorsRefuseBadText();
     void flatSelectionKeepsItsSize();
@@ -207,8 +208,9 @@ void TestSelectionProperty::lockToggleAppliesWidth()
     PanelFixture f;
     f.scene->selectItems({f.a});
     QCheckBox *lock = f.tools()->aspectRatioCheckBox;
+    // The fields as they stand already match the selection: nothing to apply.
     lock->setChecked(false);
-    QCOMPARE(f.undo()->count(), 1);
+    QCOMPARE(f.undo()->count(), 0);
     PanelFixture::type(f.tools()->heightEdit, "10");
     const QRectF squashed = f.box()->sceneBoundingRect();
     QVERIFY(qAbs(squashed.height() - 10) < 1e-6);
@@ -216,7 +218,37 @@ void TestSelectionProperty::lockToggleAppliesWidth()
     lock->setChecked(true);
     const QRectF r = f.box()->sceneBoundingRect();
     QVERIFY(qAbs(r.height() - r.width() / f.box()->aspectRatio) < 1e-6);
-    QCOMPARE(f.undo()->count(), 3);
+    QCOMPARE(f.undo()->count(), 2);
+}
+
+void TestSelectionProperty::confirmedFieldsApplyOnce()
+{
+    PanelFixture f;
+    QApplication::setActiveWindow(f.window.get());
+    f.scene->selectItems({f.a});
+    // A third of a millimetre more than two decimals show.
+    QTransform odd;
+    odd.translate(1.0 / 3, 0);
+    f.a->setTransform(odd);
+    f.scene->refreshSelection();
+    const QTransform before = f.a->sceneTransform();
+    for (QLineEdit *edit : {f.tools()->xEdit, f.tools()->widthEdit, f.tools()->rotationEdit}) {
+        edit->setFocus();
+        QVERIFY(edit->hasFocus());
+        edit->clearFocus();
+    }
+    QCOMPARE(f.a->sceneTransform(), before);
+    QCOMPARE(f.undo()->count(), 0);
+
+    // Return in a focused field, then the focus taken away: one move.
+    QLineEdit *x = f.tools()->xEdit;
+    x->setFocus();
+    x->selectAll();
+    QTest::keyClicks(x, "30");
+    QTest::keyClick(x, Qt::Key_Return);
+    QVERIFY(!x->hasFocus());
+    QCOMPARE(f.undo()->count(), 1);
+    QVERIFY(qAbs(f.reference().x() - 30) < 1e-9);
 }
 
 void TestSelectionProperty::validatorsRefuseBadText_data()
