@@ -284,6 +284,9 @@ private slots:
             tool->trigger();
             for (const QPointF &at : {from, to}) {
                 const QPoint p = view->mapFromScene(at);
+                QMouseEvent move(QEvent::MouseMove, p, view->viewport()->mapToGlobal(p), Qt::NoButton, Qt::NoButton,
+                                 Qt::NoModifier);
+                QApplication::sendEvent(view->viewport(), &move);
                 QMouseEvent press(QEvent::MouseButtonPress, p, view->viewport()->mapToGlobal(p), Qt::LeftButton,
                                   Qt::LeftButton, Qt::NoModifier);
                 QApplication::sendEvent(view->viewport(), &press);
@@ -311,6 +314,7 @@ private slots:
         QVERIFY(rect && line && polygon);
 
         const QRectF rectBefore = rect->sceneBoundingRect();
+        QVERIFY(rectBefore.width() > 25 && rectBefore.height() > 15);
         rect->setSelected(true);
         vectorTools()->rectRadiusCombo->setCurrentIndex(9);  // "10"
         QCOMPARE(rect->xRadius, 10.0);
@@ -320,6 +324,7 @@ private slots:
 
         const QPointF start = line->sceneTransform().map(line->line.p1());
         const double length = line->line.length();
+        QVERIFY(length > 25);
         line->setSelected(true);
         vectorTools()->lineAngleCombo->setCurrentIndex(3);  // "90"
         QVERIFY(samePoint(line->sceneTransform().map(line->line.p1()), start));
