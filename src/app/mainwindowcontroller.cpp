@@ -52,7 +52,7 @@ void MainWindowController::connectActions()
     };
     auto sketchMode = [this](int mode) {
         if (MV_QGraphicsScene *scene = centralWindowController->currentScene)
-            scene->sketcher->mode = mode;
+            scene->sketcher->setMode(mode);
     };
 
     onTriggered(menu->sortPolygonsMenu->sortByDistanceAction, [central](bool) { central->handleRunPolygonMode(true); });
