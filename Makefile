@@ -27,7 +27,7 @@ run: build
 	fi
 
 test: build
-	@cd $(BUILD_DIR) && $(XVFB) ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 bench: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
