@@ -5,6 +5,7 @@
 #include <dxflib/dl_creationadapter.h>
 #include <dxflib/dl_dxf.h>
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
@@ -12,7 +13,10 @@
 #include <QTextCodec>
 #include <QtMath>
 
+#include <algorithm>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <locale.h>
 #include <string>
@@ -111,6 +115,9 @@ public:
     DxfPolylineRecord polyline;
     DxfSplineRecord spline;
     std::string mtextChunks;
+    // Copies that grid inserts (up to 32767 x 32767 each) may still make in this file.
+    long long gridCopiesLeft = 2000000;
+    bool gridLimitReported = false;
 
     // --- helpers -----------------------------------------------------------
 
@@ -453,6 +460,13 @@ public:
         const double c = std::cos(r.rotation), s = std::sin(r.rotation);
         for (int i = 0; i < rows; ++i) {
             for (int j = 0; j < cols; ++j) {
+                if (gridCopiesLeft <= 0) {
+                    if (!gridLimitReported)
+                        qWarning() << "Too many block grid copies; further copies are left out.";
+                    gridLimitReported = true;
+                    return;
+                }
+                --gridCopiesLeft;
                 const double ox = j * d.colSp, oy = i * d.rowSp;
                 r.insertionPoint = base + QPointF(ox * c - oy * s, ox * s + oy * c);
                 receiver->addInsert(r);
@@ -566,6 +580,40 @@ private:
 
 namespace {
 
+// dxflib sizes its vertex, knot, control-point, fit-point and leader-vertex
+// arrays from the counts an entity declares, before it reads a single item; a
+// count that no file of this size could fill would exhaust memory or overflow
+// the library's size arithmetic and abort the program. The file is read here
+// first, split into group pairs exactly as the library splits it (lines of at
+// most 1023 characters), and refused when a declared count exceeds the number
+// of pairs in the whole file.
+bool declaredCountsFit(const QString &fileName)
+{
+    std::unique_ptr<FILE, int (*)(FILE *)> fp(std::fopen(QFile::encodeName(fileName).constData(), "r"), &std::fclose);
+    if (!fp)
+        return true; // the library reports the file it cannot open
+    const int lineSize = 1024;
+    char codeLine[lineSize];
+    char valueLine[lineSize];
+    std::string entity;
+    long long pairs = 0;
+    long long largestCount = 0;
+    while (std::fgets(codeLine, lineSize, fp.get()) && std::fgets(valueLine, lineSize, fp.get())) {
+        ++pairs;
+        const int code = int(std::strtol(codeLine, nullptr, 10));
+        if (code == 0) {
+            entity = QByteArray(valueLine).trimmed().toStdString();
+            continue;
+        }
+        const bool sizesArray = (entity == "LWPOLYLINE" && code == 90)
+                                || (entity == "SPLINE" && (code == 72 || code == 73 || code == 74))
+                                || (entity == "LEADER" && code == 76);
+        if (sizesArray)
+            largestCount = std::max<long long>(largestCount, int(std::strtol(valueLine, nullptr, 10)));
+    }
+    return largestCount <= pairs;
+}
+
 bool readLocalFile(const QString &fileName, const QByteArray &head, DxfReceiver *receiver, QString *error)
 {
     auto fail = [error](const QString &message) {
@@ -577,6 +625,9 @@ bool readLocalFile(const QString &fileName, const QByteArray &head, DxfReceiver 
         return fail(QStringLiteral("Binary DXF files are not supported; please save the drawing as ASCII DXF."));
     if (head.trimmed().isEmpty())
         return fail(QStringLiteral("The file is empty."));
+
+    if (!declaredCountsFit(fileName))
+        return fail(QStringLiteral("The DXF file is damaged: an entity declares more points than the file holds."));
 
     Adapter adapter(receiver);
     {

@@ -259,6 +259,49 @@ private slots:
         QCOMPARE(r.lines.size(), 1);
         QVERIFY(fuzzy(r.lines[0].end, QPointF(2, 2)));
     }
+
+    // dxflib allocates these counts before reading any item; a few bytes must
+    // not be able to abort the program or exhaust its memory.
+    void countsBeyondTheFileAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("entity");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("count");
+        QTest::newRow("polyline vertices") << QByteArray("LWPOLYLINE") << 90 << QByteArray("2000000000");
+        QTest::newRow("polyline vertices, size overflowing") << QByteArray("LWPOLYLINE") << 90 << QByteArray("600000000");
+        QTest::newRow("spline knots") << QByteArray("SPLINE") << 72 << QByteArray("2000000000");
+        QTest::newRow("spline control points") << QByteArray("SPLINE") << 73 << QByteArray("2000000000");
+        QTest::newRow("spline fit points") << QByteArray("SPLINE") << 74 << QByteArray("2000000000");
+        QTest::newRow("leader vertices") << QByteArray("LEADER") << 76 << QByteArray("  2000000000");
+    }
+    void countsBeyondTheFileAreRefused()
+    {
+        QFETCH(QByteArray, entity);
+        QFETCH(int, code);
+        QFETCH(QByteArray, count);
+        RecordingReceiver r;
+        QString error;
+        const QByteArray data = file({}, {{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"},
+                                          {0, entity}, {8, "0"}, {code, count}, {10, "1"}, {20, "2"}});
+        QVERIFY(!DxfLibSource::readData(data, &r, &error));
+        QVERIFY2(error.contains("damaged"), qPrintable(error));
+    }
+
+    void gridInsertsMakeBoundedCopies()
+    {
+        struct CountingReceiver : RecordingReceiver {
+            qint64 count = 0;
+            void addInsert(const DxfInsertRecord &) override { ++count; }
+        } r;
+        // 32767 x 32767 copies of one block would be a billion calls
+        QVERIFY(DxfLibSource::readData(file({}, {{0, "INSERT"}, {8, "0"}, {2, "B"}, {10, "0"}, {20, "0"},
+                                                 {70, "32767"}, {71, "32767"}, {44, "1"}, {45, "1"},
+                                                 {0, "INSERT"}, {8, "0"}, {2, "B"}, {10, "0"}, {20, "0"},
+                                                 {70, "32767"}, {71, "32767"}, {44, "1"}, {45, "1"}}),
+                                       &r));
+        QVERIFY(r.count >= 1000000); // the grid is expanded...
+        QVERIFY(r.count <= 2000000); // ...up to a bound for the whole file
+    }
 };
 
 VT_REGISTER_TEST(TestDxfSource);
