@@ -19,10 +19,14 @@ namespace {
 
 const int kArcSteps = 99;       // an arc is drawn through 100 points
 const int kSplineSpanSteps = 100;
+const int kMaxSplineDegree = 25;
 const int kMaxInsertDepth = 16; // nested block references followed at most this deep
 // Copies made by block references in one file at most; a file that nests
-// references to multiply them beyond this would not finish.
+// references to multiply them beyond this would not finish or would exhaust
+// memory. Every reference followed counts as one path, so that references to
+// empty blocks cannot multiply without end either.
 const int kMaxInsertedPaths = 2000000;
+const qint64 kMaxInsertedElements = 10000000;
 const double kGlyphPixelSize = 100.0;
 
 bool finitePoint(const QPointF &p)
@@ -283,13 +287,18 @@ void MV_DXF_Reader::endBlock()
 
 void MV_DXF_Reader::insertBlock(const DxfBlock *block, const QTransform &transform, int depth)
 {
-    if (m_insertedPaths + block->paths.size() > kMaxInsertedPaths) {
+    qint64 elements = 0;
+    for (const QPainterPath &p : block->paths)
+        elements += p.elementCount();
+    if (m_insertedPaths + block->paths.size() + 1 > kMaxInsertedPaths
+        || m_insertedElements + elements > kMaxInsertedElements) {
         if (!m_insertLimitReported)
             qWarning() << "Too many block reference copies; further copies are left out.";
         m_insertLimitReported = true;
         return;
     }
-    m_insertedPaths += block->paths.size();
+    m_insertedPaths += block->paths.size() + 1;
+    m_insertedElements += elements;
     DxfBlock *target = m_currentBlock;
     for (const QPainterPath &p : block->paths)
         target->paths.append(transform.map(p));
@@ -467,12 +476,23 @@ void MV_DXF_Reader::addEllipse(const DxfEllipseRecord &data)
     if (data.startParam == 0.0 && data.endParam == 2 * M_PI) {
         p.addEllipse(QRectF(-a, -b, 2 * a, 2 * b));
     } else {
-        const double t0 = data.startParam;
+        double t0 = data.startParam;
         double t1 = data.endParam;
         if (!std::isfinite(t0) || !std::isfinite(t1))
             return;
         if (t1 < t0)
             t1 += 2 * M_PI;
+        if (!(t1 - t0 >= 0 && t1 - t0 <= 2 * M_PI)) {
+            // parameters beyond one turn (a damaged file) are taken modulo a turn
+            auto withinTurn = [](double t) {
+                const double r = std::fmod(t, 2 * M_PI);
+                return r < 0 ? r + 2 * M_PI : r;
+            };
+            t0 = withinTurn(t0);
+            t1 = withinTurn(t1);
+            if (t1 <= t0)
+                t1 += 2 * M_PI;
+        }
         appendEllipseArc(p, a, b, t0, t1);
     }
     m_currentBlock->paths.append(t.map(p));
@@ -614,6 +634,11 @@ void MV_DXF_Reader::addSpline(const DxfSplineRecord &data)
     }
     qDebug() << "addSpline";
     const int p = data.degree;
+    if (p > kMaxSplineDegree) {
+        // each point costs the square of the degree; writers stay far below this
+        qWarning() << "Spline of degree" << p << "left out.";
+        return;
+    }
     const int n = data.controlPoints.size();
     const QVector<double> &k = data.knots;
     const bool useWeights = !data.weights.isEmpty();

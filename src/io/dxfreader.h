@@ -101,6 +101,7 @@ private:
     QMap<QString, QList<DxfInsertRecord>> m_nestedInserts;
     QStringList m_insertChain; // the blocks being expanded, outermost first
     int m_insertedPaths = 0;
+    qint64 m_insertedElements = 0;
     bool m_insertLimitReported = false;
     QString m_baseName;
     bool m_inBlockDefinition = false;

@@ -172,6 +172,60 @@ private slots:
             QVERIFY(dxftest::allFinite(p));
     }
 
+    // Damaged or hostile records must end soon and in bounded memory.
+    void hostileRecordsStayBounded_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<qint64>("maxElements");
+        QTest::newRow("empty blocks, ten references each, sixteen deep") << 0 << qint64(0);
+        QTest::newRow("a large block referenced many times") << 1 << qint64(10000000);
+        QTest::newRow("ellipse parameters far beyond a turn") << 2 << qint64(20);
+        QTest::newRow("spline of a huge degree") << 3 << qint64(0);
+    }
+    void hostileRecordsStayBounded()
+    {
+        QFETCH(int, kind);
+        QFETCH(qint64, maxElements);
+        MV_DXF_Reader r("hostile.dxf");
+        r.addHeader(millimetreHeader());
+        if (kind == 0) {
+            for (int level = 0; level < 17; ++level) {
+                r.addBlock({QString::number(level), QPointF(0, 0)});
+                for (int i = 0; level < 16 && i < 10; ++i)
+                    r.addInsert({QString::number(level + 1), QPointF(i, 0), 1, 1, 0});
+                r.endBlock();
+            }
+            r.addInsert({"0", QPointF(0, 0), 1, 1, 0});
+        } else if (kind == 1) {
+            DxfPolylineRecord p;
+            for (int i = 0; i < 100000; ++i)
+                p.vertices.append({QPointF(i % 1000, i / 1000), 0.0});
+            r.addBlock({"Big", QPointF(0, 0)});
+            r.addLWPolyline(p);
+            r.endBlock();
+            for (int i = 0; i < 1000; ++i)
+                r.addInsert({"Big", QPointF(0, 0), 1, 1, 0});
+        } else if (kind == 2) {
+            r.addEllipse({QPointF(10, 10), QPointF(5, 0), 0.5, -1e12, 1e15});
+        } else {
+            DxfSplineRecord s;
+            s.degree = 20000;
+            for (int i = 0; i <= s.degree; ++i)
+                s.controlPoints.append(QPointF(i, i % 2));
+            for (int i = 0; i < 2 * (s.degree + 1); ++i)
+                s.knots.append(i < s.degree + 1 ? 0.0 : 1.0);
+            r.addSpline(s);
+        }
+        qint64 elements = 0;
+        for (const QPainterPath &p : finished(r)) {
+            elements += p.elementCount();
+            QVERIFY(dxftest::allFinite(p));
+        }
+        QVERIFY2(elements <= maxElements, qPrintable(QString::number(elements)));
+        if (kind == 2)
+            QVERIFY(elements > 0); // still drawn, once around
+    }
+
     void clampedCubicSplineHitsItsEnds()
     {
         MV_DXF_Reader r("spline.dxf");
