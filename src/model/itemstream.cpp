@@ -72,8 +72,25 @@ bool readList(QDataStream &stream, QList<T> &list, qint64 minBytes)
     return true;
 }
 
+// Qt's reader takes a path's subpath start and fill rule as they come, and later path
+// operations index the elements with that start. Both are the last eight bytes of the
+// path's own stream form.
+bool pathTailIsSound(const QPainterPath &path)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << path;
+    if (bytes.size() < 12)
+        return false;
+    const qint32 subpathStart = qFromBigEndian<qint32>(bytes.constData() + bytes.size() - 8);
+    const qint32 fillRule = qFromBigEndian<qint32>(bytes.constData() + bytes.size() - 4);
+    return subpathStart >= 0 && subpathStart < path.elementCount() &&
+           (fillRule == Qt::OddEvenFill || fillRule == Qt::WindingFill);
+}
+
 // A painter path, checked before Qt's reader sees it: its element count must fit the
-// data, and the elements must form move, line and complete curve steps.
+// data; and after: it starts with a move-to, its elements form move, line and complete
+// curve steps, and its subpath start and fill rule are sound.
 bool readPath(QDataStream &stream, QPainterPath &path)
 {
     QIODevice *device = stream.device();
@@ -93,10 +110,20 @@ bool readPath(QDataStream &stream, QPainterPath &path)
     stream >> path;
     if (stream.status() != QDataStream::Ok)
         return false;
+    if (path.isEmpty()) {
+        // At most a lone move-to, which Qt's writer never stores: nothing to draw.
+        path = QPainterPath();
+        return true;
+    }
+    if (!pathTailIsSound(path)) {
+        markCorrupt(stream);
+        return false;
+    }
     for (int i = 0; i < path.elementCount(); ++i) {
         const int type = path.elementAt(i).type;
-        const bool valid = type == QPainterPath::MoveToElement || type == QPainterPath::LineToElement ||
-                           (type == QPainterPath::CurveToElement && i + 2 < path.elementCount() &&
+        const bool valid = type == QPainterPath::MoveToElement ||
+                           (i > 0 && type == QPainterPath::LineToElement) ||
+                           (i > 0 && type == QPainterPath::CurveToElement && i + 2 < path.elementCount() &&
                             path.elementAt(i + 1).type == QPainterPath::CurveToDataElement &&
                             path.elementAt(i + 2).type == QPainterPath::CurveToDataElement);
         if (!valid) {

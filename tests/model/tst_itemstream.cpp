@@ -286,6 +286,33 @@ private slots:
             QTest::newRow("huge path") << record;
         }
         {
+            // Paths Qt's reader takes as they are, which later path operations index
+            // with: a subpath start past the last element, and a first element that is
+            // not a move-to.
+            const struct {
+                const char *name;
+                int firstType;
+                qint32 subpathStart;
+            } paths[] = {{"path subpath start past the end", 0, 0x7ffffff0},
+                         {"path subpath start below zero", 0, -5},
+                         {"path starting with a line", 1, 0}};
+            for (const auto &bad : paths) {
+                QByteArray record;
+                QDataStream s(&record, QIODevice::WriteOnly);
+                s.setVersion(QDataStream::Qt_5_6);
+                MV_GroupItem empty({}, "G", QTransform());
+                MV_DrawingItem plain(rectPath(0, 0, 1, 1), "P", QTransform());
+                s << qint32(65544) << static_cast<MV_PlotObject *>(&empty) << qint32(1) << qint32(65542)
+                  << static_cast<MV_PlotObject *>(&plain);
+                const QPointF corners[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
+                s << qint32(5);
+                for (int i = 0; i < 5; ++i)
+                    s << qint32(i == 0 ? bad.firstType : 1) << corners[i].x() << corners[i].y();
+                s << bad.subpathStart << qint32(Qt::OddEvenFill) << qint8(0) << qint8(0);
+                QTest::newRow(bad.name) << record;
+            }
+        }
+        {
             // Groups nested one level deeper than accepted.
             QByteArray record;
             QDataStream s(&record, QIODevice::WriteOnly);
