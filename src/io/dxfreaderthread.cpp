@@ -8,7 +8,10 @@
 
 DXFReaderThread::DXFReaderThread(const QString &fileName, QObject *parent) : QThread(parent), fileName(fileName) {}
 
-DXFReaderThread::~DXFReaderThread() = default;
+DXFReaderThread::~DXFReaderThread()
+{
+    wait(); // an owner deleted during a read must not destroy a running thread
+}
 
 void DXFReaderThread::run()
 {

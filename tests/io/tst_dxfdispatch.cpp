@@ -83,6 +83,33 @@ private slots:
         QCOMPARE(scene.undoStack->count(), 1); // the lines read are still added
     }
 
+    void readerDeletedWhileReadingFinishesFirst()
+    {
+        QByteArray data = "0\nSECTION\n2\nENTITIES\n";
+        for (int i = 0; i < 50000; ++i)
+            data += "0\nLINE\n8\n0\n10\n" + QByteArray::number(i % 500) + "\n20\n0\n11\n"
+                    + QByteArray::number(i % 500) + "\n21\n" + QByteArray::number(1 + i % 7) + "\n";
+        data += "0\nENDSEC\n0\nEOF\n";
+        const QString big = dir.filePath("big.dxf");
+        QFile out(big);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(data);
+        out.close();
+
+        QList<MV_GroupItem *> groups;
+        {
+            QObject owner;
+            auto *reader = new DXFReaderThread(big, &owner);
+            connect(reader, &DXFReaderThread::dxfReadComplete, reader,
+                    [&groups](const QList<MV_GroupItem *> &read) { groups = read; }, Qt::DirectConnection);
+            reader->start();
+            QVERIFY(reader->isRunning());
+        } // the owner deletes the reader while it reads
+        QCOMPARE(groups.size(), 1);
+        QCOMPARE(groups.first()->thread(), qApp->thread());
+        qDeleteAll(groups);
+    }
+
     void exportWritesSelection()
     {
         MV_QGraphicsScene scene(QRectF(0, 0, 610, 458));
