@@ -311,6 +311,10 @@ private slots:
         QTest::newRow("zero radius is a line") << "M 0 0 A 0 0 0 0 1 10 10 l 1 0"
                                                << moveLine({{0, 0}, {10, 10}, {11, 10}});
         QTest::newRow("zero ry is a line") << "M 0 0 A 5 0 0 0 1 10 10" << moveLine({{0, 0}, {10, 10}});
+        QTest::newRow("radii beyond drawable sizes") << "M 0 0 A 1e308 1e308 0 0 1 10 0 L 6 6"
+                                                     << moveLine({{0, 0}, {6, 6}});
+        QTest::newRow("end beyond drawable sizes") << "M 0 0 A 1 1 0 0 1 1e308 1e308 L 6 6"
+                                                   << moveLine({{0, 0}, {6, 6}});
     }
     void arcsThatAddNoCurve()
     {
