@@ -249,6 +249,18 @@ void MachineController::sendFileViaSerialPort(QRectF rect, QString fullRunData)
 
 void MachineController::sendJob(const QString &caller, const QString &header, const QString &stream)
 {
+    // The machine takes everything after a header as job data until the header's length is
+    // reached: a job can neither cut into another one nor follow a disconnect message.
+    QString busy;
+    if (machine->machineStatus == Disconnecting || serialPort->isDisconnectPending())
+        busy = QStringLiteral("The machine is being disconnected; nothing was sent.");
+    else if (serialPort->isJobInTransfer())
+        busy = QStringLiteral("An earlier job is still being sent to the machine; nothing was sent.");
+    if (!busy.isEmpty()) {
+        qWarning() << caller << "refused:" << busy;
+        Prompt::critical(mainWindow, QStringLiteral("Error"), busy);
+        return;
+    }
     // The header counts characters and the machine counts bytes: a character above 127 would
     // take two bytes and shift every later byte of the job, so such a stream is refused.
     const auto wide = std::find_if(stream.cbegin(), stream.cend(), [](QChar c) { return c.unicode() > 127; });

@@ -157,21 +157,29 @@ void MV_QSerialPort::queueMessage(const QString &message)
     writeStack.append(message);
 }
 
+void MV_QSerialPort::dropQueuedCommands()
+{
+    writeStack.erase(writeStack.begin() + jobEntriesQueued, writeStack.end());
+}
+
 void MV_QSerialPort::queueJob(const QString &header, const QStringList &chunks)
 {
     QMutexLocker lock(&mutex);
-    writeStack.clear();
+    dropQueuedCommands();
     disconnectQueued = false;
+    // Behind an earlier job the header waits its turn like its chunks.
+    writeNextAtOnce = jobEntriesQueued == 0;
     writeStack.append(header);
     writeStack.append(chunks);
-    writeNextAtOnce = true;
+    jobEntriesQueued += 1 + chunks.size();
 }
 
 void MV_QSerialPort::queueDisconnect(const QString &message)
 {
     QMutexLocker lock(&mutex);
-    writeStack.clear();
-    writeNextAtOnce = false;
+    dropQueuedCommands();
+    if (jobEntriesQueued == 0)
+        writeNextAtOnce = false;
     writeStack.append(message);
     disconnectQueued = true;
     disconnectWritten = false;
@@ -199,6 +207,7 @@ void MV_QSerialPort::resetLink()
     readStack.clear();
     outstanding = 0;
     writeNextAtOnce = false;
+    jobEntriesQueued = 0;
     disconnectQueued = false;
     disconnectWritten = false;
 }
@@ -222,10 +231,23 @@ bool MV_QSerialPort::isDisconnectWritten() const
     return disconnectWritten;
 }
 
+bool MV_QSerialPort::isDisconnectPending() const
+{
+    QMutexLocker lock(&mutex);
+    return disconnectQueued || disconnectWritten;
+}
+
+bool MV_QSerialPort::isJobInTransfer() const
+{
+    QMutexLocker lock(&mutex);
+    return jobEntriesQueued > 0;
+}
+
 void MV_QSerialPort::serialPortWriteFromStack()
 {
     QString message;
     bool isDisconnect = false;
+    bool isJobEntry = false;
     {
         QMutexLocker lock(&mutex);
         if (writeStack.isEmpty())
@@ -239,7 +261,11 @@ void MV_QSerialPort::serialPortWriteFromStack()
         writeNextAtOnce = false;
         message = writeStack.takeFirst();
         ++outstanding;
-        isDisconnect = disconnectQueued && message == QLatin1String("#");
+        isJobEntry = jobEntriesQueued > 0;
+        if (isJobEntry)
+            --jobEntriesQueued;
+        // A job chunk may consist of "#" alone.
+        isDisconnect = disconnectQueued && !isJobEntry && message == QLatin1String("#");
         if (isDisconnect) {
             disconnectQueued = false;
             disconnectWritten = true;
@@ -258,6 +284,8 @@ void MV_QSerialPort::serialPortWriteFromStack()
     {
         QMutexLocker lock(&mutex);
         writeStack.prepend(message);
+        if (isJobEntry)
+            ++jobEntriesQueued;
         if (outstanding > 0)
             --outstanding;
         if (isDisconnect) {

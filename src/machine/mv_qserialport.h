@@ -43,11 +43,15 @@ public:
 
     // Thread-safe queue access.
     void queueMessage(const QString &message);
-    // Drops every queued message and queues the header and chunks of a job; the header is
+    // Drops every queued command and queues the header and chunks of a job; the header is
     // written by the next write request even while an earlier message is unacknowledged.
+    // The machine reads a job by its length, so the unwritten part of a job still queued is
+    // kept in front: dropping it would leave the machine waiting for it, taking whatever comes
+    // next as job data.
     void queueJob(const QString &header, const QStringList &chunks);
-    // Drops every queued message and queues "#": it goes out after the outstanding
-    // acknowledgements, and only the acknowledgement after it completes the disconnection.
+    // Drops every queued message but a job still being written and queues "#": it goes out
+    // after that job and the outstanding acknowledgements, and only the acknowledgement after
+    // it completes the disconnection.
     void queueDisconnect(const QString &message);
     bool takeReadEntry(QString *entry);
     QStringList queuedMessages() const;
@@ -57,6 +61,10 @@ public:
     void acknowledgeWrite();
     int outstandingMessages() const;
     bool isDisconnectWritten() const;
+    // "#" is queued or written and the disconnection has not completed.
+    bool isDisconnectPending() const;
+    // Part of a job (its header or a chunk) is still queued.
+    bool isJobInTransfer() const;
 
 signals:
     void serialPortReadSignal();
@@ -74,6 +82,8 @@ public slots:
 private:
     void onPortError(QSerialPort::SerialPortError code);
     bool waitUntilWritten();
+    // Drops every queued message but the job entries in front. Caller holds the mutex.
+    void dropQueuedCommands();
 
     mutable QMutex mutex;
     std::atomic<bool> portOpen{false};
@@ -84,6 +94,7 @@ private:
     QString errorText;
     int outstanding = 0;           // written messages not yet acknowledged
     bool writeNextAtOnce = false;  // the next write is a job header
+    int jobEntriesQueued = 0;      // the first entries of writeStack that belong to a job
     bool disconnectQueued = false; // "#" is waiting in the queue
     bool disconnectWritten = false;
     bool lineLost = false;

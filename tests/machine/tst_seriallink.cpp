@@ -374,6 +374,78 @@ private slots:
         QCOMPARE(f.sim.received(), QByteArray("*X1.00Y0.00S10e#"));
     }
 
+    // The machine reads a job's payload by its length: anything sent before the last chunk,
+    // a disconnect or another job's header, would be taken as job data.
+    void disconnectDuringAJobLetsTheJobFinish_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("three chunks") << 102450;
+        QTest::newRow("last chunk a lone #") << 51201;
+    }
+    void disconnectDuringAJobLetsTheJobFinish()
+    {
+        QFETCH(int, length);
+        LinkFixture f;
+        QVERIFY(f.connectLink());
+        f.sim.setAckDelay(30);
+        QString stream = LinkFixture::jobStream(length, 5);
+        stream[length - 1] = QLatin1Char('#');
+        f.controller.runProcess(stream);
+        QVERIFY(f.sim.waitForMessages(3, 10000)); // "*", the header and the first chunk
+        f.controller.serialPortDisconnect();
+        QCOMPARE(f.disconnected.count(), 1);
+        QVERIFY(QTest::qWaitFor([&] { return !f.port()->isPortOpen(); }, 10000));
+        QCOMPARE(f.status(), int(NotConnected));
+        QCOMPARE(f.sim.received(), QByteArray("*M") + QByteArray::number(length) + "e" + latin1(stream) + "#");
+        const auto got = f.sim.messages();
+        QCOMPARE(got.size(), 3 + MachineMessages::jobChunks(stream).size());
+        QCOMPARE(got.last().kind, Kind::Command);
+        QCOMPARE(got.last().bytes, QByteArray("#"));
+    }
+
+    void secondJobWhileTheFirstIsSentIsRefused()
+    {
+        LinkFixture f;
+        QVERIFY(f.connectLink());
+        f.sim.setAckDelay(30);
+        const QString first = LinkFixture::jobStream(102401, 5);
+        f.controller.runProcess(first);
+        QVERIFY(f.sim.waitForMessages(3, 10000));
+        f.controller.runProcess(LinkFixture::jobStream(100, 9));
+        f.controller.sendFileViaSerialPort(QRectF(0, 0, 1, 1), LinkFixture::jobStream(100, 9));
+        QCOMPARE(f.prompts.messages.size(), 2);
+        QCOMPARE(f.prompts.messages.first().icon, QMessageBox::Critical);
+        QCOMPARE(f.prompts.messages.first().title, QStringLiteral("Error"));
+        QVERIFY(f.sim.waitForMessages(5, 10000));
+        QVERIFY(f.waitStatus(Ready));
+        QTest::qWait(100);
+        QCOMPARE(f.sim.received(), QByteArray("*M102401e") + latin1(first));
+        // Once the first job is out, the next one goes.
+        const QString second = LinkFixture::jobStream(100, 9);
+        f.controller.runProcess(second);
+        QVERIFY(f.sim.waitForMessages(7, 10000));
+        QCOMPARE(f.sim.received(), QByteArray("*M102401e") + latin1(first) + "M100e" + latin1(second));
+        QCOMPARE(f.prompts.messages.size(), 2);
+    }
+
+    void jobWhileDisconnectingIsRefused()
+    {
+        LinkFixture f;
+        QVERIFY(f.connectLink());
+        f.sim.setWithholdAcks(true);
+        f.controller.moveXY({1, 0}, 10);
+        QVERIFY(f.sim.waitForMessages(2));
+        f.controller.serialPortDisconnect();
+        f.controller.runProcess(LinkFixture::jobStream(100));
+        QCOMPARE(f.prompts.messages.size(), 1);
+        QCOMPARE(f.prompts.messages.first().icon, QMessageBox::Critical);
+        f.sim.setWithholdAcks(false);
+        f.sim.releaseAcks();
+        QVERIFY(QTest::qWaitFor([&] { return !f.port()->isPortOpen(); }, 3000));
+        QCOMPARE(f.status(), int(NotConnected));
+        QCOMPARE(f.sim.received(), QByteArray("*X1.00Y0.00S10e#"));
+    }
+
     void connectWhileDisconnectPending()
     {
         LinkFixture f;
