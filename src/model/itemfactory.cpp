@@ -273,6 +273,8 @@ void finishGuiWork(const QList<MV_PlotObject *> &objects)
         if (object->type() == ItemType::Image) {
             auto *image = static_cast<MV_ImageItem *>(object);
             image->showImage(image->currentImage);
+        } else if (object->type() == ItemType::Group) {
+            static_cast<MV_GroupItem *>(object)->updateBounds();
         }
         object->updateThumbnails();
     }

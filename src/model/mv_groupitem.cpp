@@ -52,9 +52,17 @@ void MV_GroupItem::adoptItems(QList<MV_PlotObject *> items)
     setTransform(QTransform());
     for (MV_PlotObject *item : qAsConst(items))
         adopt(item);
-    prepareGeometryChange();
-    bounds = unitedSceneBoundingRect(childItems());
+    updateBounds();
     updateThumbnails();
+}
+
+void MV_GroupItem::updateBounds()
+{
+    QRectF united;
+    for (QGraphicsItem *child : childItems())
+        united |= child->mapRectToParent(child->boundingRect());
+    prepareGeometryChange();
+    bounds = united;
 }
 
 void MV_GroupItem::adopt(MV_PlotObject *item)

@@ -30,6 +30,9 @@ public:
     QRectF boundingRect() const override;
 
     void adoptItems(QList<MV_PlotObject *> items);
+    // Recomputes `bounds` from the children where they sit in the group (children whose
+    // pictures were made later, in the GUI thread, change their size).
+    void updateBounds();
 
 private:
     void adopt(MV_PlotObject *item);

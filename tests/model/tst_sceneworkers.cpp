@@ -64,6 +64,32 @@ private slots:
         qDeleteAll(clones);
     }
 
+    void groupCloneWithAnImageKeepsItsBounds()
+    {
+        // The image's pixmap only exists once the GUI thread made it; the group around
+        // it must then take its size.
+        QImage picture(30, 20, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        auto *image = new MV_ImageItem(picture, "Pic", QTransform::fromTranslate(50, 40));
+        auto *inner = new MV_GroupItem({new MV_DrawingItem(rectPath(0, 0, 5, 5), "E", QTransform()), image}, "H",
+                                       QTransform());
+        auto *wrapper = new MV_GroupItem({inner}, "W", QTransform::fromTranslate(7, 9));
+        MV_GroupItem group({wrapper}, "G", QTransform());
+
+        auto *thread = new UnGroupThread({wrapper});
+        QList<MV_PlotObject *> clones;
+        connect(thread, &UnGroupThread::resultReady, this, [&](QList<MV_PlotObject *> result) { clones = result; });
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        thread->start();
+        QTRY_COMPARE(clones.size(), 1);
+        finishGuiWork(clones);
+
+        auto *wrapperClone = static_cast<MV_GroupItem *>(clones.first());
+        QCOMPARE(wrapperClone->sceneBoundingRect(), wrapper->sceneBoundingRect());
+        QCOMPARE(wrapperClone->allChildren.first()->sceneBoundingRect(), inner->sceneBoundingRect());
+        qDeleteAll(clones);
+    }
+
     void hideWorkerSignalsInOrder()
     {
         auto *worker = new HidePlotObjectsWorker({});
