@@ -543,7 +543,10 @@ void ThemePass::canvasOverlays() const
     CentralWindow *tabs = window->centralWidget->centralWindow;
     if (Graphics_ViewUtilitiesWidget *utilities = tabs->viewUtilitiesWidget) {
         if (utilities->showAllBtn) {
-            utilities->showAllBtn->setNormalIcon(canvas("showViewOptionsIcon.png"));
+            // Both pictures come from the theme's folder, or the state not shown now would keep
+            // the other theme's picture, which is barely visible on this background.
+            utilities->showAllBtn->setStateIcons(canvas("showViewOptionsIcon.png"),
+                                                 canvas("hideViewOptionsIcon.png"));
             delete utilities->showAllBtn->hoverIcon;
             utilities->showAllBtn->hoverIcon = new QIcon(canvas("hideViewOptionsIcon.png"));
         }
@@ -719,7 +722,10 @@ void ThemePass::tabsAndToggles() const
                 "QTabBar::tab:pressed{color: rgb(39, 153, 33); background: rgb(82, 71, 193);}"
                 "QTabBar::tab:hover{background: grey;}"
                 "QTabBar::close-button{max-width: 20px; max-height: 20px; border-radius: 8px; "
-                "background: rgba(0, 0, 20,20);}QTabBar::close-button:hover{background: rgb(254, 77, 98);}"
+                "background: rgba(0, 0, 20,20); "
+                // A styled close button shows no cross of its own; Qt's dark one suits the light tabs.
+                "image: url(:/qt-project.org/styles/commonstyle/images/standardbutton-closetab-16.png);}"
+                "QTabBar::close-button:hover{background: rgb(254, 77, 98);}"
               : "QTabWidget::pane{background: rgb(21,26,28); margin: 0px; padding: 0px; color: #ffffff;}"
                 "QTabBar::tab{margin: 0px; color: rgba(255,255,255,255); background: rgb(78,78,78); "
                 "min-width: 120px; height: 20px;}"

@@ -72,6 +72,18 @@ MV_ToggleButton::~MV_ToggleButton()
     delete checkedHoverIcon;
 }
 
+void MV_ToggleButton::setStateIcons(const QString &uncheckedPath, const QString &checkedPath)
+{
+    // While the button is checked the two slots hold each other's picture: toggleFunc swapped them.
+    const bool checked = isChecked();
+    delete normalIcon;
+    delete checkedIcon;
+    normalIcon = mvwidgets::iconFromPath(checked ? checkedPath : uncheckedPath);
+    checkedIcon = mvwidgets::iconFromPath(checked ? uncheckedPath : checkedPath);
+    if (normalIcon)
+        setIcon(*normalIcon);
+}
+
 void MV_ToggleButton::toggleFunc(bool /*checked*/)
 {
     mvwidgets::swapAndShow(this, normalIcon, checkedIcon);

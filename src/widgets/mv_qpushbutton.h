@@ -51,6 +51,10 @@ public:
     QIcon *checkedIcon = nullptr;
     QIcon *checkedHoverIcon = nullptr;
 
+    // New unchecked and checked pictures (the theme's folder), each put where the current
+    // state expects it, and the one of the current state shown.
+    void setStateIcons(const QString &uncheckedPath, const QString &checkedPath);
+
 public slots:
     void toggleFunc(bool checked);
 };

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QScreen>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
@@ -232,6 +233,64 @@ private slots:
         window->resize(1600, 900);
         QCOMPARE(controller()->themeSelection, QString("Black"));
         QCOMPARE(documents()->documents.first()->view->backgroundBrush().color(), QColor(40, 43, 46));
+    }
+
+    // The close cross of a document tab stands out from the tab in both looks.
+    void tabCloseButtonShowsACross_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << "White";
+        QTest::newRow("dark") << "Black";
+    }
+
+    void tabCloseButtonShowsACross()
+    {
+        QFETCH(QString, theme);
+        controller()->themeSelectionChanged(theme);
+        QTabBar *bar = window->centralWidget->centralWindow->tabBar();
+        QWidget *close = bar->tabButton(bar->currentIndex(), QTabBar::RightSide);
+        if (!close)
+            close = bar->tabButton(bar->currentIndex(), QTabBar::LeftSide);
+        QVERIFY(close);
+        QApplication::processEvents();
+        const QImage shot = bar->grab(close->geometry()).toImage();
+        int darkest = 255, lightest = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const int v = qGray(shot.pixel(x, y));
+                darkest = qMin(darkest, v);
+                lightest = qMax(lightest, v);
+            }
+        QVERIFY2(lightest - darkest > 80, qPrintable(QString("contrast %1").arg(lightest - darkest)));
+    }
+
+    // The view-options toggle shows the theme's picture of its state, checked or not, also
+    // after a theme is applied while the toggle is in either state.
+    void showAllButtonShowsThemePictures_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("light") << "White" << ":/graphicsWidgets_light/";
+        QTest::newRow("dark") << "Black" << ":/graphicsWidgets_dark/";
+    }
+
+    void showAllButtonShowsThemePictures()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QString, folder);
+        MV_ToggleButton *toggle = window->centralWidget->centralWindow->viewUtilitiesWidget->showAllBtn;
+        auto picture = [](const QIcon &icon) { return icon.pixmap(QSize(20, 20)).toImage(); };
+        const QImage show = picture(QIcon(folder + "showViewOptionsIcon.png"));
+        const QImage hide = picture(QIcon(folder + "hideViewOptionsIcon.png"));
+        QVERIFY(show != hide);
+        QVERIFY(toggle->isChecked());
+        for (int round = 0; round < 2; ++round) {
+            controller()->themeSelectionChanged(theme);
+            QCOMPARE(picture(toggle->icon()), toggle->isChecked() ? hide : show);
+            toggle->click();
+            QCOMPARE(picture(toggle->icon()), toggle->isChecked() ? hide : show);
+        }
+        QVERIFY(toggle->isChecked());
     }
 
     // Both looks with a drawing selected, so the selection panel shows; kept for people to look at.
