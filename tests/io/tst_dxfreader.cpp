@@ -206,7 +206,7 @@ private slots:
             for (int i = 0; i < 1000; ++i)
                 r.addInsert({"Big", QPointF(0, 0), 1, 1, 0});
         } else if (kind == 2) {
-            r.addEllipse({QPointF(10, 10), QPointF(5, 0), 0.5, -1e12, 1e15});
+            r.addEllipse({QPointF(10, 10), QPointF(5, 0), 0.5, -1.0, 1e9}); // hundreds of millions of quarter turns
         } else {
             DxfSplineRecord s;
             s.degree = 20000;
