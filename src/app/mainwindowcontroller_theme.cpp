@@ -724,7 +724,7 @@ void ThemePass::tabsAndToggles() const
                 "QTabBar::close-button{max-width: 20px; max-height: 20px; border-radius: 8px; "
                 "background: rgba(0, 0, 20,20); "
                 // A styled close button shows no cross of its own; Qt's dark one suits the light tabs.
-                "image: url(:/qt-project.org/styles/commonstyle/images/standardbutton-closetab-16.png);}"
+                "image: url(:/qt-project.org/styles/commonstyle/images/closedock-16.png);}"
                 "QTabBar::close-button:hover{background: rgb(254, 77, 98);}"
               : "QTabWidget::pane{background: rgb(21,26,28); margin: 0px; padding: 0px; color: #ffffff;}"
                 "QTabBar::tab{margin: 0px; color: rgba(255,255,255,255); background: rgb(78,78,78); "
