@@ -339,11 +339,13 @@ void MachineController::handleReply(const QString &reply)
 
 void MachineController::handleAcknowledgement()
 {
+    // The status becomes Ready before the acknowledgement releases the next message: the serial
+    // thread may write that message at once, and its "waiting" must not be overwritten.
     const int status = machine->machineStatus.load();
     if (status == NotConnected) {
-        serialPort->acknowledgeWrite();
         emit machineConnectedSignal(machine->machineModel);
         machine->machineStatus = Ready;
+        serialPort->acknowledgeWrite();
     } else if (status == Disconnecting) {
         if (serialPort->isDisconnectWritten()) {
             emit machineDisconnectedSignal();
@@ -358,8 +360,8 @@ void MachineController::handleAcknowledgement()
             serialPort->acknowledgeWrite();
         }
     } else {
-        serialPort->acknowledgeWrite();
         machine->machineStatus = Ready;
+        serialPort->acknowledgeWrite();
     }
     emit serialPort->serialPortWriteSignal();
 }
