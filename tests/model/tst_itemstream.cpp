@@ -213,6 +213,28 @@ private slots:
         QCOMPARE(b->outlinePoints, a->outlinePoints);
     }
 
+    void curvedPathsWithSeveralSubpathsRead()
+    {
+        // The path checks must let through what the writer stores: curves, several
+        // subpaths, a closed subpath followed by an open one, the winding fill rule.
+        QPainterPath path;
+        path.addEllipse(QRectF(0, 0, 10, 6));
+        path.addRect(20, 0, 5, 5);
+        path.moveTo(30, 0);
+        path.cubicTo(31, 2, 33, 2, 34, 0);
+        path.setFillRule(Qt::WindingFill);
+        Document doc;
+        auto *curve = new MV_DrawingItem(path, "Curve", QTransform());
+        doc.scene->addPlotObject(new MV_GroupItem({curve}, "G", QTransform()));
+        Document copy;
+        QCOMPARE(readDocument(writeDocument(doc.scene.get()), copy.scene.get()), QDataStream::Ok);
+        auto *group = static_cast<MV_GroupItem *>(copy.rowObjects().value(0));
+        QVERIFY(group);
+        QCOMPARE(group->allChildren.size(), 1);
+        QCOMPARE(group->allChildren.first()->path(), path);
+        QCOMPARE(group->allChildren.first()->path().fillRule(), Qt::WindingFill);
+    }
+
     void emptyAndUnknownInputs_data()
     {
         QTest::addColumn<QByteArray>("bytes");
