@@ -52,6 +52,13 @@ MainWindow::~MainWindow()
     controller = nullptr;
     delete machine;
     machine = nullptr;
+    // The two menus and the file-transfer window have no parent; they go with the window.
+    delete fileTransferView;
+    fileTransferView = nullptr;
+    delete contextMenu;
+    contextMenu = nullptr;
+    delete mainMenu;
+    mainMenu = nullptr;
 }
 
 void MainWindow::buildUi()

@@ -29,7 +29,8 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 public:
     explicit MainWindow(QWidget *parent = nullptr);
-    // Ends the controllers first (they still talk to the link), then the Machine and its thread.
+    // Ends the controllers first (they still talk to the link), then the Machine and its thread,
+    // then the parentless menus and file-transfer window.
     ~MainWindow() override;
 
     Machine *machine = nullptr;

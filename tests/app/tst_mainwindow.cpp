@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGraphicsDropShadowEffect>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -296,6 +297,19 @@ private slots:
         window->mainMenu->whiteThemeAction->trigger();
         QCOMPARE(themeItemColor, QColor(255, 255, 255));
         QCOMPARE(c->themeSelection, QString("White"));
+    }
+
+    // The menus are top-level widgets of their own; a closed main window must not leave them behind.
+    void menusGoWithTheWindow()
+    {
+        auto *other = new MainWindow();
+        QPointer<MainMenu> menu = other->mainMenu;
+        QPointer<CustomContextMenu> context = other->contextMenu;
+        QPointer<QAction> action = other->mainMenu->saveAction;
+        delete other;
+        QVERIFY(!menu);
+        QVERIFY(!context);
+        QVERIFY(!action);
     }
 };
 
