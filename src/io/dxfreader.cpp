@@ -91,6 +91,7 @@ bool MV_DXF_Reader::read(QString *error)
 
 void MV_DXF_Reader::finish()
 {
+    flattenChain();
     if (!m_chainPath.isEmpty() && m_currentBlock && !m_currentBlock->isDefinition)
         m_currentBlock->paths.append(m_chainPath);
     m_chainPath = QPainterPath();
@@ -232,8 +233,29 @@ DxfBlock *MV_DXF_Reader::ensureCurrentBlock()
     return b;
 }
 
+void MV_DXF_Reader::flattenChain()
+{
+    if (m_chainFront.isEmpty())
+        return;
+    // lineTo leaves out a point equal to the one before it
+    QPainterPath p;
+    p.moveTo(m_chainFront.last());
+    for (int i = m_chainFront.size() - 2; i >= 0; --i)
+        p.lineTo(m_chainFront.at(i));
+    for (int i = 0; i < m_chainPath.elementCount(); ++i)
+        p.lineTo(m_chainPath.elementAt(i));
+    m_chainPath = p;
+    m_chainFront.clear();
+}
+
+QPointF MV_DXF_Reader::chainStart() const
+{
+    return m_chainFront.isEmpty() ? QPointF(m_chainPath.elementAt(0)) : m_chainFront.last();
+}
+
 void MV_DXF_Reader::appendChainToCurrent()
 {
+    flattenChain();
     if (!m_chainPath.isEmpty() && m_currentBlock)
         m_currentBlock->paths.append(m_chainPath);
     m_chainPath = QPainterPath();
@@ -354,7 +376,8 @@ void MV_DXF_Reader::closeChainIfDone()
 {
     if (m_chainPath.elementCount() == 0)
         return;
-    if (chainMatches(m_chainPath.currentPosition(), m_chainPath.elementAt(0))) {
+    if (chainMatches(m_chainPath.currentPosition(), chainStart())) {
+        flattenChain();
         m_chainPath.closeSubpath();
         appendChainToCurrent();
     }
@@ -371,21 +394,11 @@ void MV_DXF_Reader::addLine(const DxfLineRecord &data)
         m_chainPath.moveTo(S);
         m_chainPath.lineTo(E);
     } else {
-        const QPointF F = m_chainPath.elementAt(0);
+        const QPointF F = chainStart();
         const QPointF C = m_chainPath.currentPosition();
-        auto putInFront = [this](const QPointF &a, const QPointF &b) {
-            QPainterPath p;
-            p.moveTo(a);
-            p.lineTo(b);
-            QPointF last = b;
-            for (int i = 0; i < m_chainPath.elementCount(); ++i) {
-                const QPointF pt = m_chainPath.elementAt(i);
-                if (pt != last)
-                    p.lineTo(pt);
-                last = pt;
-            }
-            m_chainPath = p;
-        };
+        // the chain then starts a -> b; kept aside so that a chain grown at its
+        // front is not copied once per line
+        auto putInFront = [this](const QPointF &a, const QPointF &b) { m_chainFront << b << a; };
         if (chainMatches(S, C)) {
             m_chainPath.lineTo(E);
         } else if (chainMatches(E, C)) {

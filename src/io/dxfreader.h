@@ -94,6 +94,8 @@ private:
     void insertBlock(const DxfBlock *block, const QTransform &transform, int depth);
     bool chainMatches(const QPointF &a, const QPointF &b) const;
     void closeChainIfDone();
+    void flattenChain();
+    QPointF chainStart() const;
 
     QString m_fileName;
     QMap<QString, DxfBlock *> m_blockDefinitions;
@@ -109,6 +111,9 @@ private:
     QVector<QPointF> m_solidRight;
     QList<DxfBlock *> m_modelBlocks;
     DxfBlock *m_currentBlock = nullptr;
+    // The running chain of lines and arcs: points put in front of it, the first
+    // point last, then the path they lead into.
+    QVector<QPointF> m_chainFront;
     QPainterPath m_chainPath;
     QPointF m_extMin;
     QPointF m_extMax;

@@ -3,6 +3,7 @@
 #include "testregistry.h"
 #include "tst_dxfsupport.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 #include <QtMath>
 
@@ -38,6 +39,72 @@ bool near(const QPointF &a, const QPointF &b, double eps = 1e-6)
 bool isClosed(const QPainterPath &p)
 {
     return p.elementCount() > 1 && near(p.elementAt(0), p.currentPosition());
+}
+
+// The running chain of LINE entities as first written, copying the chain for
+// every line put in front of it; the reader must build the same paths.
+struct PlainLineChain {
+    QPainterPath chain;
+    QList<QPainterPath> paths;
+
+    static bool matches(const QPointF &a, const QPointF &b)
+    {
+        return std::abs(a.x() - b.x()) < 1e-6 && std::abs(a.y() - b.y()) < 1e-6;
+    }
+    void append()
+    {
+        if (!chain.isEmpty())
+            paths.append(chain);
+        chain = QPainterPath();
+    }
+    void addLine(const QPointF &S, const QPointF &E)
+    {
+        if (chain.elementCount() == 0) {
+            chain.moveTo(S);
+            chain.lineTo(E);
+        } else {
+            const QPointF F = chain.elementAt(0);
+            const QPointF C = chain.currentPosition();
+            auto putInFront = [this](const QPointF &a, const QPointF &b) {
+                QPainterPath p;
+                p.moveTo(a);
+                p.lineTo(b);
+                QPointF last = b;
+                for (int i = 0; i < chain.elementCount(); ++i) {
+                    const QPointF pt = chain.elementAt(i);
+                    if (pt != last)
+                        p.lineTo(pt);
+                    last = pt;
+                }
+                chain = p;
+            };
+            if (matches(S, C)) {
+                chain.lineTo(E);
+            } else if (matches(E, C)) {
+                chain.lineTo(S);
+            } else if (matches(S, F)) {
+                putInFront(E, S);
+            } else if (matches(E, F)) {
+                putInFront(S, E);
+            } else {
+                append();
+                chain.moveTo(S);
+                chain.lineTo(E);
+            }
+        }
+        if (chain.elementCount() > 0 && matches(chain.currentPosition(), chain.elementAt(0))) {
+            chain.closeSubpath();
+            append();
+        }
+    }
+};
+
+QString pathText(const QPainterPath &p)
+{
+    QString t;
+    for (int i = 0; i < p.elementCount(); ++i)
+        t += QStringLiteral("%1:%2,%3 ").arg(p.elementAt(i).type).arg(p.elementAt(i).x, 0, 'g', 17).arg(p.elementAt(i).y, 0, 'g', 17);
+    return t;
 }
 
 } // namespace
@@ -170,6 +237,32 @@ private slots:
         }
         for (const QPainterPath &p : finished(r))
             QVERIFY(dxftest::allFinite(p));
+    }
+
+    void lineChainsMatchPlainChaining()
+    {
+        QRandomGenerator random(4711);
+        for (int trial = 0; trial < 300; ++trial) {
+            MV_DXF_Reader r("chain.dxf");
+            DxfBlock *model = r.ensureCurrentBlock();
+            PlainLineChain plain;
+            auto point = [&random] {
+                // a 3 x 3 lattice, sometimes nudged within the matching tolerance
+                const double nudge = random.bounded(4) == 0 ? 4e-7 : 0.0;
+                return QPointF(random.bounded(3) + nudge, random.bounded(3));
+            };
+            const int lines = 1 + random.bounded(60);
+            for (int i = 0; i < lines; ++i) {
+                const QPointF s = point(), e = random.bounded(10) == 0 ? s : point();
+                r.addLine({s, e});
+                plain.addLine(s, e);
+            }
+            r.addBlock({"end", QPointF()}); // ends the running chain in the model block
+            plain.append();
+            QCOMPARE(model->paths.size(), plain.paths.size());
+            for (int i = 0; i < plain.paths.size(); ++i)
+                QCOMPARE(pathText(model->paths.at(i)), pathText(plain.paths.at(i)));
+        }
     }
 
     // Damaged or hostile records must end soon and in bounded memory.
