@@ -88,7 +88,8 @@ public:
     MV_SelectionHandle *topMiddleHandle = nullptr;
     MV_SelectionHandle *leftMiddleHandle = nullptr;
     MV_SelectionHandle *rightMiddleHandle = nullptr;
-    MV_SelectionPropertyWidget *propertyWidget = nullptr;
+    // The panel lives in the window, not in the scene; null once it is destroyed.
+    QPointer<MV_SelectionPropertyWidget> propertyWidget;
     QTransform startTransform;
     double aspectRatio = 1;
     QPen pen;

@@ -112,6 +112,7 @@ private slots:
     void resetTransform();
     void alignButtons();
     void withoutBoxNothingHappens();
+    void boxOutlivesThePanel();
 };
 
 void TestSelectionProperty::panelFollowsSelection()
@@ -126,6 +127,19 @@ void TestSelectionProperty::panelFollowsSelection()
     QVERIFY(!f.panel->alignTools->isHidden());
     f.scene->clearSelectedItems();
     QVERIFY(f.panel->isHidden());
+}
+
+void TestSelectionProperty::boxOutlivesThePanel()
+{
+    // The window that holds the panel may close before the documents' scenes.
+    PanelFixture f;
+    f.scene->selectItems({f.a});
+    f.window.reset();
+    f.scene->selectItems({f.b});
+    f.box()->setPropertyWidgetVisible(true);
+    f.box()->setBoxTransform(QTransform::fromTranslate(5, 0), false);
+    QVERIFY(f.box()->propertyWidget.isNull());
+    QVERIFY(f.a->isSelected() && f.b->isSelected());
 }
 
 void TestSelectionProperty::fieldsShowTwoDecimals()
