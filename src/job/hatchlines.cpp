@@ -144,7 +144,7 @@ QList<QList<QPointF>> getInfillLines(const QList<QPolygonF> &polygons, double pi
     if (!(pitch > 0.0) || !std::isfinite(pitch) || !isFiniteRect(rect))
         return rows;
     const double count = rect.height() / pitch;
-    if (!(count < double(std::numeric_limits<int>::max()))) {
+    if (!(count < double(MaxScanRows) + 1.0)) {
         qWarning() << "getInfillLines:: too many rows:" << count;
         return rows;
     }

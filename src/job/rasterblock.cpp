@@ -1,7 +1,9 @@
 #include "job/rasterblock.h"
 
+#include "job/hatchlines.h"
 #include "job/machinestream.h"
 
+#include <QDebug>
 #include <QPainter>
 #include <QVector>
 
@@ -60,8 +62,13 @@ QImage rasterWorkImage(const QImage &displayed, const QTransform &t)
 
 uint plannedRasterRows(int dpi, double heightMm)
 {
-    const int rows = qRound(dpi * heightMm / 25.4);
-    return rows > 0 ? uint(rows) : 0u;
+    const double rows = dpi * heightMm / 25.4;
+    if (!(rows < MaxScanRows + 0.5)) {
+        qWarning() << "plannedRasterRows:: too many rows:" << rows;
+        return 0u;
+    }
+    const int rounded = qRound(rows);
+    return rounded > 0 ? uint(rounded) : 0u;
 }
 
 void buildRasterRow(const QImage &work, double y, bool endToEnd, uint speed,

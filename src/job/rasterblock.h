@@ -22,7 +22,8 @@ constexpr int DarkGreySumLimit = 7679;
 // resampled at 300 dpi through the scene transform, on white.
 QImage rasterWorkImage(const QImage &displayed, const QTransform &sceneTransform);
 
-// Number of scan rows planned over a rectangle of the given height (mm).
+// Number of scan rows planned over a rectangle of the given height (mm); none when that is
+// more than MaxScanRows.
 uint plannedRasterRows(int dpi, double heightMm);
 
 FillBlock buildRasterBlock(const QImage &displayed, const QTransform &sceneTransform,

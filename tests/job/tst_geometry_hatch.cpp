@@ -204,6 +204,10 @@ private slots:
         QTest::newRow("zero pitch") << 10.0 << 0.0 << 0;
         QTest::newRow("negative pitch") << 10.0 << -1.0 << 0;
         QTest::newRow("NaN pitch") << 10.0 << double(NAN) << 0;
+        // A stray point far away in an imported drawing, or a damaged DPI: far more rows than
+        // any machine can engrave, which would take gigabytes to plan.
+        QTest::newRow("a kilometre at 254 DPI") << 1.0e6 << 0.1 << 0;
+        QTest::newRow("at the row limit") << double(MaxScanRows) << 1.0 << MaxScanRows;
     }
     void rowCount()
     {

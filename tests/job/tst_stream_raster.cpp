@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace job;
 
 namespace {
@@ -154,6 +156,8 @@ private slots:
         QTest::newRow("dpi 0") << 0 << 10.0;
         QTest::newRow("zero height") << 254 << 0.0;
         QTest::newRow("negative dpi") << -254 << 10.0;
+        QTest::newRow("a kilometre tall") << 254 << 1.0e6;
+        QTest::newRow("damaged dpi") << std::numeric_limits<int>::max() << 1000.0;
     }
     void zeroRowsPlanned()
     {
