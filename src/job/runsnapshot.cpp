@@ -14,8 +14,13 @@ RunObjectSnapshot takeRunSnapshot(const MV_PlotObject *object)
     s.sceneTransform = object->sceneTransform();
     if (s.type == ImageType)
         s.displayedImage = static_cast<const MV_ImageItem *>(object)->currentImage;
-    else if (s.type == DrawingType || s.type == GroupType)
+    else if (s.type == DrawingType || s.type == GroupType) {
         s.scenePath = object->mapToScene(object->path());
+        // An untransformed object's scene path shares its data with the object's own path, and
+        // QPainterPath computes its bounds into that shared data on first use: computed here,
+        // the run thread only reads them.
+        s.scenePath.boundingRect();
+    }
     const PlotPropertiesPtr props = object->plotProperties ? object->plotProperties
                                                            : defaultPlotProperties;
     if (props) {
