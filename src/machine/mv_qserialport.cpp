@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QDeadlineTimer>
+#include <QLocale>
 #include <QMutexLocker>
 #include <QThread>
 #include <QTime>
@@ -310,8 +311,9 @@ bool MV_QSerialPort::writeMessage(QString message)
     if (lastWriteAccepted <= 0)
         return bytes.isEmpty();
     if (!waitUntilWritten()) {
-        const QString text =
-            QStringLiteral("Write request timeout %1").arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+        // QTime::toString would use the system locale's digits.
+        const QString text = QStringLiteral("Write request timeout %1")
+                                 .arg(QLocale::c().toString(QTime::currentTime(), QStringLiteral("hh:mm:ss")));
         qWarning() << "MV_QSerialPort::writeMessage:" << text;
         emit timeoutOccured(text);
         return false;
