@@ -24,6 +24,7 @@
 #include "tools/vectormenu.h"
 #include "widgets/mv_qaction.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -192,9 +193,13 @@ private slots:
         scene()->clearSelection();
         scene()->selectItems({group});
         window->contextMenu->unGroupAction->trigger();
+        // Until the copies arrive the user can change nothing: the copying thread reads the parts.
+        QVERIFY(imageController()->processingMessage);
+        QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget *>(imageController()->processingMessage));
         QTRY_COMPARE(rowNames(scene()).filter(QRegularExpression("^Grouped Path: Path \\d of 3-Copy$")).size(), 3);
         QVERIFY(!group->isVisible());
         QTRY_VERIFY(!imageController()->processingMessage);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
     }
 
     void ungroupAddsFiftyPerTurn()
