@@ -33,25 +33,20 @@ MV_GroupItem *groupOfDrawings(const QList<QPainterPath> &paths, const QList<int>
 
 // A copy of an image, drawing or text object at the copied object's scene transform;
 // a drawing copy takes the source's plot mode through setPlotMode.
-MV_PlotObject *cloneLeaf(MV_PlotObject *source, const QString &name)
+MV_PlotObject *buildLeaf(const CloneSource &source, const QString &name)
 {
-    const QTransform transform = source->sceneTransform();
-    switch (source->type()) {
-    case ItemType::Image: {
-        auto *image = static_cast<MV_ImageItem *>(source);
-        return new MV_ImageItem(image->currentImage, name, transform);
-    }
+    switch (source.type) {
+    case ItemType::Image:
+        return new MV_ImageItem(source.image, name, source.sceneTransform);
     case ItemType::Drawing: {
-        auto *drawing = static_cast<MV_DrawingItem *>(source);
-        auto *clone = new MV_DrawingItem(drawing->path(), name, transform, drawing->isHole);
-        clone->setPlotMode(drawing->plotMode);
+        auto *clone = new MV_DrawingItem(source.path, name, source.sceneTransform, source.isHole);
+        clone->setPlotMode(source.plotMode);
         return clone;
     }
     case ItemType::Text: {
-        auto *text = static_cast<MV_TextItem *>(source);
-        auto *clone = new MV_TextItem(QString(), name, transform);
-        if (text->textItem && clone->textItem)
-            clone->textItem->setHtml(text->textItem->toHtml());
+        auto *clone = new MV_TextItem(QString(), name, source.sceneTransform);
+        if (source.hasHtml && clone->textItem)
+            clone->textItem->setHtml(source.html);
         return clone;
     }
     default:
@@ -59,18 +54,30 @@ MV_PlotObject *cloneLeaf(MV_PlotObject *source, const QString &name)
     }
 }
 
-MV_PlotObject *cloneByType(MV_PlotObject *item)
+// Children keep their names; every group level gets its own "-Copy".
+MV_GroupItem *buildGroup(const CloneSource &source)
 {
-    switch (item->type()) {
+    QList<MV_PlotObject *> children;
+    for (const CloneSource &child : source.children) {
+        MV_PlotObject *clone = child.type == ItemType::Group ? buildGroup(child) : buildLeaf(child, child.name);
+        if (clone)
+            children.append(clone);
+    }
+    return new MV_GroupItem(children, source.name + QStringLiteral("-Copy"), QTransform());
+}
+
+MV_PlotObject *buildByType(const CloneSource &source)
+{
+    switch (source.type) {
     case ItemType::Image:
         qDebug() << "Image Type";
-        return cloneLeaf(item, item->name + QStringLiteral("-Copy"));
+        return buildLeaf(source, source.name + QStringLiteral("-Copy"));
     case ItemType::Drawing:
     case ItemType::Text:
-        return cloneLeaf(item, item->name + QStringLiteral("-Copy"));
+        return buildLeaf(source, source.name + QStringLiteral("-Copy"));
     case ItemType::Group:
         qDebug() << "GroupItem Type";
-        return cloneGroup(static_cast<MV_GroupItem *>(item));
+        return buildGroup(source);
     default:
         return nullptr;
     }
@@ -166,39 +173,78 @@ MV_GroupItem *createTracedItemsGroup(QList<TracedShape> shapes, QString base, QT
                             transform);
 }
 
-QList<MV_PlotObject *> clonePlotObjects(QList<QGraphicsItem *> items)
+CloneSource cloneSourceOf(MV_PlotObject *object)
+{
+    CloneSource source;
+    source.type = object->type();
+    source.name = object->name;
+    source.sceneTransform = object->sceneTransform();
+    source.plotMode = object->plotMode;
+    switch (source.type) {
+    case ItemType::Image:
+        source.image = static_cast<MV_ImageItem *>(object)->currentImage;
+        break;
+    case ItemType::Drawing:
+        source.path = object->path();
+        source.isHole = static_cast<MV_DrawingItem *>(object)->isHole;
+        break;
+    case ItemType::Text:
+        if (MV_QGraphicsTextItem *text = static_cast<MV_TextItem *>(object)->textItem) {
+            source.html = text->toHtml();
+            source.hasHtml = true;
+        }
+        break;
+    case ItemType::Group:
+        for (MV_PlotObject *child : static_cast<MV_GroupItem *>(object)->allChildren) {
+            const int type = child->type();
+            if (type == ItemType::Image || type == ItemType::Drawing || type == ItemType::Text ||
+                type == ItemType::Group)
+                source.children.append(cloneSourceOf(child));
+        }
+        break;
+    default:
+        break;
+    }
+    return source;
+}
+
+QList<CloneSource> cloneSourcesOf(const QList<QGraphicsItem *> &items)
+{
+    QList<CloneSource> sources;
+    for (QGraphicsItem *item : items) {
+        if (MV_PlotObject *object = asPlotObject(item))
+            sources.append(cloneSourceOf(object));
+    }
+    return sources;
+}
+
+QList<MV_PlotObject *> buildClones(const QList<CloneSource> &sources)
 {
     QList<MV_PlotObject *> clones;
-    for (QGraphicsItem *item : qAsConst(items)) {
-        MV_PlotObject *source = asPlotObject(item);
-        if (!source)
-            continue;
-        MV_PlotObject *clone = cloneByType(source);
+    for (const CloneSource &source : sources) {
+        MV_PlotObject *clone = buildByType(source);
         if (!clone)
             continue;
         // The mode is stored as it is; only drawings were restyled above.
-        clone->plotMode = source->plotMode;
+        clone->plotMode = source.plotMode;
         clones.append(clone);
     }
     return clones;
 }
 
+QList<MV_PlotObject *> clonePlotObjects(QList<QGraphicsItem *> items)
+{
+    return buildClones(cloneSourcesOf(items));
+}
+
 MV_PlotObject *clonePlotObject(MV_PlotObject *item)
 {
-    return item ? cloneByType(item) : nullptr;
+    return item ? buildByType(cloneSourceOf(item)) : nullptr;
 }
 
 MV_GroupItem *cloneGroup(MV_GroupItem *group)
 {
-    QList<MV_PlotObject *> children;
-    for (MV_PlotObject *child : qAsConst(group->allChildren)) {
-        MV_PlotObject *clone = child->type() == ItemType::Group
-                                   ? cloneGroup(static_cast<MV_GroupItem *>(child))
-                                   : cloneLeaf(child, child->name);
-        if (clone)
-            children.append(clone);
-    }
-    return new MV_GroupItem(children, group->name + QStringLiteral("-Copy"), QTransform());
+    return buildGroup(cloneSourceOf(group));
 }
 
 QPointF quadraticBezierPoint(const QPointF &p0, const QPointF &p1, const QPointF &p2, qreal t)

@@ -2,6 +2,7 @@
 // Wraps geometry from importers and design tools in plot objects, and clones plot
 // objects. Nothing here adds to a scene or pushes an undo step: the returned objects
 // have no parent item and belong to the caller.
+#include <QImage>
 #include <QList>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -22,6 +23,29 @@ struct TracedShape
 MV_GroupItem *createGroupFromPaths(QList<QPainterPath> paths, QString name, QTransform transform);
 MV_GroupItem *createGroupFromPolygons(QList<QPolygonF> polygons, QString name, QTransform transform);
 MV_GroupItem *createTracedItemsGroup(QList<TracedShape> shapes, QString base, QTransform transform);
+
+// What a copy is made from: everything cloning reads of a plot object, taken in the
+// GUI thread, so that copies can be built in another thread without touching the
+// objects themselves.
+struct CloneSource
+{
+    int type = 0;
+    QString name;
+    QTransform sceneTransform;
+    int plotMode = 1;
+    QPainterPath path;           // drawing
+    int isHole = 0;              // drawing
+    QString html;                // text
+    bool hasHtml = false;        // text
+    QImage image;                // image: its current picture
+    QList<CloneSource> children; // group: its plot-object children in order
+};
+
+CloneSource cloneSourceOf(MV_PlotObject *object);
+// Sources of the plot objects among the items, in order; other items give none.
+QList<CloneSource> cloneSourcesOf(const QList<QGraphicsItem *> &items);
+// The copies clonePlotObjects gives for the items the sources were taken from.
+QList<MV_PlotObject *> buildClones(const QList<CloneSource> &sources);
 
 QList<MV_PlotObject *> clonePlotObjects(QList<QGraphicsItem *> items);
 MV_PlotObject *clonePlotObject(MV_PlotObject *item);

@@ -19,13 +19,14 @@ void HidePlotObjectsWorker::process()
     emit finished();
 }
 
-UnGroupThread::UnGroupThread(QList<QGraphicsItem *> items) : items(std::move(items))
+UnGroupThread::UnGroupThread(QList<QGraphicsItem *> items)
+    : items(std::move(items)), sources(cloneSourcesOf(this->items))
 {
 }
 
 void UnGroupThread::run()
 {
-    QList<MV_PlotObject *> clones = clonePlotObjects(items);
+    QList<MV_PlotObject *> clones = buildClones(sources);
     moveToGuiThread(clones);
     emit resultReady(clones);
 }

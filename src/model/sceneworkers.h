@@ -2,6 +2,7 @@
 // Small workers of the document scene. HidePlotObjectsWorker and UnGroupThread are
 // used by the group and ungroup tools; the other three are defined for connection by
 // name and are not created anywhere.
+#include "model/itemfactory.h"
 #include "model/metatypes.h"
 
 #include <QList>
@@ -35,9 +36,12 @@ class UnGroupThread : public QThread
 {
     Q_OBJECT
 public:
+    // Made in the GUI thread: what the copies need is read from the items here, so the
+    // thread never touches the items themselves.
     explicit UnGroupThread(QList<QGraphicsItem *> items);
 
     QList<QGraphicsItem *> items;
+    QList<CloneSource> sources;
 
 signals:
     // The clones live in the GUI thread when this arrives; their pixmaps and

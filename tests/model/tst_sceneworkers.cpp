@@ -90,6 +90,24 @@ private slots:
         qDeleteAll(clones);
     }
 
+    void unGroupThreadReadsOnlyWhatItTookAtConstruction()
+    {
+        auto *drawing = new MV_DrawingItem(rectPath(0, 0, 10, 10), "D", QTransform::fromTranslate(5, 5));
+        auto *thread = new UnGroupThread({drawing});
+        // The source changes and goes away before the thread runs; the copy is the one
+        // the user asked for and nothing reads freed memory.
+        drawing->setTransform(QTransform::fromTranslate(500, 500));
+        delete drawing;
+        QList<MV_PlotObject *> clones;
+        connect(thread, &UnGroupThread::resultReady, this, [&](QList<MV_PlotObject *> result) { clones = result; });
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        thread->start();
+        QTRY_COMPARE(clones.size(), 1);
+        QCOMPARE(clones.first()->name, QStringLiteral("D-Copy"));
+        QCOMPARE(clones.first()->sceneTransform(), QTransform::fromTranslate(5, 5));
+        qDeleteAll(clones);
+    }
+
     void hideWorkerSignalsInOrder()
     {
         auto *worker = new HidePlotObjectsWorker({});
