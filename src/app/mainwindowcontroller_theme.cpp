@@ -429,7 +429,8 @@ void ThemePass::topPanel() const
     pictured(std::begin(kImageToolPictures), std::end(kImageToolPictures), &ThemePass::top, true);
     pictured(std::begin(kVectorToolPictures), std::end(kVectorToolPictures), &ThemePass::top, true);
 
-    const QStringList radioTexts = {"Fill", "Outline", "Fill & Outline", "Keep Source", "Hide Source",
+    // A radio's text doubles a shown ampersand.
+    const QStringList radioTexts = {"Fill", "Outline", "Fill && Outline", "Keep Source", "Hide Source",
                                     "Delete Source"};
     for (QRadioButton *radio : panel->findChildren<QRadioButton *>())
         if (radioTexts.contains(radio->text()))

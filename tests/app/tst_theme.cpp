@@ -26,6 +26,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -233,6 +234,27 @@ private slots:
         window->resize(1600, 900);
         QCOMPARE(controller()->themeSelection, QString("Black"));
         QCOMPARE(documents()->documents.first()->view->backgroundBrush().color(), QColor(40, 43, 46));
+    }
+
+    // The three fill-mode radios take the theme's pictures alike, the one with an ampersand too.
+    void fillModeRadiosAllThemed_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("light") << "White" << "topPanel_light";
+        QTest::newRow("dark") << "Black" << "topPanel_dark";
+    }
+
+    void fillModeRadiosAllThemed()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QString, folder);
+        controller()->themeSelectionChanged(theme);
+        VectorToolsTopFrame *frame = window->centralWidget->topPanel->stackedToolsWidget->vectorToolsTopFrame;
+        for (QRadioButton *radio : {frame->fillRadioBtn, frame->outlineRadioBtn, frame->fillOutlineRadioBtn}) {
+            QVERIFY2(radio->styleSheet().contains(folder), qPrintable(radio->text()));
+            QCOMPARE(radio->styleSheet(), frame->fillRadioBtn->styleSheet());
+        }
     }
 
     // The close cross of a document tab stands out from the tab in both looks.
