@@ -727,17 +727,7 @@ void ThemePass::tabsAndToggles() const
                 // A styled close button shows no cross of its own; Qt's dark one suits the light tabs.
                 "image: url(:/qt-project.org/styles/commonstyle/images/closedock-16.png);}"
                 "QTabBar::close-button:hover{background: rgb(254, 77, 98);}"
-              : "QTabWidget::pane{background: rgb(21,26,28); margin: 0px; padding: 0px; color: #ffffff;}"
-                "QTabBar::tab{margin: 0px; color: rgba(255,255,255,255); background: rgb(78,78,78); "
-                "min-width: 120px; height: 20px;}"
-                "QTabBar::tab:selected{margin-top: 0px; color: rgba(255,255,255,255); "
-                "background: rgb(78,78,78); border: 1px solid rgba(1, 50, 67,10);}"
-                "QTabBar::tab:!selected{margin-top: 0px; color: rgba(255,255,255,255); "
-                "background: rgb(78,78,78); border: 0px solid rgba(1, 50, 67,10);}"
-                "QTabBar::tab:pressed{margin-top: 0px; color: rgb(39, 153, 33); background: rgb(78,78,78);}"
-                "QTabBar::tab:hover{margin-top: 0px; color: rgba(255,255,255,255); background: grey;}"
-                "QTabBar::close-button{image: url(:/graphicsWidgets_dark/closeIcon.svg); width: 10px; "
-                "height: 10px;}QTabBar::close-button:hover{background: #FCE9BA;}");
+              : CentralWindow::darkTabStyleSheet());
     if (tabs->addDocBtn)
         tabs->addDocBtn->setStyleSheet(
             light ? "QToolButton{margin:0; min-width:30px; min-height:20px;background-color:#F0F1F2;border:0px "

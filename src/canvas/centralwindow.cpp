@@ -128,6 +128,23 @@ ProgressBarWidget::ProgressBarWidget(QWidget *parent)
 {
 }
 
+QString CentralWindow::darkTabStyleSheet()
+{
+    return QStringLiteral(
+            "QTabWidget::pane{background: rgb(21,26,28); margin: 0px; padding: 0px; color: #ffffff;}"
+            "QTabBar::tab{margin: 0px; color: rgba(255,255,255,255); background: rgb(78,78,78); "
+            "min-width: 120px; height: 20px;}"
+            "QTabBar::tab:selected{margin-top: 0px; color: rgba(255,255,255,255); "
+            "background: rgb(78,78,78); border: 1px solid rgba(1, 50, 67,10);}"
+            "QTabBar::tab:!selected{margin-top: 0px; color: rgba(255,255,255,255); "
+            "background: rgb(78,78,78); border: 0px solid rgba(1, 50, 67,10);}"
+            "QTabBar::tab:pressed{margin-top: 0px; color: rgb(39, 153, 33); background: rgb(78,78,78);}"
+            "QTabBar::tab:hover{margin-top: 0px; color: rgba(255,255,255,255); background: grey;}"
+            "QTabBar::close-button{image: url(:/graphicsWidgets_dark/closeIcon.svg); width: 10px; "
+            "height: 10px;}"
+            "QTabBar::close-button:hover{background: #FCE9BA;}");
+}
+
 CentralWindow::CentralWindow(QWidget *parent)
     : QTabWidget(parent)
 {
@@ -147,19 +164,7 @@ CentralWindow::CentralWindow(QWidget *parent)
 
     createOverlayWidgets();
 
-    setStyleSheet(
-        "QTabWidget::pane{background: rgb(21,26,28); margin: 0px; padding: 0px; color: #ffffff;}"
-        "QTabBar::tab{margin: 0px; color: rgba(255,255,255,255); background: rgb(78,78,78); "
-        "min-width: 120px; height: 20px;}"
-        "QTabBar::tab:selected{margin-top: 0px; color: rgba(255,255,255,255); "
-        "background: rgb(78,78,78); border: 1px solid rgba(1, 50, 67,10);}"
-        "QTabBar::tab:!selected{margin-top: 0px; color: rgba(255,255,255,255); "
-        "background: rgb(78,78,78); border: 0px solid rgba(1, 50, 67,10);}"
-        "QTabBar::tab:pressed{margin-top: 0px; color: rgb(39, 153, 33); background: rgb(78,78,78);}"
-        "QTabBar::tab:hover{margin-top: 0px; color: rgba(255,255,255,255); background: grey;}"
-        "QTabBar::close-button{image: url(:/graphicsWidgets_dark/closeIcon.svg); width: 10px; "
-        "height: 10px;}"
-        "QTabBar::close-button:hover{background: #FCE9BA;}");
+    setStyleSheet(darkTabStyleSheet());
 }
 
 void CentralWindow::createOverlayWidgets()

@@ -65,6 +65,8 @@ class CentralWindow : public QTabWidget
 public:
     explicit CentralWindow(QWidget *parent = nullptr);
     void createOverlayWidgets();
+    // The tabs' look in the dark theme, which the builder also gives them.
+    static QString darkTabStyleSheet();
 
     MV_QToolButton *addDocBtn = nullptr;
     Graphics_ViewUtilitiesWidget *viewUtilitiesWidget = nullptr;
