@@ -1,0 +1,30 @@
+#include "job/polygonsthread.h"
+
+#include "job/pathflattening.h"
+#include "job/polygonordering.h"
+#include "model/metatypes.h"
+
+#include <QDebug>
+
+PolygonsThread::PolygonsThread(const QPainterPath &path, int flattenFlag, MV_PlotObject *plotObj,
+                               bool distanceOrdering)
+    : QThread(nullptr)
+    , itemPath(path)
+    , flattenFlag(flattenFlag)
+    , plotObject(plotObj)
+    , distanceOrdering(distanceOrdering)
+{
+    qRegisterMetaType<QList<QPolygonF>>("QList<QPolygonF>");
+    qRegisterMetaType<QPainterPath>("QPainterPath");
+    qRegisterMetaType<MV_PlotObject *>("MV_PlotObject*");
+}
+
+void PolygonsThread::run()
+{
+    qDebug() << "Polygons from Path thread:" << QThread::currentThreadId();
+    const QList<QPolygonF> polygons = getPolygonsFromPath(itemPath, flattenFlag);
+    const QList<QPolygonF> ordered =
+        distanceOrdering ? orderPolygonsByDistance(polygons) : orderPolygonsByChain(polygons);
+    emit polygonsOrderReady(polygons, ordered, plotObject, itemPath);
+    emit polygonsReady(polygons, plotObject, itemPath);
+}
