@@ -147,8 +147,7 @@ void BM_OctagonsPreview(benchmark::State &state)
         const QList<QPolygonF> ordered = distance ? orderPolygonsByDistance(polygons) : orderPolygonsByChain(polygons);
         const preview::ObjectPreview result =
             preview::buildObjectPreview(polygons, ordered, settings, s.scenePath.boundingRect());
-        QPainterPath previewPath;
-        previewPath.addPath(result.fillPath);
+        QPainterPath previewPath = result.fillPath;
         previewPath.addPath(result.outlinePath);
         elements = previewPath.elementCount();
         minutes = result.minutes;
@@ -167,8 +166,7 @@ void BM_OctagonsPreviewPlayerStep(benchmark::State &state)
     const preview::ObjectPreview result = preview::buildObjectPreview(
         polygons, orderPolygonsByDistance(polygons),
         {s.plotMode, s.infill.DPI, s.infill.EngravingSpeed, s.outline.CuttingSpeed}, s.scenePath.boundingRect());
-    QPainterPath previewPath;
-    previewPath.addPath(result.fillPath);
+    QPainterPath previewPath = result.fillPath;
     previewPath.addPath(result.outlinePath);
     for (auto _ : state)
         benchmark::DoNotOptimize(preview::partialPreviewPath(previewPath, 50));

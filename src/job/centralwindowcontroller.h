@@ -142,6 +142,9 @@ private:
     void connectPreviewWidgets();
     void playOrStopPreview();
     void startQueuedPolygonsThreads();
+    void appendPreviewPath(const QPainterPath &path);
+    // Adds one object's preview paths and time to the request's preview.
+    void addObjectPreview(const preview::ObjectSettings &settings, const preview::ObjectPreview &result);
     QList<QPainterPath> flyCutRectangleLines() const;
     QList<QPainterPath> flyCutPolygonLines() const;
     void startFlyCutReveal(const QList<QPainterPath> &lines);
@@ -152,7 +155,6 @@ public:
     QPainterPath previewPath;
     // The one scene the preview view shows; its rectangle is the design's.
     QGraphicsScene *previewScene = nullptr;
-    QList<QPolygonF> currentPolygons;
     QPointer<QMessageBox> previewWaitBox;
     // Number of the latest preview request; results of earlier ones are dropped.
     int previewRequest = 0;

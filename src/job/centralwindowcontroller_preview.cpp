@@ -138,12 +138,13 @@ void CentralWindowController::startQueuedPolygonsThreads()
     while (!queuedPolygonsJobs.isEmpty() && runningPolygonsThreads < polygonsThreadLimit()) {
         const QueuedPolygonsJob job = queuedPolygonsJobs.takeFirst();
         auto *thread = new PolygonsThread(job.scenePath, 0, job.object, runPolygonModeDistance);
+        thread->makePreview = true;
+        thread->previewSettings = previewSettings.value(job.object);
         const int request = previewRequest;
-        connect(thread, &PolygonsThread::polygonsOrderReady, this,
-                [this, request](const QList<QPolygonF> &polygons, const QList<QPolygonF> &ordered,
-                                MV_PlotObject *object, const QPainterPath &path) {
+        connect(thread, &PolygonsThread::objectPreviewReady, this,
+                [this, request](const preview::ObjectPreview &result, MV_PlotObject *object) {
                     if (request == previewRequest)
-                        handlePolygonsReady(polygons, ordered, object, path);
+                        addObjectPreview(previewSettings.value(object), result);
                 });
         connect(thread, &QThread::finished, this, [this, request] {
             --runningPolygonsThreads;
@@ -167,10 +168,13 @@ void CentralWindowController::handlePolygonsReady(QList<QPolygonF> polygons, QLi
         qDebug() << "CentralWindowController::handlePolygonsReady: no preview asked for this object";
         return;
     }
-    const preview::ObjectSettings settings = found.value();
-    const preview::ObjectPreview result =
-        preview::buildObjectPreview(polygons, orderedPolygons, settings, itemPath.boundingRect());
-    currentPolygons = (settings.plotMode & 2) ? orderedPolygons : polygons;
+    addObjectPreview(found.value(),
+                     preview::buildObjectPreview(polygons, orderedPolygons, found.value(), itemPath.boundingRect()));
+}
+
+void CentralWindowController::addObjectPreview(const preview::ObjectSettings &settings,
+                                               const preview::ObjectPreview &result)
+{
     if (result.noPolygons) {
         qDebug() << "Current Polygons From thread Empty";
         closeMessageBox();
@@ -187,10 +191,19 @@ void CentralWindowController::handlePolygonsReady(QList<QPolygonF> polygons, QLi
     PreviewGroupBox *box = previewGroupBox();
     if ((settings.plotMode & 3) != 0)
         box->setEstimatedTime(box->estimatedTime + result.minutes);
-    previewPath.addPath(result.fillPath);
-    previewPath.addPath(result.outlinePath);
+    appendPreviewPath(result.fillPath);
+    appendPreviewPath(result.outlinePath);
     if (!previewRefreshTimer->isActive())
         previewRefreshTimer->start();
+}
+
+void CentralWindowController::appendPreviewPath(const QPainterPath &path)
+{
+    // The first path is shared, not copied: a fill of many rows holds many elements.
+    if (previewPath.isEmpty())
+        previewPath = path;
+    else
+        previewPath.addPath(path);
 }
 
 void CentralWindowController::showCurrentPreview(int type)

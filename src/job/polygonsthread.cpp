@@ -17,6 +17,7 @@ PolygonsThread::PolygonsThread(const QPainterPath &path, int flattenFlag, MV_Plo
     qRegisterMetaType<QList<QPolygonF>>("QList<QPolygonF>");
     qRegisterMetaType<QPainterPath>("QPainterPath");
     qRegisterMetaType<MV_PlotObject *>("MV_PlotObject*");
+    qRegisterMetaType<preview::ObjectPreview>("preview::ObjectPreview");
 }
 
 void PolygonsThread::run()
@@ -27,4 +28,7 @@ void PolygonsThread::run()
         distanceOrdering ? orderPolygonsByDistance(polygons) : orderPolygonsByChain(polygons);
     emit polygonsOrderReady(polygons, ordered, plotObject, itemPath);
     emit polygonsReady(polygons, plotObject, itemPath);
+    if (makePreview)
+        emit objectPreviewReady(
+            preview::buildObjectPreview(polygons, ordered, previewSettings, itemPath.boundingRect()), plotObject);
 }

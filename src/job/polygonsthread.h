@@ -1,6 +1,7 @@
 #pragma once
 // The polygons of one object's path, found and ordered off the GUI thread: the tool-path
 // preview starts one per selected object.
+#include "job/toolpathpreview.h"
 #include "model/mv_plotobject.h"
 
 #include <QList>
@@ -20,12 +21,19 @@ public:
     int flattenFlag = 0;
     MV_PlotObject *plotObject = nullptr;
     bool distanceOrdering = false;
+    // Set for a tool-path preview: the thread also draws the object's preview from its
+    // polygons, so that a large fill costs the GUI thread nothing.
+    bool makePreview = false;
+    preview::ObjectSettings previewSettings;
 
 signals:
     void polygonsReady(QList<QPolygonF> polygons, MV_PlotObject *plotObj, QPainterPath path);
     void polygonsOrderReady(QList<QPolygonF> polygons, QList<QPolygonF> orderedPolygons, MV_PlotObject *plotObj,
                             QPainterPath path);
+    void objectPreviewReady(preview::ObjectPreview objectPreview, MV_PlotObject *plotObj);
 
 protected:
     void run() override;
 };
+
+Q_DECLARE_METATYPE(preview::ObjectPreview)

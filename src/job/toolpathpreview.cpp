@@ -47,11 +47,18 @@ QPainterPath partialPreviewPath(const QPainterPath &path, int percent)
 
 QPainterPath fillPreviewPath(const QList<QList<QPointF>> &rows)
 {
+    int points = 0;
+    for (const QList<QPointF> &row : rows)
+        points += row.size() & ~1;
     QPainterPath path;
+    path.reserve(points);
+    // Appending whole polygons skips the per-element checks of moveTo and lineTo.
+    QPolygonF segment(2);
     for (const QList<QPointF> &row : rows) {
         for (int i = 0; i + 1 < row.size(); i += 2) {
-            path.moveTo(row.at(i));
-            path.lineTo(row.at(i + 1));
+            segment[0] = row.at(i);
+            segment[1] = row.at(i + 1);
+            path.addPolygon(segment);
         }
     }
     return path;
@@ -59,14 +66,13 @@ QPainterPath fillPreviewPath(const QList<QList<QPointF>> &rows)
 
 QPainterPath outlinePreviewPath(const QList<QPolygonF> &polygons)
 {
+    int points = 0;
+    for (const QPolygonF &polygon : polygons)
+        points += polygon.size();
     QPainterPath path;
-    for (const QPolygonF &polygon : polygons) {
-        if (polygon.isEmpty())
-            continue;
-        path.moveTo(polygon.first());
-        for (int i = 1; i < polygon.size(); ++i)
-            path.lineTo(polygon.at(i));
-    }
+    path.reserve(points);
+    for (const QPolygonF &polygon : polygons)
+        path.addPolygon(polygon);
     return path;
 }
 

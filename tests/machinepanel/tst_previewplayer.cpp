@@ -10,6 +10,7 @@
 
 #include <QGraphicsPathItem>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTimer>
 
 namespace {
@@ -52,12 +53,22 @@ QLineF lineOf(const QGraphicsPathItem *item)
 class TestPreviewPlayer : public QObject
 {
     Q_OBJECT
+    // One window; each test works in a new document with the preview closed.
+    std::unique_ptr<PanelApp> shared;
 
 private slots:
+    void initTestCase() { shared.reset(new PanelApp(false)); }
+    void cleanupTestCase() { shared.reset(); }
+    void init()
+    {
+        shared->central()->hideCurrentPreview();
+        shared->central()->addNewDocument();
+    }
+
     // Two outlines: 60 mm and 90 mm at 30 mm/s are 2 s and 3 s, times 1.2: 0.04 and 0.06 min.
     void previewShowsBothObjectsAndTheSummedEstimate()
     {
-        PanelApp app(false);
+        PanelApp &app = *shared;
         PromptRecorder prompts;
         MV_DrawingItem *a = outlineRect(app, QRectF(10, 10, 20, 10));
         MV_DrawingItem *b = outlineRect(app, QRectF(40, 10, 30, 15));
@@ -97,7 +108,7 @@ private slots:
     // Each request replaces the last: results still on their way from an earlier one are dropped.
     void newRequestDropsTheEarlierOne()
     {
-        PanelApp app(false);
+        PanelApp &app = *shared;
         MV_DrawingItem *a = outlineRect(app, QRectF(10, 10, 20, 10));
         MV_DrawingItem *b = outlineRect(app, QRectF(40, 10, 30, 15));
         select(app, {a});
@@ -110,23 +121,42 @@ private slots:
         QCOMPARE(app.previewBox()->estimatedTimeLabel->text(), QStringLiteral("0.06"));
     }
 
+    // Polygons handed in directly count for an object of the request only.
+    void handedPolygonsJoinTheRequest()
+    {
+        PanelApp &app = *shared;
+        MV_DrawingItem *a = outlineRect(app, QRectF(10, 10, 20, 10));
+        MV_DrawingItem *other = outlineRect(app, QRectF(40, 10, 30, 15));
+        select(app, {a});
+        app.central()->getPolyList();
+        QTRY_COMPARE(app.previewBox()->estimatedTimeLabel->text(), QStringLiteral("0.04"));
+        const QPolygonF square({QPointF(0, 0), QPointF(15, 0), QPointF(15, 15), QPointF(0, 15), QPointF(0, 0)});
+        app.central()->handlePolygonsReady({square}, {square}, other, QPainterPath());
+        app.central()->handlePolygonsReady({square}, {square}, a, QPainterPath());
+        QCOMPARE(app.previewBox()->estimatedTimeLabel->text(), QStringLiteral("0.08"));
+        QTRY_COMPARE(app.previewBox()->previewView->previewPath.elementCount(), 10);
+    }
+
     // Play shows 0 to 100 and stops; Stop keeps the position for the next Play; Close ends it
     // all and the next Play starts from 0.
     void playStopResumeAndClose()
     {
-        PanelApp app(false);
+        PanelApp &app = *shared;
         select(app, {outlineRect(app, QRectF(10, 10, 20, 10))});
         PreviewGroupBox *box = app.previewBox();
         MV_QToolButton *play = box->playStopBtn;
         QTest::mouseClick(app.tabs()->pathPlanningWidget->prepareBtn, Qt::LeftButton);
         QTRY_COMPARE(box->previewView->previewPath.elementCount(), 5);
 
-        QList<int> shown;
-        connect(box->playProgressSlider, &QSlider::valueChanged, this, [&shown](int v) { shown << v; });
+        box->playProgressSlider->setValue(100);
+        QSignalSpy shownSpy(box->playProgressSlider, &QSlider::valueChanged);
         QTest::mouseClick(play, Qt::LeftButton);
         QCOMPARE(play->text(), QStringLiteral("Stop"));
         QVERIFY(box->previewView->previewPath.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(play->text(), QStringLiteral("Play"), 10000);
+        QList<int> shown;
+        for (const QList<QVariant> &args : qAsConst(shownSpy))
+            shown << args.first().toInt();
         QList<int> zeroToHundred;
         for (int v = 0; v <= 100; ++v)
             zeroToHundred << v;
@@ -169,19 +199,21 @@ private slots:
 
     void previewWithoutSelectionOpensTheWindowOnly()
     {
-        PanelApp app(false);
+        PanelApp &app = *shared;
         PromptRecorder prompts;
+        const QString estimate = app.previewBox()->estimatedTimeLabel->text();
         QTest::mouseClick(app.tabs()->pathPlanningWidget->prepareBtn, Qt::LeftButton);
         QVERIFY(app.previewBox()->isVisible());
         QVERIFY(!app.central()->previewWaitBox);
-        QCOMPARE(app.previewBox()->estimatedTimeLabel->text(), QStringLiteral("0"));
+        QTest::qWait(100);
+        QCOMPARE(app.previewBox()->estimatedTimeLabel->text(), estimate);
         QVERIFY(prompts.messages.isEmpty());
     }
 
     // An object without polygons (an image) is reported and adds nothing.
     void imageAloneGivesTheTimeoutBox()
     {
-        PanelApp app(false);
+        PanelApp &app = *shared;
         PromptRecorder prompts;
         QImage image(20, 20, QImage::Format_Grayscale8);
         image.fill(0);
@@ -197,7 +229,7 @@ private slots:
     // The Parts' example: the four edges of one rectangle, one every half second, in order.
     void flyCutRevealsTheEdgesInOrder()
     {
-        PanelApp app(false);
+        PanelApp &app = *shared;
         MV_QGraphicsScene *scene = app.central()->currentScene;
         MV_DrawingItem *rect = outlineRect(app, QRectF(10, 20, 30, 40));
         rect->shapeKind = MV_DrawingItem::RectangleShape;
@@ -229,7 +261,7 @@ private slots:
     // The lines of a request go to the document it was made in, also after a tab switch.
     void flyCutStaysInItsDocument()
     {
-        PanelApp app(false);
+        PanelApp &app = *shared;
         MV_QGraphicsScene *first = app.central()->currentScene;
         QPainterPath path;
         path.addRect(0, 0, 10, 10);
