@@ -19,14 +19,14 @@ class MachinePanelController;
 class MainWindow;
 class MainWindowController;
 class MV_PlotObject;
+class MV_QGraphicsScene;
+class MV_QGraphicsView;
 class PreviewGroupBox;
 class QAbstractButton;
 class QGraphicsPathItem;
 class QGraphicsScene;
 class QMessageBox;
 class QTimer;
-class MV_QGraphicsScene;
-class MV_QGraphicsView;
 class RunDispatch;
 class SettingsPanelController;
 

@@ -122,28 +122,31 @@ void MachinePanelController::onButtonStateReceived(QString text)
     }
 }
 
+void MachinePanelController::pressStateButton(QAbstractButton *button, bool checked, int onCode)
+{
+    button->setChecked(checked);
+    // Each switch has its on code, and the next number switches it off.
+    emit stateButtonChanged(checked ? onCode : onCode + 1);
+}
+
 void MachinePanelController::bulbStateBtnPressed(bool checked)
 {
-    stateButtonGB()->bulbBtn->setChecked(checked);
-    emit stateButtonChanged(checked ? 1 : 2);
+    pressStateButton(stateButtonGB()->bulbBtn, checked, 1);
 }
 
 void MachinePanelController::compressorStateBtnPressed(bool checked)
 {
-    stateButtonGB()->compressorBtn->setChecked(checked);
-    emit stateButtonChanged(checked ? 3 : 4);
+    pressStateButton(stateButtonGB()->compressorBtn, checked, 3);
 }
 
 void MachinePanelController::exhaustStateBtnPressed(bool checked)
 {
-    stateButtonGB()->exhaustBtn->setChecked(checked);
-    emit stateButtonChanged(checked ? 5 : 6);
+    pressStateButton(stateButtonGB()->exhaustBtn, checked, 5);
 }
 
 void MachinePanelController::zAxisStateBtnPressed(bool checked)
 {
-    stateButtonGB()->zAxisBtn->setChecked(checked);
-    emit stateButtonChanged(checked ? 7 : 8);
+    pressStateButton(stateButtonGB()->zAxisBtn, checked, 7);
 }
 
 void MachinePanelController::progressDataReceived(int value)

@@ -21,6 +21,7 @@ class MachineDisplayGroupBox;
 class MachineWidget;
 class MotorControlController;
 class MotorControlGroupBox;
+class QAbstractButton;
 class RotaryGroupBox;
 class StateButtonGB;
 
@@ -67,6 +68,7 @@ public slots:
     void zAxisStateBtnPressed(bool checked);
 
 private:
+    void pressStateButton(QAbstractButton *button, bool checked, int onCode);
     void endOfRun();
     void setRunOverlayVisibleForCurrentDocument();
 
