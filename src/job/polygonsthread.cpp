@@ -3,16 +3,15 @@
 #include "job/pathflattening.h"
 #include "job/polygonordering.h"
 #include "model/metatypes.h"
+#include "model/mv_plotobject.h"
 
 #include <QDebug>
 
-PolygonsThread::PolygonsThread(const QPainterPath &path, int flattenFlag, MV_PlotObject *plotObj,
-                               bool distanceOrdering)
-    : QThread(nullptr)
-    , itemPath(path)
-    , flattenFlag(flattenFlag)
-    , plotObject(plotObj)
-    , distanceOrdering(distanceOrdering)
+PolygonsThread::PolygonsThread(QPainterPath path, int flag, MV_PlotObject *object, bool distance)
+    : itemPath(std::move(path))
+    , flatteningFlag(flag)
+    , plotObject(object)
+    , distanceOrdering(distance)
 {
     qRegisterMetaType<QList<QPolygonF>>("QList<QPolygonF>");
     qRegisterMetaType<QPainterPath>("QPainterPath");
@@ -23,9 +22,9 @@ PolygonsThread::PolygonsThread(const QPainterPath &path, int flattenFlag, MV_Plo
 void PolygonsThread::run()
 {
     qDebug() << "Polygons from Path thread:" << QThread::currentThreadId();
-    const QList<QPolygonF> polygons = getPolygonsFromPath(itemPath, flattenFlag);
-    const QList<QPolygonF> ordered =
-        distanceOrdering ? orderPolygonsByDistance(polygons) : orderPolygonsByChain(polygons);
+    const QList<QPolygonF> polygons = getPolygonsFromPath(itemPath, flatteningFlag);
+    const QList<QPolygonF> ordered = distanceOrdering ? orderPolygonsByDistance(polygons)
+                                                      : orderPolygonsByChain(polygons);
     emit polygonsOrderReady(polygons, ordered, plotObject, itemPath);
     emit polygonsReady(polygons, plotObject, itemPath);
     if (makePreview)

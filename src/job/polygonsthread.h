@@ -1,24 +1,26 @@
 #pragma once
-// The polygons of one object's path, found and ordered off the GUI thread: the tool-path
-// preview starts one per selected object.
+// Worker thread of one object for the tool-path preview and the vector Simplify: flattens the
+// object's scene path into polygons and orders a copy for cutting. Created without a parent;
+// whoever starts it connects finished() to deleteLater().
 #include "job/toolpathpreview.h"
-#include "model/mv_plotobject.h"
 
 #include <QList>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QThread>
 
+class MV_PlotObject;
+
 class PolygonsThread : public QThread
 {
     Q_OBJECT
 public:
-    // The path in scene coordinates; the object is only handed back, never touched here;
-    // distanceOrdering orders the polygons by nearest end, else by containment.
-    PolygonsThread(const QPainterPath &path, int flattenFlag, MV_PlotObject *plotObj, bool distanceOrdering);
+    // path: the object's path in scene millimetres; plotObject is only passed through (never
+    // read in the thread); distanceOrdering: true for "Distance", false for "Chain".
+    PolygonsThread(QPainterPath path, int flatteningFlag, MV_PlotObject *plotObject, bool distanceOrdering);
 
     QPainterPath itemPath;
-    int flattenFlag = 0;
+    int flatteningFlag = 0;
     MV_PlotObject *plotObject = nullptr;
     bool distanceOrdering = false;
     // Set for a tool-path preview: the thread also draws the object's preview from its
@@ -28,8 +30,8 @@ public:
 
 signals:
     void polygonsReady(QList<QPolygonF> polygons, MV_PlotObject *plotObj, QPainterPath path);
-    void polygonsOrderReady(QList<QPolygonF> polygons, QList<QPolygonF> orderedPolygons, MV_PlotObject *plotObj,
-                            QPainterPath path);
+    void polygonsOrderReady(QList<QPolygonF> polygons, QList<QPolygonF> orderedPolygons,
+                            MV_PlotObject *plotObj, QPainterPath path);
     void objectPreviewReady(preview::ObjectPreview objectPreview, MV_PlotObject *plotObj);
 
 protected:
