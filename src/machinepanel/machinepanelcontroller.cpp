@@ -8,6 +8,7 @@
 #include "machinepanel/machineconnectioncontrollers.h"
 #include "machinepanel/machinewidget.h"
 #include "widgets/mv_qcombobox.h"
+#include "widgets/mv_qlabel.h"
 #include "widgets/mv_qpushbutton.h"
 #include "widgets/mv_qtoolbutton.h"
 
@@ -37,6 +38,10 @@ MachinePanelController::MachinePanelController(CentralWindowController *parent)
 
     connect(machineConnectController, &MachineConnectController::machineModelChanged, centralWindowController,
             &CentralWindowController::updateMachineModel);
+
+    // The machine reports the progress of the whole run only: the item times would repeat it.
+    machineDisplayGroupBox->itemElapsedLabel->hide();
+    machineDisplayGroupBox->itemRemainingLabel->hide();
 
     // A click on a switch asks the machine to switch; a report from the machine only sets the look.
     StateButtonGB *states = stateButtonGB();
@@ -159,7 +164,8 @@ void MachinePanelController::progressDataReceived(int value)
         // The times of the run on the panel: the clock starts with the run's first report.
         if (!runClock.isValid())
             runClock.start();
-        machineDisplayGroupBox->updateRunProgress(value, value, long(runClock.elapsed()), long(runClock.elapsed()));
+        const long elapsed = long(runClock.elapsed());
+        machineDisplayGroupBox->updateRunProgress(value, value, elapsed, elapsed);
         machineDisplayGroupBox->show();
     }
     // The machine ends a run with its report of 100; 150 ends one as well.

@@ -97,6 +97,10 @@ private slots:
         QTRY_COMPARE(bar->value(), 25);
         // A quarter done after at least 0.4 s leaves at least 1.2 s.
         QVERIFY(times->totalRemainingLabel->text() >= QStringLiteral("00:00:01"));
+        for (const char *theme : {"Black", "White"}) {
+            app.window->controller->themeSelectionChanged(QLatin1String(theme));
+            app.saveShot(QStringLiteral("machine-panel-running-%1.png").arg(QLatin1String(theme)));
+        }
         app.sim->send("p100e");
         QTRY_COMPARE(bar->value(), 100);
         QCOMPARE(times->totalRemainingLabel->text(), QStringLiteral("00:00:00"));
