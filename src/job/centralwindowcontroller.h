@@ -102,12 +102,18 @@ private:
     Document *documentOfView(QWidget *view) const;
     // Reads the document's file into its scene; false when the file cannot be opened.
     bool loadDocumentFile(Document *document);
-    // Writes the current scene to the document's file without ever damaging the old one.
+    // Writes the document's scene to its file without ever damaging the old one.
     bool writeDocumentFile(Document *document);
+    // Writes the document to its file and marks it saved; false (and said so) when not written.
+    bool storeDocument(Document *document);
     // Removes a document's tab and everything made for it.
     void discardDocument(Document *document);
 
 public:
+    // Asks Save / Discard / Cancel for every document with unsaved changes, in tab order, showing
+    // each one while it asks. False on the first Cancel (or a save that did not happen), which
+    // brings the tab that was in front back; nothing is closed either way.
+    bool maySaveEveryDocument();
     // Whether two paths name the same file (symbolic links and relative segments resolved).
     static bool isSameFile(const QString &a, const QString &b);
 };
