@@ -186,7 +186,7 @@ bool Sketcher::clickStep(QPointer<Item> &current, const QString &name, int shape
         return true;
     }
     if (pressPoints.size() == 1) {
-        // The selection box would frame the shape at its first-click size while it is drawn.
+        // What was selected is let go while a shape is drawn; the finished shape is selected.
         scene->clearSelection();
         auto *item = new Item();
         item->name = name;
