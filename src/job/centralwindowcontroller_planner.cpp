@@ -5,6 +5,7 @@
 
 #include "canvas/centralwindow.h"
 #include "canvas/mv_qgraphicsview.h"
+#include "job/motioncolours.h"
 #include "job/pathflattening.h"
 #include "job/polygonordering.h"
 #include "machinepanel/graphics_pathplanningwidget.h"
@@ -36,14 +37,6 @@ QPen motionPen(const QColor &colour, int width)
     return pen;
 }
 
-// From hue 355 at rest to hue 100 at the speed limit; beyond the limit the hue stays at the
-// end of the colour wheel instead of leaving it.
-QColor speedColour(double speed, double limit)
-{
-    const int hue = std::clamp(int(255 - speed / limit * 255 + 100), 0, 359);
-    return QColor::fromHsv(hue, 255, 255, 255);
-}
-
 // The built-in arc: 16 points every 9 degrees on a circle of radius 10, closed by the chord.
 QPolygonF builtInArc()
 {
@@ -59,7 +52,7 @@ void drawMotionStates(QGraphicsScene *scene, const QList<MotionState> &states, d
     for (int j = 0; j + 1 < states.size(); ++j) {
         const MotionState &a = states[j], &b = states[j + 1];
         scene->addLine(QLineF(a.Px, a.Py, b.Px, b.Py),
-                       motionPen(speedColour(std::hypot(b.Vx, b.Vy), limit), 2));
+                       motionPen(motionSpeedColour(std::hypot(b.Vx, b.Vy), limit), 2));
     }
 }
 
@@ -83,6 +76,12 @@ MotionSplinePath splinePath(const std::vector<Point2D> &points, double vMax, dou
 }
 
 } // namespace
+
+QColor motionSpeedColour(double speed, double limit)
+{
+    const int hue = std::clamp(int(255 - speed / limit * 255 + 100), 0, 359);
+    return QColor::fromHsv(hue, 255, 255, 255);
+}
 
 void CentralWindowController::testJerkCode()
 {
@@ -181,7 +180,7 @@ void CentralWindowController::calculateAndVisualizeMotion(QPainterPath combinedP
     for (size_t j = 0; j + 1 < motion.size(); ++j) {
         const Point2D &a = motion[j].position, &b = motion[j + 1].position;
         previewScene->addLine(QLineF(a.x, a.y, b.x, b.y),
-                              motionPen(speedColour(motion[j].velocity.norm, maxSpeed), 2));
+                              motionPen(motionSpeedColour(motion[j].velocity.norm, maxSpeed), 2));
     }
     qDebug() << "Motion visualization complete";
 }

@@ -152,35 +152,26 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
     const double L = previousCorner->lineOut->length();
     auto accepted = [](const OverlappingParams &q) { return q.T > 0 && q.T < 10; };
 
-    if (isAlmostZero(previousCorner->Vc, 1e-8)) {
-        const double b = std::cbrt(L / nextCorner->Lc);
-        qCDebug(plannerLog) << "OverlappingTransition::getAdjustedOverlappingParams:" << b;
+    // One corner at rest: only the other one is scaled, from 1 down to the factor at which
+    // its blend would fill the whole edge.
+    const bool previousAtRest = isAlmostZero(previousCorner->Vc, 1e-8);
+    if (previousAtRest || isAlmostZero(nextCorner->Vc, 1e-8)) {
+        const CornerParams &moving = previousAtRest ? c1 : c0;
+        const double b = std::cbrt(L / moving.Lc);
+        if (previousAtRest)
+            qCDebug(plannerLog) << "OverlappingTransition::getAdjustedOverlappingParams:" << b;
         for (double a : descendingFactors(b, 0.05)) {
-            const OverlappingParams q =
-                getAverageSpeedParams(s0, CornerTransition::cornerMidState(CornerTransition::scaledCornerParams(a, c1)));
+            const MotionState scaled = CornerTransition::cornerMidState(CornerTransition::scaledCornerParams(a, moving));
+            const OverlappingParams q = previousAtRest ? getAverageSpeedParams(s0, scaled)
+                                                       : getAverageSpeedParams(scaled, s1);
             if (accepted(q)) {
-                alphaK1 = a;
+                (previousAtRest ? alphaK1 : alphaK) = a;
                 valid = true;
                 return q;
             }
         }
-        qCDebug(plannerLog) << "OverlappingTransition::getAdjustedOverlappingParams:\nNOT FEASIBLE::: vck=0:";
-        valid = false;
-        r.T = -1;
-        return r;
-    }
-    if (isAlmostZero(nextCorner->Vc, 1e-8)) {
-        const double b = std::cbrt(L / previousCorner->Lc);
-        for (double a : descendingFactors(b, 0.05)) {
-            const OverlappingParams q =
-                getAverageSpeedParams(CornerTransition::cornerMidState(CornerTransition::scaledCornerParams(a, c0)), s1);
-            if (accepted(q)) {
-                alphaK = a;
-                valid = true;
-                return q;
-            }
-        }
-        qCDebug(plannerLog) << "OverlappingTransition::getAdjustedOverlappingParams:\nNOT FEASIBLE::: vck1=0:";
+        qCDebug(plannerLog).noquote() << "OverlappingTransition::getAdjustedOverlappingParams:\nNOT FEASIBLE::: "
+                                      << (previousAtRest ? "vck=0:" : "vck1=0:");
         valid = false;
         r.T = -1;
         return r;

@@ -27,14 +27,11 @@ MotionState stateOf(const AxisState &x, const AxisState &y)
 // How far the profile's end lies from s1, relative to the state's size.
 double endError(const OverlappingParams &p, const MotionState &s0, const MotionState &s1)
 {
-    const std::vector<Sample> samples = sampleProfile(p, {s0.Px, s0.Vx, s0.Ax}, {s0.Py, s0.Vy, s0.Ay}, 20);
-    // The last sample may fall just short of T: evaluate at T itself.
-    OverlappingParams q = p;
-    const std::vector<Sample> end = sampleProfile(q, {s0.Px, s0.Vx, s0.Ax}, {s0.Py, s0.Vy, s0.Ay}, 1);
+    // One step of T: the samples at 0 and at T itself.
+    const std::vector<Sample> end = sampleProfile(p, {s0.Px, s0.Vx, s0.Ax}, {s0.Py, s0.Vy, s0.Ay}, 1);
     const Sample &e = end.back();
     const double scale = 1 + std::abs(s1.Px) + std::abs(s1.Py) + std::abs(s1.Vx) + std::abs(s1.Vy)
                          + std::abs(s1.Ax) + std::abs(s1.Ay);
-    Q_UNUSED(samples);
     return (std::abs(e.x.p - s1.Px) + std::abs(e.y.p - s1.Py) + std::abs(e.x.v - s1.Vx) + std::abs(e.y.v - s1.Vy)
             + std::abs(e.x.a - s1.Ax) + std::abs(e.y.a - s1.Ay))
            / scale;
