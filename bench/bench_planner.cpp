@@ -6,6 +6,7 @@
 #include "planner/cornertransition.h"
 #include "planner/linetransition.h"
 #include "planner/motionpolygon.h"
+#include "planner/trajectoryplan.h"
 #include "planner/motiontransition.h"
 
 #include <QCoreApplication>
@@ -112,6 +113,22 @@ BENCHMARK_TEMPLATE(planPolygon, plannertest::PlainMotionPolygon)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// The standalone edition on the same polylines (windows of six points, its own corner
+// adjustment), for comparison with MotionPolygon above.
+void planTrajectory(benchmark::State &state)
+{
+    const QPolygonF polygon = randomPolyline(int(state.range(0)), 29);
+    std::vector<trajectoryPlanner::Point2D> points;
+    for (const QPointF &p : polygon)
+        points.emplace_back(p.x(), p.y());
+    for (auto _ : state) {
+        const trajectoryPlanner::TrajectoryPlan plan(points, 100, 5000, 500000, 0.1);
+        state.counters["motion_s"] = plan.plannedStates.back().partTime;
+        state.counters["samples"] = plan.plannedStates.size();
+    }
+}
+BENCHMARK(planTrajectory)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
