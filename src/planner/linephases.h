@@ -30,6 +30,23 @@ void takeSlowDown(L &line, const ThreeSegmentParams &r)
     line.JD = r.jerk1;
 }
 
+// The cruise speed back at the limit, the plan cleared and the boundary taken from the
+// corners: start speed and acceleration from the previous corner, end speed and (negated)
+// acceleration from the next one.
+template <class L>
+void loadBoundary(L &line, double vMax)
+{
+    line.F = vMax;
+    line.A = line.D = line.JA = line.JD = 0;
+    line.T1 = line.T2 = line.T3 = line.T4 = line.T5 = line.T6 = line.T7 = 0;
+    line.Vck = line.previousCorner->Vc;
+    line.Ack = line.previousCorner->Ac;
+    line.Lck = line.previousCorner->Lc;
+    line.Vck1 = line.nextCorner->Vc;
+    line.Ack1 = -line.nextCorner->Ac;
+    line.Lck1 = line.nextCorner->Lc;
+}
+
 template <class L>
 void clearDurations(L &line)
 {

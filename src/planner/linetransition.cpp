@@ -68,16 +68,8 @@ void LineTransition::clearDurations()
 
 void LineTransition::updateBoundaryConditions()
 {
-    F = vMax;
-    Llk = Vck = Vck1 = Ack = Ack1 = A = D = JA = JD = 0;
-    clearDurations();
+    linePhases::loadBoundary(*this, vMax);
     Llk = cornerlessLine->length();
-    Vck = previousCorner->Vc;
-    Ack = previousCorner->Ac;
-    Lck = previousCorner->Lc;
-    Vck1 = nextCorner->Vc;
-    Ack1 = -nextCorner->Ac;
-    Lck1 = nextCorner->Lc;
     qCDebug(plannerLog)
         << "------------------>updateBoundaryConditions::  << Vck << Vck1 << Ack << Ack1 << Jmax << Lck << Lck1 << Llk : "
         << Vck << Vck1 << Ack << Ack1 << jMax << Lck << Lck1 << Llk;

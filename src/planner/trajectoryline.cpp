@@ -42,16 +42,8 @@ bool LineTransition::isOverlapping()
 
 void LineTransition::updateBoundaryConditions()
 {
-    F = vMax;
-    A = D = JA = JD = 0;
-    linePhases::clearDurations(*this);
+    linePhases::loadBoundary(*this, vMax);
     Llk = lineLength - (previousCorner->Lc + nextCorner->Lc);
-    Vck = previousCorner->Vc;
-    Ack = previousCorner->Ac;
-    Lck = previousCorner->Lc;
-    Vck1 = nextCorner->Vc;
-    Ack1 = -nextCorner->Ac;
-    Lck1 = nextCorner->Lc;
 }
 
 ThreeSegmentParams LineTransition::getThreeSegmentParams(const SpeedChange &boundary, const MotionLimits &limits)
