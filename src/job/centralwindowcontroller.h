@@ -3,6 +3,8 @@
 
 #include <QList>
 #include <QObject>
+#include <QPainterPath>
+#include <QPolygonF>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
@@ -45,6 +47,8 @@ public:
     // Run, Box and send-to-hardware (centralwindowcontroller_run.cpp).
     RunDispatch *runDispatch = nullptr;
     DxfImportDispatch *dxfImportDispatch = nullptr;
+    // The scene of the tool-path preview; none before the first preview.
+    QPointer<MV_QGraphicsScene> previewScene;
     SvgImageImportDispatch *svgImageImportDispatch = nullptr;
 
 signals:
@@ -87,6 +91,11 @@ public slots:
     void updateSketchCommands();
     void updateMachineModel(MachineModel currentMachineModel);
     void updateMachinePanelController_model(QString currentMachineModel);
+    // Motion planner test entries (centralwindowcontroller_planner.cpp); nothing invokes them.
+    void testJerkCode();
+    void testMotion(QPolygonF poly);
+    void calculateAndVisualizeMotion(QPainterPath combinedPath, double maxSpeed, double maxAcceleration,
+                                     double maxJerk);
 
 private slots:
     void removeCurrentDocument(int index);
