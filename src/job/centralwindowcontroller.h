@@ -55,8 +55,9 @@ public:
     // Run, Box and send-to-hardware (centralwindowcontroller_run.cpp).
     RunDispatch *runDispatch = nullptr;
     DxfImportDispatch *dxfImportDispatch = nullptr;
-    // The scene of the tool-path preview; none before the first preview.
-    QPointer<MV_QGraphicsScene> previewScene;
+    // The one scene the tool-path preview shows, its rectangle the design's; none before the
+    // first preview.
+    QPointer<QGraphicsScene> previewScene;
     SvgImageImportDispatch *svgImageImportDispatch = nullptr;
 
 signals:
@@ -162,8 +163,6 @@ private:
 public:
     // The tool-path preview: every fill and outline path of the request, in arrival order.
     QPainterPath previewPath;
-    // The one scene the preview view shows; its rectangle is the design's.
-    QGraphicsScene *previewScene = nullptr;
     QPointer<QMessageBox> previewWaitBox;
     // Number of the latest preview request; results of earlier ones are dropped.
     int previewRequest = 0;

@@ -54,7 +54,6 @@ void CentralWindowController::connectPreviewWidgets()
 {
     Graphics_PathPlanningWidget *planning = centralWindow->pathPlanningWidget;
     PreviewGroupBox *box = planning->previewGroupBox;
-    previewScene = new QGraphicsScene(this);
     previewRefreshTimer = new QTimer(this);
     previewRefreshTimer->setSingleShot(true);
     previewRefreshTimer->setInterval(PreviewRefreshMs);
@@ -211,6 +210,8 @@ void CentralWindowController::showCurrentPreview(int type)
     PreviewGroupBox *box = previewGroupBox();
     MV_QGraphicsView *view = box->previewView;
     const QRectF rect = currentScene ? designRect(currentScene->layersTree) : QRectF();
+    if (!previewScene)
+        previewScene = new QGraphicsScene(this);
     previewScene->setSceneRect(rect);
     // The whole preview holds moves and lines only: all of it is the path itself.
     view->previewPath = type >= 100 ? previewPath : preview::partialPreviewPath(previewPath, type);
@@ -242,7 +243,8 @@ void CentralWindowController::hideCurrentPreview()
     box->playProgressSlider->setValue(0);
     box->playStopBtn->setText(QStringLiteral("Play"));
     box->previewView->viewport()->update();
-    previewScene->clear();
+    if (previewScene)
+        previewScene->clear();
     box->hide();
 }
 
