@@ -42,17 +42,9 @@ WifiTransferSession::WifiTransferSession(QObject *parent)
         qDebug() << "Wifi Scp Progress Value :" << progress.text;
         emit uploadOutput(text, progress.text, progress.value);
     });
-    connect(&fileSendProcess, &QProcess::readyReadStandardError, this, [this] {
-        const QByteArray bytes = fileSendProcess.readAllStandardError();
-        qDebug() << "File send Error" << bytes;
-        QString text = scriptText(bytes);
-        text.remove(QLatin1Char('\r'));
-        text = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
-        if (!text.isEmpty()) {
-            uploadErrorShown = true;
-            emit uploadError(text);
-        }
-    });
+    // The script's error output is shown once, when it has ended without success.
+    connect(&fileSendProcess, &QProcess::readyReadStandardError, this,
+            [this] { uploadErr += fileSendProcess.readAllStandardError(); });
     connect(&fileSendProcess, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
             &WifiTransferSession::onUploadFinished);
     connect(&fileSendProcess, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
@@ -266,7 +258,7 @@ bool WifiTransferSession::startUpload(const QString &typedName, const QString &l
     wifi::withdrawFreshJobFile();
     uploadedCopy = target;
     uploadFileName = name;
-    uploadErrorShown = false;
+    uploadErr.clear();
     startScript(fileSendProcess, QStringLiteral("wifiScript.sh"), {name, login});
     emit uploadStarted();
     return true;
@@ -274,13 +266,18 @@ bool WifiTransferSession::startUpload(const QString &typedName, const QString &l
 
 void WifiTransferSession::onUploadFinished(int exitCode, QProcess::ExitStatus status)
 {
-    qDebug() << "WifiTransferSession: upload finished" << exitCode << status;
+    uploadErr += fileSendProcess.readAllStandardError();
+    QString text = scriptText(uploadErr);
+    uploadErr.clear();
+    text.remove(QLatin1Char('\r'));
+    text = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+    qDebug() << "WifiTransferSession: upload finished" << exitCode << status << "File send Error" << text;
     if (exitCode == 0 && status == QProcess::NormalExit)
         return;
     // The job never reached the machine: a new preparation makes a new one.
     removeUploadedCopy();
-    if (status == QProcess::NormalExit && !uploadErrorShown)
-        emit uploadError(QStringLiteral("The upload failed (exit code %1).").arg(exitCode));
+    if (status == QProcess::NormalExit)
+        emit uploadError(text.isEmpty() ? QStringLiteral("The upload failed (exit code %1).").arg(exitCode) : text);
     emit uploadFailed();
 }
 

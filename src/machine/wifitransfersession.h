@@ -75,6 +75,7 @@ signals:
     void uploadStarted();
     // One arrival of the upload script's output; an empty one has an empty text and value 0.
     void uploadOutput(const QString &output, const QString &progressText, int progressValue);
+    // The upload script ended without success: its error output, or what its exit code says.
     void uploadError(const QString &text);
     // The upload script ended without success; its local copy is gone.
     void uploadFailed();
@@ -90,5 +91,5 @@ private:
 
     QByteArray hostKeyOut;
     QByteArray hostKeyErr;
-    bool uploadErrorShown = false;
+    QByteArray uploadErr;
 };

@@ -282,6 +282,23 @@ private slots:
         QVERIFY(prompts.messages.first().text.contains(server.hostKeyFingerprint()));
         QVERIFY(readBytes(wifi::knownHostsFilePath()).contains(QByteArray::number(server.port())));
 
+        // An upload the machine cannot store: one error with the script's words, no 100 %, and
+        // the job is gone (a new preparation makes a new one).
+        QVERIFY(QDir(server.machineHome()).mkpath("fail_me.txt.part"));
+        prepareJob("a job");
+        QSignalSpy uploadError(&session, &WifiTransferSession::uploadError);
+        QSignalSpy failedUpload(&session, &WifiTransferSession::uploadFailed);
+        QSignalSpy failedOutput(&session, &WifiTransferSession::uploadOutput);
+        QVERIFY(session.startUpload("fail me", session.accessID));
+        QVERIFY(failedUpload.wait(30000));
+        QCOMPARE(uploadError.count(), 1);
+        QVERIFY(uploadError.first().first().toString().contains("The upload of fail_me.txt failed."));
+        for (const QList<QVariant> &arrival : failedOutput)
+            QVERIFY(arrival.at(2).toInt() < 100);
+        QVERIFY(!QFile::exists(QDir(wifi::jobFolder()).filePath("fail_me.txt")));
+        QVERIFY(!QFile::exists(QDir(server.machineHome()).filePath("fail_me.txt")));
+        QVERIFY(!session.startUpload("fail me", session.accessID));
+
         // A job of every byte value, over several blocks of the progress.
         QByteArray job;
         for (int i = 0; i < 150000; ++i)
