@@ -126,8 +126,7 @@ void CentralWindowController::setNewHostKey()
         return;
     box->busyMovie->start();
     box->busyIndicator->show();
-    box->errorPanel->hide();
-    box->successPanel->hide();
+    box->showStatusPanel(nullptr);
 }
 
 void CentralWindowController::showWifiError(const QString &text)
@@ -136,8 +135,7 @@ void CentralWindowController::showWifiError(const QString &text)
     box->busyMovie->stop();
     box->busyIndicator->hide();
     box->errorLabel->setText(text);
-    box->errorPanel->show();
-    box->successPanel->hide();
+    box->showStatusPanel(box->errorPanel);
 }
 
 void CentralWindowController::hostKeyReadOuput()
@@ -145,9 +143,8 @@ void CentralWindowController::hostKeyReadOuput()
     WifiGroupBox *box = wifiGroupBox();
     box->busyMovie->stop();
     box->busyIndicator->hide();
-    box->errorPanel->hide();
     box->successLabel->setText(QStringLiteral("Process::ReadKeySuccessfully"));
-    box->successPanel->show();
+    box->showStatusPanel(box->successPanel);
 }
 
 void CentralWindowController::hostKeyReadError(QString text)
@@ -181,8 +178,7 @@ void CentralWindowController::scpFileTransfer()
         return;
     box->busyMovie->stop();
     box->busyIndicator->hide();
-    box->errorPanel->hide();
-    box->successPanel->hide();
+    box->showStatusPanel(nullptr);
 }
 
 void CentralWindowController::readFileSendOutput(QString output, QString progressText, int progressValue)
@@ -190,9 +186,10 @@ void CentralWindowController::readFileSendOutput(QString output, QString progres
     WifiGroupBox *box = wifiGroupBox();
     if (output.isEmpty()) {
         box->errorLabel->setText(QStringLiteral("ERROR : File Failed To Send"));
-        box->errorPanel->show();
+        box->showStatusPanel(box->errorPanel);
+        return;
     }
-    box->uploadProgressPanel->show();
+    box->showStatusPanel(box->uploadProgressPanel);
     box->uploadProgressBar->setValue(0);
     box->percentLabel->clear();
     box->uploadProgressBar->setValue(progressValue);
@@ -204,8 +201,7 @@ void CentralWindowController::readFileSendOutput(QString output, QString progres
 void CentralWindowController::endOfUpload()
 {
     WifiGroupBox *box = wifiGroupBox();
-    box->uploadProgressPanel->hide();
-    box->uploadDonePanel->show();
+    box->showStatusPanel(box->uploadDonePanel);
     qDebug() << "emitted EndProcess";
     box->frameBtn->show();
     box->runBtn->show();
@@ -223,7 +219,7 @@ void CentralWindowController::readFileSendError(QString text)
     box->uploadProgressPanel->hide();
     if (wifi::confirmUploadError(nullptr, text)) {
         box->errorLabel->setText(text);
-        box->errorPanel->show();
+        box->showStatusPanel(box->errorPanel);
     }
 }
 
@@ -247,7 +243,7 @@ void CentralWindowController::wifiRunProcess()
 void CentralWindowController::flashWifiPanel(QWidget *panel, QLabel *label, const QString &text)
 {
     label->setText(text);
-    panel->show();
+    wifiGroupBox()->showStatusPanel(panel);
     QTimer::singleShot(3500, panel, &QWidget::hide);
 }
 

@@ -52,8 +52,9 @@ void buildMessagePanel(QWidget *panel, const char *icon, QLabel *label, bool mar
     row->addSpacing(10);
     row->addWidget(panelIcon(icon, panel));
     row->addSpacing(10);
-    row->addWidget(label);
-    row->setAlignment(Qt::AlignVCenter);
+    // The text fills the panel's height, centred in it, so that wrapped lines are not cut.
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    row->addWidget(label, 1);
 }
 
 // A panel with an icon and a column of texts.
@@ -104,6 +105,12 @@ void WifiGroupBox::closeEvent(QCloseEvent *event)
 {
     emit closeRequested();
     QGroupBox::closeEvent(event);
+}
+
+void WifiGroupBox::showStatusPanel(QWidget *panel)
+{
+    for (QWidget *p : {static_cast<QWidget *>(errorPanel), successPanel, infoPanel, uploadProgressPanel, uploadDonePanel})
+        p->setVisible(p == panel);
 }
 
 void WifiGroupBox::buildUi()

@@ -44,6 +44,9 @@ public:
     QWidget *uploadProgressPanel = nullptr;
     QWidget *uploadDonePanel = nullptr;
 
+    // Shows one status panel and hides the others (the box has room for one); none for null.
+    void showStatusPanel(QWidget *panel);
+
 signals:
     void closeRequested();
 

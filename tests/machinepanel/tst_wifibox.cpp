@@ -188,6 +188,7 @@ private slots:
         app.central()->setNewHostKey();
         QTRY_VERIFY_WITH_TIMEOUT(box->errorPanel->isVisible(), 20000);
         QVERIFY(box->errorLabel->text().startsWith("Error: The host key of 127.0.0.1 has changed"));
+        QVERIFY(box->grab().save(QDir(vt::testOutputDir()).filePath("wifi-box-changed-key.png")));
         QCOMPARE(prompts.messages.size(), 1);
 
         // Cancel closes the box and unchecks the toggle.

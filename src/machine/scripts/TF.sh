@@ -49,6 +49,6 @@ if out=$(run_ssh -- "$login" true 2>&1 </dev/null); then
 fi
 case "$out" in
     *"IDENTIFICATION HAS CHANGED"* | *"verification failed"*)
-        fail "The host key of $host has changed: it does not match the trusted key, so the connection was refused." ;;
+        fail "The host key of $host has changed: the connection was refused." ;;
     *) fail "$out" ;;
 esac
