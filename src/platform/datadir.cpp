@@ -10,30 +10,26 @@ namespace platform {
 
 namespace {
 
-QString &chosenDataDir()
+// The folders and the interpreter chosen instead of the defaults; empty for the default.
+struct Choices
 {
-    static QString dir;
-    return dir;
-}
+    QString dataDir;
+    QString scriptDir;
+    QString python;
+};
 
-QString &chosenScriptDir()
+Choices &chosen()
 {
-    static QString dir;
-    return dir;
-}
-
-QString &chosenPython()
-{
-    static QString program;
-    return program;
+    static Choices choices;
+    return choices;
 }
 
 } // namespace
 
 QString dataDir()
 {
-    if (!chosenDataDir().isEmpty())
-        return chosenDataDir();
+    if (!chosen().dataDir.isEmpty())
+        return chosen().dataDir;
     const QString appDir = QCoreApplication::applicationDirPath();
     const QFileInfo info(appDir);
     if (info.isDir() && info.isWritable())
@@ -46,22 +42,22 @@ QString dataDir()
 
 void setDataDir(const QString &dir)
 {
-    chosenDataDir() = dir.isEmpty() ? QString() : QDir(dir).absolutePath();
+    chosen().dataDir = dir.isEmpty() ? QString() : QDir(dir).absolutePath();
 }
 
 QString scriptDir()
 {
-    return chosenScriptDir().isEmpty() ? QCoreApplication::applicationDirPath() : chosenScriptDir();
+    return chosen().scriptDir.isEmpty() ? QCoreApplication::applicationDirPath() : chosen().scriptDir;
 }
 
 void setScriptDir(const QString &dir)
 {
-    chosenScriptDir() = dir.isEmpty() ? QString() : QDir(dir).absolutePath();
+    chosen().scriptDir = dir.isEmpty() ? QString() : QDir(dir).absolutePath();
 }
 
 QString pythonInterpreter()
 {
-    QString &program = chosenPython();
+    QString &program = chosen().python;
     if (program.isEmpty()) {
         program = QStandardPaths::findExecutable(QStringLiteral("python3"));
         if (program.isEmpty())
@@ -74,7 +70,7 @@ QString pythonInterpreter()
 
 void setPythonInterpreter(const QString &program)
 {
-    chosenPython() = program;
+    chosen().python = program;
 }
 
 } // namespace platform

@@ -108,10 +108,7 @@ private slots:
         if (!server.running())
             QSKIP(qPrintable("no sshd for the transfer page test: " + server.skipReason()));
         TestCommandPort commandPort;
-        QFile portFile(QDir(server.machineHome()).filePath("port.txt"));
-        QVERIFY(portFile.open(QIODevice::WriteOnly));
-        portFile.write(QByteArray::number(commandPort.port()) + "\n");
-        portFile.close();
+        QVERIFY(server.writeMachineFile("port.txt", QByteArray::number(commandPort.port()) + "\n"));
         WifiApp app(server.transferSettings());
         PromptRecorder prompts;
         prompts.answers << QMessageBox::Yes;

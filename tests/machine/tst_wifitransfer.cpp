@@ -3,10 +3,10 @@
 // port on 127.0.0.1.
 #include "machine/wifitransfer.h"
 #include "machine/wifitransfersession.h"
-#include "platform/datadir.h"
 #include "promptrecorder.h"
 #include "testregistry.h"
 #include "testsshserver.h"
+#include "transferfolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,20 +58,16 @@ private slots:
     {
         QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
         qRegisterMetaType<QProcess::ExitStatus>();
-        platform::setScriptDir(QStringLiteral(VT_SCRIPT_DIR));
-        platform::setPythonInterpreter(systemPython());
     }
     void cleanupTestCase()
     {
-        platform::setDataDir(QString());
-        platform::setScriptDir(QString());
-        platform::setPythonInterpreter(QString());
+        vt::restoreTransferFolders();
         QLoggingCategory::setFilterRules(QString());
     }
     void init()
     {
         data.reset(new QTemporaryDir);
-        platform::setDataDir(data->path());
+        vt::useTransferFolders(data->path());
         wifi::withdrawFreshJobFile();
     }
 
@@ -261,8 +257,7 @@ private slots:
         if (!server.running())
             QSKIP(qPrintable("no sshd for the transfer test: " + server.skipReason()));
         TestCommandPort commandPort;
-        QVERIFY(writeBytes(QDir(server.machineHome()).filePath("port.txt"),
-                           QByteArray::number(commandPort.port()) + "\n"));
+        QVERIFY(server.writeMachineFile("port.txt", QByteArray::number(commandPort.port()) + "\n"));
         PromptRecorder prompts;
         prompts.answers << QMessageBox::Yes;
 

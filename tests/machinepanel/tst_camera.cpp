@@ -7,7 +7,7 @@
 #include "machinepanel/videocapture.h"
 #include "platform/datadir.h"
 #include "testregistry.h"
-#include "testsshserver.h"
+#include "transferfolders.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -87,15 +87,13 @@ private slots:
     void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false")); }
     void cleanupTestCase()
     {
-        platform::setDataDir(QString());
-        platform::setScriptDir(QString());
-        platform::setPythonInterpreter(QString());
+        vt::restoreTransferFolders();
         QLoggingCategory::setFilterRules(QString());
     }
     void init()
     {
         data.reset(new QTemporaryDir);
-        platform::setDataDir(data->path());
+        vt::useTransferFolders(data->path());
         UtilitiesPanelController::capturedFrameIndex = 1;
     }
 
@@ -235,10 +233,8 @@ private slots:
 
     void framesReachTheStitchingScriptInOrder()
     {
-        const QString python = systemPython().isEmpty() ? platform::pythonInterpreter() : systemPython();
         QTemporaryDir scripts;
-        platform::setScriptDir(scripts.path());
-        platform::setPythonInterpreter(python);
+        vt::useTransferFolders(data->path(), scripts.path());
         const QString record = QDir(data->path()).filePath("stitched.txt");
         QVERIFY(writeBytes(QDir(scripts.path()).filePath("stitchImage.py"),
                            "import sys\nopen(" + QByteArray("'") + record.toUtf8()

@@ -113,10 +113,7 @@ private slots:
         if (!server.running())
             QSKIP(qPrintable("no sshd for the WiFi box test: " + server.skipReason()));
         TestCommandPort commandPort;
-        QFile portFile(QDir(server.machineHome()).filePath("port.txt"));
-        QVERIFY(portFile.open(QIODevice::WriteOnly));
-        portFile.write(QByteArray::number(commandPort.port()));
-        portFile.close();
+        QVERIFY(server.writeMachineFile("port.txt", QByteArray::number(commandPort.port())));
 
         WifiApp app(server.transferSettings());
         PromptRecorder prompts;

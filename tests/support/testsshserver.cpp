@@ -178,6 +178,11 @@ bool TestSshServer::changeHostKey()
     return makeHostKey() && startSshd();
 }
 
+bool TestSshServer::writeMachineFile(const QString &name, const QByteArray &content) const
+{
+    return writeFile(QDir(machineHome()).filePath(name), content);
+}
+
 QString TestSshServer::transferSettings() const
 {
     return QStringLiteral("user=%1\nsshPort=%2\nidentityFile=%3\n").arg(user).arg(sshPort).arg(identityFile());

@@ -33,6 +33,8 @@ public:
     QString hostKeyFingerprint() const { return fingerprint; }
     // Restarts the server on the same port with a new host key.
     bool changeHostKey();
+    // Writes a file into the machine's home folder.
+    bool writeMachineFile(const QString &name, const QByteArray &content) const;
     // The lines of a wifiTransfer.conf that points the program at this server.
     QString transferSettings() const;
 

@@ -14,8 +14,7 @@
 #include "machinepanel/wifigroupbox.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_qgraphicsscene.h"
-#include "platform/datadir.h"
-#include "testsshserver.h"
+#include "transferfolders.h"
 #include "widgets/mv_qcombobox.h"
 #include "widgets/mv_qtoolbutton.h"
 
@@ -39,9 +38,7 @@ public:
             conf.write(settings.toUtf8());
         conf.close();
         QDir(work.path()).mkpath("data");
-        platform::setDataDir(QDir(work.path()).filePath("data"));
-        platform::setScriptDir(QStringLiteral(VT_SCRIPT_DIR));
-        platform::setPythonInterpreter(systemPython());
+        vt::useTransferFolders(QDir(work.path()).filePath("data"));
         window.reset(new MainWindow());
         window->resize(1400, 900);
         // The WiFi toggle is offered for the model with a WiFi link.
@@ -50,9 +47,7 @@ public:
     ~WifiApp()
     {
         window.reset();
-        platform::setDataDir(QString());
-        platform::setScriptDir(QString());
-        platform::setPythonInterpreter(QString());
+        vt::restoreTransferFolders();
         QDir::setCurrent(oldDir);
         QLoggingCategory::setFilterRules(QString());
     }
