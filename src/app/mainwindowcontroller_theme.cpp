@@ -416,9 +416,11 @@ void ThemePass::topPanel() const
             banner->logoLabel->setPixmap(QPixmap(light ? ":/VanTrel_icon_L.png" : ":/VanTrel_icon.png"));
     }
     pictured(std::begin(kMainToolPictures), std::end(kMainToolPictures), &ThemePass::top, true);
+    // Bound to an action, a button takes its checkability from the action.
     for (const char *name : {"newPlotBtn", "openVtdBtn"})
         for (MV_QToolButton *b : named<MV_QToolButton>(name))
-            b->setCheckable(true);
+            if (!b->defaultAction())
+                b->setCheckable(true);
     QList<QAction *> actions;
     if (MainMenu *menu = window->mainMenu)
         actions = menu->findChildren<QAction *>();

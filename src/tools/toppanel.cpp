@@ -7,12 +7,15 @@
 #include "widgets/mv_qtoolbutton.h"
 #include "widgets/windowbuttonswidget.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <QPixmap>
+#include <QPointer>
+#include <memory>
 
 namespace {
 const QColor toolShadow(63, 63, 63, 80);
@@ -207,10 +210,35 @@ StackedToolsWidget::StackedToolsWidget(QWidget *parent)
     vectorToolsTopFrame = new VectorToolsTopFrame(this);
     vectorToolsTopFrame->buildUi();
     textToolsTopFrame = new TextToolsTopFrame(this);
+    textToolsTopFrame->buildUi();
+    // The image and vector pages each keep an exclusive group, empty so far, for tools whose
+    // second click switches them off.
+    for (QFrame *frame : std::initializer_list<QFrame *>{imageToolsTopFrame, vectorToolsTopFrame}) {
+        for (QButtonGroup *group : frame->findChildren<QButtonGroup *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (group->buttons().isEmpty())
+                uncheckOnSecondClick(group);
+        }
+    }
     addWidget(mainToolsTopFrame);
     addWidget(imageToolsTopFrame);
     addWidget(vectorToolsTopFrame);
     addWidget(textToolsTopFrame);
+}
+
+void StackedToolsWidget::uncheckOnSecondClick(QButtonGroup *group)
+{
+    // The button that was checked when the pointer went down.
+    auto checkedAtPress = std::make_shared<QPointer<QAbstractButton>>();
+    connect(group, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonPressed), group,
+            [group, checkedAtPress](QAbstractButton *) { *checkedAtPress = group->checkedButton(); });
+    connect(group, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), group,
+            [group, checkedAtPress](QAbstractButton *button) {
+                if (button != checkedAtPress->data())
+                    return;
+                group->setExclusive(false);
+                button->setChecked(false);
+                group->setExclusive(true);
+            });
 }
 
 TopPanel::TopPanel(QWidget *parent)
