@@ -21,6 +21,23 @@
 #include <QTest>
 #include <QToolButton>
 
+namespace {
+
+// Whether the picture has opaque strokes darker (or lighter) than mid grey.
+bool hasStrokes(const QIcon &icon, const QSize &size, bool dark)
+{
+    const QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qAlpha(p) > 160 && (dark ? qGray(p) < 100 : qGray(p) > 160))
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
 class TestTopPanel : public QObject
 {
     Q_OBJECT
@@ -202,6 +219,15 @@ private slots:
             {"main", {}}, {"image", {picture}}, {"vector", {rect}}, {"text", {text}}};
         for (const QString &theme : {QStringLiteral("White"), QStringLiteral("Black")}) {
             app->window->controller->themeSelectionChanged(theme);
+            // The small format buttons are white in the light theme and near black in the dark one.
+            TextToolsTopFrame *text = pages()->textToolsTopFrame;
+            for (MV_QToolButton *b : {text->boldBtn, text->italicBtn, text->underlineBtn, text->strikeOutBtn,
+                                      text->overlineBtn, text->superScriptBtn, text->subScriptBtn,
+                                      text->allUpperCaseBtn, text->allLowerCaseBtn, text->smallCapsBtn,
+                                      text->capitalizeEachWordBtn, text->mixedCaseBtn, text->leftAlignBtn,
+                                      text->centerAlignBtn, text->rightAlignBtn, text->justifyAlignBtn})
+                QVERIFY2(hasStrokes(b->icon(), b->iconSize(), theme == QLatin1String("White")),
+                         qPrintable(b->objectName() + " in " + theme));
             for (int page = 0; page < selections.size(); ++page) {
                 scene()->clearSelection();
                 scene()->selectItems(selections[page].second);
