@@ -7,6 +7,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
+#include <polyclipping/clipper.hpp>
 
 namespace textconversion {
 
@@ -70,31 +72,19 @@ double lineStart(int alignment, double pageWidth, double width)
     return 0;
 }
 
-QPainterPath polygonPath(const QPolygonF &polygon)
-{
-    QPainterPath path;
-    path.addPolygon(polygon);
-    path.closeSubpath();
-    return path;
-}
+// Clipper works on integers: 1000 units per scene unit (a micrometre for millimetres).
+constexpr double ClipperScale = 1000.0;
 
-// Union of all shapes, merged pairwise so that each point takes part in a logarithmic number of
-// merges instead of one per shape.
-QPainterPath unitedAll(QList<QPainterPath> shapes)
+ClipperLib::Path toClipperPath(const QPolygonF &polygon, bool reverse)
 {
-    if (shapes.isEmpty())
-        return QPainterPath();
-    while (shapes.size() > 1) {
-        QList<QPainterPath> merged;
-        merged.reserve((shapes.size() + 1) / 2);
-        for (int i = 0; i + 1 < shapes.size(); i += 2)
-            merged << shapes.at(i).united(shapes.at(i + 1));
-        if (shapes.size() % 2)
-            merged << shapes.last();
-        shapes = merged;
-    }
-    // A single shape still goes through one union, so that every outline has the same form.
-    return QPainterPath().united(shapes.first());
+    ClipperLib::Path path;
+    path.reserve(size_t(polygon.size()));
+    for (const QPointF &p : polygon)
+        path.emplace_back(ClipperLib::cInt(std::llround(p.x() * ClipperScale)),
+                          ClipperLib::cInt(std::llround(p.y() * ClipperScale)));
+    if (reverse)
+        std::reverse(path.begin(), path.end());
+    return path;
 }
 
 } // namespace
@@ -227,30 +217,51 @@ QPainterPath filledOutline(QList<QPolygonF> contours)
     }
     const QVector<int> containers = innermostContainers(contours);
     const int n = contours.size();
-    QVector<int> depth(n, 0);
-    for (int i = 0; i < n; ++i)
-        depth[i] = containers.at(i) < 0 ? 0 : depth.at(containers.at(i)) + 1;
 
+    // Contours at an even depth are solid, those at an odd depth are holes in their container.
+    QVector<int> depth(n, 0);
     QVector<QList<int>> holesOf(n);
-    for (int k = 0; k < n; ++k) {
-        if (depth.at(k) % 2)
-            holesOf[containers.at(k)] << k;
+    for (int i = 0; i < n; ++i) {
+        const int container = containers.at(i);
+        depth[i] = container < 0 ? 0 : depth.at(container) + 1;
+        if (depth.at(i) % 2)
+            holesOf[container] << i;
     }
-    QList<QPainterPath> shapes;
+    // Every contour is turned the same way, so that overlapping ones add up rather than cancel.
+    auto turned = [&contours](int i) { return toClipperPath(contours.at(i), !polygonOrientation(contours.at(i))); };
+    ClipperLib::Paths shapes;
     for (int i = 0; i < n; ++i) {
         if (depth.at(i) % 2)
             continue;
-        const bool orientation = polygonOrientation(contours.at(i));
-        QPainterPath shape = polygonPath(contours.at(i));
-        for (int k : holesOf.at(i)) {
-            QPolygonF hole = contours.at(k);
-            if (polygonOrientation(hole) == orientation)
-                std::reverse(hole.begin(), hole.end());
-            shape = shape.subtracted(polygonPath(hole));
+        if (holesOf.at(i).isEmpty()) {
+            shapes.push_back(turned(i));
+            continue;
         }
-        shapes << shape;
+        ClipperLib::Clipper cut;
+        cut.AddPath(turned(i), ClipperLib::ptSubject, true);
+        for (int k : holesOf.at(i))
+            cut.AddPath(turned(k), ClipperLib::ptClip, true);
+        ClipperLib::Paths shape;
+        cut.Execute(ClipperLib::ctDifference, shape, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        shapes.insert(shapes.end(), shape.begin(), shape.end());
     }
-    return unitedAll(shapes);
+    // One union of all shapes: overlapping shapes merge.
+    ClipperLib::Clipper merge;
+    merge.AddPaths(shapes, ClipperLib::ptSubject, true);
+    ClipperLib::Paths united;
+    merge.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+
+    QPainterPath outline;
+    outline.setFillRule(Qt::OddEvenFill);
+    for (const ClipperLib::Path &path : united) {
+        QPolygonF polygon;
+        polygon.reserve(int(path.size()) + 1);
+        for (const ClipperLib::IntPoint &p : path)
+            polygon << QPointF(p.X / ClipperScale, p.Y / ClipperScale);
+        outline.addPolygon(polygon);
+        outline.closeSubpath();
+    }
+    return outline;
 }
 
 QSize imageSize(const QSizeF &size)

@@ -1,7 +1,8 @@
 #pragma once
 // Turning rich text into shapes the machine runs without fonts: the glyph outlines of a text
 // document laid out one line per paragraph, the filled outline of glyph contours, and the
-// greyscale picture of a document. Free of widgets; GUI thread only (fonts).
+// greyscale picture of a document. Free of widgets. The functions that read a document run in
+// the thread the document lives in; the polygon functions are re-entrant.
 #include <QImage>
 #include <QList>
 #include <QPainterPath>
@@ -40,7 +41,8 @@ QVector<int> innermostContainers(const QList<QPolygonF> &sorted);
 
 // The area that glyph contours enclose: each contour belongs to its innermost container, and a
 // contour at an even containment depth is solid while one at an odd depth is a hole in it, so a
-// letter inside a hole inside a ring stays a letter.
+// letter inside a hole inside a ring stays a letter. Overlapping shapes unite; equal contours
+// count once. The result holds non-overlapping contours, computed at 1/1000 unit.
 QPainterPath filledOutline(QList<QPolygonF> contours);
 
 // Pixel size of the picture of a document `size` units large: each side rounded to whole units,

@@ -21,9 +21,11 @@
 #include <QDebug>
 #include <QFontComboBox>
 #include <QFontInfo>
+#include <QFutureWatcher>
 #include <QMetaEnum>
 #include <QTextDocument>
 #include <QUndoStack>
+#include <QtConcurrent>
 
 void TextPanelController::connectWidgets()
 {
@@ -303,21 +305,37 @@ void TextPanelController::addTextPathItemToCurrentDocumentScene()
     const QList<MV_TextItem *> items = selectedTextItems();
     if (!scene || items.isEmpty())
         return;
-    QList<QPolygonF> contours;
+    // The glyphs are laid out here, where the documents live; flattening and uniting their
+    // contours (seconds for a long text) runs on the thread pool.
+    QList<QPainterPath> scenePaths;
     for (MV_TextItem *item : items) {
         if (!item->textItem)
             continue;
         const QTransform toScene = item->sceneTransform();
         for (const QPainterPath &path : textconversion::documentGlyphPaths(item->textItem->document()))
-            contours << getPolygonsFromPathUnrefined(toScene.map(path), 0);
+            scenePaths << toScene.map(path);
     }
-    MV_GroupItem *group = createGroupFromPaths({textconversion::filledOutline(contours)},
-                                               QStringLiteral("Text Outline"), QTransform());
-    group->setPlotMode(2);
-    scene->clearSelection();
-    scene->addPlotObject(group);
-    scene->selectItems({group});
-    scene->refreshSelection();
+    QPointer<MV_QGraphicsScene> target(scene);
+    auto *watcher = new QFutureWatcher<QPainterPath>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, target] {
+        const QPainterPath outline = watcher->result();
+        watcher->deleteLater();
+        // The document may have been closed meanwhile.
+        if (!target)
+            return;
+        MV_GroupItem *group = createGroupFromPaths({outline}, QStringLiteral("Text Outline"), QTransform());
+        group->setPlotMode(2);
+        target->clearSelection();
+        target->addPlotObject(group);
+        target->selectItems({group});
+        target->refreshSelection();
+    });
+    watcher->setFuture(QtConcurrent::run([scenePaths] {
+        QList<QPolygonF> contours;
+        for (const QPainterPath &path : scenePaths)
+            contours << getPolygonsFromPathUnrefined(path, 0);
+        return textconversion::filledOutline(contours);
+    }));
 }
 
 void TextPanelController::addTextImageItemToCurrentDocumentScene()

@@ -115,7 +115,8 @@ public slots:
     // into its whole text; one undo step for all of them.
     void updateBlockFormat_InCurrentDocumentScene(QTextBlockFormat format);
     void updateCharFormat_InCurrentDocumentScene(QTextCharFormat format);
-    // One "Text Outline" group of all selected text objects, added with undo and selected.
+    // One "Text Outline" group of all selected text objects, added with undo and selected once
+    // its outline is made on the thread pool.
     void addTextPathItemToCurrentDocumentScene();
     // One image object of each selected text object, named by its text, added with undo.
     void addTextImageItemToCurrentDocumentScene();

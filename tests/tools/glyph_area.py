@@ -25,11 +25,11 @@ def family_names(font):
 
 def open_face(path, family):
     if path.lower().endswith((".ttc", ".otc")):
-        for font in TTCollection(path).fonts:
+        for font in TTCollection(path, lazy=True).fonts:
             if family in family_names(font):
                 return font
         raise SystemExit("no face named %r in %s" % (family, path))
-    return TTFont(path)
+    return TTFont(path, lazy=True)
 
 
 def main():

@@ -6,8 +6,10 @@
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_textitem.h"
+#include "promptrecorder.h"
 #include "streamdecoder.h"
 #include "testregistry.h"
+#include "textoutline_reference.h"
 #include "tools/textconversion.h"
 #include "tools/toppanel.h"
 #include "widgets/mv_qtoolbutton.h"
@@ -22,6 +24,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThreadPool>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -96,38 +99,6 @@ QPolygonF circle(const QPointF &center, double radius, int points)
         polygon << center + QPointF(radius * std::cos(a), radius * std::sin(a));
     }
     return polygon;
-}
-
-// The outline as first written, with each contour held by its innermost container: every
-// contour checked against every other, the solid shapes united one after another.
-QPainterPath referenceOutline(QList<QPolygonF> polygons)
-{
-    std::stable_sort(polygons.begin(), polygons.end(), compareBoundingRectArea);
-    const int n = polygons.size();
-    QVector<int> container(n, -1);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < i; ++j)
-            if (polygonInsidePolygon(polygons[i], polygons[j]))
-                container[i] = j;
-    QVector<int> depth(n, 0);
-    for (int i = 0; i < n; ++i)
-        depth[i] = container[i] < 0 ? 0 : depth[container[i]] + 1;
-    QPainterPath outline;
-    for (int i = 0; i < n; ++i) {
-        if (depth[i] % 2)
-            continue;
-        QPainterPath shape;
-        shape.addPolygon(polygons[i]);
-        for (int k = 0; k < n; ++k) {
-            if (container[k] != i)
-                continue;
-            QPainterPath hole;
-            hole.addPolygon(polygons[k]);
-            shape = shape.subtracted(hole);
-        }
-        outline = outline.united(shape);
-    }
-    return outline;
 }
 
 QString findFontToolsPython()
@@ -218,6 +189,15 @@ class TestTextConversion : public QObject
         item->textItem->refitWidth();
         return item;
     }
+    // Clicks the outline button and waits for the group made on the thread pool.
+    MV_GroupItem *convertToOutline()
+    {
+        const int steps = scene()->undoStack->count();
+        frame()->textToVectorBtn->click();
+        if (!QTest::qWaitFor([&] { return scene()->undoStack->count() != steps; }, 60000))
+            return nullptr;
+        return selectedOutline();
+    }
     MV_GroupItem *selectedOutline() const
     {
         const QList<QGraphicsItem *> selected = scene()->selectionList;
@@ -266,9 +246,7 @@ private slots:
         MV_TextItem *item = addText(text, family, 100, 0.2, QPointF(30, 40));
         scene()->selectItems({item});
         const int steps = scene()->undoStack->count();
-        frame()->textToVectorBtn->click();
-
-        MV_GroupItem *group = selectedOutline();
+        MV_GroupItem *group = convertToOutline();
         QVERIFY(group);
         QCOMPARE(group->name, QStringLiteral("Text Outline"));
         QCOMPARE(group->plotMode, 2);
@@ -331,7 +309,8 @@ private slots:
             QVERIFY(!outline.contains(p));
     }
 
-    // Pairwise union and the box test before the vertex test give the region of the plain form.
+    // The box test before the vertex test, the dropping of equal neighbours and the union in one
+    // pass give the region of the plain form.
     void sameRegionAsThePlainForm()
     {
         QRandomGenerator random(24);
@@ -347,9 +326,12 @@ private slots:
                     contours << circle(center, radius * 0.6, 16);
                 if (random.bounded(3) == 0)
                     contours << circle(center, radius * 0.3, 10);
+                // Now and then a stacked copy.
+                if (random.bounded(5) == 0)
+                    contours << contours.last();
             }
             const QPainterPath fast = filledOutline(contours);
-            const QPainterPath plain = referenceOutline(contours);
+            const QPainterPath plain = textref::filledOutline(contours);
             const int differ = differingPixels(fast, plain, QRectF(-40, -40, 180, 180), 4);
             QVERIFY2(differ <= 20, qPrintable(QString("round %1: %2 pixels differ").arg(round).arg(differ)));
         }
@@ -427,22 +409,38 @@ private slots:
         MV_TextItem *b = addText("O", "DejaVu Sans", 100, 0.1, QPointF(10, 10));
         MV_TextItem *shifted = addText("O", "DejaVu Sans", 100, 0.1, QPointF(12, 10));
         scene()->selectItems({a});
-        frame()->textToVectorBtn->click();
-        const QPainterPath single = selectedOutline()->drawingChildren.first()->path();
+        const QPainterPath single = convertToOutline()->drawingChildren.first()->path();
         scene()->clearSelection();
         scene()->selectItems({a, b});
-        frame()->textToVectorBtn->click();
         // Two objects on top of each other give the glyph once.
-        const QPainterPath stacked = selectedOutline()->drawingChildren.first()->path();
+        const QPainterPath stacked = convertToOutline()->drawingChildren.first()->path();
         QVERIFY(qAbs(rasterArea(stacked, 40) - rasterArea(single, 40)) < 0.01 * rasterArea(single, 40));
         scene()->clearSelection();
         scene()->selectItems({a, shifted});
-        frame()->textToVectorBtn->click();
-        MV_GroupItem *merged = selectedOutline();
+        MV_GroupItem *merged = convertToOutline();
         QCOMPARE(merged->drawingChildren.size(), 1);
         const double mergedArea = rasterArea(merged->drawingChildren.first()->path(), 40);
         QVERIFY(mergedArea > rasterArea(single, 40) * 1.05);
         QVERIFY(mergedArea < rasterArea(single, 40) * 2 * 0.99);
+    }
+
+    // The outline of a document closed before it is made is dropped.
+    void outlineOfAClosedDocumentIsDropped()
+    {
+        PromptRecorder prompts;
+        prompts.answers << QMessageBox::Discard;
+        MV_QGraphicsScene *first = scene();
+        app->central()->addNewDocument(QString());
+        MV_TextItem *item = addText("Gone", "DejaVu Sans", 100, 0.1, QPointF(10, 10));
+        scene()->selectItems({item});
+        frame()->textToVectorBtn->click();
+        emit app->tabs()->tabCloseRequested(app->tabs()->currentIndex());
+        QCOMPARE(scene(), first);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(first->undoStack->count() == 0);
+        QVERIFY(first->selectionList.isEmpty());
     }
 
     void nothingWithoutSelectedText()
@@ -454,6 +452,21 @@ private slots:
         frame()->textToImageBtn->click();
         QCOMPARE(scene()->undoStack->count(), steps);
         QCOMPARE(scene()->selectionList, QList<QGraphicsItem *>{rect});
+    }
+
+    // The conversion buttons are checkable: each click converts once and flips the button's look.
+    void conversionButtonsConvertOncePerClick()
+    {
+        MV_TextItem *item = scene()->addTextItem("Hi", "Text", QTransform::fromTranslate(5, 5));
+        scene()->selectItems({item});
+        const int steps = scene()->undoStack->count();
+        frame()->textToImageBtn->click();
+        QVERIFY(frame()->textToImageBtn->isChecked());
+        QCOMPARE(scene()->undoStack->count(), steps + 1);
+        frame()->textToImageBtn->click();
+        QVERIFY(!frame()->textToImageBtn->isChecked());
+        QCOMPARE(scene()->undoStack->count(), steps + 2);
+        QCOMPARE(scene()->undoStack->undoText(), QStringLiteral("Add Image"));
     }
 
     void imageSizes_data()

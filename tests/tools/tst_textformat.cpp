@@ -298,9 +298,10 @@ private slots:
         TextPanelController *controller = app->window->controller->topPanelController->textPanelController;
         QList<QTextBlockFormat> blocks;
         QList<QTextCharFormat> chars;
-        connect(controller, &TextPanelController::blockFormatChanged, this,
+        QObject listener;
+        connect(controller, &TextPanelController::blockFormatChanged, &listener,
                 [&blocks](const QTextBlockFormat &format) { blocks << format; });
-        connect(controller, &TextPanelController::charFormatChanged, this,
+        connect(controller, &TextPanelController::charFormatChanged, &listener,
                 [&chars](const QTextCharFormat &format) { chars << format; });
         frame()->centerAlignBtn->click();
         frame()->leftAlignBtn->click();
@@ -312,6 +313,33 @@ private slots:
         frame()->smallCapsBtn->click();
         QCOMPARE(chars.size(), 2);
         QCOMPARE(chars.last().fontCapitalization(), QFont::SmallCaps);
+    }
+
+    // Nothing connects it; called, it shows the format at the cursor without formatting anything.
+    void cursorFormatShowsInTheWidgets()
+    {
+        MV_TextItem *item = addText(QStringLiteral("abc"));
+        QTextCursor cursor(item->textItem->document());
+        cursor.select(QTextCursor::Document);
+        QTextCharFormat style;
+        style.setFontWeight(QFont::Bold);
+        style.setFontItalic(true);
+        cursor.mergeCharFormat(style);
+        QTextBlockFormat centre;
+        centre.setAlignment(Qt::AlignCenter);
+        cursor.mergeBlockFormat(centre);
+        scene()->selectItems({item});
+        const QString before = item->textItem->document()->toHtml();
+        const int steps = scene()->undoStack->count();
+        cursor.setPosition(2);
+        app->window->controller->topPanelController->textPanelController->onCursorPositionChanged(cursor);
+        QVERIFY(frame()->boldBtn->isChecked());
+        QVERIFY(frame()->italicBtn->isChecked());
+        QVERIFY(!frame()->underlineBtn->isChecked());
+        QVERIFY(frame()->centerAlignBtn->isChecked());
+        QVERIFY(!frame()->leftAlignBtn->isChecked());
+        QCOMPARE(item->textItem->document()->toHtml(), before);
+        QCOMPARE(scene()->undoStack->count(), steps);
     }
 };
 
