@@ -334,7 +334,8 @@ void TextFormatCommand::apply(const QList<Formats> &from, const QList<Formats> &
             continue;
         QTextDocument *document = item->textItem->document();
         const Formats &target = to.at(i);
-        if (document->toPlainText() != from.at(i).plainText || document->blockCount() != target.blockFormats.size()) {
+        if (document->toPlainText() != from.at(i).plainText
+            || document->blockCount() != target.blockFormats.size()) {
             qDebug() << "TextFormatCommand: the text of" << item->name << "was edited since; left as it is";
             continue;
         }
@@ -349,7 +350,8 @@ void TextFormatCommand::apply(const QList<Formats> &from, const QList<Formats> &
         }
         for (int f = 0; f < target.fragmentStarts.size(); ++f) {
             cursor.setPosition(target.fragmentStarts.at(f));
-            cursor.setPosition(target.fragmentStarts.at(f) + target.fragmentLengths.at(f), QTextCursor::KeepAnchor);
+            cursor.setPosition(target.fragmentStarts.at(f) + target.fragmentLengths.at(f),
+                               QTextCursor::KeepAnchor);
             cursor.setCharFormat(target.fragmentFormats.at(f));
         }
         cursor.endEditBlock();

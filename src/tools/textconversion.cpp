@@ -228,7 +228,9 @@ QPainterPath filledOutline(QList<QPolygonF> contours)
             holesOf[container] << i;
     }
     // Every contour is turned the same way, so that overlapping ones add up rather than cancel.
-    auto turned = [&contours](int i) { return toClipperPath(contours.at(i), !polygonOrientation(contours.at(i))); };
+    auto turned = [&contours](int i) {
+        return toClipperPath(contours.at(i), !polygonOrientation(contours.at(i)));
+    };
     ClipperLib::Paths shapes;
     for (int i = 0; i < n; ++i) {
         if (depth.at(i) % 2)

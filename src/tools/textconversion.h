@@ -48,7 +48,7 @@ QPainterPath filledOutline(QList<QPolygonF> contours);
 // Pixel size of the picture of a document `size` units large: each side rounded to whole units,
 // then ImageScale pixels per unit.
 QSize imageSize(const QSizeF &size);
-// The document painted black on white at ImageScale pixels per unit into a picture of
+// The document painted on white at ImageScale pixels per unit into a picture of
 // imageSize(size), device pixel ratio 1; a null image when that size has no pixels or more than
 // MaxImagePixels.
 QImage renderDocumentImage(QTextDocument *document, const QSizeF &size);

@@ -85,7 +85,8 @@ void TextPanelController::onCursorPositionChanged(QTextCursor cursor)
                SLOT(updateBlockFormat_InCurrentDocumentScene(QTextBlockFormat)));
     disconnect(this, SIGNAL(charFormatChanged(QTextCharFormat)), this,
                SLOT(updateCharFormat_InCurrentDocumentScene(QTextCharFormat)));
-    f->fontCombo->setCurrentIndex(f->fontCombo->findText(QFontInfo(font).family(), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    f->fontCombo->setCurrentIndex(
+        f->fontCombo->findText(QFontInfo(font).family(), Qt::MatchExactly | Qt::MatchCaseSensitive));
     f->fontSizeCombo->setCurrentIndex(f->fontSizeCombo->findText(QString::number(font.pointSize())));
     f->boldBtn->setChecked(font.weight() > 57);
     f->italicBtn->setChecked(font.style() != QFont::StyleNormal);
@@ -147,6 +148,13 @@ void TextPanelController::updateCharFormat_InCurrentDocumentScene(QTextCharForma
 
 // ---- format slots -----------------------------------------------------------------------
 
+void TextPanelController::emitCharProperty(int property, const QVariant &value)
+{
+    QTextCharFormat format;
+    format.setProperty(property, value);
+    emit charFormatChanged(format);
+}
+
 QFont::Capitalization TextPanelController::mapButtonIndexToCapitalization(int capsIndex)
 {
     switch (capsIndex) {
@@ -165,9 +173,7 @@ QFont::Capitalization TextPanelController::mapButtonIndexToCapitalization(int ca
 
 void TextPanelController::onCurrentFontChanged(QString family)
 {
-    QTextCharFormat format;
-    format.setProperty(QTextFormat::FontFamily, family);
-    emit charFormatChanged(format);
+    emitCharProperty(QTextFormat::FontFamily, family);
 }
 
 void TextPanelController::onFontSizeChanged(QString fontSize)
@@ -176,9 +182,7 @@ void TextPanelController::onFontSizeChanged(QString fontSize)
     const float size = fontSize.toFloat(&ok);
     if (!ok || !(size > 0))
         return;
-    QTextCharFormat format;
-    format.setProperty(QTextFormat::FontPointSize, double(size));
-    emit charFormatChanged(format);
+    emitCharProperty(QTextFormat::FontPointSize, double(size));
 }
 
 void TextPanelController::onCapitalizationChanged(QAbstractButton *capsIndex)
@@ -186,61 +190,45 @@ void TextPanelController::onCapitalizationChanged(QAbstractButton *capsIndex)
     const int id = textToolsTopFrame->caseButtonGroup->id(capsIndex);
     const QFont::Capitalization capitalization = mapButtonIndexToCapitalization(id);
     qDebug() << id << QMetaEnum::fromType<QFont::Capitalization>().valueToKey(capitalization);
-    QTextCharFormat format;
-    format.setProperty(QTextFormat::FontCapitalization, int(capitalization));
-    emit charFormatChanged(format);
+    emitCharProperty(QTextFormat::FontCapitalization, int(capitalization));
 }
 
 void TextPanelController::onBoldChanged(bool checked)
 {
-    QTextCharFormat format;
-    format.setProperty(QTextFormat::FontWeight, checked ? int(QFont::Bold) : int(QFont::Normal));
-    emit charFormatChanged(format);
+    emitCharProperty(QTextFormat::FontWeight, checked ? int(QFont::Bold) : int(QFont::Normal));
 }
 
 void TextPanelController::onItalicChanged(bool checked)
 {
-    QTextCharFormat format;
-    format.setProperty(QTextFormat::FontItalic, checked);
-    emit charFormatChanged(format);
+    emitCharProperty(QTextFormat::FontItalic, checked);
 }
 
 void TextPanelController::onUnderlineChanged(bool checked)
 {
-    QTextCharFormat format;
-    format.setProperty(QTextFormat::TextUnderlineStyle,
-                       int(checked ? QTextCharFormat::SingleUnderline : QTextCharFormat::NoUnderline));
-    emit charFormatChanged(format);
+    emitCharProperty(QTextFormat::TextUnderlineStyle,
+                     int(checked ? QTextCharFormat::SingleUnderline : QTextCharFormat::NoUnderline));
 }
 
 void TextPanelController::onStrikeOutChanged(bool checked)
 {
-    QTextCharFormat format;
-    format.setProperty(QTextFormat::FontStrikeOut, checked);
-    emit charFormatChanged(format);
+    emitCharProperty(QTextFormat::FontStrikeOut, checked);
 }
 
 void TextPanelController::onOverlineChanged(bool checked)
 {
-    QTextCharFormat format;
-    format.setProperty(QTextFormat::FontOverline, checked);
-    emit charFormatChanged(format);
+    emitCharProperty(QTextFormat::FontOverline, checked);
 }
 
 void TextPanelController::onSuperScriptChanged(bool checked)
 {
-    QTextCharFormat format;
-    format.setProperty(QTextFormat::TextVerticalAlignment,
-                       int(checked ? QTextCharFormat::AlignSuperScript : QTextCharFormat::AlignNormal));
-    emit charFormatChanged(format);
+    emitCharProperty(QTextFormat::TextVerticalAlignment,
+                     int(checked ? QTextCharFormat::AlignSuperScript : QTextCharFormat::AlignNormal));
 }
 
 void TextPanelController::onSubScriptChanged(bool checked)
 {
-    QTextCharFormat format;
-    format.setProperty(QTextFormat::TextVerticalAlignment,
-                       int(checked ? QTextCharFormat::AlignSubScript : QTextCharFormat::AlignNormal));
-    emit charFormatChanged(format);
+    emitCharProperty(QTextFormat::TextVerticalAlignment,
+                     int(checked ? QTextCharFormat::AlignSubScript : QTextCharFormat::AlignNormal));
 }
 
 // The spacing combos apply their entry's position, not its text: the first entry gives 0.
@@ -249,9 +237,7 @@ void TextPanelController::letterSpacingSliderFn(int currentValue)
     Q_UNUSED(currentValue)
     const double spacing = textToolsTopFrame->letterSpacingCombo->currentIndex() * 100.0;
     qDebug() << spacing;
-    QTextCharFormat format;
-    format.setProperty(QTextFormat::FontLetterSpacing, spacing);
-    emit charFormatChanged(format);
+    emitCharProperty(QTextFormat::FontLetterSpacing, spacing);
 }
 
 void TextPanelController::wordSpacingSliderFn(int currentValue)
@@ -259,9 +245,7 @@ void TextPanelController::wordSpacingSliderFn(int currentValue)
     Q_UNUSED(currentValue)
     const int index = textToolsTopFrame->wordSpacingCombo->currentIndex();
     qDebug() << index;
-    QTextCharFormat format;
-    format.setProperty(QTextFormat::FontWordSpacing, double(index));
-    emit charFormatChanged(format);
+    emitCharProperty(QTextFormat::FontWordSpacing, double(index));
 }
 
 namespace {

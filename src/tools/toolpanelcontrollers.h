@@ -145,4 +145,6 @@ private:
     // The text objects of the current document's selection list, in its order.
     QList<MV_TextItem *> selectedTextItems() const;
     void applyFormat(const std::function<void(MV_QGraphicsTextItem *)> &merge, bool sizeChange);
+    // Emits a character format that carries the one property.
+    void emitCharProperty(int property, const QVariant &value);
 };
