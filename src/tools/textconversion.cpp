@@ -1,5 +1,7 @@
 #include "tools/textconversion.h"
 
+#include "job/pathflattening.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -202,6 +204,10 @@ QVector<int> innermostContainers(const QList<QPolygonF> &sorted)
 
 QPainterPath filledOutline(QList<QPolygonF> contours)
 {
+    // Flattened curves hold far more points than their shape needs; points within the precision
+    // of the computation below are dropped first.
+    for (QPolygonF &contour : contours)
+        simplifyPolygon(contour, 1.0 / ClipperScale);
     std::stable_sort(contours.begin(), contours.end(), compareBoundingRectArea);
     // Text objects stacked on one another give equal contours: each is kept once, so that the
     // copies do not hollow each other out. Equal contours have equal areas, so they are neighbours
