@@ -12,6 +12,8 @@
 #include <QTextCursor>
 #include <functional>
 
+#include "tools/vectorpanelcontroller.h"
+
 class ImageToolsTopFrame;
 class MV_QGraphicsTextItem;
 class MV_TextItem;
@@ -23,7 +25,6 @@ class QMessageBox;
 class MainWindow;
 class TextToolsTopFrame;
 class TopPanelController;
-class VectorToolsTopFrame;
 
 class ImagePanelController : public QObject
 {
@@ -77,19 +78,6 @@ public:
     MainWindow *mainWindow = nullptr;
 public slots:
     void performDitheringAction();
-};
-
-class VectorPanelController : public QObject
-{
-    Q_OBJECT
-public:
-    VectorPanelController(TopPanelController *parent, VectorToolsTopFrame *frame, MainWindow *mainWindow);
-
-    TopPanelController *topPanelController = nullptr;
-    VectorToolsTopFrame *vectorToolsTopFrame = nullptr;
-    MainWindow *mainWindow = nullptr;
-public slots:
-    void performVectorAction();
 };
 
 class TextPanelController : public QObject

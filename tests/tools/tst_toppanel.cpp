@@ -232,8 +232,10 @@ private slots:
                 scene()->clearSelection();
                 scene()->selectItems(selections[page].second);
                 QCOMPARE(pages()->currentIndex(), page);
-                for (MV_QToolButton *b : pages()->currentWidget()->findChildren<MV_QToolButton *>()) {
-                    if (b->isHidden())
+                QWidget *shown = pages()->currentWidget();
+                for (MV_QToolButton *b : shown->findChildren<MV_QToolButton *>()) {
+                    // Buttons of the bar; the pages' floating boxes are windows of their own.
+                    if (!b->isVisibleTo(shown) || b->window() != app->window.get())
                         continue;
                     QVERIFY2(!b->icon().isNull() && !b->icon().pixmap(b->iconSize()).isNull(),
                              qPrintable(b->objectName()));
