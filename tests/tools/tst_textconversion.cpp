@@ -59,6 +59,22 @@ double rasterArea(const QPainterPath &path, double perUnit)
     return covered / (perUnit * perUnit);
 }
 
+// The path filled black on white, kept for people to look at.
+void saveFilled(const QPainterPath &path, double perUnit, const QString &name)
+{
+    const QRectF box = path.boundingRect().adjusted(-1, -1, 1, 1);
+    QImage image(int(box.width() * perUnit), int(box.height() * perUnit), QImage::Format_Grayscale8);
+    image.fill(255);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(perUnit, perUnit);
+        painter.translate(-box.topLeft());
+        painter.fillPath(path, Qt::black);
+    }
+    image.save(QDir(vt::testOutputDir()).filePath(name));
+}
+
 // Pixels where two paths' fills differ, drawn over the same area.
 int differingPixels(const QPainterPath &a, const QPainterPath &b, const QRectF &area, double perUnit)
 {
@@ -255,6 +271,7 @@ private slots:
         QVERIFY(item->scene() == scene() && item->isVisible());
         MV_DrawingItem *outline = group->drawingChildren.first();
         const QPainterPath path = outline->sceneTransform().map(outline->path());
+        saveFilled(path, 20, QStringLiteral("text_outline_%1.png").arg(QTest::currentDataTag()).replace(' ', '_'));
         const double expected = fontArea * 0.2 * 0.2;
         const double area = rasterArea(path, 20);
         QVERIFY2(qAbs(area - expected) <= 0.01 * expected,
