@@ -1,6 +1,7 @@
 #include "tools/textconversion.h"
 
 #include "job/pathflattening.h"
+#include "tools/polygonclipper.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
@@ -9,8 +10,6 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
-#include <cmath>
-#include <polyclipping/clipper.hpp>
 
 namespace textconversion {
 
@@ -72,21 +71,6 @@ double lineStart(int alignment, double pageWidth, double width)
     if (alignment & Qt::AlignRight)
         return pageWidth - width;
     return 0;
-}
-
-// Clipper works on integers: 1000 units per scene unit (a micrometre for millimetres).
-constexpr double ClipperScale = 1000.0;
-
-ClipperLib::Path toClipperPath(const QPolygonF &polygon, bool reverse)
-{
-    ClipperLib::Path path;
-    path.reserve(size_t(polygon.size()));
-    for (const QPointF &p : polygon)
-        path.emplace_back(ClipperLib::cInt(std::llround(p.x() * ClipperScale)),
-                          ClipperLib::cInt(std::llround(p.y() * ClipperScale)));
-    if (reverse)
-        std::reverse(path.begin(), path.end());
-    return path;
 }
 
 } // namespace
@@ -205,9 +189,9 @@ QVector<int> innermostContainers(const QList<QPolygonF> &sorted)
 QPainterPath filledOutline(QList<QPolygonF> contours)
 {
     // Flattened curves hold far more points than their shape needs; points within the precision
-    // of the computation below are dropped first.
+    // of the clipping below are dropped first.
     for (QPolygonF &contour : contours)
-        simplifyPolygon(contour, 1.0 / ClipperScale);
+        simplifyPolygon(contour, 1.0 / PolygonClipper::UnitsPerMillimetre);
     std::stable_sort(contours.begin(), contours.end(), compareBoundingRectArea);
     // Text objects stacked on one another give equal contours: each is kept once, so that the
     // copies do not hollow each other out. Equal contours have equal areas, so they are neighbours
@@ -234,39 +218,41 @@ QPainterPath filledOutline(QList<QPolygonF> contours)
             holesOf[container] << i;
     }
     // Every contour is turned the same way, so that overlapping ones add up rather than cancel.
-    auto turned = [&contours](int i) {
-        return toClipperPath(contours.at(i), !polygonOrientation(contours.at(i)));
+    const PolygonClipper clipper;
+    auto turned = [&contours, &clipper](int i) {
+        QPolygonF contour = contours.at(i);
+        if (!polygonOrientation(contour))
+            std::reverse(contour.begin(), contour.end());
+        return clipper.toPath(contour);
     };
-    ClipperLib::Paths shapes;
-    for (int i = 0; i < n; ++i) {
-        if (depth.at(i) % 2)
-            continue;
-        if (holesOf.at(i).isEmpty()) {
-            shapes.push_back(turned(i));
-            continue;
-        }
-        ClipperLib::Clipper cut;
-        cut.AddPath(turned(i), ClipperLib::ptSubject, true);
-        for (int k : holesOf.at(i))
-            cut.AddPath(turned(k), ClipperLib::ptClip, true);
-        ClipperLib::Paths shape;
-        cut.Execute(ClipperLib::ctDifference, shape, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-        shapes.insert(shapes.end(), shape.begin(), shape.end());
-    }
-    // One union of all shapes: overlapping shapes merge.
-    ClipperLib::Clipper merge;
-    merge.AddPaths(shapes, ClipperLib::ptSubject, true);
     ClipperLib::Paths united;
-    merge.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    PolygonClipper::runGuarded("text outline", [&] {
+        ClipperLib::Paths shapes;
+        for (int i = 0; i < n; ++i) {
+            if (depth.at(i) % 2)
+                continue;
+            if (holesOf.at(i).isEmpty()) {
+                shapes.push_back(turned(i));
+                continue;
+            }
+            ClipperLib::Clipper cut;
+            cut.AddPath(turned(i), ClipperLib::ptSubject, true);
+            for (int k : holesOf.at(i))
+                cut.AddPath(turned(k), ClipperLib::ptClip, true);
+            ClipperLib::Paths shape;
+            cut.Execute(ClipperLib::ctDifference, shape, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+            shapes.insert(shapes.end(), shape.begin(), shape.end());
+        }
+        // One union of all shapes: overlapping shapes merge.
+        ClipperLib::Clipper merge;
+        merge.AddPaths(shapes, ClipperLib::ptSubject, true);
+        merge.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    });
 
     QPainterPath outline;
     outline.setFillRule(Qt::OddEvenFill);
     for (const ClipperLib::Path &path : united) {
-        QPolygonF polygon;
-        polygon.reserve(int(path.size()) + 1);
-        for (const ClipperLib::IntPoint &p : path)
-            polygon << QPointF(p.X / ClipperScale, p.Y / ClipperScale);
-        outline.addPolygon(polygon);
+        outline.addPolygon(clipper.toPolygon(path));
         outline.closeSubpath();
     }
     return outline;

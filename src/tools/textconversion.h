@@ -42,8 +42,9 @@ QVector<int> innermostContainers(const QList<QPolygonF> &sorted);
 // The area that glyph contours enclose: each contour belongs to its innermost container, and a
 // contour at an even containment depth is solid while one at an odd depth is a hole in it, so a
 // letter inside a hole inside a ring stays a letter. Overlapping shapes unite; equal contours
-// count once. The result holds non-overlapping contours, computed at 1/1000 unit (points that
-// lie within that of the line through their neighbours are dropped).
+// count once. The result holds non-overlapping contours, computed in millimetres at the clipping
+// helper's 1/1000 mm (points within that of the line through their neighbours are dropped); a
+// coordinate the clipping library refuses gives an empty outline.
 QPainterPath filledOutline(QList<QPolygonF> contours);
 
 // Pixel size of the picture of a document `size` units large: each side rounded to whole units,

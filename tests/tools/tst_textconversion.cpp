@@ -75,8 +75,8 @@ void saveFilled(const QPainterPath &path, double perUnit, const QString &name)
     image.save(QDir(vt::testOutputDir()).filePath(name));
 }
 
-// Pixels where two paths' fills differ, drawn over the same area.
-int differingPixels(const QPainterPath &a, const QPainterPath &b, const QRectF &area, double perUnit)
+// Pixels where two paths' fills differ, drawn over the same area, and pixels either one covers.
+QPair<int, int> differingPixels(const QPainterPath &a, const QPainterPath &b, const QRectF &area, double perUnit)
 {
     auto draw = [&](const QPainterPath &path) {
         QImage image(int(area.width() * perUnit), int(area.height() * perUnit), QImage::Format_Grayscale8);
@@ -90,10 +90,15 @@ int differingPixels(const QPainterPath &a, const QPainterPath &b, const QRectF &
     const QImage x = draw(a);
     const QImage y = draw(b);
     int differ = 0;
+    int covered = 0;
     for (int row = 0; row < x.height(); ++row)
-        for (int col = 0; col < x.width(); ++col)
-            differ += (x.constScanLine(row)[col] > 127) != (y.constScanLine(row)[col] > 127);
-    return differ;
+        for (int col = 0; col < x.width(); ++col) {
+            const bool inX = x.constScanLine(row)[col] > 127;
+            const bool inY = y.constScanLine(row)[col] > 127;
+            differ += inX != inY;
+            covered += inX || inY;
+        }
+    return {differ, covered};
 }
 
 QPolygonF square(double from, double to)
@@ -349,8 +354,12 @@ private slots:
             }
             const QPainterPath fast = filledOutline(contours);
             const QPainterPath plain = textref::filledOutline(contours);
-            const int differ = differingPixels(fast, plain, QRectF(-40, -40, 180, 180), 4);
-            QVERIFY2(differ <= 20, qPrintable(QString("round %1: %2 pixels differ").arg(round).arg(differ)));
+            // Boundary pixels may flip (the clipping works at 1/1000 unit); a lost or added shape
+            // would change thousands.
+            const QPair<int, int> pixels = differingPixels(fast, plain, QRectF(-40, -40, 180, 180), 4);
+            QVERIFY2(pixels.first <= 20 + pixels.second / 1000,
+                     qPrintable(QString("round %1: %2 of %3 pixels differ").arg(round).arg(pixels.first)
+                                    .arg(pixels.second)));
         }
     }
 
