@@ -2,24 +2,6 @@
 
 #include "tools/toppanelcontroller.h"
 
-ImagePanelController::ImagePanelController(TopPanelController *parent, ImageToolsTopFrame *frame,
-                                           MainWindow *window)
-    : QObject(parent)
-    , topPanelController(parent)
-    , imageToolsTopFrame(frame)
-    , mainWindow(window)
-{
-}
-
-ImageDitherPanelController::ImageDitherPanelController(TopPanelController *parent,
-                                                       ImageToolsTopFrame *frame, MainWindow *window)
-    : QObject(parent)
-    , topPanelController(parent)
-    , imageToolsTopFrame(frame)
-    , mainWindow(window)
-{
-}
-
 VectorPanelController::VectorPanelController(TopPanelController *parent, VectorToolsTopFrame *frame,
                                              MainWindow *window)
     : QObject(parent)

@@ -98,11 +98,6 @@ void MainToolsTopFrame::createAdvanceConfigWindow()
     advanceConfigScrollArea->hide();
 }
 
-ImageToolsTopFrame::ImageToolsTopFrame(QWidget *parent)
-    : QFrame(parent)
-{
-}
-
 VectorToolsTopFrame::VectorToolsTopFrame(QWidget *parent)
     : QFrame(parent)
 {
@@ -204,6 +199,7 @@ StackedToolsWidget::StackedToolsWidget(QWidget *parent)
     mainToolsTopFrame->buildUi();
     mainToolsTopFrame->createAdvanceConfigWindow();
     imageToolsTopFrame = new ImageToolsTopFrame(this);
+    imageToolsTopFrame->buildUi();
     vectorToolsTopFrame = new VectorToolsTopFrame(this);
     vectorToolsTopFrame->buildUi();
     textToolsTopFrame = new TextToolsTopFrame(this);

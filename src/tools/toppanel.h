@@ -1,4 +1,6 @@
 #pragma once
+#include "tools/imagetoolstopframe.h"
+
 #include <QFrame>
 #include <QStackedWidget>
 
@@ -36,14 +38,6 @@ public:
     MV_QToolButton *addSortBtn = nullptr;
     ConfigGroupBox *configGroupBox = nullptr;
     AdvanceConfigScrollArea *advanceConfigScrollArea = nullptr;
-};
-
-// Page 1: the image tools.
-class ImageToolsTopFrame : public QFrame
-{
-    Q_OBJECT
-public:
-    explicit ImageToolsTopFrame(QWidget *parent = nullptr);
 };
 
 // Page 2: the vector tools: the fill-mode radios, the sort button and the shape combos, which

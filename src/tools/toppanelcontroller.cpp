@@ -5,6 +5,7 @@
 #include "app/mainwindow.h"
 #include "app/mainwindowcontroller.h"
 #include "settings/configpanel.h"
+#include "tools/imagemenu.h"
 #include "tools/toolpanelcontrollers.h"
 #include "tools/toppanel.h"
 #include "widgets/mv_qaction.h"
@@ -18,7 +19,9 @@ TopPanelController::TopPanelController(MainWindowController *parent)
 {
     StackedToolsWidget *stack = topPanel->stackedToolsWidget;
     imagePanelController = new ImagePanelController(this, stack->imageToolsTopFrame, mainWindow);
+    imagePanelController->connectWidgets();
     imageDitherPanelController = new ImageDitherPanelController(this, stack->imageToolsTopFrame, mainWindow);
+    imageDitherPanelController->updateSlots();
     vectorPanelController = new VectorPanelController(this, stack->vectorToolsTopFrame, mainWindow);
     textPanelController = new TextPanelController(this, stack->textToolsTopFrame, mainWindow);
     configPanelController = new ConfigPanelController(this, stack->mainToolsTopFrame);
@@ -43,6 +46,25 @@ void TopPanelController::bindToolButtons()
         {frame->drawPolygonBtn, menu->drawPolygonAction},
         {frame->drawPenBtn, menu->drawPenAction},
         {frame->addTextBtn, menu->addTextAction},
+    };
+    for (const auto &binding : bindings)
+        binding.first->setDefaultAction(binding.second);
+    bindImageToolButtons();
+}
+
+void TopPanelController::bindImageToolButtons()
+{
+    ImageToolsTopFrame *frame = topPanel->stackedToolsWidget->imageToolsTopFrame;
+    ImageMenu *menu = mainWindow->mainMenu->imageMenu;
+    const QList<QPair<MV_QToolButton *, QAction *>> bindings{
+        {frame->imageAdjustmentsBtn, menu->imageAdjustmentsAction},
+        {frame->imageInvertBtn, menu->imageInvertAction},
+        {frame->imageTrimBtn, menu->imageTrimAction},
+        {frame->imageCropBtn, menu->imageCropAction},
+        {frame->imageEraseBtn, menu->imageEraseAction},
+        {frame->imageDitheringBtn, menu->imageDitheringAction},
+        {frame->imageVectorBtn, menu->imageTraceAction},
+        {frame->imageRestoreBtn, menu->imageRestoreAction},
     };
     for (const auto &binding : bindings)
         binding.first->setDefaultAction(binding.second);
