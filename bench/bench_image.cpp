@@ -154,7 +154,8 @@ QStringList imageMagickArguments(bool dither)
     return a;
 }
 
-void BM_ImageMagickFloydSteinbergMonochrome(benchmark::State &state)
+// ImageMagick on the same picture; without the dithering it measures its reading and writing.
+void BM_ImageMagick(benchmark::State &state, bool dither)
 {
     if (convertProgram().isEmpty()) {
         state.SkipWithError("ImageMagick's convert is not installed");
@@ -162,24 +163,11 @@ void BM_ImageMagickFloydSteinbergMonochrome(benchmark::State &state)
     }
     greyFile();
     for (auto _ : state)
-        if (!run(convertProgram(), imageMagickArguments(true)))
+        if (!run(convertProgram(), imageMagickArguments(dither)))
             state.SkipWithError("convert failed");
 }
-BENCHMARK(BM_ImageMagickFloydSteinbergMonochrome)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// The same convert call without the dithering: its reading and writing alone.
-void BM_ImageMagickReadWriteOnly(benchmark::State &state)
-{
-    if (convertProgram().isEmpty()) {
-        state.SkipWithError("ImageMagick's convert is not installed");
-        return;
-    }
-    greyFile();
-    for (auto _ : state)
-        if (!run(convertProgram(), imageMagickArguments(false)))
-            state.SkipWithError("convert failed");
-}
-BENCHMARK(BM_ImageMagickReadWriteOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_ImageMagick, FloydSteinbergMonochrome, true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_ImageMagick, ReadWriteOnly, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_TraceImage(benchmark::State &state)
 {

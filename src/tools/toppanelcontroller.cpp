@@ -32,7 +32,9 @@ TopPanelController::TopPanelController(MainWindowController *parent)
 void TopPanelController::bindToolButtons()
 {
     MainToolsTopFrame *frame = topPanel->stackedToolsWidget->mainToolsTopFrame;
+    ImageToolsTopFrame *image = topPanel->stackedToolsWidget->imageToolsTopFrame;
     MainMenu *menu = mainWindow->mainMenu;
+    ImageMenu *imageMenu = menu->imageMenu;
     const QList<QPair<MV_QToolButton *, QAction *>> bindings{
         {frame->addConfigBtn, menu->settingsMenu->configPanelAction},
         {frame->newPlotBtn, menu->newPlotAction},
@@ -46,25 +48,14 @@ void TopPanelController::bindToolButtons()
         {frame->drawPolygonBtn, menu->drawPolygonAction},
         {frame->drawPenBtn, menu->drawPenAction},
         {frame->addTextBtn, menu->addTextAction},
-    };
-    for (const auto &binding : bindings)
-        binding.first->setDefaultAction(binding.second);
-    bindImageToolButtons();
-}
-
-void TopPanelController::bindImageToolButtons()
-{
-    ImageToolsTopFrame *frame = topPanel->stackedToolsWidget->imageToolsTopFrame;
-    ImageMenu *menu = mainWindow->mainMenu->imageMenu;
-    const QList<QPair<MV_QToolButton *, QAction *>> bindings{
-        {frame->imageAdjustmentsBtn, menu->imageAdjustmentsAction},
-        {frame->imageInvertBtn, menu->imageInvertAction},
-        {frame->imageTrimBtn, menu->imageTrimAction},
-        {frame->imageCropBtn, menu->imageCropAction},
-        {frame->imageEraseBtn, menu->imageEraseAction},
-        {frame->imageDitheringBtn, menu->imageDitheringAction},
-        {frame->imageVectorBtn, menu->imageTraceAction},
-        {frame->imageRestoreBtn, menu->imageRestoreAction},
+        {image->imageAdjustmentsBtn, imageMenu->imageAdjustmentsAction},
+        {image->imageInvertBtn, imageMenu->imageInvertAction},
+        {image->imageTrimBtn, imageMenu->imageTrimAction},
+        {image->imageCropBtn, imageMenu->imageCropAction},
+        {image->imageEraseBtn, imageMenu->imageEraseAction},
+        {image->imageDitheringBtn, imageMenu->imageDitheringAction},
+        {image->imageVectorBtn, imageMenu->imageTraceAction},
+        {image->imageRestoreBtn, imageMenu->imageRestoreAction},
     };
     for (const auto &binding : bindings)
         binding.first->setDefaultAction(binding.second);

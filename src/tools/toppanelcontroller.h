@@ -31,5 +31,4 @@ public:
 
 private:
     void bindToolButtons();
-    void bindImageToolButtons();
 };

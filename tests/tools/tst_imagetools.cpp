@@ -107,6 +107,16 @@ class TestImageTools : public QObject
         return item;
     }
 
+    // The picture at half a millimetre a pixel from (10, 10), selected alone.
+    MV_ImageItem *addHalfMillimetreImage(const QImage &picture)
+    {
+        QTransform place = QTransform::fromTranslate(10, 10);
+        place.scale(0.5, 0.5);
+        MV_ImageItem *image = addImage(picture, "I", place);
+        selectOnly(image);
+        return image;
+    }
+
     void selectOnly(MV_PlotObject *object)
     {
         scene()->clearSelection();
@@ -308,12 +318,8 @@ private slots:
 
     void cropKeepsTheFramedPixels()
     {
-        // 40 x 20 pixels at half a millimetre each, from (10, 10).
         const QImage picture = gradient(40, 20);
-        QTransform place = QTransform::fromTranslate(10, 10);
-        place.scale(0.5, 0.5);
-        MV_ImageItem *image = addImage(picture, "I", place);
-        selectOnly(image);
+        MV_ImageItem *image = addHalfMillimetreImage(picture);
         frame()->imageCropBtn->click();
         QVERIFY(imageMenu()->imageCropAction->isChecked());
         QVERIFY(scene()->cropBox);
@@ -329,10 +335,7 @@ private slots:
     void eraseWhitensTheFramedPixelsInsideTheImage()
     {
         const QImage picture = gradient(40, 20);
-        QTransform place = QTransform::fromTranslate(10, 10);
-        place.scale(0.5, 0.5);
-        MV_ImageItem *image = addImage(picture, "I", place);
-        selectOnly(image);
+        MV_ImageItem *image = addHalfMillimetreImage(picture);
         frame()->imageEraseBtn->click();
         QVERIFY(scene()->cropBox);
         QCOMPARE(scene()->cropBox->brush.color(), QColor(255, 255, 255, 150));
