@@ -3,8 +3,6 @@
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
 #include "app/prompt.h"
-#include "job/centralwindowcontroller.h"
-#include "app/mainwindowcontroller.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_plotobject.h"
 #include "model/mv_qgraphicsscene.h"
@@ -36,12 +34,6 @@ double fieldNumber(const QLineEdit *field)
 {
     // A text that is not a number counts as 0.
     return field->text().toDouble();
-}
-
-MV_QGraphicsScene *documentScene(TopPanelController *top)
-{
-    CentralWindowController *central = top->mainWindowController->centralWindowController;
-    return central ? central->currentScene : nullptr;
 }
 
 } // namespace
@@ -159,7 +151,7 @@ void ImageDitherPanelController::runStage(qint64 pixels, std::function<QImage()>
 
 void ImageDitherPanelController::onDitherPerform()
 {
-    MV_QGraphicsScene *scene = documentScene(topPanelController);
+    MV_QGraphicsScene *scene = topPanelController->imagePanelController->currentScene();
     const QList<QGraphicsItem *> selected = scene ? scene->selectionList : QList<QGraphicsItem *>();
     if (selected.isEmpty()) {
         qDebug() << "Copied Items are empty!";
@@ -287,7 +279,7 @@ void ImageDitherPanelController::halftoneDitherFun()
 
 void ImageDitherPanelController::ditherImageToScene()
 {
-    MV_QGraphicsScene *scene = documentScene(topPanelController);
+    MV_QGraphicsScene *scene = topPanelController->imagePanelController->currentScene();
     if (!scene)
         return;
     QList<MV_PlotObject *> objects;
