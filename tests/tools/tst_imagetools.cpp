@@ -4,6 +4,7 @@
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
 #include "app/mainwindowcontroller.h"
+#include "canvas/centralwindow.h"
 #include "canvas/mv_cropbox.h"
 #include "job/centralwindowcontroller.h"
 #include "leftpanel/graphicstreewidget.h"
@@ -176,8 +177,6 @@ private slots:
         QDir::setCurrent(workDir.path());
         window.reset(new MainWindow());
         window->resize(1600, 900);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QVERIFY(scene());
     }
 
@@ -194,6 +193,10 @@ private slots:
         if (imageMenu()->imageAdjustmentsAction->isChecked())
             effects()->cancelBtn->click();
         closeDither();
+        // Each document re-themes the whole window when it opens: keep only the first one.
+        PromptRecorder prompts;
+        prompts.answers << QMessageBox::Discard;
+        emit central()->centralWindow->tabCloseRequested(central()->centralWindow->currentIndex());
     }
 
     void adjustmentPreviewAndOk()
@@ -691,6 +694,8 @@ private slots:
     {
         QFETCH(QString, theme);
         PromptRecorder prompts;
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         window->controller->themeSelectionChanged(theme);
         QTransform place = QTransform::fromTranslate(40, 30);
         place.scale(0.2, 0.2);
@@ -715,6 +720,7 @@ private slots:
         QVERIFY(ditherBox()->grab().save(dir.filePath("image_dither_" + theme + ".png")));
         ditherBox()->widthLE->setText("50");
         ditherBox()->heightLE->setText("50");
+        window->hide();
     }
 
     void aDitheredPhotoEngravesItsPixels()
