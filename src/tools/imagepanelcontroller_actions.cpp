@@ -42,11 +42,6 @@ MV_QGraphicsScene *ImagePanelController::currentScene() const
     return central ? central->currentScene : nullptr;
 }
 
-void VectorPanelController::performVectorAction()
-{
-    qDebug() << "VectorPanelController::performVectorAction: no tool for" << sender();
-}
-
 void ImagePanelController::performGroupAction()
 {
     MV_QGraphicsScene *scene = currentScene();

@@ -2,15 +2,6 @@
 
 #include "tools/toppanelcontroller.h"
 
-VectorPanelController::VectorPanelController(TopPanelController *parent, VectorToolsTopFrame *frame,
-                                             MainWindow *window)
-    : QObject(parent)
-    , topPanelController(parent)
-    , vectorToolsTopFrame(frame)
-    , mainWindow(window)
-{
-}
-
 TextPanelController::TextPanelController(TopPanelController *parent, TextToolsTopFrame *frame,
                                          MainWindow *window)
     : QObject(parent)

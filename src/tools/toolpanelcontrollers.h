@@ -4,34 +4,13 @@
 // it drives and the main window.
 #include "tools/imagedithercontroller.h"
 #include "tools/imagepanelcontroller.h"
+#include "tools/vectorpanelcontroller.h"
 
-#include <QHash>
-#include <QList>
 #include <QObject>
-#include <QPointer>
 
-class ImageToolsTopFrame;
-class MV_PlotObject;
-class MV_QGraphicsScene;
-class QGraphicsItem;
-class QMessageBox;
 class MainWindow;
 class TextToolsTopFrame;
 class TopPanelController;
-class VectorToolsTopFrame;
-
-class VectorPanelController : public QObject
-{
-    Q_OBJECT
-public:
-    VectorPanelController(TopPanelController *parent, VectorToolsTopFrame *frame, MainWindow *mainWindow);
-
-    TopPanelController *topPanelController = nullptr;
-    VectorToolsTopFrame *vectorToolsTopFrame = nullptr;
-    MainWindow *mainWindow = nullptr;
-public slots:
-    void performVectorAction();
-};
 
 class TextPanelController : public QObject
 {
