@@ -44,11 +44,16 @@ void fillBitmap(const QImage &image, int threshold, PotraceBitmap &bm)
     for (int y = 0; y < h; ++y) {
         potrace_word *line = bm.line(y);
         if (format == QImage::Format_Grayscale8) {
-            // A grey pixel of level g weighs (11 + 16 + 5) g / 32 = g.
+            // A grey pixel of level g weighs (11 + 16 + 5) g / 32 = g. Whole words at a time,
+            // the leftmost pixel ending up in the most significant bit.
             const uchar *row = image.constScanLine(y);
-            for (int x = 0; x < w; ++x)
-                if (row[x] < threshold)
-                    PotraceBitmap::setInk(line, x);
+            for (int x0 = 0; x0 < w; x0 += WordBits) {
+                const int n = qMin(WordBits, w - x0);
+                potrace_word word = 0;
+                for (int k = 0; k < n; ++k)
+                    word = (word << 1) | potrace_word(row[x0 + k] < threshold);
+                line[x0 / WordBits] = n == WordBits ? word : word << (WordBits - n);
+            }
         } else if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32) {
             const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
             for (int x = 0; x < w; ++x)
@@ -74,6 +79,7 @@ QPainterPath curveToPainterPath(const potrace_curve_t &curve)
     const int n = curve.n;
     if (n <= 0)
         return path;
+    path.reserve(1 + 3 * n);
     path.moveTo(point(curve.c[n - 1][2]));
     for (int i = 0; i < n; ++i) {
         const potrace_dpoint_t *c = curve.c[i];
