@@ -259,6 +259,19 @@ private slots:
         QVERIFY(!imageMenu()->imageAdjustmentsAction->isChecked());
     }
 
+    void cancelAlsoResetsPreviewsNoLongerSelected()
+    {
+        MV_ImageItem *first = addImage(gradient(9, 4), "A");
+        MV_ImageItem *second = addImage(gradient(5, 5), "B");
+        selectOnly(first);
+        frame()->imageAdjustmentsBtn->click();
+        effects()->threshSlider->setValue(90);
+        selectOnly(second);
+        effects()->cancelBtn->click();
+        QCOMPARE(greys(shownImage(first)), greys(first->currentImage));
+        QVERIFY(first->previewImage.isNull());
+    }
+
     void okAppliesOnlyThisOpeningsPreview()
     {
         MV_ImageItem *image = addImage(gradient(9, 4), "I");
