@@ -14,8 +14,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <QPixmap>
-#include <QPointer>
-#include <memory>
 
 namespace {
 const QColor toolShadow(63, 63, 63, 80);
@@ -101,11 +99,6 @@ void MainToolsTopFrame::createAdvanceConfigWindow()
     advanceConfigScrollArea->hide();
 }
 
-ImageToolsTopFrame::ImageToolsTopFrame(QWidget *parent)
-    : QFrame(parent)
-{
-}
-
 TextToolsTopFrame::TextToolsTopFrame(QWidget *parent)
     : QFrame(parent)
 {
@@ -118,17 +111,18 @@ StackedToolsWidget::StackedToolsWidget(QWidget *parent)
     mainToolsTopFrame->buildUi();
     mainToolsTopFrame->createAdvanceConfigWindow();
     imageToolsTopFrame = new ImageToolsTopFrame(this);
+    imageToolsTopFrame->buildUi();
     vectorToolsTopFrame = new VectorToolsTopFrame(this);
     vectorToolsTopFrame->buildUi();
     textToolsTopFrame = new TextToolsTopFrame(this);
     textToolsTopFrame->buildUi();
     // The image and vector pages each keep an exclusive group, empty so far, for tools whose
     // second click switches them off.
-    for (QFrame *frame : std::initializer_list<QFrame *>{imageToolsTopFrame, vectorToolsTopFrame}) {
-        for (QButtonGroup *group : frame->findChildren<QButtonGroup *>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (group->buttons().isEmpty())
-                uncheckOnSecondClick(group);
-        }
+    uncheckOnSecondClick(imageToolsTopFrame->imageButtonGroup, &imageToolsTopFrame->rememberedButton);
+    const auto vectorGroups = vectorToolsTopFrame->findChildren<QButtonGroup *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QButtonGroup *group : vectorGroups) {
+        if (group->buttons().isEmpty())
+            uncheckOnSecondClick(group, &vectorRememberedButton);
     }
     addWidget(mainToolsTopFrame);
     addWidget(imageToolsTopFrame);
@@ -136,15 +130,15 @@ StackedToolsWidget::StackedToolsWidget(QWidget *parent)
     addWidget(textToolsTopFrame);
 }
 
-void StackedToolsWidget::uncheckOnSecondClick(QButtonGroup *group)
+void StackedToolsWidget::uncheckOnSecondClick(QButtonGroup *group, QAbstractButton **remembered)
 {
-    // The button that was checked when the pointer went down.
-    auto checkedAtPress = std::make_shared<QPointer<QAbstractButton>>();
+    if (!group || !remembered)
+        return;
     connect(group, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonPressed), group,
-            [group, checkedAtPress](QAbstractButton *) { *checkedAtPress = group->checkedButton(); });
+            [group, remembered](QAbstractButton *) { *remembered = group->checkedButton(); });
     connect(group, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), group,
-            [group, checkedAtPress](QAbstractButton *button) {
-                if (button != checkedAtPress->data())
+            [group, remembered](QAbstractButton *button) {
+                if (button != *remembered)
                     return;
                 group->setExclusive(false);
                 button->setChecked(false);

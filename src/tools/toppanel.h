@@ -1,13 +1,15 @@
 #pragma once
+#include "tools/imagetoolstopframe.h"
+#include "tools/vectortoolstopframe.h"
+
 #include <QFrame>
 #include <QStackedWidget>
-
-#include "tools/vectortoolstopframe.h"
 
 class AdvanceConfigScrollArea;
 class BannerWidget;
 class MV_QComboBox;
 class MV_QLabel;
+class QAbstractButton;
 class QButtonGroup;
 class QFontComboBox;
 class QRadioButton;
@@ -39,14 +41,6 @@ public:
     MV_QToolButton *addSortBtn = nullptr;
     ConfigGroupBox *configGroupBox = nullptr;
     AdvanceConfigScrollArea *advanceConfigScrollArea = nullptr;
-};
-
-// Page 1: the image tools.
-class ImageToolsTopFrame : public QFrame
-{
-    Q_OBJECT
-public:
-    explicit ImageToolsTopFrame(QWidget *parent = nullptr);
 };
 
 // Page 3: the text tools: font, size, character styles, capitalization, spacing, paragraph
@@ -93,13 +87,16 @@ class StackedToolsWidget : public QStackedWidget
 public:
     explicit StackedToolsWidget(QWidget *parent = nullptr);
 
-    // In the exclusive group, a click on the button that was checked when it was pressed unchecks it.
-    static void uncheckOnSecondClick(QButtonGroup *group);
+    // In the exclusive group, a click on the button that was checked when it was pressed (kept in
+    // `remembered`) unchecks it.
+    static void uncheckOnSecondClick(QButtonGroup *group, QAbstractButton **remembered);
 
     MainToolsTopFrame *mainToolsTopFrame = nullptr;
     ImageToolsTopFrame *imageToolsTopFrame = nullptr;
     VectorToolsTopFrame *vectorToolsTopFrame = nullptr;
     TextToolsTopFrame *textToolsTopFrame = nullptr;
+    // The vector page's counterpart of the image page's remembered button.
+    QAbstractButton *vectorRememberedButton = nullptr;
 };
 
 // The bar across the top of the main window: banner with the main-menu button, tool stack, and

@@ -23,7 +23,9 @@ TopPanelController::TopPanelController(MainWindowController *parent)
 {
     StackedToolsWidget *stack = topPanel->stackedToolsWidget;
     imagePanelController = new ImagePanelController(this, stack->imageToolsTopFrame, mainWindow);
+    imagePanelController->connectWidgets();
     imageDitherPanelController = new ImageDitherPanelController(this, stack->imageToolsTopFrame, mainWindow);
+    imageDitherPanelController->updateSlots();
     vectorPanelController = new VectorPanelController(this, stack->vectorToolsTopFrame, mainWindow);
     textPanelController = new TextPanelController(this, stack->textToolsTopFrame, mainWindow);
     textPanelController->connectWidgets();

@@ -194,7 +194,8 @@ private slots:
             button->setCheckable(true);
             group.addButton(button);
         }
-        StackedToolsWidget::uncheckOnSecondClick(&group);
+        QAbstractButton *remembered = nullptr;
+        StackedToolsWidget::uncheckOnSecondClick(&group, &remembered);
         a.click();
         QVERIFY(a.isChecked());
         b.click();
