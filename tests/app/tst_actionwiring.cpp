@@ -252,6 +252,7 @@ private slots:
         image->imageDitheringAction->trigger();
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^ImagePanelController::addImageTraceItems"));
         image->imageTraceAction->trigger();
+        PromptRecorder prompts; // Nesting first shows that it is under development
         for (QAction *action : vector->actions()) {
             if (action == vector->sketchFillAndStrokeAction || action->isSeparator())
                 continue;
