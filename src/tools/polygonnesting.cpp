@@ -34,8 +34,32 @@ struct PlacementWork
     Paths candidate;
     ClipperOffset offsetter{2.0, 0.25};
     Paths offset;
+    // Bounds of the placed paths, in their order, and the placed paths near the candidate.
+    std::vector<PathBounds> placedBounds;
+    Paths nearby;
 };
 thread_local PlacementWork placementWork;
+
+PathBounds boundsOf(const Paths &paths)
+{
+    PathBounds all;
+    bool first = true;
+    for (const Path &path : paths) {
+        if (path.empty())
+            continue;
+        const PathBounds b = PathBounds::of(path);
+        all = first ? b
+                    : PathBounds{std::min(all.minX, b.minX), std::min(all.minY, b.minY), std::max(all.maxX, b.maxX),
+                                 std::max(all.maxY, b.maxY)};
+        first = false;
+    }
+    return all;
+}
+
+bool boxesMeet(const PathBounds &a, const PathBounds &b)
+{
+    return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
+}
 
 double shoelace(const QPolygonF &p)
 {
@@ -345,9 +369,25 @@ bool PolygonNesting::tryPlaceGroup(const Path &outer, const Paths &holes, const 
     for (const Path &hole : holes)
         work.candidate.push_back(moved(hole, dx, dy));
 
+    // The placed paths whose bounds do not meet an area contain no point of it, so leaving them
+    // out changes no even-odd intersection with that area.
+    work.placedBounds.clear();
+    for (const Path &path : placedPaths)
+        work.placedBounds.push_back(PathBounds::of(path));
+    auto pathsNear = [&](const PathBounds &area) -> const Paths & {
+        work.nearby.clear();
+        for (size_t i = 0; i < placedPaths.size(); ++i) {
+            if (boxesMeet(work.placedBounds[i], area))
+                work.nearby.push_back(placedPaths[i]);
+        }
+        return work.nearby;
+    };
+
     bool rejected = true;
     PolygonClipper::runGuarded("PolygonNesting::tryPlaceGroup", [&] {
         auto clash = [&](const Paths &subject, const Paths &clip, ClipType type) {
+            if (subject.empty() && type == ctIntersection)
+                return false;
             work.clipper.Clear();
             work.result.clear();
             work.clipper.AddPaths(subject, ptSubject, true);
@@ -355,16 +395,17 @@ bool PolygonNesting::tryPlaceGroup(const Path &outer, const Paths &holes, const 
             work.clipper.Execute(type, work.result, pftEvenOdd, pftEvenOdd);
             return !work.result.empty();
         };
-        if (clash(placedPaths, work.candidate, ctIntersection)) // overlaps a placed part
-            return;
+        // The three tests in order of cost; a position must pass all of them.
         if (clash(work.candidate, {binIntPath}, ctDifference)) // reaches out of the sheet
+            return;
+        if (clash(pathsNear(boundsOf(work.candidate)), work.candidate, ctIntersection)) // overlaps a placed part
             return;
         if (spacing > 0) {
             work.offsetter.Clear();
             work.offset.clear();
             work.offsetter.AddPaths(work.candidate, jtMiter, etClosedPolygon);
             work.offsetter.Execute(work.offset, double(clearance));
-            if (clash(placedPaths, work.offset, ctIntersection)) // too close to a placed part
+            if (clash(pathsNear(boundsOf(work.offset)), work.offset, ctIntersection)) // too close to a placed part
                 return;
         }
         rejected = false;

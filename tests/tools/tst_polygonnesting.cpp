@@ -276,6 +276,42 @@ private slots:
         QCOMPARE(check.passed, 20);
     }
 
+    void positionTestMatchesPlainVersion()
+    {
+        // Random placed parts (some with holes) and candidates near, on and beyond them.
+        QRandomGenerator random(11);
+        PolygonNesting nesting(rect(0, 0, 200, 150), {}, 5, 1, 0.05, 2.0);
+        const ClipperLib::Path sheet = PolygonNesting::toPath(rect(0, 0, 200, 150));
+        int accepted = 0, rejected = 0;
+        for (int round = 0; round < 40; ++round) {
+            ClipperLib::Paths placed;
+            QVector<PolygonGroup> groups;
+            for (int i = 0; i < 8; ++i) {
+                const double x = random.bounded(180.0), y = random.bounded(130.0), w = 5 + random.bounded(30.0);
+                placed.push_back(PolygonNesting::toPath(rect(x, y, w, w)));
+                if (w > 15)
+                    placed.push_back(PolygonNesting::toPath(rect(x + 4, y + 4, w - 8, w - 8)));
+            }
+            for (int c = 0; c < 50; ++c) {
+                const QPolygonF shape = random.bounded(2) ? rect(0, 0, 3 + random.bounded(20.0), 3 + random.bounded(10.0))
+                                                          : georef::circle({0, 0}, 2 + random.bounded(8.0), 16);
+                const ClipperLib::Path outer = PolygonNesting::toPath(shape);
+                const PathBounds gb = PathBounds::of(outer);
+                const ClipperLib::cInt x = random.bounded(210000) - 5000, y = random.bounded(160000) - 5000;
+                ClipperLib::Paths placedCopy = placed;
+                QVector<PolygonGroup> groupsCopy = groups;
+                const bool ours = nesting.tryPlaceGroup(outer, {}, gb, x, y, 2000, sheet, placedCopy, groupsCopy);
+                ClipperLib::Path moved;
+                for (const ClipperLib::IntPoint &p : outer)
+                    moved.emplace_back(p.X + x - gb.minX, p.Y + y - gb.minY);
+                QCOMPARE(ours, georef::nestingPositionAccepted({moved}, sheet, placed, 2000));
+                (ours ? accepted : rejected)++;
+            }
+        }
+        QVERIFY(accepted > 100);
+        QVERIFY(rejected > 100);
+    }
+
     void olderSearchRoutines()
     {
         // Nothing in the program calls these; they must still work on a small sheet.
