@@ -81,15 +81,6 @@ quint64 hashDouble(double value)
     return bits ^ (bits >> 31);
 }
 
-Path moved(const Path &path, cInt dx, cInt dy)
-{
-    Path out;
-    out.reserve(path.size());
-    for (const IntPoint &p : path)
-        out.emplace_back(p.X + dx, p.Y + dy);
-    return out;
-}
-
 bool containsAllPoints(const QPolygonF &container, const QPolygonF &polygon)
 {
     QPainterPath path;
@@ -365,9 +356,9 @@ bool PolygonNesting::tryPlaceGroup(const Path &outer, const Paths &holes, const 
     PlacementWork &work = placementWork;
     const cInt dx = qint32(x - gb.minX), dy = qint32(y - gb.minY);
     work.candidate.clear();
-    work.candidate.push_back(moved(outer, dx, dy));
+    work.candidate.push_back(PolygonClipper::translatePath(outer, IntPoint(dx, dy)));
     for (const Path &hole : holes)
-        work.candidate.push_back(moved(hole, dx, dy));
+        work.candidate.push_back(PolygonClipper::translatePath(hole, IntPoint(dx, dy)));
 
     // The placed paths whose bounds do not meet an area contain no point of it, so leaving them
     // out changes no even-odd intersection with that area.

@@ -27,15 +27,6 @@ bool holds(const PathBounds &outer, const PathBounds &inner)
            && inner.maxY <= outer.maxY;
 }
 
-Path movedBy(const Path &path, cInt dx, cInt dy)
-{
-    Path out;
-    out.reserve(path.size());
-    for (const IntPoint &p : path)
-        out.emplace_back(p.X + dx, p.Y + dy);
-    return out;
-}
-
 // Whether the segments p1-p2 and q1-q2 cross or touch, in exact integer arithmetic.
 bool segmentsMeet(const IntPoint &p1, const IntPoint &p2, const IntPoint &q1, const IntPoint &q2)
 {
@@ -215,12 +206,12 @@ bool PolygonNesting::fitsIndexed(const Path &path)
 bool PolygonNesting::tryPlaceIndexed(const Path &outer, const Paths &holes, const IntPoint &at)
 {
     const PathBounds b = PathBounds::of(outer);
-    const Path movedOuter = movedBy(outer, at.X - b.minX, at.Y - b.minY);
+    const Path movedOuter = PolygonClipper::translatePath(outer, IntPoint(at.X - b.minX, at.Y - b.minY));
     if (!isWithinBounds(movedOuter, binPath) || !fitsIndexed(movedOuter))
         return false;
     insertIntoQuadTree(movedOuter);
     for (const Path &hole : holes)
-        insertIntoQuadTree(movedBy(hole, at.X - b.minX, at.Y - b.minY));
+        insertIntoQuadTree(PolygonClipper::translatePath(hole, IntPoint(at.X - b.minX, at.Y - b.minY)));
     return true;
 }
 
@@ -259,7 +250,7 @@ void PolygonNesting::placeOnGrid(const QVector<QPolygonF> &input, Paths &output)
         const Path path = toPath(polygon);
         for (cInt y = b.maxY; y >= b.minY; y -= 1000) {
             for (cInt x = b.minX; x <= b.maxX; x += 1000) {
-                const Path at = movedBy(path, x, y);
+                const Path at = PolygonClipper::translatePath(path, IntPoint(x, y));
                 if (fitsIndexed(at)) {
                     output.push_back(at);
                     break;
@@ -292,13 +283,13 @@ QVector<QPolygonF> PolygonNesting::placeGroupsAtRandomAngles()
             for (cInt y = sheet.maxY - h; y >= sheet.minY && !placed; y -= stepY) {
                 for (cInt x = sheet.minX; x + w <= sheet.maxX && !placed; x += stepX) {
                     const cInt dx = x - g.minX, dy = y - g.minY;
-                    const Path movedOuter = movedBy(outer, dx, dy);
+                    const Path movedOuter = PolygonClipper::translatePath(outer, IntPoint(dx, dy));
                     if (!fitsIndexed(movedOuter) || !fitsIndexed(movedOuter))
                         continue;
                     Paths movedHoles;
                     bool holesInside = true;
                     for (const Path &hole : holes) {
-                        movedHoles.push_back(movedBy(hole, dx, dy));
+                        movedHoles.push_back(PolygonClipper::translatePath(hole, IntPoint(dx, dy)));
                         holesInside = holesInside && isWithinBounds(movedHoles.back(), movedOuter);
                     }
                     if (!holesInside)

@@ -11,6 +11,18 @@
 
 namespace vt {
 
+QJsonArray ringsJson(const QList<QPolygonF> &rings)
+{
+    QJsonArray out;
+    for (const QPolygonF &ring : rings) {
+        QJsonArray points;
+        for (const QPointF &p : ring)
+            points.append(QJsonArray{p.x(), p.y()});
+        out.append(points);
+    }
+    return out;
+}
+
 ScriptCheck runScriptCheck(const QString &script, const QJsonArray &cases, const QString &fileName)
 {
     ScriptCheck check;

@@ -22,18 +22,6 @@ QPolygonF rect(double x, double y, double w, double h)
     return QPolygonF(QVector<QPointF>{{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}});
 }
 
-QJsonArray ringsJson(const QVector<QPolygonF> &rings)
-{
-    QJsonArray out;
-    for (const QPolygonF &ring : rings) {
-        QJsonArray points;
-        for (const QPointF &p : ring)
-            points.append(QJsonArray{p.x(), p.y()});
-        out.append(points);
-    }
-    return out;
-}
-
 // A nesting run of the tool's settings on a sheet, with a fixed seed.
 struct Nest
 {
@@ -264,9 +252,9 @@ private slots:
             nesting.runGA(best, fitness, placements);
             QVERIFY(!best.isEmpty());
             cases.append(QJsonObject{{"name", QStringLiteral("seed %1").arg(seed)},
-                                     {"bin", ringsJson({rect(0, 0, 150, 100)})[0]},
+                                     {"bin", vt::ringsJson({rect(0, 0, 150, 100)})[0]},
                                      {"spacing", 2.0},
-                                     {"solution", ringsJson(best)}});
+                                     {"solution", vt::ringsJson(best.toList())}});
         }
         const vt::ScriptCheck check = vt::runScriptCheck("vector/check_nesting.py", cases, "nesting-seeds.json");
         if (!check.skipReason.isEmpty())

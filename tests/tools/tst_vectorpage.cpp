@@ -13,6 +13,7 @@
 #include "model/mv_textitem.h"
 #include "promptrecorder.h"
 #include "testregistry.h"
+#include "vectorwindowfixture.h"
 #include "tools/toppanel.h"
 #include "tools/toppanelcontroller.h"
 #include "tools/vectormenu.h"
@@ -36,27 +37,11 @@
 
 #include <memory>
 
-class TestVectorPage : public QObject
+class TestVectorPage : public QObject, VectorWindowFixture
 {
     Q_OBJECT
-    QTemporaryDir workDir;
-    QString oldDir;
-    std::unique_ptr<MainWindow> window;
 
-    CentralWindowController *central() const { return window->controller->centralWindowController; }
-    MV_QGraphicsScene *scene() const { return central()->currentScene; }
-    VectorMenu *menu() const { return window->mainMenu->vectorMenu; }
-    VectorToolsTopFrame *frame() const { return window->centralWidget->topPanel->stackedToolsWidget->vectorToolsTopFrame; }
     VectorNestingGroupBox *nestingBox() const { return frame()->vectorNestingGroupBox; }
-
-    MV_DrawingItem *addRect(const QRectF &rect, const QString &name)
-    {
-        QPainterPath path;
-        path.addRect(rect);
-        auto *item = new MV_DrawingItem(path, name, QTransform());
-        scene()->addPlotObject(item);
-        return item;
-    }
 
     QList<QGraphicsPolygonItem *> nestingItems() const
     {
@@ -90,21 +75,10 @@ class TestVectorPage : public QObject
 private slots:
     void initTestCase()
     {
-        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-        initApplicationResources();
-        oldDir = QDir::currentPath();
-        QDir::setCurrent(workDir.path());
-        window.reset(new MainWindow());
-        window->resize(1600, 900);
-        window->show();
-        window->controller->topPanelController->vectorPanelController->nestingSeed = 5;
+        open();
+        controller()->nestingSeed = 5;
     }
-
-    void cleanupTestCase()
-    {
-        window.reset();
-        QDir::setCurrent(oldDir);
-    }
+    void cleanupTestCase() { close(); }
 
     void init() { central()->addNewDocument(QString()); }
 

@@ -25,18 +25,6 @@ QPolygonF reversed(QPolygonF polygon)
     return polygon;
 }
 
-QJsonArray ringsJson(const QList<QPolygonF> &rings)
-{
-    QJsonArray out;
-    for (const QPolygonF &ring : rings) {
-        QJsonArray points;
-        for (const QPointF &p : ring)
-            points.append(QJsonArray{p.x(), p.y()});
-        out.append(points);
-    }
-    return out;
-}
-
 using Objects = QList<QList<QPolygonF>>;
 
 QList<QPolygonF> flattened(const Objects &objects)
@@ -95,8 +83,8 @@ QJsonObject caseJson(const QString &name, const QString &op, const Objects &obje
 {
     QJsonArray objectsJson;
     for (const QList<QPolygonF> &object : objects)
-        objectsJson.append(ringsJson(object));
-    return QJsonObject{{"name", name}, {"op", op}, {"objects", objectsJson}, {"result", ringsJson(result)}};
+        objectsJson.append(vt::ringsJson(object));
+    return QJsonObject{{"name", name}, {"op", op}, {"objects", objectsJson}, {"result", vt::ringsJson(result)}};
 }
 
 } // namespace
