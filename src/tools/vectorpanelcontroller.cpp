@@ -65,6 +65,9 @@ VectorPanelController::VectorPanelController(TopPanelController *parent, VectorT
 
 VectorPanelController::~VectorPanelController()
 {
+    // A preview fetch still running in the pool must not outlive the controller that reads it.
+    for (QFutureWatcherBase *watcher : findChildren<QFutureWatcherBase *>(QString(), Qt::FindDirectChildrenOnly))
+        watcher->waitForFinished();
     delete processingBox;
 }
 
