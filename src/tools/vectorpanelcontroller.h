@@ -34,6 +34,8 @@ public:
     int pendingSimplifyThreads = 0;
     QList<QPolygonF> offsetSourcePolygons;
     QMessageBox *processingBox = nullptr;
+    // 0: each nesting run draws from the system-seeded generator; else runs repeat with this seed.
+    quint64 nestingSeed = 0;
 
     // The scene of the current document, or null.
     MV_QGraphicsScene *currentScene() const;
@@ -54,11 +56,15 @@ public slots:
     void hideProcessingMessage();
 
 private slots:
+    void performNesting();
     void updateOffset();
     void handleOffsetResult(QList<QPolygonF> offsetedPolys);
     void saveVectorOffset();
     void discardVectorOffset();
+    void discardVectorNesting();
     void updateOffsetJoinType(QAbstractButton *btn);
+    void updateFillState(QAbstractButton *btn);
+    void updateFillState(int id);
     void onPolygonsReady(QList<QPolygonF> polygons, MV_PlotObject *plotObj, QPainterPath path);
 
 private:
@@ -71,6 +77,10 @@ private:
     static void addResultGroup(MV_QGraphicsScene *scene, const QList<QPolygonF> &polygons, const QString &name,
                                int plotMode = 0);
     void setOffsetBoxOpen(bool open);
+    void setNestingBoxOpen(bool open);
+    // The sheet outline and the nested polygons, as plain items outside the undo history.
+    static void drawNestingResult(MV_QGraphicsScene *scene, const QPolygonF &sheet,
+                                  const QVector<QPolygonF> &solution);
     // Ends the preview: later results of running previews are ignored and the preview item
     // leaves its scene.
     void stopOffsetPreview();
