@@ -272,7 +272,7 @@ QVector<PolygonGroup> PolygonNesting::placeGroups(const QVector<PolygonGroup> &r
     freeSpaceCache.count = 0;
     const cInt clearance = cInt(spacing * 1000.0);
 
-    for (int idx = 0; idx < n; ++idx) {
+    for (int idx = 0; idx < n && !cancelled(); ++idx) {
         emit progressUpdated(idx * 100 / n, QStringLiteral("Processing group %1 of %2").arg(idx + 1).arg(n));
         qDebug() << "Attempting to place group" << idx + 1 << "of" << n;
         const PolygonGroup &group = rotatedGroups.at(idx);
@@ -508,7 +508,7 @@ void PolygonNesting::runGA(QVector<QPolygonF> &bestSolution, QVector<double> &fi
 
     QVector<NestingIndividual> population;
     QMap<quint64, CachedPlacement> initial;
-    for (int i = 1; i <= populationSize; ++i) {
+    for (int i = 1; i <= populationSize && !cancelled(); ++i) {
         qDebug() << "Creating initial individual" << i << "of" << populationSize;
         NestingIndividual individual = createIndividual(groups);
         const quint64 key = hashIndividual(individual);
@@ -524,9 +524,15 @@ void PolygonNesting::runGA(QVector<QPolygonF> &bestSolution, QVector<double> &fi
         population.append(individual);
     }
 
+    if (cancelled()) {
+        qDebug() << "PolygonNesting::runGA: cancelled";
+        bestSolution.clear();
+        emit nestingCompleted();
+        return;
+    }
     NestingIndividual best = population.first();
     double bestFitness = -std::numeric_limits<double>::infinity();
-    for (int g = 1; g <= generations; ++g) {
+    for (int g = 1; g <= generations && !cancelled(); ++g) {
         qDebug() << "Generation" << g << "of" << generations;
         const int elite = populationSize > 19 ? populationSize / 10 : 1;
         std::stable_sort(population.begin(), population.end(), fitterThan);
@@ -564,6 +570,12 @@ void PolygonNesting::runGA(QVector<QPolygonF> &bestSolution, QVector<double> &fi
         }
         fitnessProgress.append(bestFitness);
         placementProgress.append(best.groups.size());
+    }
+    if (cancelled()) {
+        qDebug() << "PolygonNesting::runGA: cancelled";
+        bestSolution.clear();
+        emit nestingCompleted();
+        return;
     }
     bestSolution = solutionPolygons(best);
     qDebug() << "GA Completed. Best fitness:" << bestFitness << "Placed groups:" << bestSolution.size();

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVector>
 
+#include <atomic>
 #include <memory>
 
 #include <clipper.hpp>
@@ -58,6 +59,10 @@ public:
 
     // Makes the draws repeatable: a generator of the object's own, seeded so.
     void setSeed(quint64 seed);
+    // A flag the owner may raise from another thread: the search then stops at the next part it
+    // places and gives no solution.
+    void setCancelFlag(const std::atomic_bool *flag) { cancelFlag = flag; }
+    bool cancelled() const { return cancelFlag && cancelFlag->load(std::memory_order_relaxed); }
 
     QPolygonF bin;
     QVector<QPolygonF> polygons;
@@ -66,6 +71,7 @@ public:
     double mutationRate = 0;
     double spacing = 0;
     QHash<quint64, CachedPlacement> evaluationCache;
+    const std::atomic_bool *cancelFlag = nullptr;
 
     // Millimetres to units, rounded half away from zero; points without a 32-bit integer form
     // (NaN, infinite or too far out) are left out.

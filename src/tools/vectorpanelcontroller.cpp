@@ -65,7 +65,9 @@ VectorPanelController::VectorPanelController(TopPanelController *parent, VectorT
 
 VectorPanelController::~VectorPanelController()
 {
-    // A preview fetch still running in the pool must not outlive the controller that reads it.
+    // A preview fetch or a nesting search still running in the pool must not outlive the
+    // controller that reads it; a search is told to stop first, so closing does not wait for it.
+    nestingCancel->store(true);
     for (QFutureWatcherBase *watcher : findChildren<QFutureWatcherBase *>(QString(), Qt::FindDirectChildrenOnly))
         watcher->waitForFinished();
     delete processingBox;
@@ -444,6 +446,7 @@ void VectorPanelController::performNesting()
     // was started for, if that is still open.
     const QPointer<MV_QGraphicsScene> target(scene);
     const quint64 seed = nestingSeed;
+    const std::shared_ptr<std::atomic_bool> cancel = nestingCancel;
     auto *watcher = new QFutureWatcher<QVector<QPolygonF>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [watcher, target, sheet] {
         watcher->deleteLater();
@@ -455,8 +458,9 @@ void VectorPanelController::performNesting()
         if (target)
             drawNestingResult(target, sheet, solution);
     });
-    watcher->setFuture(QtConcurrent::run([sheet, input, seed] {
+    watcher->setFuture(QtConcurrent::run([sheet, input, seed, cancel] {
         PolygonNesting nesting(sheet, input, 5, 10, 0.05, 2.0);
+        nesting.setCancelFlag(cancel.get());
         if (seed)
             nesting.setSeed(seed);
         QVector<QPolygonF> best;

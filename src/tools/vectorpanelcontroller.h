@@ -9,6 +9,9 @@
 
 #include <clipper.hpp>
 
+#include <atomic>
+#include <memory>
+
 class MainWindow;
 class MV_DrawingItem;
 class MV_PlotObject;
@@ -36,6 +39,8 @@ public:
     QMessageBox *processingBox = nullptr;
     // 0: each nesting run draws from the system-seeded generator; else runs repeat with this seed.
     quint64 nestingSeed = 0;
+    // Raised when the controller goes, so a nesting search still running stops soon.
+    std::shared_ptr<std::atomic_bool> nestingCancel = std::make_shared<std::atomic_bool>(false);
 
     // The scene of the current document, or null.
     MV_QGraphicsScene *currentScene() const;

@@ -13,7 +13,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -218,6 +221,35 @@ private slots:
         }
         QCOMPARE(results.at(0), results.at(1));
         QCOMPARE(results.at(0).size(), 4);
+    }
+
+    void aRaisedCancelFlagStopsTheSearch()
+    {
+        // Many parts and generations: minutes of work unless the flag stops it.
+        QVector<QPolygonF> parts;
+        for (int i = 0; i < 60; ++i)
+            parts << georef::circle(QPointF(0, 0), 3 + i % 7, 24);
+        PolygonNesting nesting(rect(0, 0, 600, 400), parts, 20, 1000, 0.3, 2.0);
+        nesting.setSeed(5);
+        std::atomic_bool cancel(false);
+        nesting.setCancelFlag(&cancel);
+        QVector<QPolygonF> best{rect(1, 1, 1, 1)};
+        QVector<double> fitness;
+        QVector<int> placements;
+        std::atomic_bool placing(false);
+        connect(&nesting, &PolygonNesting::progressUpdated, [&placing] { placing = true; });
+        std::thread raiser([&] {
+            // Raised once the search is placing parts.
+            while (!placing)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            cancel = true;
+        });
+        QSignalSpy done(&nesting, &PolygonNesting::nestingCompleted);
+        nesting.runGA(best, fitness, placements);
+        raiser.join();
+        QVERIFY(best.isEmpty());
+        QCOMPARE(done.size(), 1);
+        QVERIFY(fitness.size() < 1000);
     }
 
     void randomRunsKeepPartsApartAndOnTheSheet()
