@@ -119,11 +119,7 @@ StackedToolsWidget::StackedToolsWidget(QWidget *parent)
     // The image and vector pages each keep an exclusive group, empty so far, for tools whose
     // second click switches them off.
     uncheckOnSecondClick(imageToolsTopFrame->imageButtonGroup, &imageToolsTopFrame->rememberedButton);
-    const auto vectorGroups = vectorToolsTopFrame->findChildren<QButtonGroup *>(QString(), Qt::FindDirectChildrenOnly);
-    for (QButtonGroup *group : vectorGroups) {
-        if (group->buttons().isEmpty())
-            uncheckOnSecondClick(group, &vectorRememberedButton);
-    }
+    uncheckOnSecondClick(vectorToolsTopFrame->toolButtonGroup, &vectorToolsTopFrame->lastCheckedButton);
     addWidget(mainToolsTopFrame);
     addWidget(imageToolsTopFrame);
     addWidget(vectorToolsTopFrame);

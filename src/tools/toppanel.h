@@ -95,8 +95,6 @@ public:
     ImageToolsTopFrame *imageToolsTopFrame = nullptr;
     VectorToolsTopFrame *vectorToolsTopFrame = nullptr;
     TextToolsTopFrame *textToolsTopFrame = nullptr;
-    // The vector page's counterpart of the image page's remembered button.
-    QAbstractButton *vectorRememberedButton = nullptr;
 };
 
 // The bar across the top of the main window: banner with the main-menu button, tool stack, and
