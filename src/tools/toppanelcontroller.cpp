@@ -21,8 +21,14 @@ TopPanelController::TopPanelController(MainWindowController *parent)
     imageDitherPanelController = new ImageDitherPanelController(this, stack->imageToolsTopFrame, mainWindow);
     vectorPanelController = new VectorPanelController(this, stack->vectorToolsTopFrame, mainWindow);
     textPanelController = new TextPanelController(this, stack->textToolsTopFrame, mainWindow);
-    configPanelController = new ConfigPanelController(this, stack->mainToolsTopFrame);
-    advanceConfigPanelController = new AdvanceConfigPanelController(this, stack->mainToolsTopFrame);
+    MainToolsTopFrame *mainTools = stack->mainToolsTopFrame;
+    configPanelController = new ConfigPanelController(this, mainWindow, mainTools);
+    connect(configPanelController, &ConfigPanelController::machineModelIndexChanged, configPanelController,
+            &ConfigPanelController::updateMachineModel);
+    configPanelController->setupConnections();
+    advanceConfigPanelController = new AdvanceConfigPanelController(
+        this, mainWindow, mainTools, mainTools->advanceConfigScrollArea->advanceConfigGroupBox);
+    advanceConfigPanelController->setupConnections();
     bindToolButtons();
 }
 
@@ -46,4 +52,5 @@ void TopPanelController::bindToolButtons()
     };
     for (const auto &binding : bindings)
         binding.first->setDefaultAction(binding.second);
+    frame->configGroupBox->advanceConfigTabBtn->setDefaultAction(menu->settingsMenu->advanceConfigPanelAction);
 }
