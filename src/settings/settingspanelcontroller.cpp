@@ -251,23 +251,33 @@ void SettingsPanelController::on_Outline_ZDistance_Changed(const QString &propSt
     editSelectedRecords([value](PlotProperties &p) { p.outline.ZDistance = value; });
 }
 
+QMetaObject::Connection SettingsPanelController::connectText(QComboBox *combo,
+                                                             void (SettingsPanelController::*slot)(const QString &))
+{
+    return connect(combo, &QComboBox::currentTextChanged, this, slot);
+}
+
+void SettingsPanelController::dropConnections(QList<QMetaObject::Connection> &connections)
+{
+    for (const QMetaObject::Connection &c : qAsConst(connections))
+        disconnect(c);
+    connections.clear();
+}
+
 void SettingsPanelController::connectInfillSlots()
 {
     InfillPropertiesGroupBox *g = infillPropertiesGroupBox;
     using C = SettingsPanelController;
-    auto text = [this](QComboBox *combo, void (C::*slot)(const QString &)) {
-        return connect(combo, &QComboBox::currentTextChanged, this, slot);
-    };
     infillConnections = {
-        text(g->engravingSpeedCombo, &C::on_Infill_EngravingSpeed_Changed),
-        text(g->travelSpeedCombo, &C::on_Infill_TravelSpeed_Changed),
-        text(g->maxLaserPowerCombo, &C::on_Infill_MaxLaserPower_Changed),
-        text(g->frequencyCombo, &C::on_Infill_Frequency_Changed),
-        text(g->pulsePerPixelCombo, &C::on_Infill_PulsePerPixel_Changed),
-        text(g->dpiCombo, &C::on_Infill_DPI_Changed),
+        connectText(g->engravingSpeedCombo, &C::on_Infill_EngravingSpeed_Changed),
+        connectText(g->travelSpeedCombo, &C::on_Infill_TravelSpeed_Changed),
+        connectText(g->maxLaserPowerCombo, &C::on_Infill_MaxLaserPower_Changed),
+        connectText(g->frequencyCombo, &C::on_Infill_Frequency_Changed),
+        connectText(g->pulsePerPixelCombo, &C::on_Infill_PulsePerPixel_Changed),
+        connectText(g->dpiCombo, &C::on_Infill_DPI_Changed),
         connect(g->patternCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                 &C::on_Infill_DrawPatternIndex_Changed),
-        text(g->revOffsetCombo, &C::on_Infill_RevOffset_Changed),
+        connectText(g->revOffsetCombo, &C::on_Infill_RevOffset_Changed),
         connect(g->endToEndCheckBox, &QCheckBox::stateChanged, this, &C::on_Infill_EndToEnd_Changed),
         connect(g->bandSelectionCheckBox, &QCheckBox::stateChanged, this, &C::on_Infill_BandSelection_Changed),
     };
@@ -275,32 +285,25 @@ void SettingsPanelController::connectInfillSlots()
 
 void SettingsPanelController::disconnectInfillSlots()
 {
-    for (const QMetaObject::Connection &c : qAsConst(infillConnections))
-        disconnect(c);
-    infillConnections.clear();
+    dropConnections(infillConnections);
 }
 
 void SettingsPanelController::connectOutlineSlots()
 {
     OutlinePropertiesGroupBox *g = outlinePropertiesGroupBox;
     using C = SettingsPanelController;
-    auto text = [this](QComboBox *combo, void (C::*slot)(const QString &)) {
-        return connect(combo, &QComboBox::currentTextChanged, this, slot);
-    };
     outlineConnections = {
-        text(g->cuttingSpeedCombo, &C::on_Outline_CuttingSpeed_Changed),
-        text(g->travelSpeedCombo, &C::on_Outline_TravelSpeed_Changed),
-        text(g->maxLaserPowerCombo, &C::on_Outline_MaxLaserPower_Changed),
-        text(g->minLaserPowerCombo, &C::on_Outline_MinLaserPower_Changed),
-        text(g->frequencyCombo, &C::on_Outline_Frequency_Changed),
-        text(g->noOfPassCombo, &C::on_Outline_NoOfPass_Changed),
-        text(g->zDistanceCombo, &C::on_Outline_ZDistance_Changed),
+        connectText(g->cuttingSpeedCombo, &C::on_Outline_CuttingSpeed_Changed),
+        connectText(g->travelSpeedCombo, &C::on_Outline_TravelSpeed_Changed),
+        connectText(g->maxLaserPowerCombo, &C::on_Outline_MaxLaserPower_Changed),
+        connectText(g->minLaserPowerCombo, &C::on_Outline_MinLaserPower_Changed),
+        connectText(g->frequencyCombo, &C::on_Outline_Frequency_Changed),
+        connectText(g->noOfPassCombo, &C::on_Outline_NoOfPass_Changed),
+        connectText(g->zDistanceCombo, &C::on_Outline_ZDistance_Changed),
     };
 }
 
 void SettingsPanelController::disconnectOutlineSlots()
 {
-    for (const QMetaObject::Connection &c : qAsConst(outlineConnections))
-        disconnect(c);
-    outlineConnections.clear();
+    dropConnections(outlineConnections);
 }

@@ -14,6 +14,7 @@ class OutlinePropertiesGroupBox;
 class PropertiesFileGBController;
 class PropertiesFileGroupBox;
 class PropertiesGroupBox;
+class QComboBox;
 
 // Binds the laser settings panel to the records of the objects selected in the current
 // document: shows their merged settings, writes edited fields into each object's own "Custom"
@@ -70,6 +71,8 @@ private:
     void disconnectInfillSlots();
     void connectOutlineSlots();
     void disconnectOutlineSlots();
+    QMetaObject::Connection connectText(QComboBox *combo, void (SettingsPanelController::*slot)(const QString &));
+    void dropConnections(QList<QMetaObject::Connection> &connections);
     // Writes one field into the record of every selected object, first giving each object its
     // own "Custom" copy; then shows "Custom" in the presets combo.
     void editSelectedRecords(const std::function<void(PlotProperties &)> &write);

@@ -1,4 +1,5 @@
 // Presets: the folder read at start, saving and deleting, and the files they write.
+#include "goldenrecords.h"
 #include "promptrecorder.h"
 #include "settingsfixture.h"
 #include "testregistry.h"
@@ -9,15 +10,6 @@
 #include <QTest>
 
 namespace {
-
-// The built-in default record as "Default.vtp" holds it.
-const QByteArray defaultPresetBytes = QByteArray::fromHex(
-    "0000000e00440065006600610075006c0074"                                          // "Default"
-    "407f400000000000" "4072c00000000000" "4010000000000000"                        // 500, 300, 4
-    "00004e20" "00000064" "00000108" "00000002" "00000002"                          // 20000, 100, 264, 2, 2
-    "3fd3333333333333" "00000002"                                                   // 0.3, 2
-    "403e000000000000" "4072c00000000000" "4010000000000000" "4010000000000000"     // 30, 300, 4, 4
-    "00004e20" "00000001" "0000000000000000");                                      // 20000, 1, 0
 
 void writePreset(const QString &fileName, const PlotProperties &record, int keepBytes = -1)
 {
@@ -115,7 +107,7 @@ private slots:
         MV_DrawingItem *other = app->addRect(QRectF(10, 0, 5, 5));
         app->select({shown});
         app->savePreset("Default");
-        QCOMPARE(SettingsFixture::fileBytes(app->presetPath("Default")), defaultPresetBytes);
+        QCOMPARE(SettingsFixture::fileBytes(app->presetPath("Default")), golden::defaultPlotPropertiesBytes());
 
         app->infill()->maxLaserPowerCombo->setCurrentText("70");
         QCOMPARE(app->presetCombo()->currentText(), QStringLiteral("Custom"));
