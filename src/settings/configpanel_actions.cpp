@@ -72,10 +72,15 @@ ConfigProperties ConfigPanelController::readConfigPropertiesFromFile()
 {
     ConfigGroupBox *page = mainToolsTopFrame->configGroupBox;
     ConfigProperties config;
-    // Without a stored model the model already in force stays, and the page shows it.
+    // Without a stored model the model already in force stays: the page and the machine panel
+    // show it.
     const auto showModelInForce = [this, page] {
-        const QSignalBlocker quiet(page->machineModelComboBox);
-        page->machineModelComboBox->setCurrentIndex(mainWindow->machine->machineModel);
+        {
+            const QSignalBlocker quiet(page->machineModelComboBox);
+            page->machineModelComboBox->setCurrentIndex(mainWindow->machine->machineModel);
+        }
+        topPanelController->mainWindowController->centralWindowController->updateMachinePanelController_model(
+            page->machineModelComboBox->currentText());
     };
     if (!configfiles::readConfig(configfiles::configFilePath(), config)) {
         page->showStartValues();

@@ -3,6 +3,7 @@
 #include "app/maincentralwidget.h"
 #include "app/mainmenu.h"
 #include "machine/machine.h"
+#include "machinepanel/graphics_pathplanningwidget.h"
 #include "promptrecorder.h"
 #include "settings/configpanel.h"
 #include "settingsfixture.h"
@@ -126,6 +127,9 @@ private slots:
         QCOMPARE(app->scene()->bedRect.width(), app->window->machine->workAreaWidth);
         QCOMPARE(app->window->machine->workAreaWidth, model == 0 ? 210.0 : model == 1 ? 610.0 : 1300.0);
         QCOMPARE(page()->machineModelComboBox->currentIndex(), model);
+        // The machine panel offers WiFi for the Pro only.
+        Graphics_PathPlanningWidget *overlay = app->tabs()->pathPlanningWidget;
+        QCOMPARE(overlay->wifiBtn->isVisibleTo(overlay), model == 2);
     }
 
     void typedNumbersAreCapped_data()
