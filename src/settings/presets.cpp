@@ -187,7 +187,7 @@ void PropertiesFileGBController::onSavePlotProperties()
     const QString path = checkedPresetFilePath(name);
     if (path.isEmpty())
         return;
-    auto *panel = qobject_cast<PropertiesGroupBox *>(propertiesFileGroupBox->parentWidget());
+    PropertiesGroupBox *panel = settingsPanelController->propertiesGroupBox;
     PlotPropertiesPtr listed = propertiesFileGroupBox->presetNamed(name);
     // A mixed (empty) field keeps the preset's value, or the default's for a new preset.
     PlotPropertiesPtr record = panel->currentPlotProperties(listed ? *listed : *defaultPlotProperties);
