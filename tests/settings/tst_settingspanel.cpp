@@ -111,6 +111,23 @@ private slots:
         QCOMPARE(defaultPlotProperties->infill.DPI, 264);
     }
 
+    // Only a record that an edit made for the object itself is written in place: a shared record
+    // that merely carries the name "Custom" is copied like any preset.
+    void aSharedRecordNamedCustomIsNotPrivate()
+    {
+        const QList<MV_PlotObject *> objects = addRects(2);
+        PlotPropertiesPtr shared = PlotPropertiesPtr::create();
+        shared->name = QStringLiteral("Custom");
+        for (MV_PlotObject *o : objects)
+            o->plotProperties = shared;
+        app->select({objects[0]});
+        app->infill()->dpiCombo->setCurrentText("300");
+        QVERIFY(objects[0]->plotProperties != shared);
+        QCOMPARE(objects[0]->plotProperties->infill.DPI, 300);
+        QCOMPARE(objects[1]->plotProperties, shared);
+        QCOMPARE(shared->infill.DPI, 264);
+    }
+
     // Objects whose records differ in one field: that field is empty, the rest show the common
     // values; an edit of another field keeps each object's own value of the differing one.
     void mixedSelectionEditsOnlyTheEditedField()
