@@ -16,6 +16,7 @@
 #include "tools/toppanelcontroller.h"
 #include "widgets/mv_qaction.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QUndoGroup>
 
@@ -125,8 +126,13 @@ void MainWindowController::connectActions()
         themeSelectionChanged("White");
         saveThemeSelection("White");
     });
-    // Exit closes the main window, which ends the program.
-    onTriggered(menu->exitAction, [this](bool) { mainWindow->close(); });
+    // Exit closes the main window, which ends the program after asking about unsaved documents.
+    // A menu the shortcut was pressed in is closed first, so the questions are not hidden by it.
+    onTriggered(menu->exitAction, [this](bool) {
+        while (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        mainWindow->close();
+    });
 
     // The stored machine model reaches the machine, the work areas and the machine panel.
     config->readConfigPropertiesFromFile();

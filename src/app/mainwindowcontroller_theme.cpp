@@ -18,6 +18,7 @@
 #include "model/mv_plotobject.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/themeitemcolor.h"
+#include "platform/savefile.h"
 #include "platform/workingdir.h"
 #include "tools/toppanel.h"
 #include "widgets/bannerwidget.h"
@@ -68,7 +69,7 @@ void MainWindowController::saveThemeSelection(QString theme)
         out << theme;
         out.flush();
         if (out.status() == QTextStream::Ok)
-            file.commit();
+            platform::commitCompletely(file);
         else
             file.cancelWriting();
     }

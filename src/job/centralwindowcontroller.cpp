@@ -303,6 +303,22 @@ bool CentralWindowController::maySaveBeforeClosing(Document *document)
     return document->scene->undoStack->isClean();
 }
 
+bool CentralWindowController::maySaveEveryDocument()
+{
+    QWidget *front = centralWindow->currentWidget();
+    const QList<Document *> open = documents;
+    for (Document *document : open) {
+        if (!document->scene || document->scene->undoStack->isClean())
+            continue;
+        centralWindow->setCurrentWidget(document->view);
+        if (!maySaveBeforeClosing(document)) {
+            centralWindow->setCurrentWidget(front);
+            return false;
+        }
+    }
+    return true;
+}
+
 void CentralWindowController::onWifiWidgetClosed()
 {
     qDebug() << "wifi close called";

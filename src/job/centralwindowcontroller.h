@@ -3,6 +3,8 @@
 
 #include <QList>
 #include <QObject>
+#include <QPainterPath>
+#include <QPolygonF>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
@@ -45,6 +47,8 @@ public:
     // Run, Box and send-to-hardware (centralwindowcontroller_run.cpp).
     RunDispatch *runDispatch = nullptr;
     DxfImportDispatch *dxfImportDispatch = nullptr;
+    // The scene of the tool-path preview; none before the first preview.
+    QPointer<MV_QGraphicsScene> previewScene;
     SvgImageImportDispatch *svgImageImportDispatch = nullptr;
 
 signals:
@@ -87,6 +91,11 @@ public slots:
     void updateSketchCommands();
     void updateMachineModel(MachineModel currentMachineModel);
     void updateMachinePanelController_model(QString currentMachineModel);
+    // Motion planner test entries (centralwindowcontroller_planner.cpp); nothing invokes them.
+    void testJerkCode();
+    void testMotion(QPolygonF poly);
+    void calculateAndVisualizeMotion(QPainterPath combinedPath, double maxSpeed, double maxAcceleration,
+                                     double maxJerk);
 
 private slots:
     void removeCurrentDocument(int index);
@@ -102,12 +111,18 @@ private:
     Document *documentOfView(QWidget *view) const;
     // Reads the document's file into its scene; false when the file cannot be opened.
     bool loadDocumentFile(Document *document);
-    // Writes the current scene to the document's file without ever damaging the old one.
+    // Writes the document's scene to its file without ever damaging the old one.
     bool writeDocumentFile(Document *document);
+    // Writes the document to its file and marks it saved; false (and said so) when not written.
+    bool storeDocument(Document *document);
     // Removes a document's tab and everything made for it.
     void discardDocument(Document *document);
 
 public:
+    // Asks Save / Discard / Cancel for every document with unsaved changes, in tab order, showing
+    // each one while it asks. False on the first Cancel (or a save that did not happen), which
+    // brings the tab that was in front back; nothing is closed either way.
+    bool maySaveEveryDocument();
     // Whether two paths name the same file (symbolic links and relative segments resolved).
     static bool isSameFile(const QString &a, const QString &b);
 };

@@ -405,22 +405,28 @@ private slots:
         for (Document *document : central()->documents)
             QVERIFY(!document->filePath.endsWith("missing.vtd"));
 
+        // Damaged inside its first object: nothing could be read, so no tab opens.
         QFile damaged(workDir.filePath("damaged.vtd"));
         QVERIFY(damaged.open(QIODevice::WriteOnly));
         damaged.write(QByteArray::fromHex("00010006000000"));
         damaged.close();
         rec.fileAnswers << QStringList{damaged.fileName()};
         menu()->openAction->trigger();
-        QVERIFY(rec.sawText("damaged"));
-        QCOMPARE(central()->centralWindow->count(), tabs + 1);
+        QVERIFY(rec.sawText("is not a Vantrel document"));
+        QCOMPARE(central()->centralWindow->count(), tabs);
     }
 
     void exitClosesTheWindow()
     {
+        // The documents of the earlier tests hold unsaved changes: each is dropped.
+        PromptRecorder rec;
+        for (int i = 0; i < central()->documents.size(); ++i)
+            rec.answers << QMessageBox::Discard;
         window->show();
         QVERIFY(window->isVisible());
         menu()->exitAction->trigger();
         QVERIFY(!window->isVisible());
+        QVERIFY(!rec.messages.isEmpty());
     }
 };
 VT_REGISTER_TEST(TestActionWiring);
