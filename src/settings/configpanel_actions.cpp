@@ -2,12 +2,15 @@
 // storing their files.
 #include "settings/configpanel.h"
 
+#include "app/maincentralwidget.h"
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
 #include "app/mainwindowcontroller.h"
 #include "app/prompt.h"
+#include "canvas/centralwindow.h"
 #include "job/centralwindowcontroller.h"
 #include "machine/machine.h"
+#include "machinepanel/machinewidget.h"
 #include "tools/toppanel.h"
 #include "tools/toppanelcontroller.h"
 #include "widgets/mv_qaction.h"
@@ -111,8 +114,9 @@ ConfigProperties ConfigPanelController::readConfigPropertiesFromFile()
     page->machineModelComboBox->setCurrentIndex(model);
     if (mainWindow->machine->machineModel != model)
         updateMachineModel(model);
-    if (auto *panelCombo = mainWindow->findChild<QComboBox *>(QStringLiteral("machineModelCombo")))
-        panelCombo->setCurrentText(config.machineModel);
+    // The machine panel's own model combo follows (its handling applies the same model again).
+    MachineWidget *machinePanel = mainWindow->centralWidget->centralWindow->settingsAndMachineWidget->machineWidget;
+    machinePanel->machineConnectGroupBox->machineModelCombo->setCurrentText(config.machineModel);
     emit machineModelStored(config.machineModel);
     topPanelController->mainWindowController->centralWindowController->updateMachinePanelController_model(
         config.machineModel);

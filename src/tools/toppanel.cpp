@@ -103,11 +103,6 @@ void MainToolsTopFrame::createAdvanceConfigWindow()
     advanceConfigScrollArea->hide();
 }
 
-ImageToolsTopFrame::ImageToolsTopFrame(QWidget *parent)
-    : QFrame(parent)
-{
-}
-
 TextToolsTopFrame::TextToolsTopFrame(QWidget *parent)
     : QFrame(parent)
 {
@@ -120,6 +115,7 @@ StackedToolsWidget::StackedToolsWidget(QWidget *parent)
     mainToolsTopFrame->buildUi();
     mainToolsTopFrame->createAdvanceConfigWindow();
     imageToolsTopFrame = new ImageToolsTopFrame(this);
+    imageToolsTopFrame->buildUi();
     vectorToolsTopFrame = new VectorToolsTopFrame(this);
     vectorToolsTopFrame->buildUi();
     textToolsTopFrame = new TextToolsTopFrame(this);

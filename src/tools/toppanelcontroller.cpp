@@ -5,6 +5,7 @@
 #include "app/mainwindow.h"
 #include "app/mainwindowcontroller.h"
 #include "settings/configpanel.h"
+#include "tools/imagemenu.h"
 #include "tools/toolpanelcontrollers.h"
 #include "tools/toppanel.h"
 #include "widgets/mv_qaction.h"
@@ -18,7 +19,9 @@ TopPanelController::TopPanelController(MainWindowController *parent)
 {
     StackedToolsWidget *stack = topPanel->stackedToolsWidget;
     imagePanelController = new ImagePanelController(this, stack->imageToolsTopFrame, mainWindow);
+    imagePanelController->connectWidgets();
     imageDitherPanelController = new ImageDitherPanelController(this, stack->imageToolsTopFrame, mainWindow);
+    imageDitherPanelController->updateSlots();
     vectorPanelController = new VectorPanelController(this, stack->vectorToolsTopFrame, mainWindow);
     textPanelController = new TextPanelController(this, stack->textToolsTopFrame, mainWindow);
     MainToolsTopFrame *mainTools = stack->mainToolsTopFrame;
@@ -35,7 +38,9 @@ TopPanelController::TopPanelController(MainWindowController *parent)
 void TopPanelController::bindToolButtons()
 {
     MainToolsTopFrame *frame = topPanel->stackedToolsWidget->mainToolsTopFrame;
+    ImageToolsTopFrame *image = topPanel->stackedToolsWidget->imageToolsTopFrame;
     MainMenu *menu = mainWindow->mainMenu;
+    ImageMenu *imageMenu = menu->imageMenu;
     const QList<QPair<MV_QToolButton *, QAction *>> bindings{
         {frame->addConfigBtn, menu->settingsMenu->configPanelAction},
         {frame->newPlotBtn, menu->newPlotAction},
@@ -49,6 +54,14 @@ void TopPanelController::bindToolButtons()
         {frame->drawPolygonBtn, menu->drawPolygonAction},
         {frame->drawPenBtn, menu->drawPenAction},
         {frame->addTextBtn, menu->addTextAction},
+        {image->imageAdjustmentsBtn, imageMenu->imageAdjustmentsAction},
+        {image->imageInvertBtn, imageMenu->imageInvertAction},
+        {image->imageTrimBtn, imageMenu->imageTrimAction},
+        {image->imageCropBtn, imageMenu->imageCropAction},
+        {image->imageEraseBtn, imageMenu->imageEraseAction},
+        {image->imageDitheringBtn, imageMenu->imageDitheringAction},
+        {image->imageVectorBtn, imageMenu->imageTraceAction},
+        {image->imageRestoreBtn, imageMenu->imageRestoreAction},
     };
     for (const auto &binding : bindings)
         binding.first->setDefaultAction(binding.second);

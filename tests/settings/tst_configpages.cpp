@@ -4,6 +4,7 @@
 #include "app/mainmenu.h"
 #include "machine/machine.h"
 #include "machinepanel/graphics_pathplanningwidget.h"
+#include "machinepanel/machinewidget.h"
 #include "promptrecorder.h"
 #include "settings/configpanel.h"
 #include "settingsfixture.h"
@@ -127,6 +128,8 @@ private slots:
         QCOMPARE(app->scene()->bedRect.width(), app->window->machine->workAreaWidth);
         QCOMPARE(app->window->machine->workAreaWidth, model == 0 ? 210.0 : model == 1 ? 610.0 : 1300.0);
         QCOMPARE(page()->machineModelComboBox->currentIndex(), model);
+        MachineWidget *machinePanel = app->tabs()->settingsAndMachineWidget->machineWidget;
+        QCOMPARE(machinePanel->machineConnectGroupBox->machineModelCombo->currentIndex(), model);
         // The machine panel offers WiFi for the Pro only.
         Graphics_PathPlanningWidget *overlay = app->tabs()->pathPlanningWidget;
         QCOMPARE(overlay->wifiBtn->isVisibleTo(overlay), model == 2);
