@@ -8,6 +8,7 @@
 #include "tools/imagemenu.h"
 #include "tools/toolpanelcontrollers.h"
 #include "tools/toppanel.h"
+#include "tools/vectormenu.h"
 #include "widgets/mv_qaction.h"
 #include "widgets/mv_qtoolbutton.h"
 
@@ -66,4 +67,20 @@ void TopPanelController::bindToolButtons()
     for (const auto &binding : bindings)
         binding.first->setDefaultAction(binding.second);
     frame->configGroupBox->advanceConfigTabBtn->setDefaultAction(menu->settingsMenu->advanceConfigPanelAction);
+
+    VectorToolsTopFrame *vectorFrame = topPanel->stackedToolsWidget->vectorToolsTopFrame;
+    VectorMenu *vectorMenu = menu->vectorMenu;
+    const QList<QPair<MV_QToolButton *, QAction *>> vectorBindings{
+        {vectorFrame->vectorUniteBtn, vectorMenu->vectorUniteAction},
+        {vectorFrame->vectorSubtractBtn, vectorMenu->vectorSubtractAction},
+        {vectorFrame->vectorIntersectBtn, vectorMenu->vectorIntersectAction},
+        {vectorFrame->vectorExcludeBtn, vectorMenu->vectorExcludeAction},
+        {vectorFrame->vectorBoundaryBtn, vectorMenu->vectorBoundaryAction},
+        {vectorFrame->vectorSimplifyBtn, vectorMenu->vectorSimplifyAction},
+        {vectorFrame->vectorOffsetBtn, vectorMenu->vectorOffsetAction},
+        {vectorFrame->vectorNestingBtn, vectorMenu->vectorNestingAction},
+        {vectorFrame->vectorRestoreBtn, vectorMenu->vectorRestoreAction},
+    };
+    for (const auto &binding : vectorBindings)
+        binding.first->setDefaultAction(binding.second);
 }
