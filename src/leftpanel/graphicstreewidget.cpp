@@ -245,7 +245,9 @@ const char *const kTreeStyleSheet =
     "QScrollBar::up-arrow,QScrollBar::down-arrow,QScrollBar::left-arrow,QScrollBar::right-arrow"
     "{background:transparent;}"
     "QScrollBar::add-page,QScrollBar::sub-page{background:transparent;}"
-    "QTreeWidget{background:transparent; border:none;}";
+    "QTreeWidget{background:transparent; border:none;}"
+    // The rows paint their own selection; the branch area beside them stays clear.
+    "QTreeWidget{show-decoration-selected:0;}";
 
 // The rows of a tree for which `wanted` holds, as whole-row ranges of consecutive
 // siblings; `count` and `last` tell how many there are and which came last.
