@@ -303,6 +303,8 @@ GraphicsTreeWidget::GraphicsTreeWidget(MV_QGraphicsScene *scene, QWidget *parent
     setStyle(dropStyle);
     setUniformRowHeights(true);
     setItemDelegate(delegate);
+    // The row under the pointer is painted as hovered.
+    viewport()->setAttribute(Qt::WA_Hover, true);
     connect(this, SIGNAL(itemSelectionChanged()), this, SLOT(updateSelectionToScene()));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setStyleSheet(QLatin1String(kTreeStyleSheet));

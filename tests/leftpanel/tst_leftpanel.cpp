@@ -3,6 +3,7 @@
 // in both themes.
 #include "../job/tst_controllerfixture.h"
 #include "leftpanel/graphicstreewidget.h"
+#include "leftpanelfixture.h"
 #include "leftpanel/leftpanel.h"
 #include "leftpanel/libraryheaderwidget.h"
 #include "leftpanel/utilitiesheaderwidget.h"
@@ -146,6 +147,10 @@ private slots:
         frame->onOutlineProgress(0, 60);
         scene->selectItems({circle, image});
         QCOMPARE(tree->selectedItems().size(), 2);
+        // The pointer rests on the hidden star's row, where the X server lets it be moved.
+        lefttest::XPointer pointer;
+        if (pointer.ready())
+            pointer.moveTo(tree->viewport()->mapToGlobal(tree->visualItemRect(hiddenOne->treeItem).center()));
 
         for (const QString theme : {"Black", "White"}) {
             app->window->controller->themeSelectionChanged(theme);

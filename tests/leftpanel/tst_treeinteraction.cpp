@@ -4,7 +4,6 @@
 #include "testregistry.h"
 
 #include <QDrag>
-#include <QLibrary>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -16,53 +15,6 @@ using lefttest::Document;
 using lefttest::rectItem;
 
 namespace {
-
-// The X server's own pointer, moved and pressed through the X test extension, so that a
-// drag runs as it does for the user.
-class XPointer : public QObject
-{
-public:
-    XPointer()
-    {
-        m_x11.setFileNameAndVersion(QStringLiteral("X11"), 6);
-        m_xtst.setFileNameAndVersion(QStringLiteral("Xtst"), 6);
-        if (!m_x11.load() || !m_xtst.load())
-            return;
-        auto open = reinterpret_cast<void *(*)(const char *)>(m_x11.resolve("XOpenDisplay"));
-        m_flush = reinterpret_cast<int (*)(void *)>(m_x11.resolve("XFlush"));
-        m_close = reinterpret_cast<int (*)(void *)>(m_x11.resolve("XCloseDisplay"));
-        m_motion = reinterpret_cast<int (*)(void *, int, int, int, unsigned long)>(
-            m_xtst.resolve("XTestFakeMotionEvent"));
-        m_button = reinterpret_cast<int (*)(void *, unsigned, int, unsigned long)>(
-            m_xtst.resolve("XTestFakeButtonEvent"));
-        if (open && m_flush && m_close && m_motion && m_button)
-            m_display = open(nullptr);
-    }
-    ~XPointer() override
-    {
-        if (m_display)
-            m_close(m_display);
-    }
-    bool ready() const { return m_display; }
-    void moveTo(const QPoint &global)
-    {
-        m_motion(m_display, -1, global.x(), global.y(), 0);
-        m_flush(m_display);
-    }
-    void button(bool down)
-    {
-        m_button(m_display, 1, down, 0);
-        m_flush(m_display);
-    }
-
-private:
-    QLibrary m_x11, m_xtst;
-    void *m_display = nullptr;
-    int (*m_flush)(void *) = nullptr;
-    int (*m_close)(void *) = nullptr;
-    int (*m_motion)(void *, int, int, int, unsigned long) = nullptr;
-    int (*m_button)(void *, unsigned, int, unsigned long) = nullptr;
-};
 
 // A document whose tree is on screen, rows 44 px high.
 struct ShownDocument : Document
@@ -218,6 +170,25 @@ private slots:
         doc.pressAt(doc.row(2), 80);
         doc.pressAt(doc.row(0), 80);
         QVERIFY(doc.object(0)->isSelected());
+    }
+
+    // The row under the pointer is painted as hovered; the pointer's leaving ends it.
+    void rowUnderThePointerIsHovered()
+    {
+        lefttest::XPointer pointer;
+        if (!pointer.ready())
+            QSKIP("No X test extension to move the pointer with");
+        ShownDocument doc(3);
+        const QColor hover(0, 200, 0);
+        doc.tree->delegate->hoverBrush = hover;
+        const QRect middle = doc.tree->visualItemRect(doc.row(1));
+        const QPoint probe(middle.left() + 120, middle.top() + 1);
+        auto colourAt = [&doc](const QPoint &at) { return doc.tree->viewport()->grab().toImage().pixelColor(at); };
+        pointer.moveTo(doc.tree->viewport()->mapToGlobal(middle.center()));
+        QTRY_COMPARE(colourAt(probe), hover);
+        QVERIFY(colourAt(probe - QPoint(0, middle.height())) != hover);
+        pointer.moveTo(doc.tree->viewport()->mapToGlobal(QPoint(-50, -50)));
+        QTRY_VERIFY(colourAt(probe) != hover);
     }
 
     // ---- selection ---------------------------------------------------------------------
@@ -376,7 +347,7 @@ private slots:
     // comes out on top of the drawing.
     void dragTopRowToTheBottom()
     {
-        XPointer pointer;
+        lefttest::XPointer pointer;
         if (!pointer.ready())
             QSKIP("No X test extension to move the pointer with");
         ShownDocument doc(0);
