@@ -1,30 +1,19 @@
 #pragma once
-// A document scene with its layers tree, as the central controller sets them up, and
-// small builders of objects for the left panel tests.
+// Builders shared by the left panel tests: the drawing model's document fixture (a scene
+// with its layers tree), pictures, and the X server's pointer.
+#include "../model/modelfixture.h"
 #include "leftpanel/graphicstreewidget.h"
-#include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
-#include "model/mv_qgraphicsscene.h"
 
 #include <QImage>
 #include <QLibrary>
-#include <QLoggingCategory>
-#include <memory>
 
 namespace lefttest {
 
-inline void quietDebugOutput()
-{
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-}
-
-inline MV_DrawingItem *rectItem(qreal x, qreal y, qreal w, qreal h, const QString &name = QStringLiteral("Rect"))
-{
-    QPainterPath path;
-    path.addRect(0, 0, w, h);
-    return new MV_DrawingItem(path, name, QTransform::fromTranslate(x, y));
-}
+using modeltest::Document;
+using modeltest::quietDebugOutput;
+using modeltest::rectItem;
 
 // A black picture of w x h pixels: its thumbnails are black rectangles.
 inline MV_ImageItem *blackImage(int w, int h, const QString &name = QStringLiteral("Photo"))
@@ -34,36 +23,9 @@ inline MV_ImageItem *blackImage(int w, int h, const QString &name = QStringLiter
     return new MV_ImageItem(picture, name, QTransform());
 }
 
-struct Document
-{
-    Document()
-        : scene(new MV_QGraphicsScene(QRectF(-10000, -10000, 20000, 20000))),
-          tree(new GraphicsTreeWidget(scene.get()))
-    {
-        scene->layersTree = tree.get();
-    }
-    ~Document()
-    {
-        scene.reset();
-        tree.reset();
-    }
-
-    // Top-level rows as their objects, in row order.
-    QList<MV_PlotObject *> rowObjects() const
-    {
-        QList<MV_PlotObject *> objects;
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            objects << static_cast<MV_TreeItem *>(tree->topLevelItem(i))->plotObject;
-        return objects;
-    }
-
-    std::unique_ptr<MV_QGraphicsScene> scene;
-    std::unique_ptr<GraphicsTreeWidget> tree;
-};
-
 // The X server's own pointer, moved and pressed through the X test extension, so that a
 // drag runs as it does for the user.
-class XPointer : public QObject
+class XPointer
 {
 public:
     XPointer()
@@ -82,7 +44,7 @@ public:
         if (open && m_flush && m_close && m_motion && m_button)
             m_display = open(nullptr);
     }
-    ~XPointer() override
+    ~XPointer()
     {
         if (m_display)
             m_close(m_display);
