@@ -657,6 +657,7 @@ void ThemePass::machinePanel() const
                            + "QGroupBox{background:transparent;border:0px solid rgb(160,160,160);border-radius:6px;"
                              "margin-left:5px;margin-right:5px;}QLabel{background:transparent;"
                            + labels + "font-family:'Arial'; font-size : 11px}";
+    pictured(std::begin(kMachinePictures), std::end(kMachinePictures), &ThemePass::canvas, false);
     for (QWidget *w : ofClass("MotorControlGroupBox")) {
         w->setStyleSheet(jogBox);
         if (auto *jog = qobject_cast<MotorControlGroupBox *>(w)) {
@@ -668,6 +669,8 @@ void ThemePass::machinePanel() const
                 delete *arrow.first;
                 *arrow.first = new QIcon(canvas(arrow.second));
             }
+            // The move buttons were just given the X arrows; they follow the axis still chosen.
+            jog->showAxisArrows();
         }
     }
     const QString controlBox = kNumericField.in(light)
@@ -679,7 +682,6 @@ void ThemePass::machinePanel() const
     sheetOfClass("RotaryGroupBox", controlBox);
     sheetOfNamed("laserSlider", kSlider.in(light));
     sheetOfClass("StateButtonGB", jogBox);
-    pictured(std::begin(kMachinePictures), std::end(kMachinePictures), &ThemePass::canvas, false);
     for (const char *name : {"serialConnectBtn", "serialRefreshBtn", "serialDeviceManagerBtn", "serialDisconnectBtn"})
         for (MV_QToolButton *b : named<MV_QToolButton>(name))
             c->setButtonShadow(b);

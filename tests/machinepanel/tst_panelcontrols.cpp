@@ -17,7 +17,8 @@ namespace {
 
 // Runs steps of the form "<verb> <objectName> [<value>]" on the machine panel:
 // click a button, type (replace) or append text in a field, press Return in it, move the laser
-// slider, switch a switch with the mouse or with the keyboard, choose a model in the combo.
+// slider, switch a switch with the mouse or with the keyboard, choose a model in the combo, open a
+// new document ("newdoc", which themes the window again).
 bool runSteps(PanelApp &app, const QStringList &steps)
 {
     MachineWidget *panel = app.panel()->machineWidget;
@@ -26,7 +27,9 @@ bool runSteps(PanelApp &app, const QStringList &steps)
         const QString verb = words.value(0);
         const QString name = words.value(1);
         const QString value = words.value(2);
-        if (verb == QLatin1String("model")) {
+        if (verb == QLatin1String("newdoc")) {
+            app.central()->addNewDocument();
+        } else if (verb == QLatin1String("model")) {
             app.connectBox()->machineModelCombo->setCurrentIndex(name.toInt());
         } else if (verb == QLatin1String("slider")) {
             app.panel()->laserControlGroupBox->laserSlider->setValue(name.toInt());
@@ -156,6 +159,11 @@ private slots:
                                     << "010" << "001" << "100" << true;
         QTest::newRow("back to X") << QStringList{"click zBtn", "click oneBtn", "click xBtn"}
                                    << QStringList{"1", "0", "0"} << "100" << "100" << "1" << false;
+        QTest::newRow("Y, then a new document") << QStringList{"click yBtn", "newdoc"} << QStringList{"0", "10", "0"}
+                                                << "010" << "010" << "10" << true;
+        QTest::newRow("X after Y and a new document")
+            << QStringList{"click yBtn", "newdoc", "click xBtn"} << QStringList{"10", "0", "0"} << "100" << "010"
+            << "10" << false;
         QTest::newRow("checked 10 clicked again") << QStringList{"click tenBtn"} << QStringList{"10", "0", "0"}
                                                   << "100" << "000" << "10" << false;
         QTest::newRow("typed 25") << QStringList{"type xValueEdit 25", "return xValueEdit"}
