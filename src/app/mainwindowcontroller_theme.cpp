@@ -689,10 +689,11 @@ void ThemePass::machinePanel() const
                                      {"compressorBtn", "machineCompressorBtnIcon.png"},
                                      {"exhaustBtn", "machineExhaustBtnIcon.png"},
                                      {"zAxisBtn", "machineZaxisBtnIcon.png"}};
+    // These four pictures exist only in the light folder; the dark theme shows them too, so each
+    // button keeps a picture of its own device.
     for (const Picture &p : statePictures)
         for (MV_QPushButton *b : named<MV_QPushButton>(p.name))
-            // The dark folder holds only the Z-button picture for the four state buttons.
-            b->setNormalIcon(light ? canvas(p.file) : canvas("machineZBtnIcon.png"));
+            b->setNormalIcon(QStringLiteral(":/graphicsWidgets_light/") + QLatin1String(p.file));
     switches("rotarySwitchCB");
     switches("laserSwitchCB");
 }

@@ -315,6 +315,30 @@ private slots:
         QVERIFY(toggle->isChecked());
     }
 
+    // The machine's four switch buttons each show a picture of their own device in either theme, so
+    // a user can tell the lamp, the air, the exhaust and the Z axis apart.
+    void stateButtonsShowTheirOwnPictures_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << "White";
+        QTest::newRow("dark") << "Black";
+    }
+
+    void stateButtonsShowTheirOwnPictures()
+    {
+        QFETCH(QString, theme);
+        controller()->themeSelectionChanged(theme);
+        QList<QImage> pictures;
+        for (const char *name : {"bulbBtn", "compressorBtn", "exhaustBtn", "zAxisBtn"}) {
+            auto *button = window->findChild<MV_QPushButton *>(QLatin1String(name));
+            QVERIFY2(button, name);
+            const QImage picture = button->icon().pixmap(QSize(44, 38)).toImage();
+            QVERIFY2(!picture.isNull(), name);
+            QVERIFY2(!pictures.contains(picture), name);
+            pictures.append(picture);
+        }
+    }
+
     // Both looks with a drawing selected, so the selection panel shows; kept for people to look at.
     void screenshotsOfBothThemes()
     {
