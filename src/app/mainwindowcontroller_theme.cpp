@@ -700,6 +700,11 @@ void ThemePass::machinePanel() const
 
 void ThemePass::settingsPanel() const
 {
+    // The preset buttons' pictures are drawn for the theme's button colour; the dark set's pale
+    // strokes would look disabled on the light theme's white buttons.
+    const Picture presetPictures[] = {{"savePlotPropertiesBtn", "propertiesSaveIcon.png"},
+                                      {"deletePlotPropertiesBtn", "propertiesDeleteIcon.png"}};
+    pictured(std::begin(presetPictures), std::end(presetPictures), &ThemePass::canvas, false);
     sheetOfClass("SettingsScrollArea",
                  kPanelScrollBar.in(light) + kCombo.in(light)
                      + (light ? "QGroupBox{background:#E5F3FC; border:0px solid black;border-radius:10px;}QLabel{"
