@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUndoStack>
 
@@ -421,6 +422,36 @@ private slots:
         QVERIFY(QFile::exists(dir("savedLibraryProperties/three.vtl")));
     }
 
+    void mobileListIsRebuiltOnlyWhenItsFolderChanged()
+    {
+        LibraryHeaderWidget *p = page();
+        choose(p->vectorCheckBox);
+        openSection(p->mobileTitleGB);
+        // Only the unused loader marks the list as loaded; until then every refill rebuilds.
+        delete p->mobileTreeWidget->takeTopLevelItem(0);
+        openSection(p->mobileTitleGB, false);
+        QCOMPARE(p->mobileTreeWidget->topLevelItemCount(), 3);
+        controller()->onFileLoaded();
+        delete p->mobileTreeWidget->takeTopLevelItem(0);
+        openSection(p->mobileTitleGB);
+        QCOMPARE(p->mobileTreeWidget->topLevelItemCount(), 2);
+        QVERIFY(QFile::remove(dir("savedMobileProperties/dog.vtml")));
+        openSection(p->mobileTitleGB, false);
+        QCOMPARE(rowTexts(p->mobileTreeWidget), (QStringList{"Bird.vtml", "Cat.vtml"}));
+        QCOMPARE(controller()->mobileFileTimes.keys(), (QStringList{"Bird.vtml", "Cat.vtml"}));
+    }
+
+    void unusedLoaderMakesItsRowsInTheGuiThread()
+    {
+        FileLoaderThread loader(controller(), {"dog.vtml", "Bird.vtml", "Cat.vtml"}, 1);
+        QSignalSpy loaded(&loader, &FileLoaderThread::filesLoaded);
+        loader.start();
+        QTRY_COMPARE(loaded.count(), 1);
+        // Base names of the files that read; the damaged one is left out.
+        QCOMPARE(rowTexts(page()->mobileTreeWidget), (QStringList{"dog", "Cat"}));
+        QCOMPARE(currentTimestamp().size(), 17);
+    }
+
     void screenshot()
     {
         LibraryHeaderWidget *p = page();
@@ -430,8 +461,15 @@ private slots:
         openSection(p->customTitleGB);
         openSection(p->mobileTitleGB);
         app->window->resize(1400, 900);
-        QTest::qWait(50);
-        QVERIFY(app->window->centralWidget->leftPanel->grab().save(vt::testOutputDir() + "/library_page.png"));
+        for (const QString theme : {"White", "Black"}) {
+            app->window->controller->themeSelectionChanged(theme);
+            // The rows take their icons from the theme word when the lists fill.
+            openSection(p->customTitleGB, false);
+            openSection(p->customTitleGB);
+            QTest::qWait(50);
+            QVERIFY(app->window->centralWidget->leftPanel->grab().save(
+                vt::testOutputDir() + "/library_page_" + theme + ".png"));
+        }
     }
 
 private:
