@@ -228,40 +228,32 @@ private slots:
                  dir(image ? "savedLibraryProperties/photo.vtdl" : "savedLibraryProperties/Star.vtdl"));
     }
 
-    void rowIconsFollowTheThemeWord_data()
-    {
-        QTest::addColumn<QString>("theme");
-        QTest::addColumn<QString>("defaultIcon");
-        QTest::addColumn<QString>("customIcon");
-        QTest::addColumn<QString>("mobileIcon");
-        const QString light = ":/leftPanel_light/vectorType.svg";
-        const QString dark = ":/leftPanel_dark/vectorType.svg";
-        QTest::newRow("White") << "White" << light << light << light;
-        QTest::newRow("Black") << "Black" << dark << dark << dark;
-        QTest::newRow("other word") << "Grey" << QString() << dark << QString();
-    }
-
     void rowIconsFollowTheThemeWord()
     {
-        QFETCH(QString, theme);
-        QFETCH(QString, defaultIcon);
-        QFETCH(QString, customIcon);
-        QFETCH(QString, mobileIcon);
         LibraryHeaderWidget *p = page();
-        app->window->controller->themeSelection = theme;
         choose(p->vectorCheckBox);
-        openSection(p->defaultTitleGB);
-        openSection(p->customTitleGB);
-        openSection(p->mobileTitleGB);
+        const QString light = ":/leftPanel_light/vectorType.svg";
+        const QString dark = ":/leftPanel_dark/vectorType.svg";
+        const struct {
+            QString theme, defaultIcon, customIcon, mobileIcon;
+        } cases[] = {{"White", light, light, light}, {"Black", dark, dark, dark}, {"Grey", QString(), dark, QString()}};
         auto expected = [](const QString &path, bool scaled) {
             QPixmap pixmap(path);
             if (scaled && !pixmap.isNull())
                 pixmap = pixmap.scaled(100, 100, Qt::KeepAspectRatio, Qt::FastTransformation);
             return iconImage(QIcon(pixmap));
         };
-        QCOMPARE(iconImage(rowNamed(p->defaultTreeWidget, "Star")->icon(0)), expected(defaultIcon, true));
-        QCOMPARE(iconImage(rowNamed(p->customTreeWidget, "single.vtl")->icon(0)), expected(customIcon, true));
-        QCOMPARE(iconImage(rowNamed(p->mobileTreeWidget, "dog.vtml")->icon(0)), expected(mobileIcon, false));
+        for (const auto &c : cases) {
+            app->window->controller->themeSelection = c.theme;
+            // Each opening refills the list with the icons of the theme word of that moment.
+            for (ImageTitleGB *bar : {p->defaultTitleGB, p->customTitleGB, p->mobileTitleGB}) {
+                openSection(bar, false);
+                openSection(bar);
+            }
+            QCOMPARE(iconImage(rowNamed(p->defaultTreeWidget, "Star")->icon(0)), expected(c.defaultIcon, true));
+            QCOMPARE(iconImage(rowNamed(p->customTreeWidget, "single.vtl")->icon(0)), expected(c.customIcon, true));
+            QCOMPARE(iconImage(rowNamed(p->mobileTreeWidget, "dog.vtml")->icon(0)), expected(c.mobileIcon, false));
+        }
         QVERIFY(!iconImage(rowNamed(p->customTreeWidget, "single.vtl")->icon(0)).isNull());
     }
 
@@ -354,28 +346,22 @@ private slots:
         QCOMPARE(solo->icon(0).availableSizes(), QList<QSize>{QSize(100, 66)});
     }
 
-    void refusedOrCancelledSavesWriteNothing_data()
-    {
-        QTest::addColumn<QStringList>("answers");
-        QTest::newRow("cancel") << QStringList{};
-        QTest::newRow("into another folder") << QStringList{"../escaped"};
-        QTest::newRow("backslash") << QStringList{"..\\escaped"};
-        QTest::newRow("dot dot") << QStringList{".."};
-    }
-
     void refusedOrCancelledSavesWriteNothing()
     {
-        QFETCH(QStringList, answers);
         MV_DrawingItem *a = app->addRect(QRectF(0, 0, 5, 5), "a");
         scene()->selectItems({a});
         const QStringList filesBefore = QDir(app->dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         const QStringList libraryBefore = QDir(dir("savedLibraryProperties")).entryList(QDir::Files);
-        prompts->textAnswers = answers;
-        page()->customTitleGB->libraryBtn->click();
-        QCOMPARE(prompts->textRequests.size(), 1);
-        QCOMPARE(QDir(app->dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), filesBefore);
-        QCOMPARE(QDir(dir("savedLibraryProperties")).entryList(QDir::Files), libraryBefore);
-        QVERIFY(rowTexts(page()->customTreeWidget).isEmpty());
+        // Cancel, then names that would reach another folder.
+        const QList<QStringList> answers{{}, {"../escaped"}, {"..\\escaped"}, {".."}, {"."}};
+        for (const QStringList &answer : answers) {
+            prompts->textAnswers = answer;
+            page()->customTitleGB->libraryBtn->click();
+            QCOMPARE(QDir(app->dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), filesBefore);
+            QCOMPARE(QDir(dir("savedLibraryProperties")).entryList(QDir::Files), libraryBefore);
+            QVERIFY(rowTexts(page()->customTreeWidget).isEmpty());
+        }
+        QCOMPARE(prompts->textRequests.size(), answers.size());
     }
 
     void nothingSelectedAsksForNoName()
