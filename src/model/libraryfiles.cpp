@@ -82,25 +82,11 @@ bool typeFitsKind(qint32 typeId, int kind)
     }
 }
 
-ReadResult readItemFile(const QString &path, int kind)
-{
-    ReadResult result;
-    QFile file(path);
-    if (!openForReading(file, result))
-        return result;
-    QDataStream stream(&file);
-    stream >> result.firstValue;
-    result.typeId = result.firstValue;
-    if (stream.status() != QDataStream::Ok)
-        return damaged(result, -1);
-    if (!isPlotObjectType(result.typeId))
-        return failed(result, ReadResult::Unsupported, 0);
-    if (typeFitsKind(result.typeId, kind) && !readEntry(stream, result.typeId, kind, result))
-        return damaged(result, 0);
-    return result;
-}
+namespace {
 
-ReadResult readCustomFile(const QString &path, int kind)
+// Reads a library file. A custom file may begin with a count; a single item whose type does
+// not fit `kind` is known by its type id alone (its record is not read).
+ReadResult readLibraryFile(const QString &path, int kind, bool custom)
 {
     ReadResult result;
     QFile file(path);
@@ -110,7 +96,7 @@ ReadResult readCustomFile(const QString &path, int kind)
     stream >> result.firstValue;
     if (stream.status() != QDataStream::Ok)
         return damaged(result, -1);
-    result.countForm = result.firstValue >= 1 && result.firstValue <= MaxCustomEntries;
+    result.countForm = custom && result.firstValue >= 1 && result.firstValue <= MaxCustomEntries;
     const int entries = result.countForm ? result.firstValue : 1;
     if (!result.countForm)
         file.seek(0);
@@ -121,10 +107,24 @@ ReadResult readCustomFile(const QString &path, int kind)
         // Records carry no length: past an unknown type id nothing more can be read.
         if (!isPlotObjectType(result.typeId))
             return failed(result, ReadResult::Unsupported, entry);
+        if (!custom && !typeFitsKind(result.typeId, kind))
+            return result;
         if (!readEntry(stream, result.typeId, kind, result))
             return damaged(result, entry);
     }
     return result;
+}
+
+} // namespace
+
+ReadResult readItemFile(const QString &path, int kind)
+{
+    return readLibraryFile(path, kind, false);
+}
+
+ReadResult readCustomFile(const QString &path, int kind)
+{
+    return readLibraryFile(path, kind, true);
 }
 
 QString customItemPath(const QString &name)

@@ -97,32 +97,27 @@ QByteArray buildZip(const QList<ZipEntry> &entries)
         const quint32 size = quint32(e.deflated ? e.size : quint64(e.data.size()));
         const quint32 offset = quint32(out.size());
         const quint32 method = e.deflated ? 8 : 0;
+        // The fields that the local header and the directory entry share.
+        auto shared = [&](QByteArray &to) {
+            put16(to, 20);
+            put16(to, 0x800); // names in UTF-8
+            put16(to, method);
+            put16(to, 0);
+            put16(to, 0x21);
+            put32(to, crc);
+            put32(to, quint32(e.data.size()));
+            put32(to, size);
+            put16(to, quint32(e.name.size()));
+            put16(to, 0);
+        };
         put32(out, 0x04034b50);
-        put16(out, 20);
-        put16(out, 0x800); // names in UTF-8
-        put16(out, method);
-        put16(out, 0);
-        put16(out, 0x21);
-        put32(out, crc);
-        put32(out, quint32(e.data.size()));
-        put32(out, size);
-        put16(out, quint32(e.name.size()));
-        put16(out, 0);
+        shared(out);
         out += e.name;
         out += e.data;
 
         put32(directory, 0x02014b50);
         put16(directory, (3 << 8) | 20); // made by Unix
-        put16(directory, 20);
-        put16(directory, 0x800);
-        put16(directory, method);
-        put16(directory, 0);
-        put16(directory, 0x21);
-        put32(directory, crc);
-        put32(directory, quint32(e.data.size()));
-        put32(directory, size);
-        put16(directory, quint32(e.name.size()));
-        put16(directory, 0);
+        shared(directory);
         put16(directory, 0);
         put16(directory, 0);
         put16(directory, 0);
