@@ -53,6 +53,7 @@ CentralWindowController::CentralWindowController(MainWindowController *creator)
     runDocument = nullptr;
     runPolygonModeDistance = false;
     connectWidgets();
+    connectPreviewWidgets();
     setupRunDispatch();
     wifi_oldIpAddress();
     dxfImportDispatch = new DxfImportDispatch([this] { return currentScene; }, centralWindow, this);

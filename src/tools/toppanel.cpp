@@ -98,11 +98,6 @@ void MainToolsTopFrame::createAdvanceConfigWindow()
     advanceConfigScrollArea->hide();
 }
 
-ImageToolsTopFrame::ImageToolsTopFrame(QWidget *parent)
-    : QFrame(parent)
-{
-}
-
 TextToolsTopFrame::TextToolsTopFrame(QWidget *parent)
     : QFrame(parent)
 {
@@ -115,6 +110,7 @@ StackedToolsWidget::StackedToolsWidget(QWidget *parent)
     mainToolsTopFrame->buildUi();
     mainToolsTopFrame->createAdvanceConfigWindow();
     imageToolsTopFrame = new ImageToolsTopFrame(this);
+    imageToolsTopFrame->buildUi();
     vectorToolsTopFrame = new VectorToolsTopFrame(this);
     vectorToolsTopFrame->buildUi();
     textToolsTopFrame = new TextToolsTopFrame(this);

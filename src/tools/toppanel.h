@@ -1,8 +1,9 @@
 #pragma once
+#include "tools/imagetoolstopframe.h"
+#include "tools/vectortoolstopframe.h"
+
 #include <QFrame>
 #include <QStackedWidget>
-
-#include "tools/vectortoolstopframe.h"
 
 class AdvanceConfigScrollArea;
 class BannerWidget;
@@ -38,14 +39,6 @@ public:
     MV_QToolButton *addSortBtn = nullptr;
     ConfigGroupBox *configGroupBox = nullptr;
     AdvanceConfigScrollArea *advanceConfigScrollArea = nullptr;
-};
-
-// Page 1: the image tools.
-class ImageToolsTopFrame : public QFrame
-{
-    Q_OBJECT
-public:
-    explicit ImageToolsTopFrame(QWidget *parent = nullptr);
 };
 
 // Page 3: the text tools.

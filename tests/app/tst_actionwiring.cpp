@@ -248,13 +248,23 @@ private slots:
         VectorMenu *vector = menu()->vectorMenu;
         for (QAction *action : {static_cast<QAction *>(image->imageAdjustmentsAction), static_cast<QAction *>(image->imageTrimAction),
                                 static_cast<QAction *>(image->imageCropAction), static_cast<QAction *>(image->imageEraseAction)}) {
-            QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^ImagePanelController::performImageAction"));
-            action->trigger();
+            // Checkable ones twice, so that they end unchecked.
+            for (int i = action->isCheckable() ? 2 : 1; i > 0; --i) {
+                QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^ImagePanelController::performImageAction"));
+                action->trigger();
+            }
         }
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^ImageDitherPanelController::performDitheringAction"));
-        image->imageDitheringAction->trigger();
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^ImagePanelController::addImageTraceItems"));
+        {
+            PromptRecorder prompts;
+            image->imageDitheringAction->trigger();
+            QVERIFY(prompts.sawText(QStringLiteral("This function is under development, and the results may not be accurate.")));
+            image->imageDitheringAction->trigger();
+        }
+        // Tracing nothing still pushes its (empty) add and hide steps.
+        const int steps = scene()->undoStack->count();
         image->imageTraceAction->trigger();
+        QTRY_COMPARE(scene()->undoStack->count(), steps + 2);
+        PromptRecorder prompts; // Nesting first shows that it is under development
         for (QAction *action : vector->actions()) {
             if (action == vector->sketchFillAndStrokeAction || action->isSeparator())
                 continue;
