@@ -35,8 +35,10 @@ QThread *LibraryPanelController::launchDownload(LibraryDownload *worker, const c
     connect(worker, SIGNAL(downloadFinished(bool, QString)), this, finishedSlot);
     connect(worker, SIGNAL(extractFinished(bool, QString)), this, extractSlot);
     connect(worker, SIGNAL(downloadProgress(QString)), this, progressSlot);
-    // The worker ends in its own thread as the thread finishes; the thread object after it.
+    // The worker ends in its own thread as the thread finishes; the thread object after it,
+    // in this thread.
     connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::finished, this, [this, thread] {
         if (defaultDownloadThread == thread) {
             defaultDownloadThread = nullptr;
@@ -46,7 +48,6 @@ QThread *LibraryPanelController::launchDownload(LibraryDownload *worker, const c
             mobileDownloadThread = nullptr;
             mobileDownloadWorker = nullptr;
         }
-        thread->deleteLater();
     });
     thread->start(QThread::InheritPriority);
     return thread;
