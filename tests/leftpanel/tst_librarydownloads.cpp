@@ -254,6 +254,7 @@ private slots:
         QTest::newRow("not found") << "404" << "Download Failed" << "Network Issue: ";
         QTest::newRow("cancel") << "cancel" << "Process Failed" << "Download cancelled";
         QTest::newRow("time-out") << "timeout" << "Download Failed" << "Download timed out";
+        QTest::newRow("plain http elsewhere") << "http" << "Download Failed" << "Network Issue: plain http is refused";
     }
 
     void eachFailureIsReportedOnce()
@@ -266,6 +267,8 @@ private slots:
             server->routes[library.archivePath()] = {200, QByteArray(), -1, true};
         if (failure == "timeout")
             controller()->downloadTimeoutMs = 300;
+        if (failure == "http")
+            useServer(QUrl("http://downloads.example.org/library"));
         downloadButton(library)->click();
         if (failure == "cancel") {
             QTRY_COMPARE(server->requestedPaths.size(), 1);
