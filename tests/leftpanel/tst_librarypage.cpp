@@ -449,6 +449,13 @@ private slots:
         app->window->resize(1400, 900);
         for (const QString theme : {"White", "Black"}) {
             app->window->controller->themeSelectionChanged(theme);
+            // The theme reaches the bars and their buttons.
+            const QString folder = theme == "White" ? ":/leftPanel_light/" : ":/leftPanel_dark/";
+            for (ImageTitleGB *bar : {p->defaultTitleGB, p->customTitleGB, p->mobileTitleGB})
+                QVERIFY(bar->styleSheet().contains(theme == "White" ? "#99D8FF" : "#4F4F4F"));
+            QCOMPARE(iconImage(p->mobileTitleGB->libraryBtn->icon()), iconImage(QIcon(folder + "downloadIcon.svg")));
+            QCOMPARE(iconImage(p->customTitleGB->libraryBtn->icon()), iconImage(QIcon(folder + "addToLib.svg")));
+            QCOMPARE(iconImage(p->customTitleGB->deleteBtn->icon()), iconImage(QIcon(folder + "deleteIcon.svg")));
             // The rows take their icons from the theme word when the lists fill.
             openSection(p->customTitleGB, false);
             openSection(p->customTitleGB);
