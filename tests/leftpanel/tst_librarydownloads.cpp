@@ -12,7 +12,13 @@
 #include "leftpanel/librarydownload.h"
 #include "leftpanel/libraryheaderwidget.h"
 #include "leftpanel/librarypanelcontroller.h"
+#include "machine/machine.h"
+#include "machine/machinecontroller.h"
+#include "machinepanel/graphics_machinerunwidget.h"
 #include "model/itemstream.h"
+#include "model/mv_textitem.h"
+#include "simulatedmachine.h"
+#include "streamdecoder.h"
 #include "widgets/mv_qpushbutton.h"
 #include "widgets/mv_qtoolbutton.h"
 
@@ -20,19 +26,27 @@
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QSslConfiguration>
+#include <QSignalSpy>
 #include <QSslSocket>
 #include <QTest>
 #include <QThread>
+#include <QUndoStack>
 
 using namespace libtest;
 
 namespace {
 
-QByteArray itemRecord(const QString &name)
+// A drawing's record; `storedLists` also stores command lists in it, as a hostile server could.
+QByteArray itemRecord(const QString &name, const QStringList &storedLists = {})
 {
     QPainterPath p;
     p.addEllipse(0, 0, 20, 20);
     MV_DrawingItem item(p, name, QTransform::fromTranslate(3, 4));
+    if (!storedLists.isEmpty()) {
+        item.setPlotMode(PlotFillAndOutline);
+        item.infillCommands = storedLists;
+        item.outlineCommands = storedLists;
+    }
     QByteArray bytes;
     QDataStream s(&bytes, QIODevice::WriteOnly);
     writeItemRecord(s, &item);
@@ -327,6 +341,63 @@ private slots:
         QTRY_COMPARE(box(library)->text(), QStringLiteral("Extraction Completed."));
         QCOMPARE(server->requestedPaths.size(), 2);
     }
+
+    // A downloaded item is data: the command lists stored in it never reach the machine; the run
+    // sends what it builds from the item's shape.
+    void downloadedItemsStoredCommandsNeverReachTheMachine()
+    {
+        SimulatedMachine sim;
+        QVERIFY(sim.isValid());
+        app->window->controller->machineController->serialPortConnect(sim.portName());
+        QTRY_COMPARE_WITH_TIMEOUT(app->window->machine->machineStatus.load(), int(Ready), 5000);
+
+        const Library library{false};
+        // "B...s" would move the head around a frame if it reached the machine.
+        const QStringList stored{"EVIL", "B0y0w500h500s"};
+        // A text object: the run builds no lists for it, so before, the stored ones went out.
+        MV_TextItem words("words", "Words", QTransform::fromTranslate(40, 0));
+        words.setPlotMode(PlotFillAndOutline);
+        words.infillCommands = stored;
+        words.outlineCommands = stored;
+        QByteArray wordsRecord;
+        QDataStream out(&wordsRecord, QIODevice::WriteOnly);
+        writeItemRecord(out, &words);
+        server->routes[library.archivePath()] = {
+            200,
+            buildZip({file("savedLibraryProperties/Star.vtdl", itemRecord("Star", stored)),
+                      file("savedLibraryProperties/Words.vtdl", wordsRecord)}),
+            -1, false};
+        downloadButton(library)->click();
+        QTRY_COMPARE(box(library)->text(), QStringLiteral("Extraction Completed."));
+        app->window->show();
+        app->window->centralWidget->leftPanel->headerWidget->libraryTabBtn->click();
+        page()->vectorCheckBox->click();
+        page()->defaultTitleGB->hideBtn->setChecked(true);
+        QTreeWidget *list = page()->defaultTreeWidget;
+        QCOMPARE(list->topLevelItemCount(), 2);
+        for (int row = 0; row < 2; ++row)
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(row)).center());
+        QCOMPARE(app->central()->currentScene->undoStack->count(), 2);
+
+        QSignalSpy run(app->central(), &CentralWindowController::runProcessSignal);
+        app->tabs()->machineRunWidget->runBtn->click();
+        QTRY_COMPARE_WITH_TIMEOUT(run.count(), 1, 30000);
+        const QString stream = run.first().first().toString();
+        const streamdecoder::Result sent = streamdecoder::decode(stream);
+        QVERIFY2(sent.ok, qPrintable(sent.describe()));
+        QCOMPARE(sent.blocks.size(), 2); // the drawing's hatch and outline, built anew
+        const QByteArray header = QStringLiteral("M%1e").arg(stream.size()).toLatin1();
+        QVERIFY(QTest::qWaitFor([&] { return sim.received().contains(header); }, 20000));
+        const int at = sim.received().indexOf(header);
+        QVERIFY(sim.waitForBytes(at + header.size() + stream.size(), 30000));
+        const QByteArray received = sim.received();
+        QCOMPARE(received.mid(at + header.size()), stream.toLatin1());
+        for (const QString &command : stored)
+            QVERIFY2(!received.contains(command.toLatin1()), qPrintable(command));
+        QVERIFY(prompts->messages.isEmpty());
+        app->window->controller->machineController->serialPortDisconnect();
+    }
+
 };
 
 VT_REGISTER_TEST(TestLibraryDownloads);
