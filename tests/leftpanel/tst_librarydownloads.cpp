@@ -36,12 +36,9 @@ using namespace libtest;
 
 namespace {
 
-// A drawing's record; `storedLists` also stores command lists in it, as a hostile server could.
-QByteArray itemRecord(const QString &name, const QStringList &storedLists = {})
+// The object's record; `storedLists` also stores command lists in it, as a hostile server could.
+QByteArray recordOf(MV_PlotObject &item, const QStringList &storedLists = {})
 {
-    QPainterPath p;
-    p.addEllipse(0, 0, 20, 20);
-    MV_DrawingItem item(p, name, QTransform::fromTranslate(3, 4));
     if (!storedLists.isEmpty()) {
         item.setPlotMode(PlotFillAndOutline);
         item.infillCommands = storedLists;
@@ -51,6 +48,14 @@ QByteArray itemRecord(const QString &name, const QStringList &storedLists = {})
     QDataStream s(&bytes, QIODevice::WriteOnly);
     writeItemRecord(s, &item);
     return bytes;
+}
+
+QByteArray itemRecord(const QString &name, const QStringList &storedLists = {})
+{
+    QPainterPath p;
+    p.addEllipse(0, 0, 20, 20);
+    MV_DrawingItem item(p, name, QTransform::fromTranslate(3, 4));
+    return recordOf(item, storedLists);
 }
 
 // Names in the working folder that a download may not leave behind.
@@ -356,16 +361,10 @@ private slots:
         const QStringList stored{"EVIL", "B0y0w500h500s"};
         // A text object: the run builds no lists for it, so before, the stored ones went out.
         MV_TextItem words("words", "Words", QTransform::fromTranslate(40, 0));
-        words.setPlotMode(PlotFillAndOutline);
-        words.infillCommands = stored;
-        words.outlineCommands = stored;
-        QByteArray wordsRecord;
-        QDataStream out(&wordsRecord, QIODevice::WriteOnly);
-        writeItemRecord(out, &words);
         server->routes[library.archivePath()] = {
             200,
             buildZip({file("savedLibraryProperties/Star.vtdl", itemRecord("Star", stored)),
-                      file("savedLibraryProperties/Words.vtdl", wordsRecord)}),
+                      file("savedLibraryProperties/Words.vtdl", recordOf(words, stored))}),
             -1, false};
         downloadButton(library)->click();
         QTRY_COMPARE(box(library)->text(), QStringLiteral("Extraction Completed."));

@@ -1,5 +1,6 @@
 // Library item files: the single-item and the count layout, how readers tell them apart,
 // the item-type filter, damaged files, and the refusals and safety of the custom save.
+#include "libraryfixtures.h"
 #include "modelfixture.h"
 #include "testregistry.h"
 
@@ -51,9 +52,7 @@ QByteArray readAll(const QString &path)
 
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    QVERIFY(libtest::writeFile(path, bytes));
 }
 
 // The records of `objects` in the stream form library files use, without a count.
