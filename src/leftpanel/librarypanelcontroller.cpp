@@ -81,10 +81,12 @@ LibraryPanelController::LibraryPanelController(LeftPanelController *parent)
 LibraryPanelController::~LibraryPanelController()
 {
     // A download under way ends with the program; its unfinished archive goes with its worker.
+    // The thread object goes at once: its own release would wait for an event loop.
     for (QThread *thread : {defaultDownloadThread, mobileDownloadThread}) {
         if (!thread)
             continue;
-        endDownloadThread(thread);
+        thread->quit();
+        thread->wait();
         delete thread;
     }
 }

@@ -347,6 +347,27 @@ private slots:
         QCOMPARE(server->requestedPaths.size(), 2);
     }
 
+    // Closing the program while both libraries download ends their threads and leaves no
+    // partial archive behind.
+    void closingWhileDownloadingLeavesNothing()
+    {
+        for (const Library &library : {Library{false}, Library{true}}) {
+            const QByteArray zip = archiveOf(library);
+            server->routes[library.archivePath()] = {200, zip, zip.size() / 2, false};
+            downloadButton(library)->click();
+        }
+        QTRY_COMPARE(server->requestedPaths.size(), 2);
+        QTRY_VERIFY(box(Library{true})->text() != QStringLiteral("Downloading from the server: 0%"));
+        QPointer<QThread> threads[] = {thread(Library{false}), thread(Library{true})};
+        QVERIFY(threads[0] && threads[1]);
+        app->window.reset();
+        QVERIFY(!threads[0] && !threads[1]);
+        QCOMPARE(leftovers(app->dir()), QStringList());
+        QVERIFY(!QDir(app->dir()).exists(Library{false}.folder()));
+        QVERIFY(!QDir(app->dir()).exists(Library{true}.folder()));
+        QVERIFY(prompts->messages.isEmpty());
+    }
+
     // A downloaded item is data: the command lists stored in it never reach the machine; the run
     // sends what it builds from the item's shape.
     void downloadedItemsStoredCommandsNeverReachTheMachine()
