@@ -10,6 +10,7 @@
 #include "widgets/mv_qpushbutton.h"
 #include "widgets/mv_qslider.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QLineEdit>
 #include <QSignalSpy>
 
@@ -199,6 +200,30 @@ private slots:
         auto picture = [](const QIcon &icon) { return icon.pixmap(QSize(44, 38)).toImage(); };
         QCOMPARE(picture(box->minusBtn->icon()), picture(*(upDownArrows ? box->upIcon : box->leftIcon)));
         QCOMPARE(picture(box->plusBtn->icon()), picture(*(upDownArrows ? box->downIcon : box->rightIcon)));
+    }
+
+    // With no machine port the Connect button is disabled, and it looks it: a faded picture and no
+    // glow under the pointer (the grey plug looked as alive as ever and a click did nothing).
+    void connectWithoutAPortLooksDisabled()
+    {
+        PanelApp app(false);
+        MV_QToolButton *connectBtn = app.connectBox()->serialConnectBtn;
+        if (connectBtn->isEnabled())
+            QSKIP("this computer offers a machine port");
+        auto meanAlpha = [connectBtn](QIcon::Mode mode) {
+            const QImage image = connectBtn->icon().pixmap(connectBtn->iconSize(), mode).toImage();
+            qint64 sum = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    sum += qAlpha(image.pixel(x, y));
+            return double(sum) / (image.width() * image.height());
+        };
+        QVERIFY(meanAlpha(QIcon::Disabled) < 0.5 * meanAlpha(QIcon::Normal));
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(connectBtn, &enter);
+        auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(connectBtn->graphicsEffect());
+        QVERIFY(shadow);
+        QCOMPARE(int(shadow->blurRadius()), connectBtn->normalBlurRadius);
     }
 
     void powerFromText_data()
