@@ -7,6 +7,7 @@
 
 #include <QButtonGroup>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -27,7 +28,13 @@ void HeaderWidget::buildUi()
         button->normalBlurRadius = 5;
         button->hoverBlurRadius = 8;
         applyDropShadow(button, 5, button->normalShadowColor, QPoint(0, 0));
-        button->setMinimumSize(56, 20);
+        // The chosen tab shows its label in bold 9 pt: room for that, with the sheets' 3 px padding
+        // on each side and a little air, so the label never loses its first letter.
+        QFont chosen = button->font();
+        chosen.setPointSize(9);
+        chosen.setBold(true);
+        const int labelWidth = QFontMetrics(chosen).horizontalAdvance(text) + 2 * 3 + 8;
+        button->setMinimumSize(qMax(56, labelWidth), 20);
         return button;
     };
     layersTabBtn = make("Layers", "layersTabBtn");
