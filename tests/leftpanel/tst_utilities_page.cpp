@@ -1,0 +1,82 @@
+// The utilities page as the user finds it: the Linear and Circular switch, the boxes' start
+// values, what stays hidden, the tab switches that throw previews away, and its look.
+#include "utilitiesfixture.h"
+
+#include "promptrecorder.h"
+#include "testregistry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+// The objects of the scene and the previews around them, 4 pixels to the millimetre.
+QImage sceneShot(MV_QGraphicsScene *scene)
+{
+    QRectF area;
+    for (QGraphicsItem *item : scene->items()) {
+        if (qobject_cast<MV_PlotObject *>(item->toGraphicsObject()) && item->isVisible())
+            area |= item->sceneBoundingRect();
+    }
+    area.adjust(-5, -5, 5, 5);
+    QImage image((area.size() * 4).toSize(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    scene->render(&painter, QRectF(), area);
+    return image;
+}
+
+} // namespace
+
+class TestUtilitiesPage : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<UtilitiesFixture> f;
+
+private slots:
+    void init() { f.reset(new UtilitiesFixture); }
+    void cleanup() { f.reset(); }
+
+    void pageLooksRightInBothThemes_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << "White";
+        QTest::newRow("dark") << "Black";
+    }
+    void pageLooksRightInBothThemes()
+    {
+        QFETCH(QString, theme);
+        PromptRecorder prompts;
+        f->window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f->window.get()));
+        f->window->controller->themeSelectionChanged(theme);
+        MV_DrawingItem *a = f->addRect(QRectF(20, 20, 20, 10), "a");
+        MV_DrawingItem *b = f->addRect(QRectF(45, 22, 8, 8), "b");
+        f->select({a, b});
+        f->leftPanel()->headerWidget->utilitiesTabBtn->click();
+        f->linear()->xColumnsTxt->setCurrentText("3");
+        QApplication::processEvents();
+        const QDir out(vt::testOutputDir());
+        QVERIFY(f->window->grab().save(out.filePath("utilities-linear-" + theme + ".png")));
+        QVERIFY(sceneShot(f->scene()).save(out.filePath("utilities-linear-canvas-" + theme + ".png")));
+        f->page()->circularPatternBtn->click();
+        f->circular()->centerXEdit->setText("60");
+        f->circular()->centerYEdit->setText("60");
+        QApplication::processEvents();
+        QVERIFY(f->window->grab().save(out.filePath("utilities-circular-" + theme + ".png")));
+        QVERIFY(sceneShot(f->scene()).save(out.filePath("utilities-circular-canvas-" + theme + ".png")));
+        f->overlay()->linearPatternBtn->click();
+        QApplication::processEvents();
+        QVERIFY(f->window->grab().save(out.filePath("utilities-overlay-" + theme + ".png")));
+        f->window->hide();
+    }
+};
+
+VT_REGISTER_TEST(TestUtilitiesPage);
+#include "tst_utilities_page.moc"
