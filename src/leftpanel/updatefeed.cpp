@@ -2,7 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QVersionNumber>
+#include <QList>
 
 namespace updatefeed {
 
@@ -12,21 +12,40 @@ const char *const FeedFileName = "updates.json";
 
 namespace {
 
-// The version number of a text made only of dotted numbers; null for anything else.
-QVersionNumber strictVersion(const QString &text)
+// The numbers of a text made only of dotted numbers, trailing zeros dropped; false for anything
+// else. (QVersionNumber is not used: this compiler's optimiser breaks its inline storage.)
+bool versionParts(const QString &text, QList<qulonglong> &parts)
 {
-    int suffix = 0;
-    const QVersionNumber version = QVersionNumber::fromString(text, &suffix);
-    return suffix == text.size() ? version : QVersionNumber();
+    parts.clear();
+    for (const QString &part : text.split(QLatin1Char('.'))) {
+        if (part.isEmpty() || part.size() > 18)
+            return false;
+        for (const QChar c : part) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        }
+        parts.append(part.toULongLong());
+    }
+    while (!parts.isEmpty() && parts.last() == 0)
+        parts.removeLast();
+    return true;
 }
 
 } // namespace
 
 bool isNewerVersion(const QString &published, const QString &installed)
 {
-    const QVersionNumber newer = strictVersion(published);
-    const QVersionNumber current = strictVersion(installed);
-    return !newer.isNull() && !current.isNull() && QVersionNumber::compare(newer.normalized(), current.normalized()) > 0;
+    QList<qulonglong> newer;
+    QList<qulonglong> current;
+    if (!versionParts(published, newer) || !versionParts(installed, current))
+        return false;
+    for (int i = 0; i < qMax(newer.size(), current.size()); ++i) {
+        const qulonglong a = newer.value(i, 0);
+        const qulonglong b = current.value(i, 0);
+        if (a != b)
+            return a > b;
+    }
+    return false;
 }
 
 Reading readFeed(const QByteArray &json)

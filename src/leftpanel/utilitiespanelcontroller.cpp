@@ -16,6 +16,8 @@
 #include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
+#include "platform/downloadserver.h"
+#include "platform/savefile.h"
 #include "platform/workingdir.h"
 #include "widgets/mv_qcheckbox.h"
 #include "widgets/mv_qcombobox.h"
@@ -28,7 +30,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QSignalBlocker>
 #include <functional>
 
@@ -36,6 +41,8 @@ namespace {
 
 // Coupled writes allowed per edit: two round trips of step and end.
 constexpr int MaxCoupledWrites = 4;
+// A feed download that receives nothing for this long has failed.
+constexpr int FeedTimeoutMs = 60000;
 
 MV_PlotObject *plotObjectOf(QGraphicsItem *item)
 {
@@ -497,6 +504,65 @@ void UtilitiesPanelController::checkForUpdates()
 
 void UtilitiesPanelController::downloadUpdateFeed()
 {
+    QUrl url = platform::downloadServerUrl();
+    url.setPath(url.path() + QLatin1Char('/') + QLatin1String(updatefeed::FeedFileName));
+    QString reason;
+    if (!platform::isAllowedDownloadUrl(url, &reason)) {
+        qWarning() << "Download failed:" << reason;
+        return;
+    }
+    // The feed replaces updates.json only once all of it arrived.
+    auto *feed = new QSaveFile(QDir(dataFolder).filePath(QLatin1String(updatefeed::FeedFileName)));
+    if (!feed->open(QIODevice::WriteOnly)) {
+        qWarning() << "Download failed: cannot write" << feed->fileName() << feed->errorString();
+        delete feed;
+        return;
+    }
+    if (!network)
+        network = new QNetworkAccessManager(this);
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setTransferTimeout(FeedTimeoutMs);
+    QNetworkReply *reply = network->get(request);
+    // A transfer that ends early takes its unfinished file along; the old feed stays.
+    feed->setParent(reply);
+    connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
+        QString why;
+        if (platform::isAllowedDownloadUrl(target, &why)) {
+            emit reply->redirectAllowed();
+            return;
+        }
+        qWarning() << "Download failed: redirected to a refused address:" << why;
+        reply->abort();
+    });
+    connect(reply, &QNetworkReply::readyRead, feed, [reply, feed] {
+        const QByteArray data = reply->readAll();
+        if (feed->write(data) != data.size())
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, feed] { onDownloadFinished(reply, feed); });
+}
+
+void UtilitiesPanelController::onDownloadFinished(QNetworkReply *reply, QSaveFile *feed)
+{
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    QString problem;
+    if (reply->error() != QNetworkReply::NoError)
+        problem = reply->errorString();
+    else if (status < 200 || status > 299)
+        problem = QStringLiteral("the server replied %1").arg(status);
+    else {
+        QString error;
+        if (feed->write(reply->readAll()) < 0 || !platform::commitCompletely(*feed, &error))
+            problem = QStringLiteral("cannot write %1: %2")
+                          .arg(feed->fileName(), error.isEmpty() ? feed->errorString() : error);
+    }
+    if (!problem.isEmpty()) {
+        qWarning() << "Download failed:" << problem;
+        return;
+    }
+    qDebug() << "JSON file downloaded successfully.";
 }
 
 void UtilitiesPanelController::checkUpdateVersions()

@@ -23,6 +23,8 @@ class QAbstractButton;
 class QComboBox;
 class QGraphicsItem;
 class QNetworkAccessManager;
+class QNetworkReply;
+class QSaveFile;
 class UtilitiesHeaderWidget;
 class VideoCapture;
 
@@ -79,6 +81,8 @@ private slots:
     void addCircularPatterns();
     void circleDistanceChanged();
     void circleEndPositionChanged();
+    // The feed download's end: the feed replaces updates.json only when it arrived whole.
+    void onDownloadFinished(QNetworkReply *reply, QSaveFile *feed);
     // The canvas overlay's linear pattern box.
     void previewOverlayPattern();
     void addOverlayPattern();
