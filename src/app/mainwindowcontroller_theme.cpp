@@ -514,6 +514,9 @@ void ThemePass::leftPanel() const
         utilities->circularPatternBtn->setStyleSheet(kTabButton.in(light));
         utilities->currentPositionLabel->setStyleSheet("QLabel{background:transparent;" + labels
                                                        + "font:normal bold 8pt 'Arial';}");
+        // The update window is a window of its own: it needs the theme's background under its texts.
+        utilities->checkUpdateGB->setStyleSheet(
+            QStringLiteral("CheckUpdateGB{background:%1;border:none;}").arg(light ? "#F0F1F2" : "#151A1C"));
     }
     sheetOfClass("LinearGroupBox", kCombo.in(light) + kPatternInputs.in(light));
     sheetOfClass("CircularGroupBox", kCombo.in(light) + kPatternInputs.in(light));

@@ -89,6 +89,37 @@ private slots:
         QCOMPARE(MV_QGraphicsScene::distributionShifts(rects), shifts);
     }
 
+    // The texts the step and end exchange writes; a huge step still gives a text.
+    void couplingTexts_data()
+    {
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("end");
+        QTest::addColumn<double>("step");
+        QTest::addColumn<double>("copies");
+        QTest::addColumn<QString>("stepText");
+        QTest::addColumn<QString>("endText");
+        QTest::newRow("thirds") << 0.0 << 100.0 << 33.0 << 3.0 << "33.33" << "99";
+        QTest::newRow("negative end truncates toward zero") << 0.0 << -100.0 << -33.3 << 3.0 << "-33.33" << "-99";
+        QTest::newRow("no copies") << 10.0 << 20.0 << 5.0 << 0.0 << "0.00" << "360";
+        QTest::newRow("huge step") << 0.0 << 1e300 << 1e300 << 2.0 << QString::number(5e299, 'f', 2) << "2e+300";
+    }
+    void couplingTexts()
+    {
+        QFETCH(double, start);
+        QFETCH(double, end);
+        QFETCH(double, step);
+        QFETCH(double, copies);
+        QFETCH(QString, stepText);
+        QFETCH(QString, endText);
+        CircularPatternSettings s;
+        s.startAngle = start;
+        s.endAngle = end;
+        s.stepAngle = step;
+        s.copies = copies;
+        QCOMPARE(pattern::stepTextFor(s), stepText);
+        QCOMPARE(pattern::endTextFor(s), endText);
+    }
+
     void overlayIsOnTheCanvas()
     {
         UtilitiesFixture f;

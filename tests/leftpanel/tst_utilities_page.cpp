@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -74,6 +75,18 @@ private slots:
         f->overlay()->linearPatternBtn->click();
         QApplication::processEvents();
         QVERIFY(f->window->grab().save(out.filePath("utilities-overlay-" + theme + ".png")));
+        f->overlay()->linearPatternBtn->click();
+
+        QFile feed(QDir(f->dir()).filePath("updates.json"));
+        QVERIFY(feed.open(QIODevice::WriteOnly));
+        feed.write("{\"boards\": {\"v14\": {\"version\": \"1.0.3\"}}}");
+        feed.close();
+        CheckUpdateGB *update = f->page()->checkUpdateGB;
+        update->show();
+        update->checkVersionsBtn->click();
+        QVERIFY(QTest::qWaitForWindowExposed(update));
+        QVERIFY(update->grab().save(out.filePath("utilities-update-" + theme + ".png")));
+        update->close();
         f->window->hide();
     }
 };
