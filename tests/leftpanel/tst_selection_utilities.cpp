@@ -12,12 +12,7 @@
 
 namespace {
 
-bool near(const QRectF &a, const QRectF &b)
-{
-    const qreal e = 1e-6;
-    return qAbs(a.left() - b.left()) < e && qAbs(a.top() - b.top()) < e && qAbs(a.right() - b.right()) < e
-           && qAbs(a.bottom() - b.bottom()) < e;
-}
+const auto near = &UtilitiesFixture::near;
 
 } // namespace
 

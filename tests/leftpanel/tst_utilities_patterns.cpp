@@ -47,12 +47,7 @@ private:
     QtMessageHandler previous = nullptr;
 };
 
-bool near(const QRectF &a, const QRectF &b)
-{
-    const qreal e = 1e-6;
-    return qAbs(a.left() - b.left()) < e && qAbs(a.top() - b.top()) < e && qAbs(a.right() - b.right()) < e
-           && qAbs(a.bottom() - b.bottom()) < e;
-}
+const auto near = &UtilitiesFixture::near;
 
 QString describe(const QRectF &r)
 {

@@ -74,8 +74,12 @@ bool writeFile(const QString &path, const QByteArray &data)
 class TestUtilitiesUpdate : public QObject
 {
     Q_OBJECT
+    std::unique_ptr<UtilitiesFixture> fixture;
 
 private slots:
+    void initTestCase() { fixture.reset(new UtilitiesFixture); }
+    void cleanupTestCase() { fixture.reset(); }
+
     void versionsCompareAsNumbers_data()
     {
         QTest::addColumn<QString>("published");
@@ -129,12 +133,17 @@ private slots:
         QFETCH(QString, status);
         QFETCH(bool, updateNow);
         QFETCH(QString, warning);
-        UtilitiesFixture f;
+        UtilitiesFixture &f = *fixture;
+        QFile::remove(QDir(f.dir()).filePath("updates.json"));
         if (!warning.isEmpty())
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^" + QRegularExpression::escape(warning)));
         if (!json.isEmpty())
             QVERIFY(writeFile(QDir(f.dir()).filePath("updates.json"), json));
         CheckUpdateGB *window = f.page()->checkUpdateGB;
+        // As built: what an earlier check wrote must not count.
+        window->versionLabel->setText("Current Version: 1.5.2");
+        window->statusLabel->clear();
+        window->updateNowBtn->hide();
         window->checkVersionsBtn->click();
         QCOMPARE(window->versionLabel->text(), version);
         QCOMPARE(window->statusLabel->text(), status);
@@ -145,7 +154,7 @@ private slots:
     // the one before.
     void downloadKeepsOnlyAWholeFeed()
     {
-        UtilitiesFixture f;
+        UtilitiesFixture &f = *fixture;
         FeedServer server;
         QVERIFY(server.isListening());
         QVERIFY(writeFile(QDir(f.dir()).filePath("downloadServer.txt"),
@@ -186,7 +195,7 @@ private slots:
     // binary there untouched.
     void updateNowConvertsTheFirmwareFile()
     {
-        UtilitiesFixture f;
+        UtilitiesFixture &f = *fixture;
         const QDir folder(f.dir());
         const QString hex = folder.filePath("Vantrel_Pro_v9_board_Yellow_15_3.hex");
         const QString bin = folder.filePath("Vantrel_Pro_v9.bin");

@@ -52,6 +52,13 @@ public:
         scene()->selectItems(objects);
     }
 
+    static bool near(const QRectF &a, const QRectF &b)
+    {
+        const qreal e = 1e-6;
+        return qAbs(a.left() - b.left()) < e && qAbs(a.top() - b.top()) < e && qAbs(a.right() - b.right()) < e
+               && qAbs(a.bottom() - b.bottom()) < e;
+    }
+
     // Undo texts from the first step to the current one.
     QStringList history() const
     {
