@@ -7,6 +7,7 @@
 #include "widgets/mv_qtoolbutton.h"
 #include "widgets/windowbuttonswidget.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -114,10 +115,31 @@ StackedToolsWidget::StackedToolsWidget(QWidget *parent)
     vectorToolsTopFrame = new VectorToolsTopFrame(this);
     vectorToolsTopFrame->buildUi();
     textToolsTopFrame = new TextToolsTopFrame(this);
+    textToolsTopFrame->buildUi();
+    // The image and vector pages each keep an exclusive group, empty so far, for tools whose
+    // second click switches them off.
+    uncheckOnSecondClick(imageToolsTopFrame->imageButtonGroup, &imageToolsTopFrame->rememberedButton);
+    uncheckOnSecondClick(vectorToolsTopFrame->toolButtonGroup, &vectorToolsTopFrame->lastCheckedButton);
     addWidget(mainToolsTopFrame);
     addWidget(imageToolsTopFrame);
     addWidget(vectorToolsTopFrame);
     addWidget(textToolsTopFrame);
+}
+
+void StackedToolsWidget::uncheckOnSecondClick(QButtonGroup *group, QAbstractButton **remembered)
+{
+    if (!group || !remembered)
+        return;
+    connect(group, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonPressed), group,
+            [group, remembered](QAbstractButton *) { *remembered = group->checkedButton(); });
+    connect(group, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), group,
+            [group, remembered](QAbstractButton *button) {
+                if (button != *remembered)
+                    return;
+                group->setExclusive(false);
+                button->setChecked(false);
+                group->setExclusive(true);
+            });
 }
 
 TopPanel::TopPanel(QWidget *parent)

@@ -8,8 +8,12 @@
 #include "tools/imagemenu.h"
 #include "tools/toolpanelcontrollers.h"
 #include "tools/toppanel.h"
+#include "tools/vectormenu.h"
 #include "widgets/mv_qaction.h"
 #include "widgets/mv_qtoolbutton.h"
+
+#include <QDebug>
+#include <QSet>
 
 TopPanelController::TopPanelController(MainWindowController *parent)
     : QObject(parent)
@@ -24,39 +28,73 @@ TopPanelController::TopPanelController(MainWindowController *parent)
     imageDitherPanelController->updateSlots();
     vectorPanelController = new VectorPanelController(this, stack->vectorToolsTopFrame, mainWindow);
     textPanelController = new TextPanelController(this, stack->textToolsTopFrame, mainWindow);
+    textPanelController->connectWidgets();
     configPanelController = new ConfigPanelController(this, stack->mainToolsTopFrame);
     advanceConfigPanelController = new AdvanceConfigPanelController(this, stack->mainToolsTopFrame);
     bindToolButtons();
 }
 
+QList<TopPanelController::ToolBinding> TopPanelController::toolBindings() const
+{
+    StackedToolsWidget *stack = topPanel->stackedToolsWidget;
+    MainToolsTopFrame *main = stack->mainToolsTopFrame;
+    MainMenu *menu = mainWindow->mainMenu;
+    ImageMenu *image = menu->imageMenu;
+    VectorMenu *vector = menu->vectorMenu;
+    QWidget *imageFrame = stack->imageToolsTopFrame;
+    QWidget *vectorFrame = stack->vectorToolsTopFrame;
+    return {
+        {main, "addConfigBtn", menu->settingsMenu->configPanelAction},
+        {main->configGroupBox, "advanceConfigTabBtn", menu->settingsMenu->advanceConfigPanelAction},
+        {main, "newPlotBtn", menu->newPlotAction},
+        {main, "openVtdBtn", menu->openAction},
+        {main, "addImagesBtn", menu->addImageAction},
+        {main, "addSVGBtn", menu->addSVGAction},
+        {main, "addDXFBtn", menu->addDXFAction},
+        {main, "drawLineBtn", menu->drawLineAction},
+        {main, "drawRectBtn", menu->drawRectAction},
+        {main, "drawEllipseBtn", menu->drawEllipseAction},
+        {main, "drawPolygonBtn", menu->drawPolygonAction},
+        {main, "drawPenBtn", menu->drawPenAction},
+        {main, "addTextBtn", menu->addTextAction},
+        {imageFrame, "imageAdjustmentsBtn", image->imageAdjustmentsAction},
+        {imageFrame, "imageInvertBtn", image->imageInvertAction},
+        {imageFrame, "imageTrimBtn", image->imageTrimAction},
+        {imageFrame, "imageCropBtn", image->imageCropAction},
+        {imageFrame, "imageEraseBtn", image->imageEraseAction},
+        {imageFrame, "imageDitheringBtn", image->imageDitheringAction},
+        {imageFrame, "imageVectorBtn", image->imageTraceAction},
+        {imageFrame, "imageRestoreBtn", image->imageRestoreAction},
+        {vectorFrame, "vectorUniteBtn", vector->vectorUniteAction},
+        {vectorFrame, "vectorSubtractBtn", vector->vectorSubtractAction},
+        {vectorFrame, "vectorIntersectBtn", vector->vectorIntersectAction},
+        {vectorFrame, "vectorExcludeBtn", vector->vectorExcludeAction},
+        {vectorFrame, "vectorBoundaryBtn", vector->vectorBoundaryAction},
+        {vectorFrame, "vectorSimplifyBtn", vector->vectorSimplifyAction},
+        {vectorFrame, "vectorOffsetBtn", vector->vectorOffsetAction},
+        {vectorFrame, "vectorNestingBtn", vector->vectorNestingAction},
+        {vectorFrame, "vectorRestoreBtn", vector->vectorRestoreAction},
+    };
+}
+
+MV_QToolButton *TopPanelController::ToolBinding::button() const
+{
+    return frame ? frame->findChild<MV_QToolButton *>(QLatin1String(buttonName)) : nullptr;
+}
+
 void TopPanelController::bindToolButtons()
 {
-    MainToolsTopFrame *frame = topPanel->stackedToolsWidget->mainToolsTopFrame;
-    ImageToolsTopFrame *image = topPanel->stackedToolsWidget->imageToolsTopFrame;
-    MainMenu *menu = mainWindow->mainMenu;
-    ImageMenu *imageMenu = menu->imageMenu;
-    const QList<QPair<MV_QToolButton *, QAction *>> bindings{
-        {frame->addConfigBtn, menu->settingsMenu->configPanelAction},
-        {frame->newPlotBtn, menu->newPlotAction},
-        {frame->openVtdBtn, menu->openAction},
-        {frame->addImagesBtn, menu->addImageAction},
-        {frame->addSVGBtn, menu->addSVGAction},
-        {frame->addDXFBtn, menu->addDXFAction},
-        {frame->drawLineBtn, menu->drawLineAction},
-        {frame->drawRectBtn, menu->drawRectAction},
-        {frame->drawEllipseBtn, menu->drawEllipseAction},
-        {frame->drawPolygonBtn, menu->drawPolygonAction},
-        {frame->drawPenBtn, menu->drawPenAction},
-        {frame->addTextBtn, menu->addTextAction},
-        {image->imageAdjustmentsBtn, imageMenu->imageAdjustmentsAction},
-        {image->imageInvertBtn, imageMenu->imageInvertAction},
-        {image->imageTrimBtn, imageMenu->imageTrimAction},
-        {image->imageCropBtn, imageMenu->imageCropAction},
-        {image->imageEraseBtn, imageMenu->imageEraseAction},
-        {image->imageDitheringBtn, imageMenu->imageDitheringAction},
-        {image->imageVectorBtn, imageMenu->imageTraceAction},
-        {image->imageRestoreBtn, imageMenu->imageRestoreAction},
-    };
-    for (const auto &binding : bindings)
-        binding.first->setDefaultAction(binding.second);
+    const QList<ToolBinding> bindings = toolBindings();
+    // A page whose tool buttons are not built yet has none of them; one that has some must have all.
+    QSet<QWidget *> builtPages;
+    for (const ToolBinding &binding : bindings) {
+        if (binding.button())
+            builtPages.insert(binding.frame);
+    }
+    for (const ToolBinding &binding : bindings) {
+        if (MV_QToolButton *button = binding.button())
+            button->setDefaultAction(binding.action);
+        else if (builtPages.contains(binding.frame))
+            qWarning() << "Top panel: no button" << binding.buttonName << "for" << binding.action->objectName();
+    }
 }

@@ -264,6 +264,7 @@ private slots:
         const int steps = scene()->undoStack->count();
         image->imageTraceAction->trigger();
         QTRY_COMPARE(scene()->undoStack->count(), steps + 2);
+        PromptRecorder prompts; // Nesting first shows that it is under development
         for (QAction *action : vector->actions()) {
             if (action == vector->sketchFillAndStrokeAction || action->isSeparator())
                 continue;
