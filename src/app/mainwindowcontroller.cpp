@@ -134,8 +134,6 @@ void MainWindowController::connectActions()
         mainWindow->close();
     });
 
-    const ConfigProperties stored = config->readConfigPropertiesFromFile();
-    // The stored model reaches the machine panel through the central controller.
-    if (central->metaObject()->indexOfSlot("updateMachinePanelController_model(QString)") >= 0)
-        QMetaObject::invokeMethod(central, "updateMachinePanelController_model", Q_ARG(QString, stored.machineModel));
+    // The stored machine model reaches the machine, the work areas and the machine panel.
+    config->readConfigPropertiesFromFile();
 }

@@ -83,6 +83,8 @@ void MainToolsTopFrame::buildUi()
     add(addSortBtn);
 
     configGroupBox = new ConfigGroupBox(this);
+    configGroupBox->buildUi();
+    configGroupBox->ensureConfigFolder();
     configGroupBox->setFixedSize(500, 440);
     configGroupBox->setEnabled(true);
     configGroupBox->setWindowTitle("Machine Configurations");
@@ -94,6 +96,9 @@ void MainToolsTopFrame::buildUi()
 void MainToolsTopFrame::createAdvanceConfigWindow()
 {
     advanceConfigScrollArea = new AdvanceConfigScrollArea(this);
+    advanceConfigScrollArea->buildUi();
+    advanceConfigScrollArea->setFixedSize(610, 420);
+    advanceConfigScrollArea->setWindowTitle("Advance Configurations");
     advanceConfigScrollArea->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
                                             | Qt::WindowCloseButtonHint);
     advanceConfigScrollArea->hide();

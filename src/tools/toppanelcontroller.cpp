@@ -13,7 +13,6 @@
 #include "widgets/mv_qtoolbutton.h"
 
 #include <QDebug>
-#include <QSet>
 
 TopPanelController::TopPanelController(MainWindowController *parent)
     : QObject(parent)
@@ -29,8 +28,14 @@ TopPanelController::TopPanelController(MainWindowController *parent)
     vectorPanelController = new VectorPanelController(this, stack->vectorToolsTopFrame, mainWindow);
     textPanelController = new TextPanelController(this, stack->textToolsTopFrame, mainWindow);
     textPanelController->connectWidgets();
-    configPanelController = new ConfigPanelController(this, stack->mainToolsTopFrame);
-    advanceConfigPanelController = new AdvanceConfigPanelController(this, stack->mainToolsTopFrame);
+    MainToolsTopFrame *mainTools = stack->mainToolsTopFrame;
+    configPanelController = new ConfigPanelController(this, mainWindow, mainTools);
+    connect(configPanelController, &ConfigPanelController::machineModelIndexChanged, configPanelController,
+            &ConfigPanelController::updateMachineModel);
+    configPanelController->setupConnections();
+    advanceConfigPanelController = new AdvanceConfigPanelController(
+        this, mainWindow, mainTools, mainTools->advanceConfigScrollArea->advanceConfigGroupBox);
+    advanceConfigPanelController->setupConnections();
     bindToolButtons();
 }
 
@@ -38,63 +43,49 @@ QList<TopPanelController::ToolBinding> TopPanelController::toolBindings() const
 {
     StackedToolsWidget *stack = topPanel->stackedToolsWidget;
     MainToolsTopFrame *main = stack->mainToolsTopFrame;
+    ImageToolsTopFrame *image = stack->imageToolsTopFrame;
+    VectorToolsTopFrame *vector = stack->vectorToolsTopFrame;
     MainMenu *menu = mainWindow->mainMenu;
-    ImageMenu *image = menu->imageMenu;
-    VectorMenu *vector = menu->vectorMenu;
-    QWidget *imageFrame = stack->imageToolsTopFrame;
-    QWidget *vectorFrame = stack->vectorToolsTopFrame;
+    ImageMenu *imageMenu = menu->imageMenu;
+    VectorMenu *vectorMenu = menu->vectorMenu;
+#define VT_BINDING(owner, button, action) ToolBinding{#button, owner->button, action}
     return {
-        {main, "addConfigBtn", menu->settingsMenu->configPanelAction},
-        {main->configGroupBox, "advanceConfigTabBtn", menu->settingsMenu->advanceConfigPanelAction},
-        {main, "newPlotBtn", menu->newPlotAction},
-        {main, "openVtdBtn", menu->openAction},
-        {main, "addImagesBtn", menu->addImageAction},
-        {main, "addSVGBtn", menu->addSVGAction},
-        {main, "addDXFBtn", menu->addDXFAction},
-        {main, "drawLineBtn", menu->drawLineAction},
-        {main, "drawRectBtn", menu->drawRectAction},
-        {main, "drawEllipseBtn", menu->drawEllipseAction},
-        {main, "drawPolygonBtn", menu->drawPolygonAction},
-        {main, "drawPenBtn", menu->drawPenAction},
-        {main, "addTextBtn", menu->addTextAction},
-        {imageFrame, "imageAdjustmentsBtn", image->imageAdjustmentsAction},
-        {imageFrame, "imageInvertBtn", image->imageInvertAction},
-        {imageFrame, "imageTrimBtn", image->imageTrimAction},
-        {imageFrame, "imageCropBtn", image->imageCropAction},
-        {imageFrame, "imageEraseBtn", image->imageEraseAction},
-        {imageFrame, "imageDitheringBtn", image->imageDitheringAction},
-        {imageFrame, "imageVectorBtn", image->imageTraceAction},
-        {imageFrame, "imageRestoreBtn", image->imageRestoreAction},
-        {vectorFrame, "vectorUniteBtn", vector->vectorUniteAction},
-        {vectorFrame, "vectorSubtractBtn", vector->vectorSubtractAction},
-        {vectorFrame, "vectorIntersectBtn", vector->vectorIntersectAction},
-        {vectorFrame, "vectorExcludeBtn", vector->vectorExcludeAction},
-        {vectorFrame, "vectorBoundaryBtn", vector->vectorBoundaryAction},
-        {vectorFrame, "vectorSimplifyBtn", vector->vectorSimplifyAction},
-        {vectorFrame, "vectorOffsetBtn", vector->vectorOffsetAction},
-        {vectorFrame, "vectorNestingBtn", vector->vectorNestingAction},
-        {vectorFrame, "vectorRestoreBtn", vector->vectorRestoreAction},
+        VT_BINDING(main, addConfigBtn, menu->settingsMenu->configPanelAction),
+        VT_BINDING(main->configGroupBox, advanceConfigTabBtn, menu->settingsMenu->advanceConfigPanelAction),
+        VT_BINDING(main, newPlotBtn, menu->newPlotAction),
+        VT_BINDING(main, openVtdBtn, menu->openAction),
+        VT_BINDING(main, addImagesBtn, menu->addImageAction),
+        VT_BINDING(main, addSVGBtn, menu->addSVGAction),
+        VT_BINDING(main, addDXFBtn, menu->addDXFAction),
+        VT_BINDING(main, drawLineBtn, menu->drawLineAction),
+        VT_BINDING(main, drawRectBtn, menu->drawRectAction),
+        VT_BINDING(main, drawEllipseBtn, menu->drawEllipseAction),
+        VT_BINDING(main, drawPolygonBtn, menu->drawPolygonAction),
+        VT_BINDING(main, drawPenBtn, menu->drawPenAction),
+        VT_BINDING(main, addTextBtn, menu->addTextAction),
+        VT_BINDING(image, imageAdjustmentsBtn, imageMenu->imageAdjustmentsAction),
+        VT_BINDING(image, imageInvertBtn, imageMenu->imageInvertAction),
+        VT_BINDING(image, imageTrimBtn, imageMenu->imageTrimAction),
+        VT_BINDING(image, imageCropBtn, imageMenu->imageCropAction),
+        VT_BINDING(image, imageEraseBtn, imageMenu->imageEraseAction),
+        VT_BINDING(image, imageDitheringBtn, imageMenu->imageDitheringAction),
+        VT_BINDING(image, imageVectorBtn, imageMenu->imageTraceAction),
+        VT_BINDING(image, imageRestoreBtn, imageMenu->imageRestoreAction),
+        VT_BINDING(vector, vectorUniteBtn, vectorMenu->vectorUniteAction),
+        VT_BINDING(vector, vectorSubtractBtn, vectorMenu->vectorSubtractAction),
+        VT_BINDING(vector, vectorIntersectBtn, vectorMenu->vectorIntersectAction),
+        VT_BINDING(vector, vectorExcludeBtn, vectorMenu->vectorExcludeAction),
+        VT_BINDING(vector, vectorBoundaryBtn, vectorMenu->vectorBoundaryAction),
+        VT_BINDING(vector, vectorSimplifyBtn, vectorMenu->vectorSimplifyAction),
+        VT_BINDING(vector, vectorOffsetBtn, vectorMenu->vectorOffsetAction),
+        VT_BINDING(vector, vectorNestingBtn, vectorMenu->vectorNestingAction),
+        VT_BINDING(vector, vectorRestoreBtn, vectorMenu->vectorRestoreAction),
     };
-}
-
-MV_QToolButton *TopPanelController::ToolBinding::button() const
-{
-    return frame ? frame->findChild<MV_QToolButton *>(QLatin1String(buttonName)) : nullptr;
+#undef VT_BINDING
 }
 
 void TopPanelController::bindToolButtons()
 {
-    const QList<ToolBinding> bindings = toolBindings();
-    // A page whose tool buttons are not built yet has none of them; one that has some must have all.
-    QSet<QWidget *> builtPages;
-    for (const ToolBinding &binding : bindings) {
-        if (binding.button())
-            builtPages.insert(binding.frame);
-    }
-    for (const ToolBinding &binding : bindings) {
-        if (MV_QToolButton *button = binding.button())
-            button->setDefaultAction(binding.action);
-        else if (builtPages.contains(binding.frame))
-            qWarning() << "Top panel: no button" << binding.buttonName << "for" << binding.action->objectName();
-    }
+    for (const ToolBinding &binding : toolBindings())
+        binding.button->setDefaultAction(binding.action);
 }

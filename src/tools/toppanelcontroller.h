@@ -33,16 +33,14 @@ public:
     ConfigPanelController *configPanelController = nullptr;
     AdvanceConfigPanelController *advanceConfigPanelController = nullptr;
 
-    // A tool button of a frame (or of the configuration page), by object name, and the menu
-    // action it is bound to: a click on the button triggers the action, and the button shows the
-    // action's tip, checkability, checked and enabled state.
+    // A tool button of a frame (or of the configuration page) and the menu action it is bound to:
+    // a click on the button triggers the action, and the button shows the action's tip,
+    // checkability, checked and enabled state.
     struct ToolBinding
     {
-        QWidget *frame;
         const char *buttonName;
+        MV_QToolButton *button;
         QAction *action;
-        // Null while the frame has no such button.
-        MV_QToolButton *button() const;
     };
     QList<ToolBinding> toolBindings() const;
 

@@ -95,17 +95,19 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QList<QByteArray>>("expected");
         using L = QList<QByteArray>;
+        // Without a stored configuration the panel starts with the built-in model 1: speed 50.
         QTest::newRow("X at start: plus and minus")
-            << QStringList{"click plusBtn", "click minusBtn"} << L{"X10.00Y0.00S100e", "X-10.00Y0.00S100e"};
+            << QStringList{"click plusBtn", "click minusBtn"} << L{"X10.00Y0.00S50e", "X-10.00Y0.00S50e"};
         QTest::newRow("Y by 100, then typed X distances with and without Return")
             << QStringList{"click yBtn", "click hunBtn", "click minusBtn", "click xBtn", "type xValueEdit 2.5",
                            "click plusBtn", "type xValueEdit 25", "return xValueEdit", "click plusBtn"}
-            << L{"X0.00Y-100.00S100e", "X2.50Y0.00S100e", "X25.00Y0.00S100e"};
+            << L{"X0.00Y-100.00S50e", "X2.50Y0.00S50e", "X25.00Y0.00S50e"};
         QTest::newRow("Z minus 5") << QStringList{"model 2", "click zBtn", "type zValueEdit 5", "click minusBtn"}
                                    << L{"Z-5.00e"};
-        QTest::newRow("travel speed of models 0 and 1")
-            << QStringList{"click setSpeedBtn", "model 1", "click setSpeedBtn", "click plusBtn"}
-            << L{"S100e", "S50e", "X10.00Y0.00S50e"};
+        QTest::newRow("travel speed of models 1 and 2")
+            << QStringList{"click setSpeedBtn", "model 2", "click setSpeedBtn", "model 1", "click setSpeedBtn",
+                           "click plusBtn"}
+            << L{"S50e", "S100e", "S50e", "X10.00Y0.00S50e"};
         // The laser starts off at power 0.
         QTest::newRow("laser switch and slider")
             << QStringList{"switch laserSwitchCB", "switch laserSwitchCB", "slider 70", "switch laserSwitchCB",

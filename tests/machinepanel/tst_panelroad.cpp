@@ -63,8 +63,9 @@ private slots:
         QCOMPARE(app.sim->messages().first().bytes, QByteArray("*"));
         QVERIFY(app.runWidget()->isVisible());
         QVERIFY(app.runWidget()->machineConnected);
+        // No configuration is stored: the built-in model 1.
         QCOMPARE(app.panel()->machineDisconnectGroupBox->connectionLabel->text(),
-                 QStringLiteral("<strong>Vantrel Basic</strong> in %1").arg(app.sim->portName()));
+                 QStringLiteral("<strong>Vantrel Plus</strong> in %1").arg(app.sim->portName()));
 
         // A rectangle drawn on the canvas and run from the run overlay.
         MV_DrawingItem *rect = drawRectangle(app, QPointF(60, 60), QPointF(90, 80));

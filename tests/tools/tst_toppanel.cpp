@@ -112,13 +112,8 @@ private slots:
         QFETCH(bool, checkable);
         const TopPanelController::ToolBinding bound = binding(button);
         QVERIFY2(bound.action, "no binding for this button");
-        MV_QToolButton *b = bound.button();
-        if (!b) {
-            // A page whose tool buttons are not built yet holds none of them; a built page holds all.
-            for (const TopPanelController::ToolBinding &other : controller()->toolBindings())
-                QVERIFY2(other.frame != bound.frame || !other.button(), "the page has other bound buttons but not this one");
-            QSKIP("the tool buttons of this page are not built yet");
-        }
+        MV_QToolButton *b = bound.button;
+        QVERIFY(b);
         QCOMPARE(b->defaultAction(), bound.action);
         QCOMPARE(b->toolTip(), tip);
         QCOMPARE(b->statusTip(), bound.action->statusTip());
