@@ -631,9 +631,11 @@ void UtilitiesPanelController::connectSelectionUtilities(Graphics_SelectionUtili
     for (QCheckBox *flip : {static_cast<QCheckBox *>(box->xMirrorCB), static_cast<QCheckBox *>(box->yMirrorCB)})
         connect(flip, &QCheckBox::stateChanged, this, &UtilitiesPanelController::previewOverlayPattern);
     connect(widget->linearPatternBtn, &QPushButton::toggled, this, [this](bool open) {
-        if (open)
+        if (open) {
+            // One pattern preview at a time, as on the page's switch.
+            discardCircularPatterns();
             previewOverlayPattern();
-        else
+        } else
             discardLinearPatterns();
     });
     connect(box->okButton, &QPushButton::clicked, this, &UtilitiesPanelController::addOverlayPattern);

@@ -188,6 +188,22 @@ private slots:
         QVERIFY(!f.overlay()->circularPatternBtn->isChecked());
     }
 
+    // Opening the overlay's linear box takes the circular preview away, so only one pattern
+    // is on the canvas.
+    void overlayLinearBoxReplacesTheCircularPreview()
+    {
+        UtilitiesFixture f;
+        MV_DrawingItem *a = f.addRect(QRectF(10, 10, 10, 4), "a");
+        f.select({a});
+        f.overlay()->circularPatternBtn->click();
+        QVERIFY(f.controller()->circularPreviewItem);
+        f.overlay()->linearPatternBtn->click();
+        QVERIFY(!f.controller()->circularPreviewItem);
+        QCOMPARE(f.previewItems().size(), 12);
+        f.overlay()->linearPatternGroupBox->okButton->click();
+        QCOMPARE(f.previewItems().size(), 0);
+    }
+
     void overlayDistributesTheSelection()
     {
         UtilitiesFixture f;

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -31,6 +32,13 @@ QImage sceneShot(MV_QGraphicsScene *scene)
     painter.setRenderHint(QPainter::Antialiasing);
     scene->render(&painter, QRectF(), area);
     return image;
+}
+
+// The window as the screen shows it, so that the canvas drawn by OpenGL is in the picture too.
+bool saveWindowShot(QWidget *window, const QString &path)
+{
+    QApplication::processEvents();
+    return window->screen()->grabWindow(0, window->x(), window->y(), window->width(), window->height()).save(path);
 }
 
 } // namespace
@@ -60,21 +68,22 @@ private slots:
         MV_DrawingItem *a = f->addRect(QRectF(20, 20, 20, 10), "a");
         MV_DrawingItem *b = f->addRect(QRectF(45, 22, 8, 8), "b");
         f->select({a, b});
+        f->central()->currentView->zoomToFit();
         f->leftPanel()->headerWidget->utilitiesTabBtn->click();
         f->linear()->xColumnsTxt->setCurrentText("3");
         QApplication::processEvents();
         const QDir out(vt::testOutputDir());
-        QVERIFY(f->window->grab().save(out.filePath("utilities-linear-" + theme + ".png")));
+        QVERIFY(saveWindowShot(f->window.get(), out.filePath("utilities-linear-" + theme + ".png")));
         QVERIFY(sceneShot(f->scene()).save(out.filePath("utilities-linear-canvas-" + theme + ".png")));
         f->page()->circularPatternBtn->click();
         f->circular()->centerXEdit->setText("60");
         f->circular()->centerYEdit->setText("60");
         QApplication::processEvents();
-        QVERIFY(f->window->grab().save(out.filePath("utilities-circular-" + theme + ".png")));
+        QVERIFY(saveWindowShot(f->window.get(), out.filePath("utilities-circular-" + theme + ".png")));
         QVERIFY(sceneShot(f->scene()).save(out.filePath("utilities-circular-canvas-" + theme + ".png")));
         f->overlay()->linearPatternBtn->click();
         QApplication::processEvents();
-        QVERIFY(f->window->grab().save(out.filePath("utilities-overlay-" + theme + ".png")));
+        QVERIFY(saveWindowShot(f->window.get(), out.filePath("utilities-overlay-" + theme + ".png")));
         f->overlay()->linearPatternBtn->click();
 
         QFile feed(QDir(f->dir()).filePath("updates.json"));
