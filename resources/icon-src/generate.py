@@ -318,6 +318,21 @@ GW_LIGHT_ONLY_ICONS.update({n: (22, 22) for n in ["errror_MsgIcon", "success_Msg
                                                     "wifiProgress_MsgIcon"]})
 GW_LIGHT_ONLY_WIDE = {n: (76, 31) for n in ["frameBtn_0", "frameBtn_1", "runBtn_0", "runBtn_1"]}
 
+QML_OFF = {"s": "#2B2E35", "a": "#2B2E35", "m": "#7A7D85", "bg": "#F2F2F2"}
+QML_ON = {"s": "#F2F2F2", "a": "#F2F2F2", "m": "#9A9A9A", "bg": "#3A3D42"}
+QML_PRESSED = {"s": "#1E2A22", "a": "#1E2A22", "m": "#4A5A4E", "bg": "#9DB8A4"}
+FRAME_GLYPH = '<rect x="4" y="4" width="16" height="16" stroke-dasharray="2.5 2"/><path d="M8 16l8-8M12 8h4v4M8 12v4h4"/>'
+RUN_GLYPH = ('<circle cx="13.5" cy="4" r="1.8"/><path d="M12.5 7.5l-2 6 3.5 2.5-1 5.5M10.5 13.5l-4 6.5'
+             'M12.5 7.5l4 3.5 3.5-0.5M12.5 7.5l-4 2-1.5 3.5"/>')
+QML_TILES = [
+    ("wifi_00", (42, 43), WIFI, "wifi", QML_OFF),
+    ("wifi_01", (42, 43), WIFI, "wifi", QML_ON),
+    ("Frame_0", (43, 43), FRAME_GLYPH, "Frame", QML_OFF),
+    ("Frame_1", (43, 43), FRAME_GLYPH, "Frame", QML_PRESSED),
+    ("Run_0", (43, 43), RUN_GLYPH, "Run", QML_OFF),
+    ("Run_1", (43, 43), RUN_GLYPH, "Run", QML_PRESSED),
+]
+
 
 def render_png(svg_text, path, w, h):
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -337,8 +352,8 @@ def keep_svg(svg_text, rel):
         f.write(svg_text)
 
 
-def emit_png(folder, theme, name, w, h, body, box=24):
-    svg = svg_document(w, h, body, THEMES[theme], box)
+def emit_png(folder, theme, name, w, h, body, box=24, colours=None):
+    svg = svg_document(w, h, body, colours or THEMES[theme], box)
     keep_svg(svg, f"{folder}/{name}.svg")
     render_png(svg, os.path.join(RES, folder, name + ".png"), w, h)
 
@@ -388,8 +403,16 @@ def main():
     emit_svg(light, "light", "wifiIcon_hover", 68, 24, wide("wifiIcon_hover", 68, 24), box=None)
     for name, (w, h) in GW_LIGHT_ONLY_ICONS.items():
         emit_png(light, "light", name, w, h, GLYPHS[name])
+    # Frame and Run of the WiFi box lie on its dark background: light strokes.
     for name, (w, h) in GW_LIGHT_ONLY_WIDE.items():
-        emit_png(light, "light", name, w, h, wide(name, w, h), box=None)
+        emit_png(light, "dark", name, w, h, wide(name, w, h), box=None)
+
+    # Buttons of the WiFi transfer page: a symbol over its caption on a rounded square.
+    for name, (w, h), glyph, caption, colours in QML_TILES:
+        body = (f'<rect x="0.5" y="0.5" width="{w-1}" height="{h-1}" rx="8" fill="{{bg}}" stroke="none"/>'
+                f'<g transform="translate({(w-22)/2:.2f},3) scale({22/24:.4f})">{glyph}</g>'
+                + txt(w / 2, h - 5, caption, 9, "{s}", 600))
+        emit_png("images", None, name, w, h, body, box=None, colours=colours)
 
     # root pictures
     for name in ["tick_blue", "run_b", "stop_b"]:

@@ -57,6 +57,7 @@ QMessageBox::StandardButton show(QWidget *parent, const Message &message)
     if (messageHandler())
         return messageHandler()(message);
     QMessageBox box(message.icon, message.title, message.text, message.buttons, parent);
+    box.setTextFormat(message.textFormat);
     if (message.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(message.defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());

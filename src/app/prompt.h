@@ -15,6 +15,8 @@ struct Message {
     QString text;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    // Plain text for words that come from outside the program (a script's or a peer's output).
+    Qt::TextFormat textFormat = Qt::AutoText;
 };
 
 struct FileRequest {

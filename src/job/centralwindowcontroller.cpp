@@ -21,7 +21,6 @@
 #include "model/document.h"
 #include "model/itemstream.h"
 #include "model/mv_qgraphicsscene.h"
-#include "platform/localaddress.h"
 #include "settings/settingspanelcontroller.h"
 #include "tools/toppanel.h"
 #include "widgets/mv_qaction.h"
@@ -55,6 +54,7 @@ CentralWindowController::CentralWindowController(MainWindowController *creator)
     connectWidgets();
     connectPreviewWidgets();
     setupRunDispatch();
+    setupWifiTransfer();
     wifi_oldIpAddress();
     dxfImportDispatch = new DxfImportDispatch([this] { return currentScene; }, centralWindow, this);
     svgImageImportDispatch = new SvgImageImportDispatch([this] { return currentScene; }, centralWindow, this);
@@ -78,17 +78,6 @@ void CentralWindowController::connectWidgets()
     connect(vectorTools->rectRadiusCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(updateRectRadius()));
     connect(vectorTools->polyCountCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(updatePolygonCount()));
     connect(vectorTools->lineAngleCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(updateLineAngle()));
-}
-
-void CentralWindowController::wifi_oldIpAddress()
-{
-    const QString address = platform::localIPv4Address();
-    if (address.isEmpty()) {
-        qDebug() << "No IPv4 address found.";
-        return;
-    }
-    qDebug() << "Current IP address:" << address;
-    centralWindow->pathPlanningWidget->wifiGroupBox->ipAddressEdit->setText(address);
 }
 
 void CentralWindowController::addNewDocument(QString docFileName)
@@ -318,11 +307,6 @@ bool CentralWindowController::maySaveEveryDocument()
         }
     }
     return true;
-}
-
-void CentralWindowController::onWifiWidgetClosed()
-{
-    qDebug() << "wifi close called";
 }
 
 void CentralWindowController::addDXFItemToCurrentDocumentScene()

@@ -25,10 +25,13 @@ class PreviewGroupBox;
 class QAbstractButton;
 class QGraphicsPathItem;
 class QGraphicsScene;
+class QLabel;
 class QMessageBox;
 class QTimer;
 class RunDispatch;
 class SettingsPanelController;
+class WifiGroupBox;
+class WifiTransferSession;
 
 // Controller of the open documents: one tab of the document area per document, each with its
 // scene, view, layers tree and history view; follows the current tab.
@@ -59,6 +62,9 @@ public:
     // first preview.
     QPointer<QGraphicsScene> previewScene;
     SvgImageImportDispatch *svgImageImportDispatch = nullptr;
+    // The WiFi box's transfer: its scripts, the machine's login and the uploaded name
+    // (centralwindowcontroller_wifi.cpp).
+    WifiTransferSession *wifiSession = nullptr;
 
 signals:
     void newDocumentCreated();
@@ -72,8 +78,25 @@ public slots:
     void updateCurrentDocument(int index);
     void updateSceneAndView();
     bool isDocumentAlreadyOpened(QString filePath, bool changeCurrentWidget = false);
+    // The WiFi box (centralwindowcontroller_wifi.cpp).
     void wifi_oldIpAddress();
     void onWifiWidgetClosed();
+    void onWifiToggleClicked(bool checked);
+    void setNewHostKey();
+    void hostKeyReadOuput();
+    void hostKeyReadError(QString text);
+    void handleHostKeyError(QString message);
+    void readPortNoFromFile(QString port);
+    void writePortNoToFile();
+    void scpFileTransfer();
+    void readFileSendOutput(QString output, QString progressText, int progressValue);
+    void readFileSendError(QString text);
+    void callFrameRunProcess();
+    void wifiFrameProcess();
+    void wifiRunProcess();
+    void wifiCommandOutput(QString text);
+    void wifiCommandError(QString text);
+    void closeWifiWidget();
     void initiateRunProcess();
     void initiateBoxProcess();
     void runProcessCallBackSlot(QString fullRunData);
@@ -131,6 +154,14 @@ private:
     // Asks whether to save a document with unsaved changes; false when it must stay open.
     bool maySaveBeforeClosing(Document *document);
     void setupRunDispatch();
+    void setupWifiTransfer();
+    WifiGroupBox *wifiGroupBox() const;
+    // The error panel with the text; the busy indicator stops.
+    void showWifiError(const QString &text);
+    // The panel shows the text for 3.5 s.
+    void flashWifiPanel(QWidget *panel, QLabel *label, const QString &text);
+    void endOfUpload();
+    void setWifiSendEnabled(bool enabled);
     void refreshRunWidgets();
     Document *documentOfView(QWidget *view) const;
     // Reads the document's file into its scene; false when the file cannot be opened.

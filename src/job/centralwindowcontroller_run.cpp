@@ -76,6 +76,9 @@ void CentralWindowController::refreshRunWidgets()
 
 void CentralWindowController::initiateRunProcess()
 {
+    // A second click while a run is prepared starts nothing (and changes no run document).
+    if (runDispatch->isPreparing())
+        return;
     refreshRunWidgets();
     runDispatch->runPolygonMode = runPolygonModeDistance;
     runDocument = currentDocument;

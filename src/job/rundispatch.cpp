@@ -5,6 +5,7 @@
 #include "job/performer.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "machine/machine.h"
+#include "machine/wifitransfer.h"
 #include "model/mv_plotobject.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/plotproperties.h"
@@ -12,7 +13,6 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QGraphicsScene>
@@ -85,7 +85,7 @@ void sortTreeByPlotMode(GraphicsTreeWidget *tree)
 
 RunDispatch::RunDispatch(QObject *parent) : QObject(parent)
 {
-    wifiFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/wifiFile.txt");
+    wifiFilePath = wifi::wifiJobFilePath();
 }
 
 bool RunDispatch::isChecked(const QAbstractButton *button) const
@@ -95,17 +95,36 @@ bool RunDispatch::isChecked(const QAbstractButton *button) const
 
 void RunDispatch::setRunButtonsEnabled(bool enabled)
 {
-    if (boxBtn)
-        boxBtn->setEnabled(enabled);
-    if (runBtn)
-        runBtn->setEnabled(enabled);
+    // Each of them would start a second preparation, or change where the first one goes.
+    for (QAbstractButton *button : {boxBtn.data(), runBtn.data(), sendToHW.data(), wifiBtn.data()})
+        if (button)
+            button->setEnabled(enabled);
 }
 
-void RunDispatch::initiateRunProcess(GraphicsTreeWidget *tree, QGraphicsScene *scene)
+void RunDispatch::refuse()
+{
+    if (isChecked(wifiBtn)) {
+        removeStaleWifiJobFile();
+        wifiBtn->setChecked(false);
+        emit wifiJobRefused();
+    }
+    if (sendToHW)
+        sendToHW->setChecked(false);
+}
+
+bool RunDispatch::initiateRunProcess(GraphicsTreeWidget *tree, QGraphicsScene *scene)
 {
     qCDebug(jobLog) << "CentralWindowController::initiateRunProcess";
+    if (preparing) {
+        qCDebug(jobLog) << "a run is being prepared already";
+        return false;
+    }
     qCDebug(jobLog) << "Main UI thread:" << QThread::currentThreadId();
+    preparing = true;
     setRunButtonsEnabled(false);
+    // The job file of an earlier preparation must never be taken for this one's.
+    if (isChecked(wifiBtn))
+        removeStaleWifiJobFile();
     if (scene)
         scene->clearSelection();
     const QList<MV_PlotObject *> objects = visibleTopLevelObjects(tree);
@@ -120,6 +139,7 @@ void RunDispatch::initiateRunProcess(GraphicsTreeWidget *tree, QGraphicsScene *s
     performer->setRunList(objects);
     performer->setRunPolygonMode(runPolygonMode);
     performer->start(QThread::InheritPriority);
+    return true;
 }
 
 void RunDispatch::showPerformerMessage()
@@ -155,20 +175,13 @@ void RunDispatch::runProcessCallBack(const QString &fullRunData, const GraphicsT
 {
     if (runModeError) {
         closePerformerMessage();
-        const QMessageBox::StandardButton answer = Prompt::information(
-            nullptr, QStringLiteral("Run Mode Error"), QStringLiteral("Change the mode and run again."));
-        if (answer == QMessageBox::Ok) {
-            qCDebug(jobLog) << "Change Mode and Run Again";
-            if (isChecked(wifiBtn)) {
-                removeStaleWifiJobFile();
-                wifiBtn->toggle();
-            } else if (isChecked(sendToHW)) {
-                sendToHW->toggle();
-            }
-            setRunButtonsEnabled(true);
-            runModeError = false;
-            return;
-        }
+        Prompt::information(nullptr, QStringLiteral("Run Mode Error"), QStringLiteral("Change the mode and run again."));
+        qCDebug(jobLog) << "Change Mode and Run Again";
+        runModeError = false;
+        refuse();
+        preparing = false;
+        setRunButtonsEnabled(true);
+        return;
     }
     qCDebug(jobLog) << "CentralWindowController::runProcessCallBackSlot: " << fullRunData.size();
 
@@ -187,7 +200,12 @@ void RunDispatch::runProcessCallBack(const QString &fullRunData, const GraphicsT
     } else {
         refused = false;
         if (isChecked(wifiBtn)) {
-            writeWifiJobFile(rect, fullRunData);
+            if (writeWifiJobFile(rect, fullRunData)) {
+                wifi::noteFreshJobFile(wifiFilePath);
+                emit wifiJobWritten();
+            } else {
+                refuse();
+            }
         } else if (isChecked(sendToHW)) {
             qCDebug(jobLog) << "sendToHW is checked";
             sendToHW->toggle();
@@ -197,8 +215,9 @@ void RunDispatch::runProcessCallBack(const QString &fullRunData, const GraphicsT
             emit runProcessSignal(fullRunData);
         }
     }
-    if (refused && isChecked(wifiBtn))
-        removeStaleWifiJobFile();
+    if (refused)
+        refuse();
+    preparing = false;
     setRunButtonsEnabled(true);
 }
 
@@ -234,12 +253,15 @@ bool RunDispatch::writeWifiJobFile(const QRectF &rect, const QString &fullRunDat
 
 void RunDispatch::removeStaleWifiJobFile()
 {
+    wifi::withdrawFreshJobFile();
     if (QFile::exists(wifiFilePath))
         QFile::remove(wifiFilePath);
 }
 
 void RunDispatch::initiateBoxProcess(const GraphicsTreeWidget *tree)
 {
+    if (preparing)
+        return;
     setRunButtonsEnabled(false);
     qCDebug(jobLog) << "CentralWindowController::initiateBoxProcess";
     const QList<MV_PlotObject *> objects = visibleTopLevelObjects(tree);

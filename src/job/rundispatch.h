@@ -45,7 +45,7 @@ public:
     bool runPolygonMode = false;
     // Set when an outline of the run yielded no polygon.
     bool runModeError = false;
-    // The WiFi job file; by default "wifiFile.txt" in the application directory.
+    // The WiFi job file; by default "wifiFile.txt" in the data folder.
     QString wifiFilePath;
 
     // The latest run's worker, a child of this object's parent; deleted once it has finished
@@ -53,8 +53,11 @@ public:
     QPointer<Performer> performer;
     QMessageBox *waitBox = nullptr;
 
-    // Disables Run and Box, clears the selection and starts a Performer over the visible objects.
-    void initiateRunProcess(GraphicsTreeWidget *tree, QGraphicsScene *scene);
+    // Disables Run, Box, send-to-hardware and the WiFi toggle, clears the selection and starts a
+    // Performer over the visible objects. False, and nothing done, while a run is being prepared.
+    bool initiateRunProcess(GraphicsTreeWidget *tree, QGraphicsScene *scene);
+    // From the start of a run's preparation until its stream has been dispatched or refused.
+    bool isPreparing() const { return preparing; }
     // The stream has arrived: refuse it or send it where the toggles say.
     void runProcessCallBack(const QString &fullRunData, const GraphicsTreeWidget *tree);
     // Frames the design rectangle with the panel's travel speed and laser power.
@@ -65,6 +68,10 @@ signals:
     void sendToHWSignal(QRectF, QString);
     void boxProcessSignal(QRectF, int, int);
     void runProcessCompleted();
+    // The WiFi job file of this preparation has been written.
+    void wifiJobWritten();
+    // A preparation meant for the WiFi job file was refused or its file could not be written.
+    void wifiJobRefused();
     // The Performer's stream, for whoever owns the current document.
     void runDataArrived(QString fullRunData);
 
@@ -75,7 +82,11 @@ public slots:
 
 private:
     void setRunButtonsEnabled(bool enabled);
+    // Ends a preparation without dispatching it: both toggles are unchecked.
+    void refuse();
     bool writeWifiJobFile(const QRectF &rect, const QString &fullRunData);
     void removeStaleWifiJobFile();
     bool isChecked(const QAbstractButton *button) const;
+
+    bool preparing = false;
 };

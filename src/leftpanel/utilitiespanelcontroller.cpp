@@ -16,9 +16,9 @@
 #include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
+#include "platform/datadir.h"
 #include "platform/downloadserver.h"
 #include "platform/savefile.h"
-#include "platform/workingdir.h"
 #include "widgets/mv_qcheckbox.h"
 #include "widgets/mv_qcombobox.h"
 #include "widgets/mv_qpushbutton.h"
@@ -144,8 +144,10 @@ UtilitiesPanelController::UtilitiesPanelController(LeftPanelController *parent)
     , leftPanelController(parent)
     , linearSettings(new LinearPatternSettings)
     , circularSettings(new CircularPatternSettings)
-    , dataFolder(platform::applicationDataDir())
+    , dataFolder(platform::dataDir())
 {
+    if (!parent)
+        return;
     utilitiesPage = parent->leftPanel->stackedWidget->utilitiesPage;
     linearGroupBox = utilitiesPage->linearGroupBox;
     circularGroupBox = utilitiesPage->circularGroupBox;
@@ -157,13 +159,15 @@ UtilitiesPanelController::~UtilitiesPanelController() = default;
 
 MV_QGraphicsScene *UtilitiesPanelController::currentScene() const
 {
+    if (!leftPanelController)
+        return nullptr;
     CentralWindowController *central = leftPanelController->mainWindowController->centralWindowController;
     return central ? central->currentScene : nullptr;
 }
 
 void UtilitiesPanelController::setupConnections()
 {
-    videoCapture = nullptr;
+    connectCameraButtons(utilitiesPage->cameraBtn, utilitiesPage->removeOverlayBtn);
     connect(utilitiesPage->checkForUpdatesBtn, &QPushButton::clicked, this,
             &UtilitiesPanelController::checkForUpdates);
     connect(checkUpdateGB->checkVersionsBtn, &QPushButton::clicked, this,

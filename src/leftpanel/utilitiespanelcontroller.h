@@ -32,12 +32,16 @@ class UtilitiesPanelController : public QObject
 {
     Q_OBJECT
 public:
-    explicit UtilitiesPanelController(LeftPanelController *parent);
+    // Without a left panel controller there is no page: only the camera slots work.
+    explicit UtilitiesPanelController(LeftPanelController *parent = nullptr);
     ~UtilitiesPanelController() override;
 
     void setupConnections();
     // The pattern, circular and distribute buttons of the canvas overlay.
     void connectSelectionUtilities(Graphics_SelectionUtilitiesWidget *widget);
+    // The utilities page's "Camera" button opens the camera, its "Remove" button stitches the
+    // saved frames.
+    void connectCameraButtons(QAbstractButton *cameraBtn, QAbstractButton *removeOverlay);
 
     LeftPanelController *leftPanelController = nullptr;
     UtilitiesHeaderWidget *utilitiesPage = nullptr;
@@ -52,9 +56,11 @@ public:
     // belong to the scene they were shown in and go with it.
     QPointer<MV_DrawingItem> circularPreviewItem;
     QList<QPointer<MV_PlotObject>> linearPreviewItems;
-    // The camera's stream reader (the camera view is not part of this page).
+    // The camera (utilitiespanelcontroller_camera.cpp): the stream reader, made by the first
+    // showCameraPopup; the newest picture; the number of the next saved frame.
     VideoCapture *videoCapture = nullptr;
     QImage lastFrame;
+    static int capturedFrameIndex;
     QGraphicsItem *previousItem = nullptr;
     Graphics_SelectionUtilitiesWidget *selectionUtilities = nullptr;
     // Where the update feed is stored and the firmware files are converted.
@@ -74,6 +80,15 @@ public slots:
     void checkUpdateVersions();
     void downloadUpdateFeed();
     void sendBinFile();
+    // Removes the saved frames, restarts their numbering and opens the camera's stream of the
+    // machine in hostID.txt (once).
+    void showCameraPopup();
+    void updateVideoLabel(QImage frame);
+    // Saves the newest picture as the next numbered frame.
+    void captureFrame();
+    // Hands the saved frames, in frame-number order, to the stitching script.
+    void processCapturedFrames();
+    void discardCameraWidget();
 
 private slots:
     void onUtilitiesPatternBtnClicked(QAbstractButton *button);

@@ -8,7 +8,8 @@
 
 #include <QDebug>
 #include <QHBoxLayout>
-#include <QLineEdit>
+#include <QLabel>
+#include <QProgressBar>
 #include <QVBoxLayout>
 
 PreviewGroupBox::PreviewGroupBox(QWidget *parent)
@@ -101,15 +102,6 @@ void PreviewGroupBox::updatePlayProgressSlider()
     }
 }
 
-WifiGroupBox::WifiGroupBox(QWidget *parent)
-    : QGroupBox(parent)
-{
-    ipAddressEdit = new QLineEdit(this);
-    ipAddressEdit->setObjectName("ipAddressEdit");
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(ipAddressEdit);
-}
-
 Graphics_PathPlanningWidget::Graphics_PathPlanningWidget(QWidget *parent)
     : QWidget(parent)
 {
@@ -146,6 +138,9 @@ void Graphics_PathPlanningWidget::buildUi()
     previewGroupBox->hide();
 
     wifiGroupBox = new WifiGroupBox(this);
+    wifiGroupBox->buildUi();
+    connect(wifiGroupBox->uploadProgressBar, &QProgressBar::valueChanged, wifiGroupBox,
+            [box = wifiGroupBox](int value) { box->percentLabel->setText(QString::number(value) + "%"); });
     wifiGroupBox->setMinimumSize(380, 340);
     wifiGroupBox->setWindowTitle("File Transfer via Wi-Fi ");
     wifiGroupBox->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint

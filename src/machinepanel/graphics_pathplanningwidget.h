@@ -1,4 +1,6 @@
 #pragma once
+#include "machinepanel/wifigroupbox.h"
+
 #include <QGroupBox>
 #include <QTimer>
 #include <QWidget>
@@ -7,7 +9,6 @@ class MV_QGraphicsView;
 class MV_QLabel;
 class MV_QSlider;
 class MV_QToolButton;
-class QLineEdit;
 
 // The tool-path preview window: the view in which the central controller draws the preview,
 // a slider and Play/Stop to reveal it, and the estimated time in minutes.
@@ -40,17 +41,6 @@ private slots:
     // One step of the playback: the slider moves to the counter, which then counts on; past
     // 100 the playback stops and starts from 0 next time.
     void updatePlayProgressSlider();
-};
-
-// The WiFi upload box.
-class WifiGroupBox : public QGroupBox
-{
-    Q_OBJECT
-public:
-    explicit WifiGroupBox(QWidget *parent = nullptr);
-
-    // The PC's own address, filled in at start-up.
-    QLineEdit *ipAddressEdit = nullptr;
 };
 
 // Path planning overlay at the bottom left of the canvas: Preview and the WiFi toggle.

@@ -3,6 +3,7 @@
 #include "leftpanel/graphicstreewidget.h"
 #include "machine/machine.h"
 #include "machine/machinecontroller.h"
+#include "machine/wifitransfer.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_qgraphicsscene.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -140,6 +142,79 @@ private slots:
             QCOMPARE(sent.count(), 0);
         }
         QVERIFY(dispatch->boxBtn->isEnabled());
+    }
+
+    // Where a prepared job goes: the WiFi job file first, the card second, else the serial run;
+    // every refusal unchecks both toggles.
+    void routing_data()
+    {
+        QTest::addColumn<bool>("wifi");
+        QTest::addColumn<bool>("card");
+        QTest::addColumn<QRectF>("design");
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<bool>("wifiAfter");
+        QTest::addColumn<bool>("cardAfter");
+        const QRectF inside(0, 0, 10, 10), negative(-5, 0, 10, 10), beyond(600, 0, 20, 10);
+        QTest::newRow("serial run") << false << false << inside << "serial" << false << false;
+        QTest::newRow("card") << false << true << inside << "card" << false << false;
+        QTest::newRow("wifi") << true << false << inside << "wifi" << true << false;
+        QTest::newRow("wifi before card") << true << true << inside << "wifi" << true << true;
+        QTest::newRow("serial refused") << false << false << negative << "" << false << false;
+        QTest::newRow("card refused: negative origin") << false << true << negative << "" << false << false;
+        QTest::newRow("wifi refused: workspace") << true << false << beyond << "" << false << false;
+        QTest::newRow("both refused") << true << true << negative << "" << false << false;
+    }
+    void routing()
+    {
+        QFETCH(bool, wifi);
+        QFETCH(bool, card);
+        QFETCH(QRectF, design);
+        QFETCH(QString, destination);
+        QFETCH(bool, wifiAfter);
+        QFETCH(bool, cardAfter);
+        PromptRecorder prompts;
+        addDrawing(design);
+        dispatch->wifiBtn->setChecked(wifi);
+        dispatch->sendToHW->setChecked(card);
+        QSignalSpy serial(dispatch.get(), &RunDispatch::runProcessSignal);
+        QSignalSpy toCard(dispatch.get(), &RunDispatch::sendToHWSignal);
+        QSignalSpy written(dispatch.get(), &RunDispatch::wifiJobWritten);
+        QSignalSpy wifiRefused(dispatch.get(), &RunDispatch::wifiJobRefused);
+        runToTheEnd();
+        QCOMPARE(serial.count(), int(destination == "serial"));
+        QCOMPARE(toCard.count(), int(destination == "card"));
+        QCOMPARE(written.count(), int(destination == "wifi"));
+        QCOMPARE(QFile::exists(dispatch->wifiFilePath), destination == "wifi");
+        QCOMPARE(wifi::isFreshJobFile(dispatch->wifiFilePath), destination == "wifi");
+        QCOMPARE(wifiRefused.count(), int(wifi && destination.isEmpty()));
+        QCOMPARE(prompts.messages.size(), int(destination.isEmpty()));
+        QCOMPARE(dispatch->wifiBtn->isChecked(), wifiAfter);
+        QCOMPARE(dispatch->sendToHW->isChecked(), cardAfter);
+        QVERIFY(!dispatch->isPreparing());
+    }
+
+    // While a run is prepared nothing can start a second one or change where it goes.
+    void secondClickStartsNothing()
+    {
+        addDrawing(QRectF(0, 0, 10, 10));
+        QSignalSpy serial(dispatch.get(), &RunDispatch::runProcessSignal);
+        QSignalSpy completed(dispatch.get(), &RunDispatch::runProcessCompleted);
+        QVERIFY(dispatch->initiateRunProcess(tree.get(), scene.get()));
+        const QPointer<Performer> first = dispatch->performer;
+        for (QAbstractButton *b : {dispatch->runBtn, dispatch->boxBtn, dispatch->sendToHW, dispatch->wifiBtn})
+            QVERIFY2(!b->isEnabled(), "a button that starts or routes a run stays enabled");
+        QVERIFY(dispatch->isPreparing());
+        QVERIFY(!dispatch->initiateRunProcess(tree.get(), scene.get()));
+        QSignalSpy box(dispatch.get(), &RunDispatch::boxProcessSignal);
+        dispatch->initiateBoxProcess(tree.get());
+        QCOMPARE(box.count(), 0);
+        QCOMPARE(dispatch->performer, first);
+        QVERIFY(completed.wait(20000) || !completed.isEmpty());
+        QTRY_COMPARE(serial.count(), 1);
+        for (QAbstractButton *b : {dispatch->runBtn, dispatch->boxBtn, dispatch->sendToHW, dispatch->wifiBtn})
+            QVERIFY(b->isEnabled());
+        QVERIFY(dispatch->initiateRunProcess(tree.get(), scene.get()));
+        QTRY_COMPARE(serial.count(), 2);
     }
 
     void hiddenObjectsAreNotCounted()

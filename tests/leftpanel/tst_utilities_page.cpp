@@ -2,8 +2,11 @@
 // values, what stays hidden, the tab switches that throw previews away, and its look.
 #include "utilitiesfixture.h"
 
+#include "machine/wifitransfer.h"
+#include "machinepanel/videocapture.h"
 #include "promptrecorder.h"
 #include "testregistry.h"
+#include "transferfolders.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -50,7 +54,29 @@ class TestUtilitiesPage : public QObject
 
 private slots:
     void init() { f.reset(new UtilitiesFixture); }
-    void cleanup() { f.reset(); }
+    void cleanup()
+    {
+        f.reset();
+        vt::restoreTransferFolders();
+    }
+
+    // The page's hidden Camera button opens the stream of the machine named in hostID.txt; its
+    // Remove button starts no stitching without saved frames.
+    void cameraButtonsReachTheCamera()
+    {
+        vt::useTransferFolders(f->dir());
+        QFile host(wifi::hostIdFilePath());
+        QVERIFY(host.open(QIODevice::WriteOnly));
+        host.write("127.0.0.1");
+        host.close();
+        UtilitiesPanelController *utilities = f->controller();
+        f->page()->cameraBtn->click();
+        QVERIFY(utilities->videoCapture);
+        QCOMPARE(utilities->videoCapture->streamReply->url(), QUrl("http://127.0.0.1:8080/stream.mjpg"));
+        utilities->discardCameraWidget();
+        f->page()->removeOverlayBtn->click();
+        QVERIFY(utilities->findChildren<QProcess *>().isEmpty());
+    }
 
     void pageLooksRightInBothThemes_data()
     {
