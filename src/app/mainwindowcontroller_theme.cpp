@@ -545,34 +545,27 @@ void ThemePass::leftPanel() const
         for (MV_QCheckBox *s : box->findChildren<MV_QCheckBox *>())
             c->setCheckBoxColor(s);
 
-    if (QWidget *library = panel->stackedWidget ? panel->stackedWidget->libraryPage : nullptr) {
+    if (LibraryHeaderWidget *library = panel->stackedWidget ? panel->stackedWidget->libraryPage : nullptr) {
         library->setStyleSheet(kPanelScrollBar.in(light)
                                + "background-color: transparent; color: #121212; border: 0px solid transparent;");
-        for (QTreeWidget *list : library->findChildren<QTreeWidget *>())
+        for (QTreeWidget *list : {static_cast<QTreeWidget *>(library->defaultTreeWidget),
+                                  static_cast<QTreeWidget *>(library->customTreeWidget),
+                                  static_cast<QTreeWidget *>(library->mobileTreeWidget)})
             list->setStyleSheet(kTree.in(light));
-        for (QWidget *bar : library->findChildren<QWidget *>())
-            if (bar->inherits("ItemHeader"))
-                bar->setStyleSheet(kLibrarySection.in(light));
-        for (QCheckBox *box : library->findChildren<QCheckBox *>())
-            if (box->text() == QLatin1String("Vector") || box->text() == QLatin1String("Image"))
-                box->setStyleSheet(kPictureCheckBox.in(light));
+        for (ImageTitleGB *bar : {library->defaultTitleGB, library->customTitleGB, library->mobileTitleGB})
+            bar->setStyleSheet(kLibrarySection.in(light));
+        library->vectorCheckBox->setStyleSheet(kPictureCheckBox.in(light));
+        library->imageCheckBox->setStyleSheet(kPictureCheckBox.in(light));
         const QString barButton = light ? "QToolButton {background: #99D8FF ; border: none}"
                                         : "QToolButton {background: #4F4F4F ; border: none}";
-        for (QWidget *bar : library->findChildren<QWidget *>()) {
-            if (!bar->inherits("ItemHeader"))
-                continue;
-            const QString barName = bar->objectName().toLower();
-            for (MV_QToolButton *b : bar->findChildren<MV_QToolButton *>()) {
-                const char *file = nullptr;
-                if (b->objectName() == QLatin1String("deleteBtn"))
-                    file = "deleteIcon.svg";
-                else if (b->objectName() == QLatin1String("addToLibrary"))
-                    file = barName.contains(QLatin1String("custom")) ? "addToLib.svg" : "downloadIcon.svg";
-                if (!file)
-                    continue;
-                b->setNormalIcon(left(file));
-                b->setStyleSheet(barButton);
-            }
+        const std::pair<MV_QToolButton *, const char *> pictured[] = {
+            {library->customTitleGB->libraryBtn, "addToLib.svg"},
+            {library->defaultTitleGB->libraryBtn, "downloadIcon.svg"},
+            {library->customTitleGB->deleteBtn, "deleteIcon.svg"},
+            {library->mobileTitleGB->libraryBtn, "downloadIcon.svg"}};
+        for (const auto &button : pictured) {
+            button.first->setNormalIcon(left(button.second));
+            button.first->setStyleSheet(barButton);
         }
     }
 }

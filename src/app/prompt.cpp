@@ -1,5 +1,7 @@
 #include "app/prompt.h"
 
+#include <QInputDialog>
+
 namespace Prompt {
 
 namespace {
@@ -12,6 +14,12 @@ MessageHandler &messageHandler()
 FileHandler &fileHandler()
 {
     static FileHandler handler;
+    return handler;
+}
+
+TextHandler &textHandler()
+{
+    static TextHandler handler;
     return handler;
 }
 
@@ -112,6 +120,15 @@ QString getExistingDirectory(QWidget *parent, const QString &caption, const QStr
     return askFiles(parent, {FileRequest::ExistingDirectory, caption, dir, QString()}).value(0);
 }
 
+QString getText(QWidget *parent, const QString &title, const QString &label, const QString &text)
+{
+    if (textHandler())
+        return textHandler()({title, label, text});
+    bool ok = false;
+    const QString answer = QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
+    return ok ? answer : QString();
+}
+
 void setMessageHandler(MessageHandler handler)
 {
     messageHandler() = std::move(handler);
@@ -120,6 +137,11 @@ void setMessageHandler(MessageHandler handler)
 void setFileHandler(FileHandler handler)
 {
     fileHandler() = std::move(handler);
+}
+
+void setTextHandler(TextHandler handler)
+{
+    textHandler() = std::move(handler);
 }
 
 } // namespace Prompt

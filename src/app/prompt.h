@@ -1,5 +1,5 @@
 #pragma once
-// Every message box and file dialog of the program goes through here, so that tests can
+// Every message box, file dialog and text prompt of the program goes through here, so that tests can
 // answer them instead of a user (no test may block on a modal box).
 #include <QFileDialog>
 #include <QMessageBox>
@@ -27,8 +27,16 @@ struct FileRequest {
     QString filter;
 };
 
+struct TextRequest {
+    QString title;
+    QString label;
+    QString text;
+};
+
 using MessageHandler = std::function<QMessageBox::StandardButton(const Message &)>;
 using FileHandler = std::function<QStringList(const FileRequest &)>;
+// Returns the text entered, or an empty string for Cancel.
+using TextHandler = std::function<QString(const TextRequest &)>;
 
 // Shows the box modally (or hands it to the installed handler) and returns the button pressed.
 QMessageBox::StandardButton show(QWidget *parent, const Message &message);
@@ -53,8 +61,12 @@ QString getSaveFileName(QWidget *parent, const QString &caption, const QString &
                         const QString &filter = QString());
 QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir = QString());
 
+// Asks for one line of text (normal echo); empty when the user cancels.
+QString getText(QWidget *parent, const QString &title, const QString &label, const QString &text = QString());
+
 // Installing an empty handler restores the real boxes and dialogs.
 void setMessageHandler(MessageHandler handler);
 void setFileHandler(FileHandler handler);
+void setTextHandler(TextHandler handler);
 
 } // namespace Prompt

@@ -65,8 +65,9 @@ void Performer::buildRunData()
     objectResults.clear();
     objectResults.reserve(runList.size());
     for (const RunObjectSnapshot &object : qAsConst(runList)) {
+        // Only lists built here go out: the lists an object brought along (from a document or
+        // a downloaded library item) are data and never reach the machine.
         RunObjectResult result;
-        result.lists = object.lists;
         buildObjectCommands(object, result);
         objectResults.append(result);
     }

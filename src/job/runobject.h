@@ -37,10 +37,10 @@ struct RunObjectSnapshot {
     QTransform sceneTransform;
     InfillProperties infill;
     OutlineProperties outline;
-    RunCommandLists lists;   // what the object held when the run started
 };
 
-// What the Performer made of one object: the lists it rebuilt (the others are left alone).
+// What the Performer made of one object: the lists it rebuilt, the others empty (the object's
+// own lists of an unset bit are left alone).
 struct RunObjectResult {
     bool infillRebuilt = false;
     bool outlineRebuilt = false;

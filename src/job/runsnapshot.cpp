@@ -66,10 +66,6 @@ RunObjectSnapshot takeRunSnapshot(const MV_PlotObject *object)
         s.infill = props->infill;
         s.outline = props->outline;
     }
-    s.lists.infillCommands = object->infillCommands;
-    s.lists.infillProgressMarks = object->infillProgressMarks;
-    s.lists.outlineCommands = object->outlineCommands;
-    s.lists.outlinePoints = object->outlinePoints;
     return s;
 }
 

@@ -1,6 +1,482 @@
 #include "leftpanel/librarypanelcontroller.h"
 
-LibraryPanelController::LibraryPanelController(QObject *parent)
-    : QObject(parent)
+#include "app/maincentralwidget.h"
+#include "app/mainwindow.h"
+#include "app/mainwindowcontroller.h"
+#include "app/prompt.h"
+#include "job/centralwindowcontroller.h"
+#include "leftpanel/leftpanel.h"
+#include "leftpanel/leftpanelcontroller.h"
+#include "leftpanel/libraryheaderwidget.h"
+#include "model/itemtypes.h"
+#include "model/libraryfiles.h"
+#include "model/mv_imageitem.h"
+#include "model/mv_plotobject.h"
+#include "model/mv_qgraphicsscene.h"
+#include "widgets/mv_qpushbutton.h"
+#include "widgets/mv_qtoolbutton.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+
+using libraryfiles::ReadResult;
+
+namespace {
+
+const char *const kLibraryFolder = "savedLibraryProperties";
+const char *const kMobileFolder = "savedMobileProperties";
+
+// The files of a library folder of the working directory, sorted by name ignoring case.
+QStringList libraryFileNames(const char *folder, const char *pattern)
 {
+    return QDir(QString::fromLatin1(folder))
+        .entryList({QString::fromLatin1(pattern)}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+}
+
+QString absoluteLibraryPath(const char *folder, const QString &fileName)
+{
+    return QDir(QString::fromLatin1(folder)).absoluteFilePath(fileName);
+}
+
+QPixmap fitInto100(const QPixmap &pixmap)
+{
+    return pixmap.isNull() ? pixmap : pixmap.scaled(100, 100, Qt::KeepAspectRatio, Qt::FastTransformation);
+}
+
+// The object drawn with its children at its own size, for the row of a new custom item.
+QPixmap renderedObject(MV_PlotObject *object)
+{
+    const QRectF bounds = object->boundingRect();
+    QPixmap pixmap(qRound(bounds.width()), qRound(bounds.height()));
+    if (pixmap.isNull())
+        return pixmap;
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.translate(-bounds.topLeft());
+    QStyleOptionGraphicsItem option;
+    MV_PlotObject::paintItemAndChildren(object, &painter, &option);
+    return pixmap;
+}
+
+} // namespace
+
+LibraryPanelController::LibraryPanelController(LeftPanelController *parent)
+    : QObject(parent)
+    , leftPanelController(parent)
+    , libraryHeader(parent->leftPanel->stackedWidget->libraryPage)
+    , mainWindow(parent->mainWindow)
+{
+    mobileDownloadBox = makeDownloadBox("Mobile Skin Download ", SLOT(mobCancelDownload()));
+    setupConnections();
+}
+
+LibraryPanelController::~LibraryPanelController()
+{
+    // A download under way ends with the program; its unfinished archive goes with its worker.
+    // The thread object goes at once: its own release would wait for an event loop.
+    for (QThread *thread : {defaultDownloadThread, mobileDownloadThread}) {
+        if (!thread)
+            continue;
+        thread->quit();
+        thread->wait();
+        delete thread;
+    }
+}
+
+QMessageBox *LibraryPanelController::makeDownloadBox(const QString &title, const char *cancelSlot)
+{
+    auto *box = new QMessageBox(libraryHeader);
+    box->setWindowTitle(title);
+    box->setIcon(QMessageBox::NoIcon);
+    box->setStandardButtons(QMessageBox::Cancel);
+    box->setDefaultButton(QMessageBox::Cancel);
+    box->setWindowModality(Qt::NonModal);
+    connect(box, SIGNAL(buttonClicked(QAbstractButton *)), this, cancelSlot);
+    return box;
+}
+
+void LibraryPanelController::setupConnections()
+{
+    defaultDownloadBox = makeDownloadBox("Default Library Download", SLOT(defLibCancelDownload()));
+    LibraryHeaderWidget *page = libraryHeader;
+
+    connect(page->defaultTreeWidget, SIGNAL(clicked(QModelIndex)), this, SLOT(defaultListItemClicked(QModelIndex)));
+    connect(page->customTreeWidget, SIGNAL(clicked(QModelIndex)), this, SLOT(customListItemClicked(QModelIndex)));
+    connect(page->mobileTreeWidget, SIGNAL(clicked(QModelIndex)), this, SLOT(mobileListItemClicked(QModelIndex)));
+
+    // The list is shown or hidden first, then refilled (when it opens and when it closes).
+    connect(page->defaultTitleGB->hideBtn, SIGNAL(toggled(bool)), page, SLOT(toggleImgTreeWidgetVisibility()));
+    connect(page->defaultTitleGB->hideBtn, SIGNAL(toggled(bool)), this, SLOT(showDefaultListinPanel()));
+    connect(page->customTitleGB->hideBtn, SIGNAL(toggled(bool)), page, SLOT(toggleImgTreeWidgetVisibility()));
+    connect(page->customTitleGB->hideBtn, SIGNAL(toggled(bool)), this, SLOT(showCustomtListinPanel()));
+    connect(page->mobileTitleGB->hideBtn, SIGNAL(toggled(bool)), page, SLOT(toggleImgTreeWidgetVisibility()));
+    connect(page->mobileTitleGB->hideBtn, SIGNAL(toggled(bool)), this, SLOT(showMobileListinPanel()));
+
+    connect(page->customTitleGB->libraryBtn, &QToolButton::clicked, this, &LibraryPanelController::onAddLibraryBtnClicked);
+    connect(page->defaultTitleGB->libraryBtn, &QToolButton::clicked, this, &LibraryPanelController::startDefaultLibThread);
+    connect(page->mobileTitleGB->libraryBtn, &QToolButton::clicked, this, &LibraryPanelController::startMobileLibThread);
+    connect(page->customTitleGB->deleteBtn, &QToolButton::clicked, this,
+            &LibraryPanelController::deleteSelectedCustomItem);
+    connect(page->searchEdit, SIGNAL(textChanged(QString)), this, SLOT(filterFiles(QString)));
+    connect(page->itemTypeGroup, SIGNAL(buttonClicked(QAbstractButton *)), this,
+            SLOT(vectorImageItemSelected(QAbstractButton *)));
+}
+
+MV_QGraphicsScene *LibraryPanelController::currentScene() const
+{
+    CentralWindowController *central = leftPanelController->mainWindowController->centralWindowController;
+    return central ? central->currentScene : nullptr;
+}
+
+QString LibraryPanelController::themeWord() const
+{
+    return leftPanelController->mainWindowController->themeSelection;
+}
+
+QPixmap LibraryPanelController::vectorTypeIcon(bool darkForOthers) const
+{
+    const QString theme = themeWord();
+    if (theme == QLatin1String("White"))
+        return QPixmap(":/leftPanel_light/vectorType.svg");
+    if (theme == QLatin1String("Black") || darkForOthers)
+        return QPixmap(":/leftPanel_dark/vectorType.svg");
+    return QPixmap();
+}
+
+// ---- the lists ------------------------------------------------------------------
+
+void LibraryPanelController::vectorImageItemSelected(QAbstractButton *btn)
+{
+    listItemToShow = libraryHeader->itemTypeGroup->id(btn);
+    if (libraryHeader->mobileTitleGB->hideBtn->isChecked())
+        showMobileListinPanel();
+    if (libraryHeader->defaultTitleGB->hideBtn->isChecked())
+        showDefaultListinPanel();
+    if (libraryHeader->customTitleGB->hideBtn->isChecked())
+        showCustomtListinPanel();
+}
+
+QPixmap LibraryPanelController::defaultListPixmap(MV_PlotObject *object) const
+{
+    if (object->type() == ItemType::Image)
+        return object->selectedThumbnail;
+    return vectorTypeIcon(false);
+}
+
+void LibraryPanelController::appendDefaultRow(QTreeWidget *tree, int pathRole, const QString &text,
+                                              MV_PlotObject *object, const QString &path) const
+{
+    const QPixmap pixmap = fitInto100(defaultListPixmap(object));
+    auto *row = new QTreeWidgetItem(tree);
+    row->setData(0, Qt::DisplayRole, text);
+    row->setData(0, Qt::DecorationRole, QIcon(pixmap));
+    row->setData(0, pathRole, path);
+    tree->addTopLevelItem(row);
+    qDebug() << "Library item:" << text << pixmap;
+}
+
+void LibraryPanelController::showDefaultListinPanel()
+{
+    DefaultTreeWidget *tree = libraryHeader->defaultTreeWidget;
+    tree->clear();
+    for (const QString &fileName : libraryFileNames(kLibraryFolder, "*.vtdl")) {
+        const QString path = absoluteLibraryPath(kLibraryFolder, fileName);
+        const ReadResult read = libraryfiles::readItemFile(path, listItemToShow);
+        if (read.status == ReadResult::OpenFailed) {
+            qDebug() << "Failed to open the file";
+            continue;
+        }
+        if (listItemToShow != libraryfiles::VectorKind && listItemToShow != libraryfiles::ImageKind) {
+            qDebug() << "NO item to show";
+            continue;
+        }
+        if (read.status == ReadResult::Damaged)
+            qDebug() << "Damaged library file:" << path;
+        for (MV_PlotObject *object : read.objects) {
+            appendDefaultRow(tree, tree->pathRole, object->name, object, path);
+            delete object;
+        }
+    }
+}
+
+void LibraryPanelController::showCustomtListinPanel()
+{
+    CustomTreeWidget *tree = libraryHeader->customTreeWidget;
+    tree->clear();
+    for (const QString &fileName : libraryFileNames(kLibraryFolder, "*.vtl")) {
+        const QString path = absoluteLibraryPath(kLibraryFolder, fileName);
+        const ReadResult read = libraryfiles::readCustomFile(path, listItemToShow);
+        switch (read.status) {
+        case ReadResult::OpenFailed:
+            qDebug() << "Failed to open the file:" << path;
+            continue;
+        case ReadResult::Damaged:
+            if (read.failedEntry < 0)
+                qDebug() << "Error reading from file:" << path;
+            else
+                qDebug() << "Error reading item data for item" << read.failedEntry << "in file" << fileName;
+            continue;
+        case ReadResult::Unsupported:
+            qDebug() << "Unsupported item type:" << read.typeId << "in file" << fileName;
+            continue;
+        case ReadResult::Ok:
+            break;
+        }
+        if (read.fitting == 0)
+            continue;
+        const QString text = read.fitting == 1 ? fileName : QStringLiteral("%1 (%2 items)").arg(fileName).arg(read.fitting);
+        MV_PlotObject *first = read.objects.first();
+        const QPixmap pixmap = first->type() == ItemType::Image ? first->selectedThumbnail : vectorTypeIcon(true);
+        tree->addRow(text, fitInto100(pixmap), path);
+        qDeleteAll(read.objects);
+    }
+}
+
+void LibraryPanelController::showMobileListinPanel()
+{
+    if (listItemToShow == libraryfiles::NoKind) {
+        Prompt::critical(libraryHeader, "Error", "List item to show is not specified.");
+        return;
+    }
+    const QStringList fileNames = libraryFileNames(kMobileFolder, "*.vtml");
+    bool changed = false;
+    for (const QString &fileName : fileNames) {
+        const QDateTime modified = QFileInfo(absoluteLibraryPath(kMobileFolder, fileName)).lastModified();
+        auto known = mobileFileTimes.find(fileName);
+        if (known == mobileFileTimes.end() || known.value() != modified) {
+            mobileFileTimes.insert(fileName, modified);
+            changed = true;
+        }
+    }
+    for (auto it = mobileFileTimes.begin(); it != mobileFileTimes.end();) {
+        if (fileNames.contains(it.key())) {
+            ++it;
+        } else {
+            it = mobileFileTimes.erase(it);
+            changed = true;
+        }
+    }
+    if (mobileListLoaded && !changed)
+        return;
+    MobileTreeWidget *tree = libraryHeader->mobileTreeWidget;
+    tree->clear();
+    const QPixmap icon = vectorTypeIcon(false);
+    for (const QString &fileName : fileNames)
+        tree->addRow(fileName, icon, absoluteLibraryPath(kMobileFolder, fileName));
+}
+
+void LibraryPanelController::filterFiles(QString text)
+{
+    MobileTreeWidget *tree = libraryHeader->mobileTreeWidget;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *row = tree->topLevelItem(i);
+        row->setHidden(!row->text(0).contains(text, Qt::CaseInsensitive));
+    }
+}
+
+void LibraryPanelController::loadMobileFilesFromFolder(QStringList fileNames, int itemType)
+{
+    MobileTreeWidget *tree = libraryHeader->mobileTreeWidget;
+    for (const QString &fileName : fileNames) {
+        const QString path = absoluteLibraryPath(kMobileFolder, fileName);
+        const ReadResult read = libraryfiles::readItemFile(path, itemType);
+        if (read.status == ReadResult::OpenFailed) {
+            qDebug() << "Failed to open the file:" << path;
+            continue;
+        }
+        if (read.status == ReadResult::Damaged) {
+            qDebug() << "Stream error after reading itemType";
+            continue;
+        }
+        if (itemType != libraryfiles::VectorKind && itemType != libraryfiles::ImageKind) {
+            qDebug() << "NO item to show";
+            continue;
+        }
+        for (MV_PlotObject *object : read.objects) {
+            appendDefaultRow(tree, tree->pathRole, QFileInfo(fileName).baseName(), object, path);
+            delete object;
+        }
+    }
+}
+
+void LibraryPanelController::onFileLoaded()
+{
+    if (loadingWidget) {
+        loadingWidget->close();
+        delete loadingWidget;
+        loadingWidget = nullptr;
+    }
+    mobileListLoaded = true;
+}
+
+// ---- inserting ------------------------------------------------------------------
+
+QString LibraryPanelController::clickedPath(QTreeWidget *tree, int pathRole, const QModelIndex &index) const
+{
+    QTreeWidgetItem *row = tree->currentItem();
+    if (!row)
+        row = tree->topLevelItem(index.row());
+    qDebug() << "Clicked Item Index: " << index.row() << row;
+    const QString path = row ? row->data(0, pathRole).toString() : QString();
+    qDebug() << "File Path: " << path;
+    return path;
+}
+
+void LibraryPanelController::insertSingleItem(const QString &path)
+{
+    MV_QGraphicsScene *scene = currentScene();
+    if (!scene || path.isEmpty())
+        return;
+    const ReadResult read = libraryfiles::readItemFile(path, libraryfiles::AnyKind);
+    if (read.status == ReadResult::OpenFailed)
+        qDebug() << "Unable to load the specified image!";
+    else if (read.status == ReadResult::Damaged)
+        qDebug() << "Damaged library file, nothing inserted:" << path;
+    for (MV_PlotObject *object : read.objects)
+        scene->addPlotObject(object);
+}
+
+void LibraryPanelController::defaultListItemClicked(QModelIndex index)
+{
+    DefaultTreeWidget *tree = libraryHeader->defaultTreeWidget;
+    insertSingleItem(clickedPath(tree, tree->pathRole, index));
+}
+
+void LibraryPanelController::mobileListItemClicked(QModelIndex index)
+{
+    MobileTreeWidget *tree = libraryHeader->mobileTreeWidget;
+    insertSingleItem(clickedPath(tree, tree->pathRole, index));
+}
+
+void LibraryPanelController::customListItemClicked(QModelIndex index)
+{
+    libraryHeader->customTitleGB->deleteBtn->show();
+    CustomTreeWidget *tree = libraryHeader->customTreeWidget;
+    const QString path = clickedPath(tree, tree->pathRole, index);
+    MV_QGraphicsScene *scene = currentScene();
+    if (!scene || path.isEmpty())
+        return;
+    const ReadResult read = libraryfiles::readCustomFile(path, libraryfiles::AnyKind);
+    switch (read.status) {
+    case ReadResult::OpenFailed:
+        qDebug() << "Unable to load the specified file!";
+        return;
+    case ReadResult::Damaged:
+        if (read.failedEntry < 0)
+            qDebug() << "Error reading from file";
+        else
+            qDebug() << "Error reading item data for item" << read.failedEntry;
+        break;
+    case ReadResult::Unsupported:
+        qDebug() << "Unsupported item type:" << read.typeId;
+        break;
+    case ReadResult::Ok:
+        if (read.countForm)
+            qDebug() << "Loading" << read.firstValue << "items from library";
+        else
+            qDebug() << "Loading single item (old format) with type:" << read.typeId;
+        break;
+    }
+    if (read.objects.isEmpty()) {
+        qDebug() << "No items were loaded from the file";
+        return;
+    }
+    for (MV_PlotObject *object : read.objects)
+        scene->addPlotObject(object);
+    scene->update(QRectF());
+    qDebug() << "Successfully added" << read.objects.size() << "items to scene";
+}
+
+// ---- the custom library ---------------------------------------------------------
+
+void LibraryPanelController::onAddLibraryBtnClicked()
+{
+    MV_QGraphicsScene *scene = currentScene();
+    QList<MV_PlotObject *> objects;
+    if (scene) {
+        for (QGraphicsItem *item : qAsConst(scene->selectionList)) {
+            if (libraryfiles::typeFitsKind(item->type(), libraryfiles::AnyKind))
+                objects.append(static_cast<MV_PlotObject *>(item));
+        }
+    }
+    if (objects.isEmpty()) {
+        qDebug() << "No item is selected";
+        return;
+    }
+    const bool one = objects.size() == 1;
+    const QString name = Prompt::getText(mainWindow, one ? "Save Library Item" : "Save Library Items",
+                                         one ? QStringLiteral("Enter a name for the library item:")
+                                             : QStringLiteral("Enter a name for %1 library items:").arg(objects.size()));
+    if (name.isEmpty()) {
+        qDebug() << "User canceled the input or provided an empty name.";
+        return;
+    }
+    const QString path = libraryfiles::customItemPath(name);
+    if (path.isEmpty()) {
+        qDebug() << "Library item name refused, it may not name another folder:" << name;
+        return;
+    }
+    if (!libraryfiles::writeCustomFile(path, objects))
+        return;
+    MV_PlotObject *first = objects.first();
+    const QPixmap pixmap = first->type() == ItemType::Image ? renderedObject(first) : vectorTypeIcon(true);
+    const QString text = one ? name : QStringLiteral("%1 (%2 items)").arg(name).arg(objects.size());
+    libraryHeader->customTreeWidget->addRow(text, pixmap, path);
+    qDebug() << "Saved" << objects.size() << "items to" << path;
+}
+
+void LibraryPanelController::deleteSelectedCustomItem()
+{
+    qDebug() << "delete Item";
+    CustomTreeWidget *tree = libraryHeader->customTreeWidget;
+    const QList<QTreeWidgetItem *> selected = tree->selectedItems();
+    if (selected.isEmpty())
+        return;
+    QTreeWidgetItem *row = selected.first();
+    const QString path = row->data(0, tree->pathRole).toString();
+    delete row;
+    if (!QFile::exists(path)) {
+        qDebug() << "File not found: " << path;
+        return;
+    }
+    if (QFile::remove(path))
+        qDebug() << "File removed: " << path;
+    else
+        qDebug() << "Failed to remove the file: " << path;
+}
+
+// ---- unused loader --------------------------------------------------------------
+
+FileLoaderThread::FileLoaderThread(LibraryPanelController *controller, const QStringList &fileNames,
+                                   int listItemToShow)
+    : fileNames(fileNames)
+    , listItemToShow(listItemToShow)
+    , controller(controller)
+{
+}
+
+FileLoaderThread::~FileLoaderThread()
+{
+    wait();
+}
+
+void FileLoaderThread::run()
+{
+    // The rows are widgets' data: they are made in the controller's (GUI) thread.
+    QMetaObject::invokeMethod(controller, "loadMobileFilesFromFolder", Qt::BlockingQueuedConnection,
+                              Q_ARG(QStringList, fileNames), Q_ARG(int, listItemToShow));
+    emit filesLoaded();
+}
+
+QString currentTimestamp()
+{
+    return QDateTime::currentDateTime().toString("yyyyMMddhhmmsszzz");
 }

@@ -7,7 +7,9 @@
 #include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
+#include "model/itemstream.h"
 #include "model/mv_qgraphicsscene.h"
+#include "model/mv_textitem.h"
 #include "streamdecoder.h"
 #include "testregistry.h"
 
@@ -246,17 +248,47 @@ private slots:
         QVERIFY(data.startsWith("HO1.0000y1.0000"));
     }
 
-    void storedListsOfOtherObjectsAreSentByTheirBits()
+    void storedListsAreNeverSent()
     {
-        // A text object builds nothing; lists it holds (from a document file) go out unchanged.
-        job::RunObjectSnapshot text;
-        text.type = job::TextType;
-        text.plotMode = PlotFillAndOutline;
-        text.lists.infillCommands = QStringList{"I-fill"};
-        text.lists.outlineCommands = QStringList{"O-outline"};
+        // Lists an object brings along - read from a document or a downloaded library item -
+        // are data: a run sends only what it builds itself.
+        QPainterPath p;
+        p.addRect(2, 2, 6, 6);
+        QImage picture(8, 8, QImage::Format_Grayscale8);
+        picture.fill(80);
+        const QList<MV_PlotObject *> originals{new MV_DrawingItem(p, "d", QTransform()),
+                                               new MV_TextItem("text", "t", QTransform::fromTranslate(20, 0)),
+                                               new MV_ImageItem(picture, "i", QTransform::fromTranslate(40, 0))};
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        for (MV_PlotObject *object : originals) {
+            object->setPlotMode(PlotFillAndOutline);
+            object->infillCommands = QStringList{"EVIL-fill"};
+            object->outlineCommands = QStringList{"EVIL-outline"};
+            writeItemRecord(out, object);
+        }
+        qDeleteAll(originals);
+
+        QDataStream in(bytes);
+        QList<MV_PlotObject *> objects;
+        while (!in.atEnd()) {
+            qint32 type = 0;
+            in >> type;
+            MV_PlotObject *object = readItemRecord(in, type);
+            QVERIFY(object);
+            QCOMPARE(object->outlineCommands, QStringList{"EVIL-outline"});
+            addToDocument(object);
+            objects << object;
+        }
+        QCOMPARE(objects.size(), 3);
         Performer performer;
-        performer.setRunSnapshots({text});
-        QCOMPARE(runPerformer(performer), QStringLiteral("HI-fillO-outlinex0y0s20e"));
+        performer.setRunList(objects);
+        const QString data = runPerformer(performer);
+        QVERIFY(streamdecoder::decode(data).ok);
+        QVERIFY2(!data.contains("EVIL"), qPrintable(data.left(200)));
+        // The drawing's lists and the image's fill were built anew.
+        QVERIFY(data.startsWith("H"));
+        QVERIFY(!objects.at(0)->outlineCommands.contains("EVIL-outline"));
     }
 
     void objectDeletedDuringTheRunIsSkipped()

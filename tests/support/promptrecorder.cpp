@@ -18,12 +18,17 @@ PromptRecorder::PromptRecorder()
         fileRequests.append(r);
         return fileAnswers.isEmpty() ? QStringList() : fileAnswers.takeFirst();
     });
+    Prompt::setTextHandler([this](const Prompt::TextRequest &r) {
+        textRequests.append(r);
+        return textAnswers.isEmpty() ? QString() : textAnswers.takeFirst();
+    });
 }
 
 PromptRecorder::~PromptRecorder()
 {
     Prompt::setMessageHandler({});
     Prompt::setFileHandler({});
+    Prompt::setTextHandler({});
 }
 
 bool PromptRecorder::sawText(const QString &text) const

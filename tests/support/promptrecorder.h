@@ -21,5 +21,9 @@ public:
     // Answers to file dialogs in order; when empty, the dialog is cancelled.
     QList<QStringList> fileAnswers;
 
+    QList<Prompt::TextRequest> textRequests;
+    // Answers to text prompts in order; when empty, the prompt is cancelled.
+    QStringList textAnswers;
+
     bool sawText(const QString &text) const;
 };

@@ -1,0 +1,185 @@
+#include "leftpanel/librarydownload.h"
+
+#include "platform/downloadserver.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTemporaryFile>
+#include <QTimer>
+
+LibraryDownload::LibraryDownload(const QString &archiveName, const libraryarchive::Rules &rules)
+    : archiveName(archiveName)
+    , rules(rules)
+{
+}
+
+LibraryDownload::~LibraryDownload() = default;
+
+void LibraryDownload::startDownload()
+{
+    cancelled = false;
+    if (!network)
+        network = new QNetworkAccessManager(this);
+    if (!timer) {
+        timer = new QTimer(this);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, &LibraryDownload::onTimeout);
+    }
+    QUrl url = serverUrl;
+    url.setPath(url.path() + QLatin1Char('/') + archiveName);
+
+    qDebug() << "Download started";
+    emit downloadStarted("Download Started");
+
+    QString reason;
+    if (!platform::isAllowedDownloadUrl(url, &reason)) {
+        fail("Network Issue: " + reason);
+        return;
+    }
+    archive = new QTemporaryFile(QDir(targetDir).filePath(archiveName + QStringLiteral(".XXXXXX")), this);
+    if (!archive->open()) {
+        fail("Network Issue: cannot store the archive: " + archive->errorString());
+        return;
+    }
+    QNetworkRequest request(url);
+    // Every redirect is checked like the first address.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    downloadReply = network->get(request);
+    QNetworkReply *reply = downloadReply;
+    connect(reply, &QNetworkReply::readyRead, this, &LibraryDownload::onReadyRead);
+    connect(reply, &QNetworkReply::downloadProgress, this, &LibraryDownload::onProgress);
+    connect(reply, &QNetworkReply::finished, this, &LibraryDownload::onFinished);
+    connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl &target) {
+        QString why;
+        if (platform::isAllowedDownloadUrl(target, &why)) {
+            emit reply->redirectAllowed();
+            return;
+        }
+        stopTransfer();
+        fail("Network Issue: redirected to a refused address: " + why);
+    });
+    timer->start(timeoutMs);
+}
+
+void LibraryDownload::cancelDownload()
+{
+    if (!downloadReply || !downloadReply->isRunning())
+        return;
+    stopTransfer();
+    discardArchive();
+    emit extractFinished(false, "Download cancelled");
+}
+
+void LibraryDownload::onTimeout()
+{
+    if (!downloadReply || !downloadReply->isRunning())
+        return;
+    qDebug() << "Download timed out";
+    stopTransfer();
+    fail("Download timed out");
+}
+
+void LibraryDownload::stopTransfer()
+{
+    // The aborted transfer's own end is not reported: this stop is.
+    cancelled = true;
+    timer->stop();
+    QNetworkReply *reply = downloadReply;
+    releaseTransfer();
+    reply->abort();
+}
+
+void LibraryDownload::releaseTransfer()
+{
+    if (!downloadReply)
+        return;
+    disconnect(downloadReply, nullptr, this, nullptr);
+    downloadReply->deleteLater();
+    downloadReply = nullptr;
+}
+
+void LibraryDownload::discardArchive()
+{
+    delete archive;
+    archive = nullptr;
+}
+
+void LibraryDownload::fail(const QString &message)
+{
+    qDebug() << "Download failed:" << message;
+    discardArchive();
+    emit downloadFinished(false, message);
+}
+
+void LibraryDownload::onReadyRead()
+{
+    const QByteArray data = downloadReply->readAll();
+    if (archive->write(data) == data.size())
+        return;
+    const QString error = archive->errorString();
+    stopTransfer();
+    fail("Network Issue: cannot store the archive: " + error);
+}
+
+void LibraryDownload::onProgress(qint64 received, qint64 total)
+{
+    if (total <= 0)
+        return;
+    const qint64 percent = qBound<qint64>(0, received * 100 / total, 100);
+    emit downloadProgress(QStringLiteral("\r%1 %2k").arg(percent, 3).arg((total + 1023) / 1024));
+}
+
+void LibraryDownload::onFinished()
+{
+    timer->stop();
+    QNetworkReply *reply = downloadReply;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    QString problem;
+    if (reply->error() != QNetworkReply::NoError)
+        problem = reply->errorString();
+    else if (status < 200 || status > 299)
+        problem = QStringLiteral("the server replied %1 %2")
+                      .arg(status)
+                      .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    if (problem.isEmpty())
+        onReadyRead();
+    if (!archive) // storing the rest failed and was reported
+        return;
+    releaseTransfer();
+    if (!problem.isEmpty() || !archive->flush()) {
+        if (problem.isEmpty())
+            problem = "cannot store the archive: " + archive->errorString();
+        qDebug() << "Download failed with status" << status << ":" << problem;
+        fail("Network Issue: " + problem);
+        return;
+    }
+    qDebug() << "Download successful";
+    emit downloadFinished(true, QString());
+    unpack();
+}
+
+void LibraryDownload::unpack()
+{
+    const libraryarchive::Result result = libraryarchive::unpack(archive->fileName(), targetDir, rules);
+    discardArchive();
+    if (result.ok) {
+        qDebug() << "Extraction successful";
+        emit extractFinished(true, QString());
+    } else {
+        qDebug() << "Extraction failed:" << result.error;
+        emit extractFinished(false, "Extraction failed: " + result.error);
+    }
+}
+
+DefaultLibraryDownload::DefaultLibraryDownload()
+    : LibraryDownload("savedLibraryProperties.zip", {"savedLibraryProperties", ".vtdl"})
+{
+}
+
+MobileSkinDownload::MobileSkinDownload()
+    : LibraryDownload("savedMobileProperties.zip", {"savedMobileProperties", ".vtml"})
+{
+}

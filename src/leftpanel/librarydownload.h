@@ -1,0 +1,90 @@
+#pragma once
+// Downloads of the Default and the Mobile item library. A worker lives in a thread of its own:
+// it fetches the library's zip archive from the maker's download folder over a verified
+// connection, then unpacks it (every entry vetted first) into the library folder of the
+// working directory. Results reach the library page through the worker's signals.
+#include "io/libraryarchive.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTemporaryFile;
+class QTimer;
+
+class LibraryDownload : public QObject
+{
+    Q_OBJECT
+public:
+    LibraryDownload(const QString &archiveName, const libraryarchive::Rules &rules);
+    ~LibraryDownload() override;
+
+    // Set before the worker moves to its thread.
+    // The address of the download folder; the archive name is appended.
+    QUrl serverUrl;
+    // The folder that receives the library folder (the working directory).
+    QString targetDir;
+    int timeoutMs = 3000000;
+
+    const QString archiveName;
+    const libraryarchive::Rules rules;
+
+    // The running transfer, a child of the worker; null before it starts and once it ended.
+    QNetworkReply *downloadReply = nullptr;
+    // Set by a cancel or the time-out, so that the end of the aborted transfer is not
+    // reported a second time; cleared when a new download starts.
+    bool cancelled = false;
+
+signals:
+    void downloadStarted(QString message);
+    // A progress line: a carriage return, the percentage and the size received.
+    void downloadProgress(QString progressMessage);
+    void downloadFinished(bool success, QString message);
+    void extractFinished(bool success, QString message);
+
+protected:
+    void startDownload();
+    void cancelDownload();
+
+private:
+    void onReadyRead();
+    void onProgress(qint64 received, qint64 total);
+    void onFinished();
+    void onTimeout();
+    // Aborts the transfer without a report of its own.
+    void stopTransfer();
+    void releaseTransfer();
+    void discardArchive();
+    void fail(const QString &message);
+    void unpack();
+
+    QNetworkAccessManager *network = nullptr;
+    QTimer *timer = nullptr;
+    QTemporaryFile *archive = nullptr;
+};
+
+// "savedLibraryProperties.zip" into "savedLibraryProperties" ("*.vtdl").
+class DefaultLibraryDownload : public LibraryDownload
+{
+    Q_OBJECT
+public:
+    DefaultLibraryDownload();
+
+public slots:
+    void downloadLibrary() { startDownload(); }
+    void defLibCancelDownload() { cancelDownload(); }
+};
+
+// "savedMobileProperties.zip" into "savedMobileProperties" ("*.vtml").
+class MobileSkinDownload : public LibraryDownload
+{
+    Q_OBJECT
+public:
+    MobileSkinDownload();
+
+public slots:
+    void mobileLibFromServer() { startDownload(); }
+    void mobCancelDownload() { cancelDownload(); }
+};

@@ -1,0 +1,179 @@
+#include "model/libraryfiles.h"
+
+#include "model/itemstream.h"
+#include "model/itemtypes.h"
+#include "model/mv_plotobject.h"
+#include "platform/savefile.h"
+
+#include <QDataStream>
+#include <QDebug>
+#include <QFile>
+#include <QSaveFile>
+
+namespace libraryfiles {
+
+namespace {
+
+bool isPlotObjectType(qint32 typeId)
+{
+    return typeId == ItemType::Image || isVectorType(typeId);
+}
+
+// A file that cannot be read to its end yields no object.
+ReadResult failed(ReadResult result, ReadResult::Status status, int entry)
+{
+    qDeleteAll(result.objects);
+    result.objects.clear();
+    result.fitting = 0;
+    result.status = status;
+    result.failedEntry = entry;
+    return result;
+}
+
+ReadResult damaged(const ReadResult &result, int entry)
+{
+    return failed(result, ReadResult::Damaged, entry);
+}
+
+// Reads one entry's record; keeps the object when its type fits. False when the data is damaged.
+bool readEntry(QDataStream &stream, qint32 typeId, int kind, ReadResult &result)
+{
+    MV_PlotObject *object = readItemRecord(stream, typeId);
+    if (!object || stream.status() != QDataStream::Ok) {
+        delete object;
+        return false;
+    }
+    if (typeFitsKind(typeId, kind)) {
+        result.objects.append(object);
+        ++result.fitting;
+    } else {
+        delete object;
+    }
+    return true;
+}
+
+bool openForReading(QFile &file, ReadResult &result)
+{
+    if (file.open(QIODevice::ReadOnly))
+        return true;
+    result.status = ReadResult::OpenFailed;
+    result.errorString = file.errorString();
+    return false;
+}
+
+} // namespace
+
+bool isVectorType(qint32 typeId)
+{
+    return typeId == ItemType::Drawing || typeId == ItemType::Text || typeId == ItemType::Group;
+}
+
+bool typeFitsKind(qint32 typeId, int kind)
+{
+    switch (kind) {
+    case AnyKind:
+        return isPlotObjectType(typeId);
+    case VectorKind:
+        return isVectorType(typeId);
+    case ImageKind:
+        return typeId == ItemType::Image;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+// Reads a library file. A custom file may begin with a count; a single item whose type does
+// not fit `kind` is known by its type id alone (its record is not read).
+ReadResult readLibraryFile(const QString &path, int kind, bool custom)
+{
+    ReadResult result;
+    QFile file(path);
+    if (!openForReading(file, result))
+        return result;
+    QDataStream stream(&file);
+    stream >> result.firstValue;
+    if (stream.status() != QDataStream::Ok)
+        return damaged(result, -1);
+    result.countForm = custom && result.firstValue >= 1 && result.firstValue <= MaxCustomEntries;
+    const int entries = result.countForm ? result.firstValue : 1;
+    if (!result.countForm)
+        file.seek(0);
+    for (int entry = 0; entry < entries; ++entry) {
+        stream >> result.typeId;
+        if (stream.status() != QDataStream::Ok)
+            return damaged(result, entry);
+        // Records carry no length: past an unknown type id nothing more can be read.
+        if (!isPlotObjectType(result.typeId))
+            return failed(result, ReadResult::Unsupported, entry);
+        if (!custom && !typeFitsKind(result.typeId, kind))
+            return result;
+        if (!readEntry(stream, result.typeId, kind, result))
+            return damaged(result, entry);
+    }
+    return result;
+}
+
+} // namespace
+
+ReadResult readItemFile(const QString &path, int kind)
+{
+    return readLibraryFile(path, kind, false);
+}
+
+ReadResult readCustomFile(const QString &path, int kind)
+{
+    return readLibraryFile(path, kind, true);
+}
+
+QString customItemPath(const QString &name)
+{
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String(".")
+        || name == QLatin1String(".."))
+        return QString();
+    return QStringLiteral("savedLibraryProperties/%1.vtl").arg(name);
+}
+
+bool writeCustomFile(const QString &path, const QList<MV_PlotObject *> &objects)
+{
+    if (objects.size() > MaxCustomEntries) {
+        qDebug() << "Too many items for one library file:" << objects.size() << "of at most"
+                 << MaxCustomEntries;
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qDebug() << "Failed to open file:" << file.errorString();
+        return false;
+    }
+    QDataStream stream(&file);
+    stream << qint32(objects.size());
+    if (stream.status() != QDataStream::Ok) {
+        qDebug() << "Error writing item count to file";
+        file.cancelWriting();
+        return false;
+    }
+    for (MV_PlotObject *object : objects) {
+        const qint32 typeId = object->type();
+        if (!isPlotObjectType(typeId)) {
+            qDebug() << "Unsupported item type:" << typeId;
+            file.cancelWriting();
+            return false;
+        }
+        writeItemRecord(stream, object);
+        if (stream.status() != QDataStream::Ok) {
+            qDebug() << "Error writing item data to file";
+            file.cancelWriting();
+            return false;
+        }
+    }
+    QString error;
+    if (!platform::commitCompletely(file, &error)) {
+        qDebug() << "Error writing item data to file" << error;
+        return false;
+    }
+    return true;
+}
+
+} // namespace libraryfiles

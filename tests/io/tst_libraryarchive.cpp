@@ -1,0 +1,149 @@
+// Unpacking downloaded library archives: hostile archives are refused whole and write nothing
+// outside a temporary folder; a good archive replaces the library's files in one step.
+#include "libraryfixtures.h"
+#include "testregistry.h"
+
+#include "io/libraryarchive.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace libtest;
+
+namespace {
+
+const libraryarchive::Rules kDefaultRules{"savedLibraryProperties", ".vtdl"};
+
+} // namespace
+
+class TestLibraryArchive : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> root;
+    QString work() const { return root->filePath("work"); }
+
+    // The working folder with a library of an older download and a custom item of the user.
+    void makeLibrary()
+    {
+        QVERIFY(writeFile(work() + "/savedLibraryProperties/old.vtdl", "old item"));
+        QVERIFY(writeFile(work() + "/savedLibraryProperties/mine.vtl", "user's item"));
+        QVERIFY(writeFile(work() + "/configProperties.txt", "settings"));
+    }
+
+    QString archive(const QList<ZipEntry> &entries) const
+    {
+        const QString path = root->filePath("in/library.zip");
+        writeFile(path, buildZip(entries));
+        return path;
+    }
+
+private slots:
+    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false")); }
+    void init()
+    {
+        root.reset(new QTemporaryDir);
+        makeLibrary();
+    }
+
+    void hostileArchivesAreRefusedWhole_data()
+    {
+        QTest::addColumn<QList<ZipEntry>>("hostile");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("parent folder") << QList<ZipEntry>{file("savedLibraryProperties/../../escaped.vtdl", "x")}
+                                       << "leaves the library folder";
+        QTest::newRow("leading ..") << QList<ZipEntry>{file("../escaped.vtdl", "x")} << "leaves the library folder";
+        // "@ROOT" stands for the folder that holds the working folder.
+        QTest::newRow("absolute path") << QList<ZipEntry>{file("@ROOT/escaped.vtdl", "x")} << "absolute path";
+        QTest::newRow("drive letter") << QList<ZipEntry>{file("C:/escaped.vtdl", "x")} << "drive letter";
+        QTest::newRow("backslash escape") << QList<ZipEntry>{file("savedLibraryProperties\\..\\..\\escaped.vtdl", "x")}
+                                          << "backslash";
+        QTest::newRow("backslash separator") << QList<ZipEntry>{file("savedLibraryProperties\\a.vtdl", "x")}
+                                             << "backslash";
+        QTest::newRow("empty component") << QList<ZipEntry>{file("savedLibraryProperties//a.vtdl", "x")}
+                                         << "leaves the library folder";
+        QTest::newRow("symbolic link") << QList<ZipEntry>{symlink("savedLibraryProperties/link.vtdl", "/etc/passwd")}
+                                       << "link or a device";
+        ZipEntry device = file("savedLibraryProperties/dev.vtdl", "");
+        device.unixMode = 020644;
+        QTest::newRow("device") << QList<ZipEntry>{device} << "link or a device";
+        QTest::newRow("settings file") << QList<ZipEntry>{file("configProperties.txt", "evil")} << "outside";
+        QTest::newRow("other folder") << QList<ZipEntry>{file("savedPlotProperties/Wood.vtp", "evil")} << "outside";
+        // One gibibyte of zeros in about a megabyte: refused from its declared size.
+        QTest::newRow("zip bomb") << QList<ZipEntry>{zeros("savedLibraryProperties/bomb.vtdl", quint64(1) << 30)}
+                                  << "more than 256 MB";
+        // The same bomb declaring one kilobyte: stopped while unpacking.
+        QTest::newRow("zip bomb lying about its size")
+            << QList<ZipEntry>{zeros("savedLibraryProperties/bomb.vtdl", quint64(1) << 30, 1024)} << "";
+        QList<ZipEntry> crowd;
+        for (int i = 0; i <= 10000; ++i)
+            crowd << file(QByteArray("savedLibraryProperties/") + QByteArray::number(i) + ".txt", "");
+        QTest::newRow("too many entries") << crowd << "more than 10000 entries";
+    }
+
+    void hostileArchivesAreRefusedWhole()
+    {
+        QFETCH(QList<ZipEntry>, hostile);
+        QFETCH(QString, reason);
+        for (ZipEntry &entry : hostile)
+            entry.name.replace("@ROOT", QFile::encodeName(root->path()));
+        // A good entry comes first: it must not be written either.
+        const QString path = archive(QList<ZipEntry>{file("savedLibraryProperties/good.vtdl", "new item"),
+                                                     file("savedLibraryProperties/old.vtdl", "replaced")}
+                                     + hostile);
+        const QMap<QString, QByteArray> before = snapshot(root->path());
+
+        const libraryarchive::Result result = libraryarchive::unpack(path, work(), kDefaultRules);
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(reason), qPrintable(result.error));
+        QVERIFY(result.installed.isEmpty());
+        QCOMPARE(snapshot(root->path()), before);
+    }
+
+    void notAZipArchiveIsRefused()
+    {
+        const QString path = root->filePath("in/page.zip");
+        QVERIFY(writeFile(path, "<html><body>Not Found</body></html>"));
+        const QMap<QString, QByteArray> before = snapshot(work());
+        const libraryarchive::Result result = libraryarchive::unpack(path, work(), kDefaultRules);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.error, QStringLiteral("not a zip archive"));
+        QCOMPARE(snapshot(work()), before);
+    }
+
+    void goodArchiveReplacesTheLibraryFiles()
+    {
+        const QString path = archive({file("savedLibraryProperties/", ""),
+                                      file("savedLibraryProperties/good.vtdl", "new item"),
+                                      file("savedLibraryProperties/old.vtdl", "newer item"),
+                                      file("savedLibraryProperties/Upper.VTDL", "upper"),
+                                      file("savedLibraryProperties/readme.txt", "passed over"),
+                                      file("savedLibraryProperties/mine.vtl", "not a library item"),
+                                      file("savedLibraryProperties/sub/deep.vtdl", "passed over")});
+        const libraryarchive::Result result = libraryarchive::unpack(path, work(), kDefaultRules);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.installed, (QStringList{"good.vtdl", "old.vtdl", "Upper.VTDL"}));
+        const QMap<QString, QByteArray> expected{{"configProperties.txt", "settings"},
+                                                 {"savedLibraryProperties/", ""},
+                                                 {"savedLibraryProperties/good.vtdl", "new item"},
+                                                 {"savedLibraryProperties/old.vtdl", "newer item"},
+                                                 {"savedLibraryProperties/Upper.VTDL", "upper"},
+                                                 {"savedLibraryProperties/mine.vtl", "user's item"}};
+        // Nothing else: no temporary folder is left behind.
+        QCOMPARE(snapshot(work()), expected);
+    }
+
+    void missingLibraryFolderIsCreated()
+    {
+        QVERIFY(QDir(work() + "/savedLibraryProperties").removeRecursively());
+        const libraryarchive::Rules mobile{"savedMobileProperties", ".vtml"};
+        const QString path = archive({file("savedMobileProperties/phone.vtml", "item")});
+        const libraryarchive::Result result = libraryarchive::unpack(path, work(), mobile);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(snapshot(work() + "/savedMobileProperties"), (QMap<QString, QByteArray>{{"phone.vtml", "item"}}));
+    }
+};
+
+VT_REGISTER_TEST(TestLibraryArchive);
+#include "tst_libraryarchive.moc"

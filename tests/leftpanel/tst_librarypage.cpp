@@ -1,0 +1,477 @@
+// The library page in the whole main window: the lists fill from the library folders of the
+// working directory, a click inserts with undo, Add to Library saves the selection, the Mobile
+// list is searched, and custom items are deleted.
+#include "../job/tst_controllerfixture.h"
+#include "promptrecorder.h"
+#include "testregistry.h"
+
+#include "app/mainwindowcontroller.h"
+#include "leftpanel/graphicstreewidget.h"
+#include "leftpanel/leftpanel.h"
+#include "leftpanel/leftpanelcontroller.h"
+#include "leftpanel/libraryheaderwidget.h"
+#include "leftpanel/librarypanelcontroller.h"
+#include "model/itemstream.h"
+#include "model/libraryfiles.h"
+#include "model/mv_groupitem.h"
+#include "model/mv_imageitem.h"
+#include "model/mv_textitem.h"
+#include "widgets/mv_qpushbutton.h"
+#include "widgets/mv_qtoolbutton.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUndoStack>
+
+namespace {
+
+MV_DrawingItem *square(const QString &name, qreal x, qreal y)
+{
+    QPainterPath p;
+    p.addRect(0, 0, 10, 10);
+    return new MV_DrawingItem(p, name, QTransform::fromTranslate(x, y));
+}
+
+MV_ImageItem *picture(const QString &name, qreal x, qreal y)
+{
+    QImage image(30, 20, QImage::Format_ARGB32);
+    image.fill(Qt::darkCyan);
+    return new MV_ImageItem(image, name, QTransform::fromTranslate(x, y));
+}
+
+void writeSingle(const QString &path, MV_PlotObject *object, int cut = 0)
+{
+    QByteArray bytes;
+    QDataStream s(&bytes, QIODevice::WriteOnly);
+    writeItemRecord(s, object);
+    delete object;
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes.left(bytes.size() - cut));
+}
+
+void writeCustom(const QString &path, const QList<MV_PlotObject *> &objects)
+{
+    QVERIFY(libraryfiles::writeCustomFile(path, objects));
+    qDeleteAll(objects);
+}
+
+QStringList rowTexts(QTreeWidget *tree, bool visibleOnly = false)
+{
+    QStringList texts;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        if (!visibleOnly || !tree->topLevelItem(i)->isHidden())
+            texts << tree->topLevelItem(i)->text(0);
+    }
+    return texts;
+}
+
+QTreeWidgetItem *rowNamed(QTreeWidget *tree, const QString &text)
+{
+    const QList<QTreeWidgetItem *> found = tree->findItems(text, Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+QImage iconImage(const QIcon &icon)
+{
+    return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+QStringList undoTexts(QUndoStack *stack)
+{
+    QStringList texts;
+    for (int i = 0; i < stack->count(); ++i)
+        texts << stack->text(i);
+    return texts;
+}
+
+} // namespace
+
+class TestLibraryPage : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<ControllerFixture> app;
+    std::unique_ptr<PromptRecorder> prompts;
+
+    LibraryHeaderWidget *page() const { return app->window->centralWidget->leftPanel->stackedWidget->libraryPage; }
+    LibraryPanelController *controller() const
+    {
+        return app->window->controller->leftPanelController->libraryPanelController;
+    }
+    MV_QGraphicsScene *scene() const { return app->central()->currentScene; }
+    QString dir(const QString &relative) const { return QDir(app->dir()).filePath(relative); }
+
+    void openSection(ImageTitleGB *bar, bool open = true) { bar->hideBtn->setChecked(open); }
+    void choose(QCheckBox *box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2)); }
+
+    void clickRow(QTreeWidget *tree, const QString &text)
+    {
+        QTreeWidgetItem *row = rowNamed(tree, text);
+        QVERIFY2(row, qPrintable(text));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(row).center());
+    }
+
+    // Library folders with a few items of each kind, and one damaged file of each kind.
+    void makeLibraries()
+    {
+        QVERIFY(QDir(app->dir()).mkpath("savedLibraryProperties"));
+        QVERIFY(QDir(app->dir()).mkpath("savedMobileProperties"));
+        writeSingle(dir("savedLibraryProperties/Star.vtdl"), square("Star", 40, 50));
+        writeSingle(dir("savedLibraryProperties/photo.vtdl"), picture("Photo", 5, 5));
+        writeSingle(dir("savedLibraryProperties/broken.vtdl"), square("Broken", 0, 0), 8);
+        writeCustom(dir("savedLibraryProperties/three.vtl"),
+                    {square("one", 0, 0), new MV_TextItem("two", "two", QTransform()),
+                     new MV_GroupItem({square("g1", 0, 0), square("g2", 20, 0)}, "three", QTransform())});
+        writeCustom(dir("savedLibraryProperties/mixed.vtl"), {square("m1", 0, 0), picture("m2", 0, 0)});
+        writeSingle(dir("savedLibraryProperties/single.vtl"), square("old form", 0, 0));
+        writeSingle(dir("savedLibraryProperties/bad.vtl"), square("bad", 0, 0), 3);
+        writeSingle(dir("savedMobileProperties/Cat.vtml"),
+                    new MV_GroupItem({square("ear", 0, 0), square("ear", 12, 0)}, "Cat", QTransform::fromTranslate(7, 9)));
+        writeSingle(dir("savedMobileProperties/dog.vtml"), square("Dog", 1, 1));
+        writeSingle(dir("savedMobileProperties/Bird.vtml"), square("Bird", 1, 1), 10);
+    }
+
+private slots:
+    void init()
+    {
+        app.reset(new ControllerFixture);
+        prompts.reset(new PromptRecorder);
+        app->window->show();
+        app->window->centralWidget->leftPanel->headerWidget->libraryTabBtn->click();
+        makeLibraries();
+    }
+    void cleanup()
+    {
+        prompts.reset();
+        app.reset();
+    }
+
+    void pageStartsCollapsedWithNoItemTypeChosen()
+    {
+        LibraryHeaderWidget *p = page();
+        for (QTreeWidget *tree : {static_cast<QTreeWidget *>(p->defaultTreeWidget),
+                                  static_cast<QTreeWidget *>(p->customTreeWidget),
+                                  static_cast<QTreeWidget *>(p->mobileTreeWidget)})
+            QVERIFY(tree->isHidden());
+        QVERIFY(!p->vectorCheckBox->isChecked() && !p->imageCheckBox->isChecked());
+        for (ImageTitleGB *bar : {p->defaultTitleGB, p->customTitleGB, p->mobileTitleGB}) {
+            QVERIFY(bar->deleteBtn->isHidden());
+            QCOMPARE(bar->libraryBtn->objectName(), QStringLiteral("addToLibrary"));
+            QCOMPARE(bar->height(), 36);
+        }
+        QCOMPARE(p->defaultTitleGB->libraryBtn->text(), QStringLiteral("Download Library"));
+        QCOMPARE(p->mobileTitleGB->libraryBtn->text(), QStringLiteral("Download Library"));
+        QCOMPARE(p->customTitleGB->libraryBtn->text(), QStringLiteral("Add to Library"));
+        // The search field stays usable while the Mobile list is collapsed.
+        QVERIFY(p->searchEdit->isVisible());
+
+        // Each section opens alone and keeps its state while another one moves.
+        openSection(p->customTitleGB);
+        QVERIFY(p->customTreeWidget->isVisible());
+        QVERIFY(p->defaultTreeWidget->isHidden() && p->mobileTreeWidget->isHidden());
+        openSection(p->defaultTitleGB);
+        openSection(p->customTitleGB, false);
+        QVERIFY(p->defaultTreeWidget->isVisible() && p->customTreeWidget->isHidden());
+
+        // The two item types exclude each other; clicking the checked one keeps it.
+        choose(p->vectorCheckBox);
+        choose(p->vectorCheckBox);
+        QVERIFY(p->vectorCheckBox->isChecked());
+        QCOMPARE(controller()->listItemToShow, 1);
+        choose(p->imageCheckBox);
+        QVERIFY(p->imageCheckBox->isChecked() && !p->vectorCheckBox->isChecked());
+        QCOMPARE(controller()->listItemToShow, 2);
+    }
+
+    void listsFillByItemType_data()
+    {
+        QTest::addColumn<bool>("image");
+        QTest::addColumn<QStringList>("defaults");
+        QTest::addColumn<QStringList>("customs");
+        QTest::newRow("vector") << false << QStringList{"Star"}
+                                << QStringList{"mixed.vtl", "single.vtl", "three.vtl (3 items)"};
+        QTest::newRow("image") << true << QStringList{"Photo"} << QStringList{"mixed.vtl"};
+    }
+
+    void listsFillByItemType()
+    {
+        QFETCH(bool, image);
+        QFETCH(QStringList, defaults);
+        QFETCH(QStringList, customs);
+        LibraryHeaderWidget *p = page();
+        // Before an item type is chosen the lists stay empty and the Mobile list asks for one.
+        openSection(p->defaultTitleGB);
+        openSection(p->customTitleGB);
+        QVERIFY(rowTexts(p->defaultTreeWidget).isEmpty() && rowTexts(p->customTreeWidget).isEmpty());
+        openSection(p->mobileTitleGB);
+        QCOMPARE(prompts->messages.size(), 1);
+        QCOMPARE(prompts->messages.first().title, QStringLiteral("Error"));
+        QCOMPARE(prompts->messages.first().text, QStringLiteral("List item to show is not specified."));
+        QVERIFY(rowTexts(p->mobileTreeWidget).isEmpty());
+
+        choose(image ? p->imageCheckBox : p->vectorCheckBox);
+        QCOMPARE(rowTexts(p->defaultTreeWidget), defaults);
+        QCOMPARE(rowTexts(p->customTreeWidget), customs);
+        // The Mobile list shows every file by name, whatever the item type, without reading it.
+        QCOMPARE(rowTexts(p->mobileTreeWidget), (QStringList{"Bird.vtml", "Cat.vtml", "dog.vtml"}));
+        QCOMPARE(prompts->messages.size(), 1);
+
+        // Rows keep the absolute path of the file that was listed.
+        const int role = p->mobileTreeWidget->pathRole;
+        QCOMPARE(rowNamed(p->mobileTreeWidget, "Cat.vtml")->data(0, role).toString(),
+                 dir("savedMobileProperties/Cat.vtml"));
+        QCOMPARE(p->defaultTreeWidget->topLevelItem(0)->data(0, role).toString(),
+                 dir(image ? "savedLibraryProperties/photo.vtdl" : "savedLibraryProperties/Star.vtdl"));
+    }
+
+    void rowIconsFollowTheThemeWord()
+    {
+        LibraryHeaderWidget *p = page();
+        choose(p->vectorCheckBox);
+        const QString light = ":/leftPanel_light/vectorType.svg";
+        const QString dark = ":/leftPanel_dark/vectorType.svg";
+        const struct {
+            QString theme, defaultIcon, customIcon, mobileIcon;
+        } cases[] = {{"White", light, light, light}, {"Black", dark, dark, dark}, {"Grey", QString(), dark, QString()}};
+        auto expected = [](const QString &path, bool scaled) {
+            QPixmap pixmap(path);
+            if (scaled && !pixmap.isNull())
+                pixmap = pixmap.scaled(100, 100, Qt::KeepAspectRatio, Qt::FastTransformation);
+            return iconImage(QIcon(pixmap));
+        };
+        for (const auto &c : cases) {
+            app->window->controller->themeSelection = c.theme;
+            // Each opening refills the list with the icons of the theme word of that moment.
+            for (ImageTitleGB *bar : {p->defaultTitleGB, p->customTitleGB, p->mobileTitleGB}) {
+                openSection(bar, false);
+                openSection(bar);
+            }
+            QCOMPARE(iconImage(rowNamed(p->defaultTreeWidget, "Star")->icon(0)), expected(c.defaultIcon, true));
+            QCOMPARE(iconImage(rowNamed(p->customTreeWidget, "single.vtl")->icon(0)), expected(c.customIcon, true));
+            QCOMPARE(iconImage(rowNamed(p->mobileTreeWidget, "dog.vtml")->icon(0)), expected(c.mobileIcon, false));
+        }
+        QVERIFY(!iconImage(rowNamed(p->customTreeWidget, "single.vtl")->icon(0)).isNull());
+    }
+
+    void clickedItemsAreInsertedWithUndo()
+    {
+        LibraryHeaderWidget *p = page();
+        choose(p->vectorCheckBox);
+        openSection(p->defaultTitleGB);
+        openSection(p->customTitleGB);
+        openSection(p->mobileTitleGB);
+        QUndoStack *undo = scene()->undoStack;
+
+        clickRow(p->defaultTreeWidget, "Star");
+        clickRow(p->defaultTreeWidget, "Star");
+        clickRow(p->mobileTreeWidget, "Cat.vtml");
+        QCOMPARE(undoTexts(undo), (QStringList{"Add Drawing", "Add Drawing", "Add Group"}));
+        // Each lands where it was saved, at the end of the layers tree, and nothing is selected.
+        GraphicsTreeWidget *tree = scene()->layersTree;
+        QCOMPARE(tree->topLevelItemCount(), 3);
+        auto *star = static_cast<MV_TreeItem *>(tree->topLevelItem(1))->plotObject;
+        QCOMPARE(star->name, QStringLiteral("Star"));
+        QCOMPARE(star->sceneBoundingRect().topLeft(), QPointF(40, 50));
+        QCOMPARE(static_cast<MV_TreeItem *>(tree->topLevelItem(2))->plotObject->name, QStringLiteral("Cat"));
+        QVERIFY(scene()->selectionList.isEmpty());
+
+        // A custom item of three objects: three steps, and one undo takes back only the last.
+        QVERIFY(p->customTitleGB->deleteBtn->isHidden());
+        clickRow(p->customTreeWidget, "three.vtl (3 items)");
+        QVERIFY(!p->customTitleGB->deleteBtn->isHidden());
+        QCOMPARE(undoTexts(undo).mid(3), (QStringList{"Add Drawing", "Add Text", "Add Group"}));
+        undo->undo();
+        QCOMPARE(tree->topLevelItemCount(), 5);
+
+        // A custom row inserts all of its objects whatever item type is chosen.
+        choose(p->imageCheckBox);
+        choose(p->vectorCheckBox);
+        clickRow(p->customTreeWidget, "mixed.vtl");
+        QCOMPARE(undoTexts(undo).mid(undo->index() - 2, 2), (QStringList{"Add Drawing", "Add Image"}));
+    }
+
+    void damagedItemInsertsNothing()
+    {
+        LibraryHeaderWidget *p = page();
+        choose(p->vectorCheckBox);
+        openSection(p->mobileTitleGB);
+        // Listed without being read, but its record ends early.
+        clickRow(p->mobileTreeWidget, "Bird.vtml");
+        QCOMPARE(scene()->undoStack->count(), 0);
+        QCOMPARE(scene()->layersTree->topLevelItemCount(), 0);
+    }
+
+    void selectionIsSavedToTheCustomLibrary()
+    {
+        LibraryHeaderWidget *p = page();
+        MV_DrawingItem *a = app->addRect(QRectF(0, 0, 5, 5), "a");
+        MV_DrawingItem *b = app->addRect(QRectF(10, 0, 5, 5), "b");
+        const int steps = scene()->undoStack->count();
+        scene()->selectItems({a, b});
+        prompts->textAnswers << "Pair";
+        p->customTitleGB->libraryBtn->click();
+        QCOMPARE(prompts->textRequests.size(), 1);
+        QCOMPARE(prompts->textRequests.first().title, QStringLiteral("Save Library Items"));
+        QCOMPARE(prompts->textRequests.first().label, QStringLiteral("Enter a name for 2 library items:"));
+        const libraryfiles::ReadResult saved =
+            libraryfiles::readCustomFile(dir("savedLibraryProperties/Pair.vtl"), libraryfiles::AnyKind);
+        QVERIFY(saved.countForm);
+        QCOMPARE(saved.objects.size(), 2);
+        qDeleteAll(saved.objects);
+        QCOMPARE(rowTexts(p->customTreeWidget), QStringList{"Pair (2 items)"});
+        QCOMPARE(p->customTreeWidget->topLevelItem(0)->data(0, p->customTreeWidget->pathRole).toString(),
+                 QStringLiteral("savedLibraryProperties/Pair.vtl"));
+        QCOMPARE(scene()->undoStack->count(), steps);
+
+        // One image: named without a count, its icon a full-size rendering until the next refill.
+        MV_ImageItem *image = picture("pic", 0, 0);
+        scene()->addPlotObject(image);
+        scene()->clearSelectedItems();
+        scene()->selectItems({image});
+        prompts->textAnswers << "Solo";
+        p->customTitleGB->libraryBtn->click();
+        QCOMPARE(prompts->textRequests.last().title, QStringLiteral("Save Library Item"));
+        QCOMPARE(prompts->textRequests.last().label, QStringLiteral("Enter a name for the library item:"));
+        QTreeWidgetItem *solo = rowNamed(p->customTreeWidget, "Solo");
+        QVERIFY(solo);
+        QCOMPARE(solo->icon(0).availableSizes(), QList<QSize>{QSize(30, 20)});
+        choose(p->imageCheckBox);
+        openSection(p->customTitleGB);
+        solo = rowNamed(p->customTreeWidget, "Solo.vtl");
+        QVERIFY(solo);
+        QCOMPARE(solo->icon(0).availableSizes(), QList<QSize>{QSize(100, 66)});
+    }
+
+    void refusedOrCancelledSavesWriteNothing()
+    {
+        MV_DrawingItem *a = app->addRect(QRectF(0, 0, 5, 5), "a");
+        scene()->selectItems({a});
+        const QStringList filesBefore = QDir(app->dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QStringList libraryBefore = QDir(dir("savedLibraryProperties")).entryList(QDir::Files);
+        // Cancel, then names that would reach another folder.
+        const QList<QStringList> answers{{}, {"../escaped"}, {"..\\escaped"}, {".."}, {"."}};
+        for (const QStringList &answer : answers) {
+            prompts->textAnswers = answer;
+            page()->customTitleGB->libraryBtn->click();
+            QCOMPARE(QDir(app->dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), filesBefore);
+            QCOMPARE(QDir(dir("savedLibraryProperties")).entryList(QDir::Files), libraryBefore);
+            QVERIFY(rowTexts(page()->customTreeWidget).isEmpty());
+        }
+        QCOMPARE(prompts->textRequests.size(), answers.size());
+    }
+
+    void nothingSelectedAsksForNoName()
+    {
+        page()->customTitleGB->libraryBtn->click();
+        QVERIFY(prompts->textRequests.isEmpty());
+    }
+
+    void searchFiltersTheMobileList()
+    {
+        LibraryHeaderWidget *p = page();
+        QVERIFY(writeFile("savedMobileProperties/Catalog.vtml"));
+        choose(p->vectorCheckBox);
+        openSection(p->mobileTitleGB);
+        p->searchEdit->setText("CA");
+        QCOMPARE(rowTexts(p->mobileTreeWidget, true), (QStringList{"Cat.vtml", "Catalog.vtml"}));
+        p->searchEdit->setText("og");
+        QCOMPARE(rowTexts(p->mobileTreeWidget, true), (QStringList{"Catalog.vtml", "dog.vtml"}));
+        // A refill shows every row again although the search text stays.
+        openSection(p->mobileTitleGB, false);
+        QCOMPARE(rowTexts(p->mobileTreeWidget, true).size(), 4);
+        p->searchEdit->clear();
+        QCOMPARE(rowTexts(p->mobileTreeWidget, true).size(), 4);
+        // The other lists are not searched.
+        openSection(p->defaultTitleGB);
+        p->searchEdit->setText("zzz");
+        QCOMPARE(rowTexts(p->defaultTreeWidget, true), QStringList{"Star"});
+    }
+
+    void deleteRemovesTheCustomFile()
+    {
+        LibraryHeaderWidget *p = page();
+        choose(p->vectorCheckBox);
+        openSection(p->customTitleGB);
+        clickRow(p->customTreeWidget, "single.vtl");
+        p->customTitleGB->deleteBtn->click();
+        QVERIFY(!QFile::exists(dir("savedLibraryProperties/single.vtl")));
+        QCOMPARE(rowTexts(p->customTreeWidget), (QStringList{"mixed.vtl", "three.vtl (3 items)"}));
+        // A file already gone: only the row goes.
+        QVERIFY(QFile::remove(dir("savedLibraryProperties/mixed.vtl")));
+        p->customTreeWidget->setCurrentItem(rowNamed(p->customTreeWidget, "mixed.vtl"));
+        p->customTitleGB->deleteBtn->click();
+        QCOMPARE(rowTexts(p->customTreeWidget), QStringList{"three.vtl (3 items)"});
+        QVERIFY(QFile::exists(dir("savedLibraryProperties/three.vtl")));
+    }
+
+    void mobileListIsRebuiltOnlyWhenItsFolderChanged()
+    {
+        LibraryHeaderWidget *p = page();
+        choose(p->vectorCheckBox);
+        openSection(p->mobileTitleGB);
+        // Only the unused loader marks the list as loaded; until then every refill rebuilds.
+        delete p->mobileTreeWidget->takeTopLevelItem(0);
+        openSection(p->mobileTitleGB, false);
+        QCOMPARE(p->mobileTreeWidget->topLevelItemCount(), 3);
+        controller()->onFileLoaded();
+        delete p->mobileTreeWidget->takeTopLevelItem(0);
+        openSection(p->mobileTitleGB);
+        QCOMPARE(p->mobileTreeWidget->topLevelItemCount(), 2);
+        QVERIFY(QFile::remove(dir("savedMobileProperties/dog.vtml")));
+        openSection(p->mobileTitleGB, false);
+        QCOMPARE(rowTexts(p->mobileTreeWidget), (QStringList{"Bird.vtml", "Cat.vtml"}));
+        QCOMPARE(controller()->mobileFileTimes.keys(), (QStringList{"Bird.vtml", "Cat.vtml"}));
+    }
+
+    void unusedLoaderMakesItsRowsInTheGuiThread()
+    {
+        FileLoaderThread loader(controller(), {"dog.vtml", "Bird.vtml", "Cat.vtml"}, 1);
+        QSignalSpy loaded(&loader, &FileLoaderThread::filesLoaded);
+        loader.start();
+        QTRY_COMPARE(loaded.count(), 1);
+        // Base names of the files that read; the damaged one is left out.
+        QCOMPARE(rowTexts(page()->mobileTreeWidget), (QStringList{"dog", "Cat"}));
+        QCOMPARE(currentTimestamp().size(), 17);
+    }
+
+    void screenshot()
+    {
+        LibraryHeaderWidget *p = page();
+        choose(p->imageCheckBox);
+        choose(p->vectorCheckBox);
+        openSection(p->defaultTitleGB);
+        openSection(p->customTitleGB);
+        openSection(p->mobileTitleGB);
+        app->window->resize(1400, 900);
+        for (const QString theme : {"White", "Black"}) {
+            app->window->controller->themeSelectionChanged(theme);
+            // The theme reaches the bars and their buttons.
+            const QString folder = theme == "White" ? ":/leftPanel_light/" : ":/leftPanel_dark/";
+            for (ImageTitleGB *bar : {p->defaultTitleGB, p->customTitleGB, p->mobileTitleGB})
+                QVERIFY(bar->styleSheet().contains(theme == "White" ? "#99D8FF" : "#4F4F4F"));
+            QCOMPARE(iconImage(p->mobileTitleGB->libraryBtn->icon()), iconImage(QIcon(folder + "downloadIcon.svg")));
+            QCOMPARE(iconImage(p->customTitleGB->libraryBtn->icon()), iconImage(QIcon(folder + "addToLib.svg")));
+            QCOMPARE(iconImage(p->customTitleGB->deleteBtn->icon()), iconImage(QIcon(folder + "deleteIcon.svg")));
+            // The rows take their icons from the theme word when the lists fill.
+            openSection(p->customTitleGB, false);
+            openSection(p->customTitleGB);
+            QTest::qWait(50);
+            QVERIFY(app->window->centralWidget->leftPanel->grab().save(
+                vt::testOutputDir() + "/library_page_" + theme + ".png"));
+        }
+    }
+
+private:
+    bool writeFile(const QString &relative)
+    {
+        QFile f(dir(relative));
+        return f.open(QIODevice::WriteOnly);
+    }
+};
+
+VT_REGISTER_TEST(TestLibraryPage);
+#include "tst_librarypage.moc"

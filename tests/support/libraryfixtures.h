@@ -1,0 +1,88 @@
+#pragma once
+// Fixtures of the library tests: zip archives built byte by byte (so that a test can store any
+// name, file type or size a hostile server might send), a local HTTPS server on 127.0.0.1 with
+// certificates made by the openssl program, and a snapshot of a folder tree.
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
+#include <QTcpServer>
+#include <QMetaType>
+#include <QUrl>
+
+class QSslSocket;
+
+namespace libtest {
+
+struct ZipEntry {
+    QByteArray name;
+    QByteArray data;          // stored as is, or already deflated (`deflated`)
+    quint32 unixMode = 0100644; // file type and permissions, as a Unix zip tool records them
+    bool deflated = false;
+    quint32 crc = 0;          // of the uncompressed data, for deflated entries
+    quint64 size = 0;         // uncompressed size written into the headers, for deflated entries
+};
+
+ZipEntry file(const QByteArray &name, const QByteArray &data);
+ZipEntry symlink(const QByteArray &name, const QByteArray &target);
+// An entry of `size` zero bytes, deflated to about a thousandth of that, whose headers
+// declare `declaredSize` (the real size when negative).
+ZipEntry zeros(const QByteArray &name, quint64 size, qint64 declaredSize = -1);
+QByteArray buildZip(const QList<ZipEntry> &entries);
+bool writeFile(const QString &path, const QByteArray &data);
+
+// Every file below `dir` (relative path -> content), folders included as empty entries.
+QMap<QString, QByteArray> snapshot(const QString &dir);
+
+// A certificate authority and a server certificate for 127.0.0.1 signed by it.
+struct TestPki {
+    QSslCertificate ca;
+    QSslCertificate server;
+    QSslKey serverKey;
+    QString error;
+    bool isValid() const { return !ca.isNull() && !server.isNull() && !serverKey.isNull(); }
+};
+TestPki makeTestPki(const QString &dir, const QString &caName);
+
+// An HTTPS server on 127.0.0.1 that answers GET requests from a table of paths.
+class HttpsServer : public QTcpServer
+{
+    Q_OBJECT
+public:
+    struct Response {
+        int status = 200;
+        QByteArray body;
+        // Bytes of the body sent at once; the rest waits for release(). -1 sends all.
+        int firstPart = -1;
+        // Answer nothing at all.
+        bool stall = false;
+    };
+
+    HttpsServer(const QSslCertificate &certificate, const QSslKey &key);
+    bool start();
+    QUrl baseUrl() const;
+    // Sends what the held answers still owe.
+    void release();
+
+    QMap<QString, Response> routes;
+    QStringList requestedPaths;
+    int handshakeFailures = 0;
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    void answer(QSslSocket *socket, const QByteArray &request);
+
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+    QList<QPair<QPointer<QSslSocket>, QByteArray>> m_held;
+};
+
+} // namespace libtest
+
+Q_DECLARE_METATYPE(libtest::ZipEntry)
