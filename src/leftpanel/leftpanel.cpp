@@ -7,6 +7,7 @@
 
 #include <QButtonGroup>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -27,7 +28,11 @@ void HeaderWidget::buildUi()
         button->normalBlurRadius = 5;
         button->hoverBlurRadius = 8;
         applyDropShadow(button, 5, button->normalShadowColor, QPoint(0, 0));
-        button->setMinimumSize(56, 20);
+        // The checked tab's text is bold 9 pt: leave it room, with the sheet's 3 px padding.
+        QFont bold = button->font();
+        bold.setPointSize(9);
+        bold.setBold(true);
+        button->setMinimumSize(qMax(56, QFontMetrics(bold).horizontalAdvance(text) + 2 * 3 + 4), 20);
         return button;
     };
     layersTabBtn = make("Layers", "layersTabBtn");
