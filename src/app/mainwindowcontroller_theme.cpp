@@ -5,12 +5,14 @@
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
 #include "canvas/centralwindow.h"
+#include "canvas/graphics_selectionutilitieswidget.h"
 #include "canvas/mv_qgraphicsview.h"
 #include "canvas/mv_selectionpropertywidget.h"
 #include "job/centralwindowcontroller.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "leftpanel/leftpanel.h"
 #include "leftpanel/libraryheaderwidget.h"
+#include "leftpanel/utilitiesheaderwidget.h"
 #include "machinepanel/graphics_machinerunwidget.h"
 #include "machinepanel/graphics_pathplanningwidget.h"
 #include "machinepanel/machinewidget.h"
@@ -521,8 +523,22 @@ void ThemePass::leftPanel() const
         sheetOfNamed(name, kTabButton.in(light));
     sheetOfNamed("utilitiesTabBtn", light ? kTabButton.in(light) : kCombo.in(light) + kTabButton.in(light));
 
-    sheetOfNamed("linearPatternBtn", kTabButton.in(light));
-    sheetOfNamed("circularPatternBtn", kTabButton.in(light));
+    if (UtilitiesHeaderWidget *utilities = panel->stackedWidget ? panel->stackedWidget->utilitiesPage : nullptr) {
+        const QString labels = light ? QStringLiteral("color:#121212;") : QStringLiteral("color:#f2f2f2;");
+        utilities->setStyleSheet(kPanelScrollBar.in(light) + kCombo.in(light)
+                                 + "QGroupBox{background:transparent;border:0px solid transparent;"
+                                   "border-radius:6px;margin-left:5px;margin-right:5px;}"
+                                   "QLabel{background:transparent;"
+                                 + labels + "font:normal bold 8pt 'Arial';}");
+        // The canvas overlay has buttons of the same names: only the page's switch is meant.
+        utilities->linearPatternBtn->setStyleSheet(kTabButton.in(light));
+        utilities->circularPatternBtn->setStyleSheet(kTabButton.in(light));
+        utilities->currentPositionLabel->setStyleSheet("QLabel{background:transparent;" + labels
+                                                       + "font:normal bold 8pt 'Arial';}");
+        // The update window is a window of its own: it needs the theme's background under its texts.
+        utilities->checkUpdateGB->setStyleSheet(
+            QStringLiteral("CheckUpdateGB{background:%1;border:none;}").arg(light ? "#F0F1F2" : "#151A1C"));
+    }
     sheetOfClass("LinearGroupBox", kCombo.in(light) + kPatternInputs.in(light));
     sheetOfClass("CircularGroupBox", kCombo.in(light) + kPatternInputs.in(light));
     for (QWidget *box : ofClass("LinearGroupBox") + ofClass("CircularGroupBox"))
@@ -575,6 +591,15 @@ void ThemePass::canvasOverlays() const
                     "x2:0,y2:1,stop:0 rgb(154, 102, 29),stop:0.5 rgb(255, 226, 185),stop:1 rgb(238, 207, 161));}"
                     "QToolButton,QPushButton{background:transparent;border:none;}"
                     "QToolButton:hover,QPushButton:hover{border:1px solid rgb(252, 229, 204);background:black;}");
+    }
+    if (Graphics_SelectionUtilitiesWidget *selection = tabs->selectionUtilitiesWidget) {
+        const QString buttons =
+            light ? "QPushButton{background:white;border:1px solid transparent;border-radius:4px;}"
+                    "QPushButton:hover,QPushButton:checked{border:1px solid rgb(0, 200, 239);}"
+                  : "QPushButton{background:#151A1C;border:1px solid transparent;border-radius:4px;}"
+                    "QPushButton:hover,QPushButton:checked{border:1px solid rgb(252, 229, 204);}";
+        for (QPushButton *b : {selection->linearPatternBtn, selection->circularPatternBtn, selection->distributeBtn})
+            b->setStyleSheet(buttons);
     }
     const QString runBox =
         light ? "Graphics_MachineRunWidget{background:white;border:1px solid qlineargradient(x1:0,y1:0,x2:1,y2:0,"

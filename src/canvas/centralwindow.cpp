@@ -1,5 +1,6 @@
 #include "canvas/centralwindow.h"
 
+#include "canvas/graphics_selectionutilitieswidget.h"
 #include "canvas/mv_selectionpropertywidget.h"
 #include "machinepanel/graphics_machinerunwidget.h"
 #include "machinepanel/graphics_pathplanningwidget.h"
@@ -237,10 +238,16 @@ void CentralWindow::createOverlayWidgets()
 
     progressBarWidget->hide();
 
+    // Pattern and distribute buttons for the selected objects, along the left edge.
+    selectionUtilitiesWidget = new Graphics_SelectionUtilitiesWidget(this);
+    selectionUtilitiesWidget->setStyleSheet(QStringLiteral("Graphics_SelectionUtilitiesWidget{background:transparent;"
+                                                           "border:none;}"));
+
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(40, 40, 30, 30);
     grid->addWidget(viewUtilitiesWidget, 0, 0, Qt::AlignTop | Qt::AlignLeft);
     grid->addWidget(selectionPropertyWidget, 0, 2, Qt::AlignTop | Qt::AlignRight);
+    grid->addWidget(selectionUtilitiesWidget, 1, 0, Qt::AlignVCenter | Qt::AlignLeft);
     grid->addWidget(pathPlanningWidget, 2, 0, Qt::AlignBottom | Qt::AlignLeft);
     grid->addWidget(machineRunWidget, 2, 1, Qt::AlignBottom | Qt::AlignHCenter);
     grid->addWidget(progressBarWidget, 2, 1, Qt::AlignBottom | Qt::AlignHCenter);

@@ -4,6 +4,7 @@
 
 class Graphics_MachineRunWidget;
 class Graphics_PathPlanningWidget;
+class Graphics_SelectionUtilitiesWidget;
 class MachineWidget;
 class MV_QToolButton;
 class MV_SelectionPropertyWidget;
@@ -74,5 +75,6 @@ public:
     Graphics_MachineRunWidget *machineRunWidget = nullptr;
     Graphics_SettingsAndMachineWidget *settingsAndMachineWidget = nullptr;
     MV_SelectionPropertyWidget *selectionPropertyWidget = nullptr;
+    Graphics_SelectionUtilitiesWidget *selectionUtilitiesWidget = nullptr;
     ProgressBarWidget *progressBarWidget = nullptr;
 };

@@ -23,7 +23,8 @@ MV_QLabel *centredLabel(const QString &text, QWidget *parent)
 {
     auto *label = new MV_QLabel(parent);
     label->setText(text);
-    label->setFixedWidth(80);
+    // At least 80 wide, and never narrower than its text.
+    label->setMinimumWidth(80);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
@@ -72,12 +73,13 @@ void LinearPatternGroupBox::buildUi()
     grid->addWidget(yMirrorCB, 4, 2, Qt::AlignCenter);
     grid->setAlignment(Qt::AlignCenter);
 
+    // Wide enough for the icon beside the text.
     okButton = new MV_QPushButton(QStringLiteral("Save Changes"), QStringLiteral("okButton"),
-                                  QStringLiteral(":tick_blue.png"), QSize(30, 30), QSize(27, 27), this, true, true,
+                                  QStringLiteral(":tick_blue.png"), QSize(70, 30), QSize(16, 16), this, true, true,
                                   QString());
     okButton->setText(QStringLiteral("OK"));
     cancelButton = new MV_QPushButton(QStringLiteral("Cancel Changes"), QStringLiteral("cancelButton"), QString(),
-                                      QSize(30, 30), QSize(27, 27), this, true, true, QString());
+                                      QSize(70, 30), QSize(16, 16), this, true, true, QString());
     cancelButton->setText(QStringLiteral("Cancel"));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(okButton);
@@ -108,7 +110,12 @@ void Graphics_SelectionUtilitiesWidget::buildUi()
 
     linearPatternGroupBox = new LinearPatternGroupBox(this);
     linearPatternGroupBox->setMinimumWidth(240);
-    linearPatternGroupBox->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255,255); margin:0px"));
+    // A white card in both themes, so its texts are always dark.
+    linearPatternGroupBox->setStyleSheet(
+        QStringLiteral("*{background: rgba(255, 255, 255,255); margin:0px; color:#121212;}"
+                       "QGroupBox{border-radius:6px;}QLineEdit{border:1px solid #9A9A9A;border-radius:3px;}"
+                       "QPushButton{border:1px solid #C5C5C5;border-radius:6px;}"
+                       "QPushButton:hover{background:#FFD596;}"));
     linearPatternGroupBox->hide();
 
     auto *grid = new QGridLayout(this);

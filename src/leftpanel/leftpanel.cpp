@@ -28,13 +28,11 @@ void HeaderWidget::buildUi()
         button->normalBlurRadius = 5;
         button->hoverBlurRadius = 8;
         applyDropShadow(button, 5, button->normalShadowColor, QPoint(0, 0));
-        // The chosen tab shows its label in bold 9 pt: room for that, with the sheets' 3 px padding
-        // on each side and a little air, so the label never loses its first letter.
-        QFont chosen = button->font();
-        chosen.setPointSize(9);
-        chosen.setBold(true);
-        const int labelWidth = QFontMetrics(chosen).horizontalAdvance(text) + 2 * 3 + 8;
-        button->setMinimumSize(qMax(56, labelWidth), 20);
+        // The checked tab's text is bold 9 pt: leave it room, with the sheet's 3 px padding.
+        QFont bold = button->font();
+        bold.setPointSize(9);
+        bold.setBold(true);
+        button->setMinimumSize(qMax(56, QFontMetrics(bold).horizontalAdvance(text) + 2 * 3 + 4), 20);
         return button;
     };
     layersTabBtn = make("Layers", "layersTabBtn");

@@ -30,4 +30,9 @@ void LeftPanelController::updateLeftPanelWidget(QAbstractButton *button)
     const int page = tabs.indexOf(button);
     if (page >= 0)
         leftPanel->stackedWidget->setCurrentIndex(page);
+    // Leaving the utilities page (or staying on another page) throws the pattern previews away.
+    if (button != header->utilitiesTabBtn) {
+        utilitiesPanelController->discardLinearPatterns();
+        utilitiesPanelController->discardCircularPatterns();
+    }
 }

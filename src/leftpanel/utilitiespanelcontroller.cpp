@@ -1,6 +1,695 @@
 #include "leftpanel/utilitiespanelcontroller.h"
 
-UtilitiesPanelController::UtilitiesPanelController(QObject *parent)
-    : QObject(parent)
+#include "app/maincentralwidget.h"
+#include "app/mainwindow.h"
+#include "app/mainwindowcontroller.h"
+#include "canvas/centralwindow.h"
+#include "canvas/graphics_selectionutilitieswidget.h"
+#include "io/intelhex.h"
+#include "job/centralwindowcontroller.h"
+#include "job/pathflattening.h"
+#include "leftpanel/leftpanel.h"
+#include "leftpanel/leftpanelcontroller.h"
+#include "leftpanel/updatefeed.h"
+#include "leftpanel/utilitiesheaderwidget.h"
+#include "model/itemfactory.h"
+#include "model/mv_drawingitem.h"
+#include "model/mv_groupitem.h"
+#include "model/mv_qgraphicsscene.h"
+#include "platform/datadir.h"
+#include "platform/downloadserver.h"
+#include "platform/savefile.h"
+#include "widgets/mv_qcheckbox.h"
+#include "widgets/mv_qcombobox.h"
+#include "widgets/mv_qpushbutton.h"
+#include "widgets/mv_qtoolbutton.h"
+
+#include <QButtonGroup>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSignalBlocker>
+#include <functional>
+
+namespace {
+
+// Coupled writes allowed per edit: two round trips of step and end.
+constexpr int MaxCoupledWrites = 4;
+// A feed download that receives nothing for this long has failed.
+constexpr int FeedTimeoutMs = 60000;
+
+MV_PlotObject *plotObjectOf(QGraphicsItem *item)
 {
+    return item ? qobject_cast<MV_PlotObject *>(item->toGraphicsObject()) : nullptr;
+}
+
+// The selected plot objects in the order the scene keeps them.
+QList<MV_PlotObject *> selectedPlotObjects(const MV_QGraphicsScene *scene)
+{
+    QList<MV_PlotObject *> objects;
+    for (QGraphicsItem *item : scene->selectionList) {
+        if (MV_PlotObject *object = plotObjectOf(item))
+            objects.append(object);
+    }
+    return objects;
+}
+
+QList<QGraphicsItem *> graphicsItemsOf(const QList<MV_PlotObject *> &objects)
+{
+    QList<QGraphicsItem *> items;
+    for (MV_PlotObject *object : objects)
+        items.append(object);
+    return items;
+}
+
+// Whether the object's path leaves part of it out: images, text and groups that hold them.
+bool hasPathlessContent(const MV_PlotObject *object)
+{
+    switch (object->type()) {
+    case ItemType::Image:
+    case ItemType::Text:
+        return true;
+    case ItemType::Group:
+        for (const MV_PlotObject *child : static_cast<const MV_GroupItem *>(object)->allChildren) {
+            if (hasPathlessContent(child))
+                return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+// The area a pattern makes room for: the scene path's bounds, or the whole object's bounds for
+// an object its path does not show completely.
+QRectF patternBounds(const MV_PlotObject *object)
+{
+    return hasPathlessContent(object) ? object->sceneBoundingRect()
+                                      : object->sceneTransform().map(object->path()).boundingRect();
+}
+
+// A preview item: never picked up by a click or a band, drawn above the design.
+void showAsPreview(MV_QGraphicsScene *scene, MV_PlotObject *item)
+{
+    item->setItemZValue(1000, 1);
+    item->setFlag(QGraphicsItem::ItemIsSelectable, false);
+    scene->addItem(item);
+}
+
+void removeFromItsScene(MV_PlotObject *item)
+{
+    if (QGraphicsScene *scene = item->scene())
+        scene->removeItem(item);
+    delete item;
+}
+
+// A count typed into a box; a value above the maximum is replaced by it, in the box too (without
+// a second change signal).
+double cappedCount(const QString &text, double maximum, const QString &field,
+                   const std::function<void(const QString &)> &write)
+{
+    const double value = pattern::numberOf(text);
+    const double count = pattern::capped(value, maximum, field);
+    if (count != value)
+        write(QString::number(count));
+    return count;
+}
+
+double countOfCombo(QComboBox *box, double maximum, const QString &field)
+{
+    return cappedCount(box->currentText(), maximum, field, [box](const QString &text) {
+        const QSignalBlocker quiet(box);
+        box->setCurrentText(text);
+    });
+}
+
+double countOfEdit(QLineEdit *edit, double maximum, const QString &field)
+{
+    return cappedCount(edit->text(), maximum, field, [edit](const QString &text) {
+        const QSignalBlocker quiet(edit);
+        edit->setText(text);
+    });
+}
+
+} // namespace
+
+UtilitiesPanelController::UtilitiesPanelController(LeftPanelController *parent)
+    : QObject(parent)
+    , leftPanelController(parent)
+    , linearSettings(new LinearPatternSettings)
+    , circularSettings(new CircularPatternSettings)
+    , dataFolder(platform::dataDir())
+{
+    if (!parent)
+        return;
+    utilitiesPage = parent->leftPanel->stackedWidget->utilitiesPage;
+    linearGroupBox = utilitiesPage->linearGroupBox;
+    circularGroupBox = utilitiesPage->circularGroupBox;
+    checkUpdateGB = utilitiesPage->checkUpdateGB;
+    setupConnections();
+}
+
+UtilitiesPanelController::~UtilitiesPanelController() = default;
+
+MV_QGraphicsScene *UtilitiesPanelController::currentScene() const
+{
+    if (!leftPanelController)
+        return nullptr;
+    CentralWindowController *central = leftPanelController->mainWindowController->centralWindowController;
+    return central ? central->currentScene : nullptr;
+}
+
+void UtilitiesPanelController::setupConnections()
+{
+    connectCameraButtons(utilitiesPage->cameraBtn, utilitiesPage->removeOverlayBtn);
+    connect(utilitiesPage->checkForUpdatesBtn, &QPushButton::clicked, this,
+            &UtilitiesPanelController::checkForUpdates);
+    connect(checkUpdateGB->checkVersionsBtn, &QPushButton::clicked, this,
+            &UtilitiesPanelController::checkUpdateVersions);
+    connect(checkUpdateGB->updateNowBtn, &QPushButton::clicked, this, &UtilitiesPanelController::sendBinFile);
+    connect(circularGroupBox, &CircularGroupBox::previewCircularEnabled, this,
+            &UtilitiesPanelController::previewCircularPattern);
+    connect(linearGroupBox, &LinearGroupBox::previewLinearEnabled, this,
+            &UtilitiesPanelController::previewLinearPattern);
+    connect(utilitiesPage->patternTabGroup, SIGNAL(buttonClicked(QAbstractButton *)), this,
+            SLOT(onUtilitiesPatternBtnClicked(QAbstractButton *)));
+    connect(circularGroupBox->endPositionTxt, &QComboBox::currentTextChanged, this,
+            &UtilitiesPanelController::circleDistanceChanged);
+    connect(circularGroupBox->copiesTxt, &QComboBox::currentTextChanged, this,
+            &UtilitiesPanelController::circleDistanceChanged);
+    connect(circularGroupBox->stepTxt, &QComboBox::currentTextChanged, this,
+            &UtilitiesPanelController::circleEndPositionChanged);
+    updateCircularPattern();
+    updateLinearPattern();
+    // Both "OK"s take the selection of the moment; the linear one rebuilds its preview from it.
+    connect(linearGroupBox->okBtn, &QToolButton::clicked, this, &UtilitiesPanelController::addLinearPattern);
+    connect(circularGroupBox->okBtn, &QToolButton::clicked, this, [this] {
+        MV_QGraphicsScene *scene = currentScene();
+        patternSources = scene ? scene->selectionList : QList<QGraphicsItem *>();
+        addCircularPatterns();
+    });
+    connect(circularGroupBox->cancelBtn, &QToolButton::clicked, this,
+            &UtilitiesPanelController::discardCircularPatterns);
+    connect(linearGroupBox->cancelBtn, &QToolButton::clicked, this,
+            &UtilitiesPanelController::discardLinearPatterns);
+    connect(linearGroupBox->flycutCheckBox, &QCheckBox::stateChanged, this,
+            &UtilitiesPanelController::setFlycutPreview);
+
+    MainWindow *window = leftPanelController->mainWindow;
+    if (window && window->centralWidget && window->centralWidget->centralWindow)
+        connectSelectionUtilities(window->centralWidget->centralWindow->selectionUtilitiesWidget);
+}
+
+// ---- settings ---------------------------------------------------------------------------------
+
+void UtilitiesPanelController::updateLinearPattern()
+{
+    LinearPatternSettings &s = *linearSettings;
+    s.xColumns = countOfCombo(linearGroupBox->xColumnsTxt, pattern::MaxColumns, QStringLiteral("X Columns"));
+    s.xSpacing = pattern::numberOf(linearGroupBox->xSpacingTxt->currentText());
+    s.yRows = countOfCombo(linearGroupBox->yRowsTxt, pattern::MaxRows, QStringLiteral("Y Rows"));
+    s.ySpacing = pattern::numberOf(linearGroupBox->ySpacingTxt->currentText());
+    s.reverseX = linearGroupBox->revDirectionX->isChecked();
+    s.mirrorColumnsX = linearGroupBox->mirrorColsX->isChecked();
+    s.mirrorColumnsY = linearGroupBox->mirrorColsY->isChecked();
+    s.reverseY = linearGroupBox->revDirectionY->isChecked();
+    s.mirrorRowsX = linearGroupBox->mirrorRowsX->isChecked();
+    s.mirrorRowsY = linearGroupBox->mirrorRowsY->isChecked();
+    s.xShift = 0;
+    s.yShift = 0;
+}
+
+void UtilitiesPanelController::updateCircularPattern()
+{
+    CircularPatternSettings &s = *circularSettings;
+    s.startAngle = pattern::numberOf(circularGroupBox->startPositionTxt->currentText());
+    s.endAngle = pattern::numberOf(circularGroupBox->endPositionTxt->currentText());
+    s.stepAngle = pattern::numberOf(circularGroupBox->stepTxt->currentText());
+    s.copies = countOfCombo(circularGroupBox->copiesTxt, pattern::MaxCopies, QStringLiteral("Copies"));
+    s.centreX = pattern::numberOf(circularGroupBox->centerXEdit->text());
+    s.centreY = pattern::numberOf(circularGroupBox->centerYEdit->text());
+    s.equalSpacing = circularGroupBox->equalSpacing->isChecked();
+    s.rotateCopies = circularGroupBox->rotateObject->isChecked();
+}
+
+// ---- linear pattern ---------------------------------------------------------------------------
+
+void UtilitiesPanelController::previewLinearPattern()
+{
+    updateLinearPattern();
+    buildLinearPreview();
+}
+
+void UtilitiesPanelController::buildLinearPreview()
+{
+    MV_QGraphicsScene *scene = currentScene();
+    if (!scene)
+        return;
+    const QList<MV_PlotObject *> sources = selectedPlotObjects(scene);
+    if (sources.isEmpty())
+        return;
+    QRectF patternRect;
+    QList<QPainterPath> scenePaths;
+    for (int k = 0; k < sources.size(); ++k) {
+        MV_PlotObject *source = sources.at(k);
+        scenePaths.append(source->sceneTransform().map(source->path()));
+        patternRect = k == 0 ? patternBounds(source) : patternRect.united(patternBounds(source));
+    }
+    const QList<QTransform> cells = pattern::linearCells(*linearSettings, patternRect);
+
+    discardLinearPatterns();
+    int index = 0;
+    for (const QTransform &cell : cells) {
+        for (int k = 0; k < sources.size(); ++k) {
+            MV_PlotObject *source = sources.at(k);
+            const QString name = QStringLiteral("linearTest_%1").arg(index++);
+            MV_PlotObject *item = nullptr;
+            if (hasPathlessContent(source)) {
+                // A copy of the whole object, since its path does not show it.
+                item = clonePlotObject(source);
+                item->setTransform(item->transform() * cell);
+                item->name = name;
+            } else {
+                item = new MV_DrawingItem(cell.map(scenePaths.at(k)), name, QTransform(), 0, nullptr);
+                item->setPlotMode(source->plotMode);
+            }
+            // Copies start from the default laser settings, each with a record of its own.
+            item->plotProperties = copyOfDefaultPlotProperties();
+            showAsPreview(scene, item);
+            linearPreviewItems.append(item);
+        }
+    }
+    scene->update();
+}
+
+void UtilitiesPanelController::addLinearPattern()
+{
+    previewLinearPattern();
+    commitLinearPattern();
+}
+
+void UtilitiesPanelController::commitLinearPattern()
+{
+    MV_QGraphicsScene *scene = currentScene();
+    if (!scene)
+        return;
+    const QList<MV_PlotObject *> sources = selectedPlotObjects(scene);
+    QList<MV_PlotObject *> copies;
+    for (const QPointer<MV_PlotObject> &item : qAsConst(linearPreviewItems)) {
+        if (item && item->scene() == scene)
+            copies.append(item);
+    }
+    // Without a selection the preview stays; without copies nothing happens at all.
+    if (sources.isEmpty() || copies.isEmpty())
+        return;
+    for (int i = 0; i < copies.size(); ++i) {
+        MV_PlotObject *copy = copies.at(i);
+        copy->name = QStringLiteral("LinearPattern_Item_%1").arg(i);
+        copy->setItemZValue(0, 1);
+        copy->setFlag(QGraphicsItem::ItemIsSelectable, true);
+        scene->addPlotObject(copy);
+    }
+    linearPreviewItems.clear();
+    scene->hideItems(sources);
+    scene->update();
+}
+
+void UtilitiesPanelController::discardLinearPatterns()
+{
+    if (linearPreviewItems.isEmpty())
+        return;
+    qDebug() << "discardLinearPatterns::Removed" << linearPreviewItems.size() << "items";
+    for (const QPointer<MV_PlotObject> &item : qAsConst(linearPreviewItems)) {
+        if (item)
+            removeFromItsScene(item);
+    }
+    linearPreviewItems.clear();
+}
+
+// ---- circular pattern -------------------------------------------------------------------------
+
+namespace {
+
+QList<QRectF> sceneRectsOf(const QList<MV_PlotObject *> &sources)
+{
+    QList<QRectF> rects;
+    for (MV_PlotObject *source : sources)
+        rects.append(source->mapRectToScene(source->boundingRect()));
+    return rects;
+}
+
+// Where a copy of `source` placed by `placement` ends up: placement in front of the source's
+// scene transform, as for a copy given placement with combine.
+QTransform placedTransform(const QTransform &placement, const MV_PlotObject *source)
+{
+    return placement * source->sceneTransform();
+}
+
+} // namespace
+
+void UtilitiesPanelController::previewCircularPattern()
+{
+    qDebug() << " PREVIEW Circle";
+    updateCircularPattern();
+    MV_QGraphicsScene *scene = currentScene();
+    if (!scene)
+        return;
+    const CircularPatternSettings &s = *circularSettings;
+    const QList<MV_PlotObject *> sources = selectedPlotObjects(scene);
+    const double radius = pattern::circularRadius(QPointF(s.centreX, s.centreY), sceneRectsOf(sources));
+    qDebug() << "end_position :: CircularPattern ::" << s.endAngle;
+
+    QPainterPath outline;
+    for (double angle : pattern::circularAngles(s)) {
+        const QTransform placement = pattern::circularPlacement(s, radius, angle);
+        for (MV_PlotObject *source : sources) {
+            const QTransform transform = placedTransform(placement, source);
+            const QPainterPath path = source->path();
+            if (!path.isEmpty()) {
+                for (const QPolygonF &polygon : getPolygonsFromPathUnrefined(transform.map(path), 0))
+                    outline.addPolygon(polygon);
+            }
+            // What the path does not show appears as its frame.
+            if (hasPathlessContent(source)) {
+                const QPolygonF frame = transform.map(QPolygonF(source->boundingRect()));
+                outline.addPolygon(QPolygonF(frame) << frame.first());
+            }
+        }
+    }
+    if (circularPreviewItem) {
+        qDebug() << "updateCircularPattern:: Removed";
+        removeFromItsScene(circularPreviewItem);
+    }
+    auto *item = new MV_DrawingItem(outline, QStringLiteral("circularTest"), QTransform(), 0, nullptr);
+    item->setPlotMode(PlotOutline);
+    showAsPreview(scene, item);
+    circularPreviewItem = item;
+    qDebug() << "circularItem:: Added";
+    scene->update();
+}
+
+void UtilitiesPanelController::addCircularPatterns()
+{
+    updateCircularPattern();
+    MV_QGraphicsScene *scene = currentScene();
+    if (!scene)
+        return;
+    const CircularPatternSettings &s = *circularSettings;
+    QList<MV_PlotObject *> sources;
+    for (QGraphicsItem *item : qAsConst(patternSources)) {
+        if (MV_PlotObject *object = plotObjectOf(item))
+            sources.append(object);
+    }
+    scene->clearSelection();
+    const double radius = pattern::circularRadius(QPointF(s.centreX, s.centreY), sceneRectsOf(sources));
+    qDebug() << "end_position :: CircularPattern ::" << s.endAngle;
+
+    // Exactly the positions the preview shows.
+    QList<MV_PlotObject *> copies;
+    for (double angle : pattern::circularAngles(s)) {
+        const QTransform placement = pattern::circularPlacement(s, radius, angle);
+        const QList<MV_PlotObject *> placed = clonePlotObjects(graphicsItemsOf(sources));
+        for (MV_PlotObject *copy : placed) {
+            copy->setTransform(placement, true);
+            qDebug() << placement.dx() << placement.dy();
+        }
+        copies += placed;
+    }
+    if (circularPreviewItem) {
+        qDebug() << "updateCircularPattern:: Removed";
+        removeFromItsScene(circularPreviewItem);
+    }
+    // No copy: the sources stay as they are and nothing enters the history.
+    if (copies.isEmpty())
+        return;
+    scene->addItems(copies, false);
+    scene->hideItems(sources);
+}
+
+void UtilitiesPanelController::discardCircularPatterns()
+{
+    if (!circularPreviewItem)
+        return;
+    qDebug() << "discardCircularPatterns::Removed";
+    removeFromItsScene(circularPreviewItem);
+}
+
+void UtilitiesPanelController::writeCoupledText(QComboBox *box, const QString &text)
+{
+    // A start that is no whole number can make each round trip move the end by a degree, so the
+    // exchange stops after two round trips whatever the texts say.
+    if (couplingDepth >= MaxCoupledWrites)
+        return;
+    ++couplingDepth;
+    box->setCurrentText(text);
+    --couplingDepth;
+}
+
+void UtilitiesPanelController::circleDistanceChanged()
+{
+    updateCircularPattern();
+    writeCoupledText(circularGroupBox->stepTxt, pattern::stepTextFor(*circularSettings));
+}
+
+void UtilitiesPanelController::circleEndPositionChanged()
+{
+    updateCircularPattern();
+    writeCoupledText(circularGroupBox->endPositionTxt, pattern::endTextFor(*circularSettings));
+}
+
+// ---- page switch, fly cut ---------------------------------------------------------------------
+
+void UtilitiesPanelController::onUtilitiesPatternBtnClicked(QAbstractButton *button)
+{
+    if (button == utilitiesPage->linearPatternBtn) {
+        linearGroupBox->show();
+        circularGroupBox->hide();
+        previewLinearPattern();
+        discardCircularPatterns();
+    } else if (button == utilitiesPage->circularPatternBtn) {
+        circularGroupBox->show();
+        linearGroupBox->hide();
+        previewCircularPattern();
+        discardLinearPatterns();
+    }
+}
+
+void UtilitiesPanelController::setFlycutPreview(int state)
+{
+    if (state != Qt::Checked)
+        return;
+    if (CentralWindowController *central = leftPanelController->mainWindowController->centralWindowController)
+        central->performFlyCut();
+}
+
+void UtilitiesPanelController::removePreviousItem()
+{
+    MV_QGraphicsScene *scene = currentScene();
+    if (!scene || !previousItem)
+        return;
+    scene->removeItem(previousItem);
+    delete previousItem;
+    previousItem = nullptr;
+}
+
+// ---- update check and firmware file -----------------------------------------------------------
+
+void UtilitiesPanelController::checkForUpdates()
+{
+    checkUpdateGB->show();
+    downloadUpdateFeed();
+}
+
+void UtilitiesPanelController::downloadUpdateFeed()
+{
+    QUrl url = platform::downloadServerUrl();
+    url.setPath(url.path() + QLatin1Char('/') + QLatin1String(updatefeed::FeedFileName));
+    QString reason;
+    if (!platform::isAllowedDownloadUrl(url, &reason)) {
+        qWarning() << "Download failed:" << reason;
+        return;
+    }
+    // The feed replaces updates.json only once all of it arrived.
+    auto *feed = new QSaveFile(QDir(dataFolder).filePath(QLatin1String(updatefeed::FeedFileName)));
+    if (!feed->open(QIODevice::WriteOnly)) {
+        qWarning() << "Download failed: cannot write" << feed->fileName() << feed->errorString();
+        delete feed;
+        return;
+    }
+    if (!network)
+        network = new QNetworkAccessManager(this);
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setTransferTimeout(FeedTimeoutMs);
+    QNetworkReply *reply = network->get(request);
+    // A transfer that ends early takes its unfinished file along; the old feed stays.
+    feed->setParent(reply);
+    connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
+        QString why;
+        if (platform::isAllowedDownloadUrl(target, &why)) {
+            emit reply->redirectAllowed();
+            return;
+        }
+        qWarning() << "Download failed: redirected to a refused address:" << why;
+        reply->abort();
+    });
+    connect(reply, &QNetworkReply::readyRead, feed, [reply, feed] {
+        const QByteArray data = reply->readAll();
+        if (feed->write(data) != data.size())
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, feed] { onDownloadFinished(reply, feed); });
+}
+
+void UtilitiesPanelController::onDownloadFinished(QNetworkReply *reply, QSaveFile *feed)
+{
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    QString problem;
+    if (reply->error() != QNetworkReply::NoError)
+        problem = reply->errorString();
+    else if (status < 200 || status > 299)
+        problem = QStringLiteral("the server replied %1").arg(status);
+    else {
+        QString error;
+        if (feed->write(reply->readAll()) < 0 || !platform::commitCompletely(*feed, &error))
+            problem = QStringLiteral("cannot write %1: %2")
+                          .arg(feed->fileName(), error.isEmpty() ? feed->errorString() : error);
+    }
+    if (!problem.isEmpty()) {
+        qWarning() << "Download failed:" << problem;
+        return;
+    }
+    qDebug() << "JSON file downloaded successfully.";
+}
+
+void UtilitiesPanelController::checkUpdateVersions()
+{
+    const QString path = QDir(dataFolder).filePath(QString::fromLatin1(updatefeed::FeedFileName));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qWarning() << "Could not open file:" << path;
+        return;
+    }
+    const updatefeed::Reading reading = updatefeed::readFeed(file.readAll());
+    file.close();
+    const QString board = QString::fromLatin1(updatefeed::BoardKey);
+    switch (reading.outcome) {
+    case updatefeed::Reading::InvalidJson:
+        qWarning() << "Invalid JSON data.";
+        return;
+    case updatefeed::Reading::BoardMissing:
+        qDebug() << "Board" << board << "not found in updates. Assuming no update available.";
+        return;
+    case updatefeed::Reading::UpdateAvailable:
+        checkUpdateGB->versionLabel->setText(QStringLiteral("Update available for board ") + board);
+        checkUpdateGB->statusLabel->setText(QStringLiteral("New Version Available ") + reading.version);
+        checkUpdateGB->updateNowBtn->show();
+        // Only logged: nothing fetches or runs what the feed names.
+        qDebug() << "Firmware URL:" << reading.firmwareUrl;
+        return;
+    case updatefeed::Reading::UpToDate:
+        checkUpdateGB->versionLabel->setText(QStringLiteral("No Update available for board ") + board);
+        checkUpdateGB->statusLabel->setText(QStringLiteral("You are on the latest version"));
+        checkUpdateGB->updateNowBtn->hide();
+        qDebug() << "You are on the latest version for board" << board << ".";
+        return;
+    }
+}
+
+void UtilitiesPanelController::sendBinFile()
+{
+    const QDir folder(dataFolder);
+    const intelhex::Result result =
+        intelhex::convertFile(folder.filePath(QStringLiteral("Vantrel_Pro_v9_board_Yellow_15_3.hex")),
+                              folder.filePath(QStringLiteral("Vantrel_Pro_v9.bin")));
+    if (!result.ok) {
+        qWarning() << "Hex file not converted:" << result.describe();
+        return;
+    }
+    qDebug() << "Hex file successfully converted to binary.";
+}
+
+// ---- the canvas overlay -----------------------------------------------------------------------
+
+void UtilitiesPanelController::connectSelectionUtilities(Graphics_SelectionUtilitiesWidget *widget)
+{
+    selectionUtilities = widget;
+    if (!widget)
+        return;
+    LinearPatternGroupBox *box = widget->linearPatternGroupBox;
+    // The box starts from the values the utilities page starts with.
+    const QList<QPair<QLineEdit *, const char *>> starts{{box->xCountEdit, "4"},    {box->yCountEdit, "3"},
+                                                         {box->xDistanceEdit, "15"}, {box->yDistanceEdit, "10"},
+                                                         {box->xShiftEdit, "0"},     {box->yShiftEdit, "0"}};
+    for (const auto &start : starts) {
+        start.first->setText(QLatin1String(start.second));
+        connect(start.first, &QLineEdit::textChanged, this, &UtilitiesPanelController::previewOverlayPattern);
+    }
+    for (QCheckBox *flip : {static_cast<QCheckBox *>(box->xMirrorCB), static_cast<QCheckBox *>(box->yMirrorCB)})
+        connect(flip, &QCheckBox::stateChanged, this, &UtilitiesPanelController::previewOverlayPattern);
+    connect(widget->linearPatternBtn, &QPushButton::toggled, this, [this](bool open) {
+        if (open) {
+            // One pattern preview at a time, as on the page's switch.
+            discardCircularPatterns();
+            previewOverlayPattern();
+        } else
+            discardLinearPatterns();
+    });
+    connect(box->okButton, &QPushButton::clicked, this, &UtilitiesPanelController::addOverlayPattern);
+    connect(box->cancelButton, &QPushButton::clicked, this, &UtilitiesPanelController::closeOverlayPattern);
+    // The circular pattern's inputs are on the utilities page.
+    connect(widget->circularPatternBtn, &QPushButton::clicked, this, [this, widget] {
+        widget->circularPatternBtn->setChecked(false);
+        leftPanelController->leftPanel->headerWidget->utilitiesTabBtn->click();
+        utilitiesPage->circularPatternBtn->click();
+    });
+    connect(widget->distributeBtn, &QPushButton::clicked, this, [this, widget] {
+        widget->distributeBtn->setChecked(false);
+        if (MV_QGraphicsScene *scene = currentScene())
+            scene->distributeSelectedItems();
+    });
+}
+
+void UtilitiesPanelController::readOverlaySettings()
+{
+    const LinearPatternGroupBox *box = selectionUtilities->linearPatternGroupBox;
+    LinearPatternSettings s;
+    s.xColumns = countOfEdit(box->xCountEdit, pattern::MaxColumns, QStringLiteral("X Count"));
+    s.yRows = countOfEdit(box->yCountEdit, pattern::MaxRows, QStringLiteral("Y Count"));
+    s.xSpacing = pattern::numberOf(box->xDistanceEdit->text());
+    s.ySpacing = pattern::numberOf(box->yDistanceEdit->text());
+    s.xShift = pattern::numberOf(box->xShiftEdit->text());
+    s.yShift = pattern::numberOf(box->yShiftEdit->text());
+    s.mirrorColumnsX = box->xMirrorCB->isChecked();
+    s.mirrorRowsY = box->yMirrorCB->isChecked();
+    *linearSettings = s;
+}
+
+void UtilitiesPanelController::previewOverlayPattern()
+{
+    if (!selectionUtilities || !selectionUtilities->linearPatternBtn->isChecked())
+        return;
+    readOverlaySettings();
+    buildLinearPreview();
+}
+
+void UtilitiesPanelController::addOverlayPattern()
+{
+    readOverlaySettings();
+    buildLinearPreview();
+    commitLinearPattern();
+    selectionUtilities->linearPatternBtn->setChecked(false);
+}
+
+void UtilitiesPanelController::closeOverlayPattern()
+{
+    discardLinearPatterns();
+    selectionUtilities->linearPatternBtn->setChecked(false);
 }

@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QSignalBlocker>
 #include <QUndoStack>
+#include <algorithm>
 
 namespace {
 
@@ -302,6 +303,69 @@ void MV_QGraphicsScene::alignSelectedItems(Qt::Alignment alignmentFlags)
     }
     updateSelectedItems();
     undoStack->push(new AlignCommand(this, items, boxTransform, reference, int(alignmentFlags)));
+    setItemsSelected(items, true);
+}
+
+QList<QPointF> MV_QGraphicsScene::distributionShifts(const QList<QRectF> &rects)
+{
+    QList<QPointF> shifts;
+    for (int i = 0; i < rects.size(); ++i)
+        shifts.append(QPointF());
+    if (rects.size() < 3)
+        return shifts;
+    QRectF bounds = rects.first();
+    for (const QRectF &rect : rects)
+        bounds = bounds.united(rect);
+    const bool across = bounds.width() >= bounds.height();
+    auto start = [across](const QRectF &r) { return across ? r.left() : r.top(); };
+    auto length = [across](const QRectF &r) { return across ? r.width() : r.height(); };
+
+    QList<int> order;
+    for (int i = 0; i < rects.size(); ++i)
+        order.append(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return start(rects.at(a)) < start(rects.at(b)); });
+    const QRectF &first = rects.at(order.first());
+    const QRectF &last = rects.at(order.last());
+    double occupied = 0;
+    for (int i : qAsConst(order))
+        occupied += length(rects.at(i));
+    const double gap = (start(last) + length(last) - start(first) - occupied) / (order.size() - 1);
+    double position = start(first);
+    for (int i : qAsConst(order)) {
+        const double move = position - start(rects.at(i));
+        shifts[i] = across ? QPointF(move, 0) : QPointF(0, move);
+        position += length(rects.at(i)) + gap;
+    }
+    shifts[order.last()] = QPointF();
+    return shifts;
+}
+
+void MV_QGraphicsScene::distributeSelectedItems()
+{
+    if (selectionList.size() < 3)
+        return;
+    const QList<QGraphicsItem *> items = selectionList;
+    QList<QRectF> rects;
+    for (QGraphicsItem *item : items)
+        rects.append(item->sceneBoundingRect());
+    const QList<QPointF> shifts = distributionShifts(rects);
+    if (std::all_of(shifts.cbegin(), shifts.cend(), [](const QPointF &shift) { return shift.isNull(); }))
+        return;
+    const QTransform boxTransform = selectionBox->startTransform;
+    {
+        SelectionRebuildBlocker blocker(this);
+        clearSelection();
+    }
+    updateSelectedItems();
+    // Each move is an alignment of the object's centre with its new place.
+    undoStack->beginMacro(QStringLiteral("Distribute Items"));
+    for (int i = 0; i < items.size(); ++i) {
+        if (!shifts.at(i).isNull())
+            undoStack->push(new AlignCommand(this, {items.at(i)}, boxTransform, rects.at(i).translated(shifts.at(i)),
+                                             int(Qt::AlignCenter)));
+    }
+    undoStack->endMacro();
     setItemsSelected(items, true);
 }
 

@@ -49,6 +49,10 @@ public:
 
     // Work area of machine model 0, 1 or 2; an empty rectangle for any other index.
     static QRectF machineWorkArea(int model);
+    // The moves that spread rectangles evenly along the longer side of their common bounds: the
+    // first and the last (by their left or top edge) stay, the gaps between neighbours become
+    // equal. No moves for fewer than three rectangles.
+    static QList<QPointF> distributionShifts(const QList<QRectF> &rects);
 
     void setMachineModel(int model);
     void setTheme(const QString &theme);
@@ -99,6 +103,8 @@ public slots:
     virtual void updateSelectedItems();
     virtual void updateSelectionProperties();
     void alignSelectedItems(Qt::Alignment alignmentFlags);
+    // Spreads three or more selected objects evenly, as one undo step "Distribute Items".
+    void distributeSelectedItems();
     void refreshSelection();
 
 private slots:

@@ -4,7 +4,8 @@
 namespace platform {
 
 // The folder of the files the program writes for the WiFi transfer and the camera (the WiFi job
-// file, hostID.txt, port.txt, the machine's trusted host keys, camera frames): the application
+// file, hostID.txt, port.txt, the machine's trusted host keys, camera frames, the update feed and
+// the firmware files): the application
 // directory when it is writable, else the user's application data folder (created when missing).
 QString dataDir();
 // Makes `dir` the data folder from now on; an empty path goes back to the default.

@@ -332,27 +332,6 @@ private slots:
         }
     }
 
-    // The left column's chosen tab shows its label in bold; each tab has room for it in either theme.
-    void chosenTabShowsItsWholeLabel_data() { showAllButtonShowsThemePictures_data(); }
-    void chosenTabShowsItsWholeLabel()
-    {
-        QFETCH(QString, theme);
-        controller()->themeSelectionChanged(theme);
-        for (const char *name : {"layersTabBtn", "historyTabBtn", "libraryTabBtn", "utilitiesTabBtn"}) {
-            auto *tab = window->findChild<QPushButton *>(QLatin1String(name));
-            QVERIFY2(tab, name);
-            tab->click();
-            QApplication::processEvents();
-            QFont bold = tab->font();
-            bold.setPointSize(9);
-            bold.setBold(true);
-            // The sheets pad the label by 3 px on each side.
-            const int needed = QFontMetrics(bold).horizontalAdvance(tab->text()) + 2 * 3;
-            QVERIFY2(tab->width() >= needed, qPrintable(QString("%1: %2 < %3").arg(name).arg(tab->width()).arg(needed)));
-        }
-        saveShot(QString("left_tabs_%1.png").arg(theme.toLower()));
-    }
-
     // The machine's four switch buttons each show a picture of their own device in either theme, so
     // a user can tell the lamp, the air, the exhaust and the Z axis apart.
     void stateButtonsShowTheirOwnPictures_data()

@@ -13,6 +13,7 @@
 #include "testregistry.h"
 #include "widgets/mv_qpushbutton.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QPointer>
 #include <QTest>
@@ -55,6 +56,29 @@ private slots:
         QCOMPARE(pages()->widget(1), static_cast<QWidget *>(pages()->historyStack));
         QCOMPARE(pages()->widget(2), static_cast<QWidget *>(pages()->libraryPage));
         QCOMPARE(pages()->widget(3), static_cast<QWidget *>(pages()->utilitiesPage));
+    }
+
+    // A checked tab's bold text fits inside its button, and the four tabs fit in the column,
+    // in both themes.
+    void checkedTabsShowTheirWholeText()
+    {
+        app->window->resize(1600, 900);
+        app->window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app->window.get()));
+        for (const QString theme : {"Black", "White"}) {
+            app->window->controller->themeSelectionChanged(theme);
+            for (MV_ToggleButton *tab : tabButtons()) {
+                tab->click();
+                QApplication::processEvents();
+                QFont bold = tab->font();
+                bold.setPointSize(9);
+                bold.setBold(true);
+                const int padding = 2 * 3;
+                QVERIFY2(QFontMetrics(bold).horizontalAdvance(tab->text()) + padding <= tab->width(),
+                         qPrintable(tab->text() + " in " + theme));
+                QVERIFY(tab->geometry().right() < panel()->headerWidget->width());
+            }
+        }
     }
 
     // Switching documents changes the inner pages only; Layers then shows the current tree.

@@ -1,0 +1,219 @@
+// The update check: versions compared as numbers, the feed read from the data folder, the feed
+// downloaded from a local server and kept only when it arrived whole; and the firmware file
+// converted beside it.
+#include "utilitiesfixture.h"
+
+#include "leftpanel/updatefeed.h"
+#include "testregistry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace {
+
+// An HTTP server on 127.0.0.1 that answers every GET with one status and body; the body may
+// be cut short by closing the connection.
+class FeedServer : public QTcpServer
+{
+public:
+    int status = 200;
+    QByteArray body;
+    bool cutShort = false;
+    QStringList paths;
+
+    FeedServer()
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+        });
+    }
+
+private:
+    void answer(QTcpSocket *socket)
+    {
+        socket->setProperty("request", socket->property("request").toByteArray() + socket->readAll());
+        const QByteArray request = socket->property("request").toByteArray();
+        if (!request.contains("\r\n\r\n"))
+            return;
+        paths << QString::fromLatin1(request.split(' ').value(1));
+        const QByteArray sent = cutShort ? body.left(body.size() / 2) : body;
+        socket->write("HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Failed")
+                      + "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+                      + QByteArray::number(body.size()) + "\r\n\r\n" + sent);
+        socket->disconnectFromHost();
+    }
+};
+
+QByteArray feed(const QByteArray &boardEntry)
+{
+    return "{\"boards\": {" + boardEntry + "}}";
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+} // namespace
+
+class TestUtilitiesUpdate : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<UtilitiesFixture> fixture;
+
+private slots:
+    void initTestCase() { fixture.reset(new UtilitiesFixture); }
+    void cleanupTestCase() { fixture.reset(); }
+
+    void versionsCompareAsNumbers_data()
+    {
+        QTest::addColumn<QString>("published");
+        QTest::addColumn<bool>("newer");
+        QTest::newRow("1.0.3") << "1.0.3" << true;
+        QTest::newRow("same") << "1.0.2" << false;
+        QTest::newRow("1.0.10") << "1.0.10" << true;
+        QTest::newRow("older") << "1.0.1" << false;
+        QTest::newRow("2") << "2" << true;
+        QTest::newRow("trailing zero") << "1.0.2.0" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("not a number") << "latest" << false;
+        QTest::newRow("suffix") << "1.0.3-beta" << false;
+        QTest::newRow("markup") << "<b>9.9</b>" << false;
+    }
+    void versionsCompareAsNumbers()
+    {
+        QFETCH(QString, published);
+        QFETCH(bool, newer);
+        QCOMPARE(updatefeed::isNewerVersion(published, QString::fromLatin1(updatefeed::InstalledVersion)), newer);
+    }
+
+    // "Check for updates" reads updates.json and reports in the window; a feed it cannot use
+    // leaves the window as it was.
+    void checkReportsInTheWindow_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("updateNow");
+        QTest::addColumn<QString>("warning");
+        const QString unchanged = "Current Version: 1.5.2";
+        QTest::newRow("newer") << feed("\"v14\": {\"version\": \"1.0.10\", \"firmwareUrl\": \"https://x/fw.hex\"}")
+                               << "Update available for board v14" << "New Version Available 1.0.10" << true << QString();
+        QTest::newRow("same") << feed("\"v14\": {\"version\": \"1.0.2\"}") << "No Update available for board v14"
+                              << "You are on the latest version" << false << QString();
+        QTest::newRow("no version") << feed("\"v14\": {}") << "No Update available for board v14"
+                                    << "You are on the latest version" << false << QString();
+        QTest::newRow("other board") << feed("\"v13\": {\"version\": \"9.0.0\"}") << unchanged << QString() << false << QString();
+        QTest::newRow("no boards") << QByteArray("{\"v14\": {\"version\": \"9.0.0\"}}") << unchanged << QString()
+                                   << false << QString();
+        QTest::newRow("not JSON") << QByteArray("<html>502</html>") << unchanged << QString() << false
+                                  << "Invalid JSON data.";
+        QTest::newRow("array") << QByteArray("[1, 2]") << unchanged << QString() << false << "Invalid JSON data.";
+        QTest::newRow("no file") << QByteArray() << unchanged << QString() << false << "Could not open file:";
+    }
+    void checkReportsInTheWindow()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, version);
+        QFETCH(QString, status);
+        QFETCH(bool, updateNow);
+        QFETCH(QString, warning);
+        UtilitiesFixture &f = *fixture;
+        QFile::remove(QDir(f.dir()).filePath("updates.json"));
+        if (!warning.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^" + QRegularExpression::escape(warning)));
+        if (!json.isEmpty())
+            QVERIFY(writeFile(QDir(f.dir()).filePath("updates.json"), json));
+        CheckUpdateGB *window = f.page()->checkUpdateGB;
+        // As built: what an earlier check wrote must not count.
+        window->versionLabel->setText("Current Version: 1.5.2");
+        window->statusLabel->clear();
+        window->updateNowBtn->hide();
+        window->checkVersionsBtn->click();
+        QCOMPARE(window->versionLabel->text(), version);
+        QCOMPARE(window->statusLabel->text(), status);
+        QCOMPARE(window->updateNowBtn->isVisibleTo(window), updateNow);
+    }
+
+    // "Update" opens the window and fetches the feed; only a feed that arrived whole replaces
+    // the one before.
+    void downloadKeepsOnlyAWholeFeed()
+    {
+        UtilitiesFixture &f = *fixture;
+        FeedServer server;
+        QVERIFY(server.isListening());
+        QVERIFY(writeFile(QDir(f.dir()).filePath("downloadServer.txt"),
+                          QStringLiteral("http://127.0.0.1:%1/feeds\n").arg(server.serverPort()).toLatin1()));
+        const QString stored = QDir(f.dir()).filePath("updates.json");
+        CheckUpdateGB *window = f.page()->checkUpdateGB;
+        QVERIFY(!window->isVisible());
+
+        server.body = feed("\"v14\": {\"version\": \"1.1.0\"}");
+        f.page()->checkForUpdatesBtn->click();
+        QVERIFY(window->isVisible());
+        QVERIFY(window->isWindow());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Update Firmware"));
+        QTRY_COMPARE(readFile(stored), server.body);
+        QCOMPARE(server.paths, QStringList{"/feeds/updates.json"});
+        window->checkVersionsBtn->click();
+        QCOMPARE(window->statusLabel->text(), QStringLiteral("New Version Available 1.1.0"));
+
+        const QByteArray good = server.body;
+        for (const bool cut : {false, true}) {
+            server.status = cut ? 200 : 404;
+            server.cutShort = cut;
+            server.body = feed("\"v14\": {\"version\": \"1.0.0\"}");
+            const int requests = server.paths.size();
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Download failed: "));
+            f.page()->checkForUpdatesBtn->click();
+            QTRY_COMPARE(server.paths.size(), requests + 1);
+            QTest::qWait(200);
+            QTRY_COMPARE(QDir(f.dir()).entryList({"updates.json*"}, QDir::Files | QDir::Hidden),
+                         QStringList{"updates.json"});
+            QCOMPARE(readFile(stored), good);
+        }
+        window->close();
+        QVERIFY(!window->isVisible());
+    }
+
+    // "Update Now" converts the firmware file in the data folder; a broken file leaves the
+    // binary there untouched.
+    void updateNowConvertsTheFirmwareFile()
+    {
+        UtilitiesFixture &f = *fixture;
+        const QDir folder(f.dir());
+        const QString hex = folder.filePath("Vantrel_Pro_v9_board_Yellow_15_3.hex");
+        const QString bin = folder.filePath("Vantrel_Pro_v9.bin");
+        QPushButton *updateNow = f.page()->checkUpdateGB->updateNowBtn;
+        QVERIFY(writeFile(hex, ":0400100001020304E2\n:00000001FF\n"));
+        updateNow->click();
+        QCOMPARE(readFile(bin), QByteArray("\x01\x02\x03\x04"));
+        QVERIFY(writeFile(hex, ":0400100001020304E3\n:00000001FF\n"));
+        QTest::ignoreMessage(QtWarningMsg, "Hex file not converted: \"line 1: checksum 0xE3 is wrong, 0xE2 expected\"");
+        updateNow->click();
+        QCOMPARE(readFile(bin), QByteArray("\x01\x02\x03\x04"));
+        QVERIFY(writeFile(hex, ":0400100001020304E2\n"));
+        QVERIFY(writeFile(bin, "old"));
+        QTest::ignoreMessage(QtWarningMsg, "Hex file not converted: \"the end-of-file record is missing\"");
+        updateNow->click();
+        QCOMPARE(readFile(bin), QByteArray("old"));
+    }
+};
+
+VT_REGISTER_TEST(TestUtilitiesUpdate);
+#include "tst_utilities_update.moc"
