@@ -334,12 +334,7 @@ private slots:
 
     // The machine's four switch buttons each show a picture of their own device in either theme, so
     // a user can tell the lamp, the air, the exhaust and the Z axis apart.
-    void stateButtonsShowTheirOwnPictures_data()
-    {
-        QTest::addColumn<QString>("theme");
-        QTest::newRow("light") << "White";
-        QTest::newRow("dark") << "Black";
-    }
+    void stateButtonsShowTheirOwnPictures_data() { tabCloseButtonShowsACross_data(); }
 
     void stateButtonsShowTheirOwnPictures()
     {
