@@ -76,12 +76,16 @@ def pill(w, h, label, icon=None, accent=False, filled=False):
     col = '{bg}' if filled else ('{a}' if accent else '{s}')
     parts = [f'<rect x="1" y="1" width="{w-2}" height="{h-2}" rx="{r}" fill="{fill}" '
              f'stroke="{{a}}" stroke-width="1.4"/>']
-    x = w / 2
+    left = r
     if icon:
         size = h - 8
         parts.append(f'<g transform="translate(8,4) scale({size/24})" stroke="{col}">{icon}</g>')
-        x = (8 + size + w) / 2
-    parts.append(txt(x, h / 2 + h * 0.17, label, round(h * 0.44, 1), col, 600))
+        left = 8 + size + 2
+    # The label keeps clear of the rounded end: at most the room between the picture (or the
+    # left end) and the right end's curve, reckoning a bold glyph of a wide fallback font at 0.62 em.
+    room = (w - r * 0.8) - left
+    font = min(round(h * 0.44, 1), round(room / (0.62 * len(label)), 1))
+    parts.append(txt((left + w - r * 0.8) / 2, h / 2 + font * 0.38, label, font, col, 600))
     return parts
 
 GLYPHS = {

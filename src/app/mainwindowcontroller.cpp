@@ -51,9 +51,11 @@ void MainWindowController::connectActions()
     auto onTriggered = [](QAction *action, auto handler) {
         QObject::connect(action, &QAction::triggered, action, handler, Qt::DirectConnection);
     };
+    // Choosing a tool ends any other: the tools show the mode the document is in.
     auto sketchMode = [this](int mode) {
         if (MV_QGraphicsScene *scene = centralWindowController->currentScene)
             scene->sketcher->setMode(mode);
+        centralWindowController->showSketchModeOnTools();
     };
 
     onTriggered(menu->sortPolygonsMenu->sortByDistanceAction, [central](bool) { central->handleRunPolygonMode(true); });

@@ -675,6 +675,7 @@ void ThemePass::machinePanel() const
                            + "QGroupBox{background:transparent;border:0px solid rgb(160,160,160);border-radius:6px;"
                              "margin-left:5px;margin-right:5px;}QLabel{background:transparent;"
                            + labels + "font-family:'Arial'; font-size : 11px}";
+    pictured(std::begin(kMachinePictures), std::end(kMachinePictures), &ThemePass::canvas, false);
     for (QWidget *w : ofClass("MotorControlGroupBox")) {
         w->setStyleSheet(jogBox);
         if (auto *jog = qobject_cast<MotorControlGroupBox *>(w)) {
@@ -686,6 +687,8 @@ void ThemePass::machinePanel() const
                 delete *arrow.first;
                 *arrow.first = new QIcon(canvas(arrow.second));
             }
+            // The move buttons were just given the X arrows; they follow the axis still chosen.
+            jog->showAxisArrows();
         }
     }
     const QString controlBox = kNumericField.in(light)
@@ -697,7 +700,6 @@ void ThemePass::machinePanel() const
     sheetOfClass("RotaryGroupBox", controlBox);
     sheetOfNamed("laserSlider", kSlider.in(light));
     sheetOfClass("StateButtonGB", jogBox);
-    pictured(std::begin(kMachinePictures), std::end(kMachinePictures), &ThemePass::canvas, false);
     for (const char *name : {"serialConnectBtn", "serialRefreshBtn", "serialDeviceManagerBtn", "serialDisconnectBtn"})
         for (MV_QToolButton *b : named<MV_QToolButton>(name))
             c->setButtonShadow(b);
@@ -705,16 +707,22 @@ void ThemePass::machinePanel() const
                                      {"compressorBtn", "machineCompressorBtnIcon.png"},
                                      {"exhaustBtn", "machineExhaustBtnIcon.png"},
                                      {"zAxisBtn", "machineZaxisBtnIcon.png"}};
+    // These four pictures exist only in the light folder; the dark theme shows them too, so each
+    // button keeps a picture of its own device.
     for (const Picture &p : statePictures)
         for (MV_QPushButton *b : named<MV_QPushButton>(p.name))
-            // The dark folder holds only the Z-button picture for the four state buttons.
-            b->setNormalIcon(light ? canvas(p.file) : canvas("machineZBtnIcon.png"));
+            b->setNormalIcon(QStringLiteral(":/graphicsWidgets_light/") + QLatin1String(p.file));
     switches("rotarySwitchCB");
     switches("laserSwitchCB");
 }
 
 void ThemePass::settingsPanel() const
 {
+    // The preset buttons' pictures are drawn for the theme's button colour; the dark set's pale
+    // strokes would look disabled on the light theme's white buttons.
+    const Picture presetPictures[] = {{"savePlotPropertiesBtn", "propertiesSaveIcon.png"},
+                                      {"deletePlotPropertiesBtn", "propertiesDeleteIcon.png"}};
+    pictured(std::begin(presetPictures), std::end(presetPictures), &ThemePass::canvas, false);
     sheetOfClass("SettingsScrollArea",
                  kPanelScrollBar.in(light) + kCombo.in(light)
                      + (light ? "QGroupBox{background:#E5F3FC; border:0px solid black;border-radius:10px;}QLabel{"

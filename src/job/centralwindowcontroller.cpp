@@ -225,6 +225,7 @@ void CentralWindowController::updateSceneAndView()
     currentDocument = document;
     currentView = document ? document->view : nullptr;
     currentScene = document ? document->scene : nullptr;
+    showSketchModeOnTools();
 
     Graphics_MachineRunWidget *runWidget = centralWindow->machineRunWidget;
     if (runWidget->machineConnected)

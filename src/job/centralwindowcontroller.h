@@ -121,6 +121,9 @@ public slots:
     void updatePolygonCount();
     void onSketchAdded();
     void updateSketchCommands();
+    // Checks the one drawing tool of the current document's sketch mode and unchecks the others
+    // (all of them when no document is open or the document selects).
+    void showSketchModeOnTools();
     void updateMachineModel(MachineModel currentMachineModel);
     void updateMachinePanelController_model(QString currentMachineModel);
     // Tool-path and fly-cut previews (centralwindowcontroller_preview.cpp).

@@ -305,6 +305,19 @@ void CentralWindowController::onSketchAdded()
     }
 }
 
+void CentralWindowController::showSketchModeOnTools()
+{
+    MainMenu *menu = mainWindow->mainMenu;
+    const int mode = currentScene && currentScene->sketcher ? currentScene->sketcher->mode : int(SketchSelect);
+    const QPair<QAction *, int> tools[] = {{menu->drawLineAction, SketchLine},
+                                           {menu->drawEllipseAction, SketchEllipse},
+                                           {menu->drawRectAction, SketchRectangle},
+                                           {menu->drawPolygonAction, SketchPolygon},
+                                           {menu->addTextAction, SketchText}};
+    for (const auto &tool : tools)
+        tool.first->setChecked(tool.second == mode);
+}
+
 void CentralWindowController::updateSketchCommands()
 {
     Q_UNUSED(sender());

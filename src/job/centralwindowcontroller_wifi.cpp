@@ -3,6 +3,7 @@
 // appear in the box's status panels.
 #include "job/centralwindowcontroller.h"
 
+#include "app/prompt.h"
 #include "canvas/centralwindow.h"
 #include "job/rundispatch.h"
 #include "machine/wifitransfer.h"
@@ -99,6 +100,7 @@ void CentralWindowController::onWifiToggleClicked(bool checked)
     if (checked) {
         if (!currentScene || currentScene->selectionList.isEmpty()) {
             centralWindow->pathPlanningWidget->wifiBtn->setChecked(false);
+            Prompt::information(centralWindow, tr("No Selection"), tr("Please select one or more objects to send."));
             return;
         }
         qDebug() << "WiFi button is checked";

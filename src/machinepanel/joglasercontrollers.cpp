@@ -12,20 +12,6 @@
 #include <QLocale>
 #include <QtMath>
 
-namespace {
-
-// The button's normal picture becomes the icon, so hovering shows it too.
-void setNormalIcon(MV_QPushButton *button, const QIcon *icon)
-{
-    if (!icon)
-        return;
-    delete button->normalIcon;
-    button->normalIcon = new QIcon(*icon);
-    button->setIcon(*icon);
-}
-
-} // namespace
-
 MotorControlController::MotorControlController(MachinePanelController *panel, MotorControlGroupBox *box,
                                                QObject *parent)
     : QObject(parent)
@@ -77,9 +63,7 @@ void MotorControlController::xyzSelectionSlot(bool checked)
     currentAxisButton = axis;
     for (QAbstractButton *button : {box->xBtn, box->yBtn, box->zBtn})
         button->setChecked(button == axis);
-    const bool xAxis = axis == box->xBtn;
-    setNormalIcon(box->minusBtn, xAxis ? box->leftIcon : box->upIcon);
-    setNormalIcon(box->plusBtn, xAxis ? box->rightIcon : box->downIcon);
+    box->showAxisArrows();
     showDistanceInFields();
     box->xValueEdit->setEnabled(axis == box->xBtn);
     box->yValueEdit->setEnabled(axis == box->yBtn);

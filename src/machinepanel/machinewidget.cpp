@@ -373,6 +373,27 @@ void MotorControlGroupBox::buildUi()
     layout->setSpacing(wideSpacing(screenHeight));
 }
 
+namespace {
+
+// The picture becomes the button's normal icon as well, so hovering keeps it.
+void showArrow(MV_QPushButton *button, const QIcon *icon)
+{
+    if (!button || !icon)
+        return;
+    delete button->normalIcon;
+    button->normalIcon = new QIcon(*icon);
+    button->setIcon(*icon);
+}
+
+} // namespace
+
+void MotorControlGroupBox::showAxisArrows()
+{
+    const bool xAxis = xBtn && xBtn->isChecked();
+    showArrow(minusBtn, xAxis ? leftIcon : upIcon);
+    showArrow(plusBtn, xAxis ? rightIcon : downIcon);
+}
+
 // ---- rotary and laser boxes ----
 
 RotaryGroupBox::RotaryGroupBox(QWidget *parent)

@@ -91,6 +91,9 @@ public:
     explicit MotorControlGroupBox(QWidget *parent = nullptr);
     ~MotorControlGroupBox() override;
     void buildUi();
+    // The move buttons show the arrows of the checked axis: left and right for X, up and down
+    // for Y and Z. Called whenever the axis or the arrow pictures change, so they always agree.
+    void showAxisArrows();
 
     MV_QLabel *speedLabel = nullptr;
     MV_QComboBox *travelSpeedCombo = nullptr;

@@ -243,10 +243,11 @@ void ConfigGroupBox::setCurrentConfigProperties(const ConfigProperties &config)
 void ConfigGroupBox::showStartValues()
 {
     showEntry(machineSpeedComboBox, 0);
-    showEntry(machinePowerComboBox, -1);
+    // The highest power of the list; an empty field would be stored as a power of 0.
+    showEntry(machinePowerComboBox, machinePowerComboBox->count() - 1);
     showEntry(engravingSpeedComboBox, 2);
     showEntry(cuttingSpeedComboBox, 2);
-    reverseOffsetEdit->clear();
+    reverseOffsetEdit->setText(storedNumberText(ConfigProperties().reverseOffset));
 }
 
 void ConfigGroupBox::closeEvent(QCloseEvent *event)
@@ -365,6 +366,10 @@ void AdvanceConfigGroupBox::showStartValues()
     const QList<const AdvanceRow *> editRows = advanceRowsWith(false);
     for (int i = 0; i < editRows.size(); ++i)
         lineEdits.at(i)->setText(editRows.at(i)->startText);
+    // The colour Update stores when nothing was chosen.
+    const bool red = AdvanceConfigProperties().defaultColorRed;
+    redRadioButton->setChecked(red);
+    blueRadioButton->setChecked(!red);
 }
 
 AdvanceConfigScrollArea::AdvanceConfigScrollArea(QWidget *parent)

@@ -30,7 +30,7 @@ public:
     void ensureConfigFolder();
     ConfigProperties getCurrentConfigProperties() const;
     void setCurrentConfigProperties(const ConfigProperties &config);
-    // The number fields as the page was built (shown when nothing is stored).
+    // The start values, shown when nothing is stored; each field holds a value that Apply stores.
     void showStartValues();
 
     MV_QComboBox *machineModelComboBox = nullptr;
@@ -60,7 +60,7 @@ public:
     void buildUi();
     void setAdvConfigProps(const AdvanceConfigProperties &config);
     AdvanceConfigProperties getAdvConfigProps() const;
-    // The number fields as the page was built (shown when nothing is stored).
+    // The fields as the page was built and the colour Update stores (shown when nothing is stored).
     void showStartValues();
 
     // Rows 1 and 3 to 14, in row order.

@@ -227,6 +227,8 @@ void PropertiesFileGBController::onDeletePlotProperties()
     const int entry = combo->findText(name);
     if (entry >= 0)
         combo->removeItem(entry);
-    // The field shows the entry that is current now, not the deleted name.
-    combo->setCurrentText(combo->itemText(combo->currentIndex()));
+    // The panel still shows the deleted preset's values, which no entry holds any more: the combo
+    // names no preset (as for the objects left on the deleted record), and both buttons rest.
+    combo->setCurrentIndex(-1);
+    combo->setEditText(QString());
 }

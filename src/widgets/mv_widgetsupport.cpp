@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QWidget>
 #include <utility>
 
@@ -51,6 +53,15 @@ void replaceNormalIcon(QAbstractButton *button, QIcon *&normalIcon, const QStrin
     if (path.isEmpty())
         return;
     normalIcon = new QIcon(path);
+    // Disabled, the picture fades: the style's own grey version of a grey picture looked enabled.
+    const QSize size = button->iconSize();
+    QPixmap faded(normalIcon->pixmap(size).size());
+    faded.fill(Qt::transparent);
+    QPainter painter(&faded);
+    painter.setOpacity(0.35);
+    painter.drawPixmap(0, 0, normalIcon->pixmap(size));
+    painter.end();
+    normalIcon->addPixmap(faded, QIcon::Disabled);
     button->setIcon(*normalIcon);
 }
 

@@ -56,6 +56,9 @@ void initButton(Button *button, const QString &toolTip, const QString &objectNam
 template <typename Button>
 void showHoverLook(Button *button)
 {
+    // A disabled button does not answer the pointer, so it must not glow as if it would.
+    if (!button->isEnabled())
+        return;
     if (button->hoverIcon)
         button->setIcon(*button->hoverIcon);
     if (button->shadowEnabled)

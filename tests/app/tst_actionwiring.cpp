@@ -114,10 +114,11 @@ private slots:
         QCOMPARE(scene()->sketcher->mode, int(SketchLine));
         menu()->drawRectAction->trigger();
         QCOMPARE(scene()->sketcher->mode, int(SketchRectangle));
-        // Unchecking Line sets no tool although Rectangle is still checked.
-        menu()->drawLineAction->trigger();
-        QCOMPARE(scene()->sketcher->mode, int(SketchSelect));
+        // Choosing Rectangle ended Line, so Rectangle alone stays chosen; a second click ends it.
+        QVERIFY(!menu()->drawLineAction->isChecked());
         menu()->drawRectAction->trigger();
+        QCOMPARE(scene()->sketcher->mode, int(SketchSelect));
+        QVERIFY(!menu()->drawRectAction->isChecked());
         for (auto [action, mode] : {std::pair<QAction *, int>{menu()->drawEllipseAction, SketchEllipse},
                                     {menu()->drawPolygonAction, SketchPolygon},
                                     {menu()->addTextAction, SketchText}}) {

@@ -109,6 +109,34 @@ private slots:
         QVERIFY(QImage(":/graphicsWidgets_dark/vantrelProRendering.png").width() >= 240);
     }
 
+    // The labels drawn inside the Preview and Wi-Fi pictures keep clear of the rounded right end,
+    // as Qt draws them with the fonts of this computer.
+    void wideLabelsKeepClearOfTheEnd_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char *path : {":/graphicsWidgets_dark/previewIcon.svg", ":/graphicsWidgets_light/previewIcon_hover.svg",
+                                 ":/graphicsWidgets_dark/wifiIcon.svg", ":/graphicsWidgets_light/wifiIcon_hover.svg"})
+            QTest::newRow(path) << QString(path);
+    }
+    void wideLabelsKeepClearOfTheEnd()
+    {
+        QFETCH(QString, path);
+        const int height = 24;
+        const int width = path.contains("preview") ? 72 : 68;
+        const QImage image = QIcon(path).pixmap(QSize(width, height)).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(image.size(), QSize(width, height));
+        // The label is the light text; the rounded end begins a radius before the right edge.
+        int rightmost = 0;
+        for (int y = 6; y < height - 6; ++y)
+            for (int x = height; x < width; ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (qAlpha(p) > 128 && qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200)
+                    rightmost = qMax(rightmost, x);
+            }
+        QVERIFY(rightmost > 0);
+        QVERIFY2(rightmost <= width - 6, qPrintable(QString("label reaches x=%1 of %2").arg(rightmost).arg(width)));
+    }
+
     void absentOnPurpose()
     {
         for (const QString &p : absent)

@@ -315,6 +315,42 @@ private slots:
         QVERIFY(toggle->isChecked());
     }
 
+    // The preset buttons show the theme's pictures: the dark set's pale trash on the light theme's
+    // white button looked disabled while it worked.
+    void presetButtonsShowThemePictures_data() { showAllButtonShowsThemePictures_data(); }
+    void presetButtonsShowThemePictures()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QString, folder);
+        controller()->themeSelectionChanged(theme);
+        auto picture = [](const QIcon &icon) { return icon.pixmap(QSize(18, 18)).toImage(); };
+        for (auto [name, file] : {std::pair<const char *, const char *>{"savePlotPropertiesBtn", "propertiesSaveIcon.png"},
+                                  {"deletePlotPropertiesBtn", "propertiesDeleteIcon.png"}}) {
+            auto *button = window->findChild<MV_QPushButton *>(QLatin1String(name));
+            QVERIFY2(button, name);
+            QCOMPARE(picture(button->icon()), picture(QIcon(folder + file)));
+        }
+    }
+
+    // The machine's four switch buttons each show a picture of their own device in either theme, so
+    // a user can tell the lamp, the air, the exhaust and the Z axis apart.
+    void stateButtonsShowTheirOwnPictures_data() { tabCloseButtonShowsACross_data(); }
+
+    void stateButtonsShowTheirOwnPictures()
+    {
+        QFETCH(QString, theme);
+        controller()->themeSelectionChanged(theme);
+        QList<QImage> pictures;
+        for (const char *name : {"bulbBtn", "compressorBtn", "exhaustBtn", "zAxisBtn"}) {
+            auto *button = window->findChild<MV_QPushButton *>(QLatin1String(name));
+            QVERIFY2(button, name);
+            const QImage picture = button->icon().pixmap(QSize(44, 38)).toImage();
+            QVERIFY2(!picture.isNull(), name);
+            QVERIFY2(!pictures.contains(picture), name);
+            pictures.append(picture);
+        }
+    }
+
     // Both looks with a drawing selected, so the selection panel shows; kept for people to look at.
     void screenshotsOfBothThemes()
     {

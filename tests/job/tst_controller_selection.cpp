@@ -411,13 +411,52 @@ private slots:
 
         // A background document's sketcher does not reach the controller.
         central()->addNewDocument();
-        scene()->sketcher->mode = mode;
+        tool->trigger();
         emit first->sketcher->sketchAdded();
         QVERIFY(tool->isChecked());
 
         emit scene()->sketcher->sketchAdded();
         QVERIFY(!tool->isChecked());
         QCOMPARE(scene()->sketcher->mode, int(SketchSelect));
+    }
+
+    // The tool buttons show the tool the current document draws with: one of them or none.
+    void toolsShowTheDrawingMode_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("checked"); // line, ellipse, rectangle, polygon, text: 1 checked
+        QTest::newRow("one tool after another") << QStringList{"rect", "ellipse", "polygon", "line"} << "10000";
+        QTest::newRow("a second click ends the tool") << QStringList{"rect", "ellipse", "ellipse"} << "00000";
+        QTest::newRow("a new document selects") << QStringList{"polygon", "new"} << "00000";
+        QTest::newRow("back to the document still drawing") << QStringList{"polygon", "new", "first"} << "00010";
+        QTest::newRow("every document closed") << QStringList{"ellipse", "close", "close"} << "00000";
+        QTest::newRow("a tool chosen with no document") << QStringList{"close", "rect"} << "00000";
+    }
+    void toolsShowTheDrawingMode()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, checked);
+        MainMenu *menu = app->menu();
+        const QList<QAction *> tools{menu->drawLineAction, menu->drawEllipseAction, menu->drawRectAction,
+                                     menu->drawPolygonAction, menu->addTextAction};
+        const QStringList names{"line", "ellipse", "rect", "polygon", "text"};
+        const QList<int> modes{SketchLine, SketchEllipse, SketchRectangle, SketchPolygon, SketchText};
+        for (const QString &step : steps) {
+            if (step == QLatin1String("new"))
+                central()->addNewDocument();
+            else if (step == QLatin1String("first"))
+                app->tabs()->setCurrentIndex(0);
+            else if (step == QLatin1String("close"))
+                emit app->tabs()->tabCloseRequested(app->tabs()->currentIndex());
+            else
+                tools.at(names.indexOf(step))->trigger();
+        }
+        QString shown;
+        for (QAction *tool : tools)
+            shown += tool->isChecked() ? QLatin1Char('1') : QLatin1Char('0');
+        QCOMPARE(shown, checked);
+        if (scene())
+            QCOMPARE(scene()->sketcher->mode, checked.contains('1') ? modes.at(checked.indexOf('1')) : 0);
     }
 
     void pasteAddsCopiesOnTopEachTimeInOneStep()

@@ -10,6 +10,7 @@
 #include "widgets/mv_qpushbutton.h"
 #include "widgets/mv_qslider.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QLineEdit>
 #include <QSignalSpy>
 
@@ -17,7 +18,8 @@ namespace {
 
 // Runs steps of the form "<verb> <objectName> [<value>]" on the machine panel:
 // click a button, type (replace) or append text in a field, press Return in it, move the laser
-// slider, switch a switch with the mouse or with the keyboard, choose a model in the combo.
+// slider, switch a switch with the mouse or with the keyboard, choose a model in the combo, open a
+// new document ("newdoc", which themes the window again).
 bool runSteps(PanelApp &app, const QStringList &steps)
 {
     MachineWidget *panel = app.panel()->machineWidget;
@@ -26,7 +28,9 @@ bool runSteps(PanelApp &app, const QStringList &steps)
         const QString verb = words.value(0);
         const QString name = words.value(1);
         const QString value = words.value(2);
-        if (verb == QLatin1String("model")) {
+        if (verb == QLatin1String("newdoc")) {
+            app.central()->addNewDocument();
+        } else if (verb == QLatin1String("model")) {
             app.connectBox()->machineModelCombo->setCurrentIndex(name.toInt());
         } else if (verb == QLatin1String("slider")) {
             app.panel()->laserControlGroupBox->laserSlider->setValue(name.toInt());
@@ -156,6 +160,11 @@ private slots:
                                     << "010" << "001" << "100" << true;
         QTest::newRow("back to X") << QStringList{"click zBtn", "click oneBtn", "click xBtn"}
                                    << QStringList{"1", "0", "0"} << "100" << "100" << "1" << false;
+        QTest::newRow("Y, then a new document") << QStringList{"click yBtn", "newdoc"} << QStringList{"0", "10", "0"}
+                                                << "010" << "010" << "10" << true;
+        QTest::newRow("X after Y and a new document")
+            << QStringList{"click yBtn", "newdoc", "click xBtn"} << QStringList{"10", "0", "0"} << "100" << "010"
+            << "10" << false;
         QTest::newRow("checked 10 clicked again") << QStringList{"click tenBtn"} << QStringList{"10", "0", "0"}
                                                   << "100" << "000" << "10" << false;
         QTest::newRow("typed 25") << QStringList{"type xValueEdit 25", "return xValueEdit"}
@@ -191,6 +200,30 @@ private slots:
         auto picture = [](const QIcon &icon) { return icon.pixmap(QSize(44, 38)).toImage(); };
         QCOMPARE(picture(box->minusBtn->icon()), picture(*(upDownArrows ? box->upIcon : box->leftIcon)));
         QCOMPARE(picture(box->plusBtn->icon()), picture(*(upDownArrows ? box->downIcon : box->rightIcon)));
+    }
+
+    // With no machine port the Connect button is disabled, and it looks it: a faded picture and no
+    // glow under the pointer (the grey plug looked as alive as ever and a click did nothing).
+    void connectWithoutAPortLooksDisabled()
+    {
+        PanelApp app(false);
+        MV_QToolButton *connectBtn = app.connectBox()->serialConnectBtn;
+        if (connectBtn->isEnabled())
+            QSKIP("this computer offers a machine port");
+        auto meanAlpha = [connectBtn](QIcon::Mode mode) {
+            const QImage image = connectBtn->icon().pixmap(connectBtn->iconSize(), mode).toImage();
+            qint64 sum = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    sum += qAlpha(image.pixel(x, y));
+            return double(sum) / (image.width() * image.height());
+        };
+        QVERIFY(meanAlpha(QIcon::Disabled) < 0.5 * meanAlpha(QIcon::Normal));
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(connectBtn, &enter);
+        auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(connectBtn->graphicsEffect());
+        QVERIFY(shadow);
+        QCOMPARE(int(shadow->blurRadius()), connectBtn->normalBlurRadius);
     }
 
     void powerFromText_data()

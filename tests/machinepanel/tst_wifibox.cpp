@@ -57,11 +57,15 @@ private slots:
     void toggleWithoutSelectionOpensNothing()
     {
         WifiApp app;
+        PromptRecorder prompts;
         QVERIFY(app.wifiBtn()->isVisible() || !app.wifiBtn()->isHidden());
         QTest::mouseClick(app.wifiBtn(), Qt::LeftButton);
         QVERIFY(!app.wifiBtn()->isChecked());
         QVERIFY(app.box()->isHidden());
         QCOMPARE(app.central()->runDispatch->performer.data(), nullptr);
+        // The user learns why nothing opened.
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY(prompts.sawText("Please select one or more objects to send."));
     }
 
     // What the user types is checked before any script starts.

@@ -102,10 +102,16 @@ private slots:
         configAction()->trigger();
         QVERIFY(page()->isVisible());
         QCOMPARE(page()->machineModelComboBox->currentText(), QStringLiteral("Vantrel Plus"));
-        QCOMPARE(pageNumbers(), QStringList({"100", "", "100", "100", ""}));
+        QCOMPARE(pageNumbers(), QStringList({"100", "130", "100", "100", "0"}));
         QCOMPARE(machineModel(), 1);
         QVERIFY(!QFile::exists(configfiles::configFilePath()));
         QVERIFY(QDir(app->dir() + "/savedConfigProperties").exists());
+        // Apply stores what the page shows.
+        page()->updateConfigBtn->click();
+        ConfigProperties stored;
+        QVERIFY(configfiles::readConfig(configfiles::configFilePath(), stored));
+        QCOMPARE(stored.laserPower, 130.0);
+        QCOMPARE(stored.reverseOffset, 0.0);
     }
 
     void storedModelIsAppliedAtStart_data()
@@ -231,9 +237,9 @@ private slots:
     {
         PromptRecorder prompts;
         advanceAction()->trigger();
+        // Nothing stored: the page shows the colour that Update stores.
         QVERIFY(!advancePage()->redRadioButton->isChecked());
-        QVERIFY(!advancePage()->blueRadioButton->isChecked());
-        advancePage()->blueRadioButton->setChecked(true);
+        QVERIFY(advancePage()->blueRadioButton->isChecked());
         advancePage()->updateConfigBtn->click();
         QCOMPARE(SettingsFixture::fileBytes(configfiles::advanceConfigFilePath()), startAdvanceBytes);
         QCOMPARE(prompts.messages.size(), 1);

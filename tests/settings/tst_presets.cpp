@@ -186,8 +186,10 @@ private slots:
         MV_DrawingItem *rect = app->addRect(QRectF(0, 0, 5, 5));
         app->select({rect});
         app->savePreset("Oak");
+        app->infill()->maxLaserPowerCombo->setCurrentText("70");
         app->savePreset("Pine");
         const PlotPropertiesPtr pine = app->presetsRow()->presetNamed("Pine");
+        QVERIFY(app->presetsRow()->presetNamed("Oak")->infill.MaxLaserPower != 70.0);
         QCOMPARE(rect->plotProperties, pine);
         app->presetCombo()->setCurrentIndex(1);  // "Oak" is the current entry
         app->presetCombo()->setCurrentText("Pine");
@@ -199,7 +201,11 @@ private slots:
         QVERIFY(!app->presetsRow()->presetNamed("Pine"));
         QCOMPARE(rect->plotProperties, pine);  // keeps its values, now without a name
         QCOMPARE(pine->name, QString());
-        QCOMPARE(app->presetCombo()->currentText(), QStringLiteral("Oak"));
+        // The panel still shows Pine's values; the combo names no preset instead of Oak.
+        QCOMPARE(app->infill()->maxLaserPowerCombo->currentText(), QStringLiteral("70"));
+        QCOMPARE(app->presetCombo()->currentText(), QString());
+        QVERIFY(!app->presetsRow()->savePlotPropertiesBtn->isEnabled());
+        QVERIFY(!app->presetsRow()->deletePlotPropertiesBtn->isEnabled());
 
         app->presetCombo()->setCurrentIndex(0);
         app->panel()->propertiesFileGBController->onDeletePlotProperties();
