@@ -73,6 +73,8 @@ void MV_DrawingItem::setPlotMode(int mode)
 {
     plotMode = mode;
     applyPlotModeStyle();
+    // The layers-tree picture shows the new look: an outline as lines, a fill as a block.
+    updateThumbnails();
 }
 
 void MV_DrawingItem::applyPlotModeStyle()

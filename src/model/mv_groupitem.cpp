@@ -129,6 +129,7 @@ void MV_GroupItem::setPlotMode(int mode)
         child->setPlotMode(mode);
     for (MV_GroupItem *child : qAsConst(groupChildren))
         child->setPlotMode(mode);
+    updateThumbnails();
 }
 
 QPainterPath MV_GroupItem::path() const

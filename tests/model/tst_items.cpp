@@ -125,6 +125,41 @@ private slots:
         QCOMPARE(qAlpha(picture.pixel(5, 2)), 0);
     }
 
+    // Importers and the group tool set the plot mode after the pictures were first drawn
+    // in the fill look: the pictures of the group and of its members follow the mode.
+    void thumbnailsFollowThePlotMode_data()
+    {
+        QTest::addColumn<QList<int>>("modes");
+        QTest::addColumn<bool>("filled");
+        QTest::newRow("outline") << QList<int>{2} << false;
+        QTest::newRow("both") << QList<int>{3} << true;
+        QTest::newRow("outline, then fill again") << QList<int>{2, 1} << true;
+    }
+
+    void thumbnailsFollowThePlotMode()
+    {
+        QFETCH(QList<int>, modes);
+        QFETCH(bool, filled);
+        MV_DrawingItem *member = rectItem(0, 0, 20, 20);
+        MV_GroupItem group({member}, "g", QTransform());
+        for (int mode : modes)
+            group.setPlotMode(mode);
+        for (const MV_PlotObject *object : {static_cast<const MV_PlotObject *>(&group),
+                                            static_cast<const MV_PlotObject *>(member)}) {
+            const QImage picture = object->thumbnail.toImage();
+            QCOMPARE(picture.size(), QSize(20, 20));
+            const QColor centre = picture.pixelColor(10, 10);
+            if (filled) {
+                QCOMPARE(centre, QColor(60, 200, 215));
+            } else {
+                QCOMPARE(centre.alpha(), 0);
+                // The outline is drawn as a line along the edge, in the outline pen's red.
+                const QColor edge = picture.pixelColor(10, 0);
+                QVERIFY2(edge.alpha() > 0 && edge.red() > edge.blue(), qPrintable(edge.name(QColor::HexArgb)));
+            }
+        }
+    }
+
     void aChildFreedElsewhereLeavesTheLists()
     {
         MV_DrawingItem *a = rectItem(0, 0, 1, 1), *b = rectItem(2, 0, 1, 1);
