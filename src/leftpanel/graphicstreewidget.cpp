@@ -55,15 +55,15 @@ void TreeItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const bool selected = option.state & QStyle::State_Selected;
     const bool hovered = option.state & QStyle::State_MouseOver;
     painter->save();
-    const QPixmap *picture = &object->thumbnail;
+    const QPixmap *picture = &object->thumbnail();
     int x = r.x() + 2;
     if (selected) {
         painter->fillRect(r, selectedBrush);
-        picture = &object->selectedThumbnail;
+        picture = &object->selectedThumbnail();
         x = r.x() + 1;
     } else if (hovered) {
         painter->fillRect(r, hoverBrush);
-        picture = &object->hoverThumbnail;
+        picture = &object->hoverThumbnail();
         x = r.x();
     }
     if (!picture->isNull())

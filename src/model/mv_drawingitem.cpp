@@ -16,6 +16,24 @@ QPen stylePen(const QColor &color, int width)
     return pen;
 }
 
+// The pens and brushes of the plot modes, made once and shared by every drawing.
+struct PlotModeStyles {
+    QPen noPen{Qt::NoPen};
+    QBrush noBrush{Qt::NoBrush};
+    QBrush fill{QColor(60, 200, 215)};
+    QBrush selectedFill{QColor(0, 255, 127)};
+    QPen outline = stylePen(QColor(245, 75, 75), 1);
+    QPen selectedOutline = stylePen(QColor(0, 106, 9), 1);
+    QPen fillAndOutline = stylePen(QColor(0, 106, 9), 2);
+    QPen selectedFillAndOutline = stylePen(QColor(245, 75, 75), 2);
+};
+
+const PlotModeStyles &plotModeStyles()
+{
+    static const PlotModeStyles styles;
+    return styles;
+}
+
 bool samePoint(const QPainterPath::Element &a, const QPainterPath::Element &b)
 {
     return a.x == b.x && a.y == b.y;
@@ -49,7 +67,6 @@ MV_DrawingItem::MV_DrawingItem(QPainterPath path, QString name, QTransform trans
     this->isHole = isHole;
     initStyle();
     itemPath = path;
-    strokePath = stroker.createStroke(itemPath);
     updateThumbnails();
     createTreeItem();
 }
@@ -63,10 +80,30 @@ MV_DrawingItem::MV_DrawingItem(QGraphicsItem *parent, int isHole) : MV_PlotObjec
 void MV_DrawingItem::initStyle()
 {
     setPlotMode(PlotFill);
+}
+
+const QPainterPathStroker &MV_DrawingItem::stroker()
+{
     // The stroke of a solid pen 3 units wide with square caps and bevel joins.
-    stroker.setWidth(3);
-    stroker.setCapStyle(Qt::SquareCap);
-    stroker.setJoinStyle(Qt::BevelJoin);
+    struct Stroker : QPainterPathStroker {
+        Stroker()
+        {
+            setWidth(3);
+            setCapStyle(Qt::SquareCap);
+            setJoinStyle(Qt::BevelJoin);
+        }
+    };
+    static thread_local const Stroker shared;
+    return shared;
+}
+
+const QPainterPath &MV_DrawingItem::strokePath() const
+{
+    if (m_strokeDue) {
+        m_strokePath = stroker().createStroke(itemPath);
+        m_strokeDue = false;
+    }
+    return m_strokePath;
 }
 
 void MV_DrawingItem::setPlotMode(int mode)
@@ -77,26 +114,27 @@ void MV_DrawingItem::setPlotMode(int mode)
 
 void MV_DrawingItem::applyPlotModeStyle()
 {
-    const QColor fill = isHole ? themeItemColor : QColor(60, 200, 215);
-    const QColor selectedFill = isHole ? themeItemColor : QColor(0, 255, 127);
+    const PlotModeStyles &styles = plotModeStyles();
+    const QBrush fill = isHole ? QBrush(themeItemColor) : styles.fill;
+    const QBrush selectedFill = isHole ? QBrush(themeItemColor) : styles.selectedFill;
     switch (plotMode) {
     case PlotFill:
-        normalPen = QPen(Qt::NoPen);
-        selectedPen = QPen(Qt::NoPen);
-        normalBrush = QBrush(fill);
-        selectedBrush = QBrush(selectedFill);
+        normalPen = styles.noPen;
+        selectedPen = styles.noPen;
+        normalBrush = fill;
+        selectedBrush = selectedFill;
         break;
     case PlotOutline:
-        normalPen = stylePen(QColor(245, 75, 75), 1);
-        selectedPen = stylePen(QColor(0, 106, 9), 1);
-        normalBrush = QBrush(Qt::NoBrush);
-        selectedBrush = QBrush(Qt::NoBrush);
+        normalPen = styles.outline;
+        selectedPen = styles.selectedOutline;
+        normalBrush = styles.noBrush;
+        selectedBrush = styles.noBrush;
         break;
     case PlotFillAndOutline:
-        normalPen = stylePen(QColor(0, 106, 9), 2);
-        selectedPen = stylePen(QColor(245, 75, 75), 2);
-        normalBrush = QBrush(fill);
-        selectedBrush = QBrush(selectedFill);
+        normalPen = styles.fillAndOutline;
+        selectedPen = styles.selectedFillAndOutline;
+        normalBrush = fill;
+        selectedBrush = selectedFill;
         break;
     default:
         break;
@@ -111,7 +149,7 @@ QPainterPath MV_DrawingItem::path() const
 
 QPainterPath MV_DrawingItem::shape() const
 {
-    return plotMode == PlotOutline ? strokePath : path();
+    return plotMode == PlotOutline ? strokePath() : path();
 }
 
 QRectF MV_DrawingItem::boundingRect() const
@@ -130,11 +168,36 @@ void MV_DrawingItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *op
     paintProgress(painter);
 }
 
+bool MV_DrawingItem::currentThumbnailLook(ThumbnailLook &look) const
+{
+    look = {normalPen, normalBrush};
+    return true;
+}
+
+void MV_DrawingItem::recordThumbnailLook()
+{
+    m_thumbnailLook = {normalPen, normalBrush};
+}
+
+void MV_DrawingItem::recordedThumbnailLook(ThumbnailLook &look) const
+{
+    look = m_thumbnailLook;
+}
+
+void MV_DrawingItem::paintThumbnail(QPainter *painter, const QStyleOptionGraphicsItem *, const ThumbnailLook *look)
+{
+    // a thumbnail shows the unselected look
+    const ThumbnailLook &used = look ? *look : m_thumbnailLook;
+    painter->setPen(used.pen);
+    painter->setBrush(used.brush);
+    painter->drawPath(itemPath);
+}
+
 void MV_DrawingItem::setPath(QPainterPath path)
 {
     prepareGeometryChange();
     itemPath = path;
-    strokePath = stroker.createStroke(itemPath);
+    m_strokeDue = true;
     updateThumbnails();
 }
 

@@ -40,6 +40,7 @@ void MV_PlotObject::init()
 
 MV_PlotObject::~MV_PlotObject()
 {
+    delete m_descendantLooks;
     if (treeItem) {
         // Child rows belong to the child objects, which release them themselves.
         const QSignalBlocker treeSignals(treeItem->treeWidget());
@@ -90,33 +91,92 @@ QSize MV_PlotObject::thumbnailSizeFor(const QSize &pictureSize, int limit)
     return pictureSize.scaled(limit, limit, Qt::KeepAspectRatio);
 }
 
-void MV_PlotObject::paintItemAndChildren(QGraphicsItem *item, QPainter *painter,
-                                         const QStyleOptionGraphicsItem *option)
+namespace {
+
+// Set while thumbnails are drawn: progress is not part of an object's picture.
+thread_local bool paintingThumbnail = false;
+
+MV_PlotObject *asPlotObject(QGraphicsItem *item)
 {
-    item->paint(painter, option, nullptr);
+    QGraphicsObject *object = item->toGraphicsObject();
+    return object ? qobject_cast<MV_PlotObject *>(object) : nullptr;
+}
+
+} // namespace
+
+void MV_PlotObject::updateThumbnails()
+{
+    if (!isInGuiThread())
+        guiWorkPending = true;
+    recordThumbnailLook();
+    // Descendants whose look changed since they recorded their own: this object's
+    // thumbnails show them as they look now.
+    delete m_descendantLooks;
+    m_descendantLooks = nullptr;
+    QList<QGraphicsItem *> pending = childItems();
+    while (!pending.isEmpty()) {
+        QGraphicsItem *item = pending.takeLast();
+        pending += item->childItems();
+        MV_PlotObject *object = asPlotObject(item);
+        ThumbnailLook now, recorded;
+        if (!object || !object->currentThumbnailLook(now))
+            continue;
+        object->recordedThumbnailLook(recorded);
+        if (now.pen == recorded.pen && now.brush == recorded.brush)
+            continue;
+        if (!m_descendantLooks)
+            m_descendantLooks = new QHash<const QGraphicsItem *, ThumbnailLook>;
+        m_descendantLooks->insert(item, now);
+    }
+    for (QPixmap &picture : m_thumbnails)
+        picture = QPixmap();
+    m_thumbnailsDue = true;
+}
+
+const QPixmap &MV_PlotObject::thumbnailPicture(int kind) const
+{
+    if (m_thumbnailsDue && isInGuiThread()) {
+        m_thumbnailsDue = false;
+        renderThumbnails();
+    }
+    return m_thumbnails[kind];
+}
+
+void MV_PlotObject::paintThumbnail(QPainter *painter, const QStyleOptionGraphicsItem *option, const ThumbnailLook *)
+{
+    paint(painter, option, nullptr);
+}
+
+void MV_PlotObject::paintThumbnailTree(QGraphicsItem *item, QPainter *painter,
+                                       const QStyleOptionGraphicsItem *option) const
+{
+    if (MV_PlotObject *object = asPlotObject(item)) {
+        const ThumbnailLook *look = nullptr;
+        if (m_descendantLooks && item != this) {
+            const auto it = m_descendantLooks->constFind(item);
+            if (it != m_descendantLooks->constEnd())
+                look = &it.value();
+        }
+        object->paintThumbnail(painter, option, look);
+    } else {
+        item->paint(painter, option, nullptr);
+    }
     const QList<QGraphicsItem *> children = item->childItems();
     for (QGraphicsItem *child : children) {
-        // Children are drawn where they sit in their parent, so that a group of
-        // moved objects shows them and not an empty picture.
+        // Children are drawn where they sit in their parent.
         painter->save();
         painter->setTransform(child->itemTransform(item), true);
-        paintItemAndChildren(child, painter, option);
+        paintThumbnailTree(child, painter, option);
         painter->restore();
     }
 }
 
-void MV_PlotObject::updateThumbnails()
+void MV_PlotObject::renderThumbnails() const
 {
-    if (!isInGuiThread()) {
-        guiWorkPending = true;
-        return;
-    }
     const QRectF bounds = boundingRect();
     const QSize picture(qRound(bounds.width()), qRound(bounds.height()));
-    if (picture.width() <= 0 || picture.height() <= 0) {
-        thumbnail = selectedThumbnail = hoverThumbnail = QPixmap();
+    if (picture.width() <= 0 || picture.height() <= 0)
         return;
-    }
     // Each thumbnail is painted straight at its final size, so a large object
     // never needs a canvas of its full size.
     auto render = [&](int limit) {
@@ -129,13 +189,15 @@ void MV_PlotObject::updateThumbnails()
         painter.scale(qreal(size.width()) / picture.width(), qreal(size.height()) / picture.height());
         painter.translate(-bounds.topLeft());
         QStyleOptionGraphicsItem option;
-        paintItemAndChildren(this, &painter, &option);
+        paintingThumbnail = true;
+        paintThumbnailTree(const_cast<MV_PlotObject *>(this), &painter, &option);
+        paintingThumbnail = false;
         painter.end();
         return pixmap;
     };
-    thumbnail = render(ThumbnailSize);
-    selectedThumbnail = render(SelectedThumbnailSize);
-    hoverThumbnail = render(HoverThumbnailSize);
+    m_thumbnails[0] = render(ThumbnailSize);
+    m_thumbnails[1] = render(SelectedThumbnailSize);
+    m_thumbnails[2] = render(HoverThumbnailSize);
 }
 
 void MV_PlotObject::mousePressEvent(QGraphicsSceneMouseEvent *event)
@@ -235,7 +297,7 @@ void MV_PlotObject::onOutlineProgress(int uptoIndex, int itemProgress)
 
 void MV_PlotObject::paintProgress(QPainter *painter)
 {
-    if (!painter->isActive())
+    if (!painter->isActive() || paintingThumbnail)
         return;
     if (progressRect.width() > 0 && progressRect.height() > 0) {
         painter->setPen(Qt::NoPen);

@@ -111,15 +111,15 @@ private slots:
         MV_GroupItem group({a}, "g", t);
         QCOMPARE(group.transform(), t);
         QCOMPARE(a->sceneBoundingRect(), QRectF(120, 40, 8, 8));
-        QCOMPARE(group.thumbnail.size(), QSize(4, 4));
+        QCOMPARE(group.thumbnail().size(), QSize(4, 4));
     }
 
     // The thumbnail shows the children where they sit in the group.
     void thumbnailShowsMovedChildren()
     {
         MV_GroupItem group({rectItem(10, 20, 4, 4), rectItem(16, 20, 4, 4)}, "g", QTransform());
-        QCOMPARE(group.thumbnail.size(), QSize(10, 4));
-        const QImage picture = group.thumbnail.toImage();
+        QCOMPARE(group.thumbnail().size(), QSize(10, 4));
+        const QImage picture = group.thumbnail().toImage();
         QCOMPARE(QColor(picture.pixel(1, 2)), QColor(60, 200, 215));
         QCOMPARE(QColor(picture.pixel(8, 2)), QColor(60, 200, 215));
         QCOMPARE(qAlpha(picture.pixel(5, 2)), 0);
@@ -141,7 +141,7 @@ private slots:
         MV_GroupItem group({}, "empty", QTransform());
         QVERIFY(group.path().isEmpty());
         QCOMPARE(group.bounds, QRectF());
-        QVERIFY(group.thumbnail.isNull());
+        QVERIFY(group.thumbnail().isNull());
         group.setItemZValue(3, 1);
         QCOMPARE(group.zValue(), 3.0);
     }
@@ -165,8 +165,8 @@ private slots:
         QCOMPARE(item.sceneBoundingRect(), QRectF(0, 0, 30, 20));
         QVERIFY(item.pixmapItem->flags() & QGraphicsItem::ItemStacksBehindParent);
         QCOMPARE(item.pixmapItem->parentItem(), &item);
-        QCOMPARE(item.thumbnail.size(), QSize(40, 26));
-        QCOMPARE(item.hoverThumbnail.size(), QSize(44, 29));
+        QCOMPARE(item.thumbnail().size(), QSize(40, 26));
+        QCOMPARE(item.hoverThumbnail().size(), QSize(44, 29));
         QVERIFY(item.treeItem);
         QCOMPARE(item.type(), 65541);
     }
@@ -188,7 +188,7 @@ private slots:
         QVERIFY(!item.treeItem);
         MV_ImageItem nullImage(QImage(), "n", QTransform());
         QCOMPARE(nullImage.boundingRect(), QRectF());
-        QVERIFY(nullImage.thumbnail.isNull());
+        QVERIFY(nullImage.thumbnail().isNull());
     }
 
     // A large picture gets its thumbnails at their final sizes.
@@ -197,9 +197,9 @@ private slots:
         QImage source(4000, 3000, QImage::Format_Grayscale8);
         source.fill(0);
         MV_ImageItem item(source, "large", QTransform());
-        QCOMPARE(item.thumbnail.size(), QSize(40, 30));
-        QCOMPARE(item.selectedThumbnail.size(), QSize(42, 31));
-        QCOMPARE(QColor(item.thumbnail.toImage().pixel(20, 15)), QColor(Qt::black));
+        QCOMPARE(item.thumbnail().size(), QSize(40, 30));
+        QCOMPARE(item.selectedThumbnail().size(), QSize(42, 31));
+        QCOMPARE(QColor(item.thumbnail().toImage().pixel(20, 15)), QColor(Qt::black));
     }
 };
 
@@ -218,7 +218,7 @@ private slots:
         QCOMPARE(item.textItem->type(), 65613);
         QCOMPARE(item.type(), 65543);
         QCOMPARE(item.boundingRect(), item.textItem->boundingRect());
-        QVERIFY(item.thumbnail.isNull());
+        QVERIFY(item.thumbnail().isNull());
         QVERIFY(item.treeItem);
         MV_TextItem empty;
         QVERIFY(!empty.treeItem);
@@ -256,7 +256,7 @@ private slots:
         item->setSelected(false);
         QCOMPARE(item->textItem->textInteractionFlags(), Qt::NoTextInteraction);
         QVERIFY(!item->textItem->textCursor().hasSelection());
-        QVERIFY(!item->thumbnail.isNull());
+        QVERIFY(!item->thumbnail().isNull());
         item->setSelected(true);
         QCOMPARE(item->textItem->textInteractionFlags(), Qt::NoTextInteraction);
     }
