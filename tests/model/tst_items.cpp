@@ -125,6 +125,24 @@ private slots:
         QCOMPARE(qAlpha(picture.pixel(5, 2)), 0);
     }
 
+    // Thumbnails are drawn when first shown, but show the objects as they looked when
+    // the thumbnails were due: a later change of plot mode alone leaves them as they are,
+    // and a group shows its children as they looked when it was made.
+    void thumbnailsShowTheLookWhenTheyWereDue()
+    {
+        MV_DrawingItem *a = rectItem(0, 0, 10, 10), *b = rectItem(10, 0, 10, 10);
+        b->setPlotMode(PlotOutline); // b changes after its own thumbnails were due
+        MV_GroupItem group({a, b}, "g", QTransform());
+        group.setPlotMode(PlotOutline); // changes both, after the group's thumbnails were due
+        const QImage picture = group.thumbnail().toImage();
+        QCOMPARE(QColor(picture.pixel(5, 5)), QColor(60, 200, 215)); // a filled
+        QCOMPARE(qAlpha(picture.pixel(15, 5)), 0);                    // b an outline only
+        QCOMPARE(QColor(a->thumbnail().toImage().pixel(5, 5)), QColor(60, 200, 215));
+        QCOMPARE(QColor(b->thumbnail().toImage().pixel(5, 5)), QColor(60, 200, 215));
+        b->updateThumbnails();
+        QCOMPARE(qAlpha(b->thumbnail().toImage().pixel(5, 5)), 0);
+    }
+
     void aChildFreedElsewhereLeavesTheLists()
     {
         MV_DrawingItem *a = rectItem(0, 0, 1, 1), *b = rectItem(2, 0, 1, 1);
