@@ -3,11 +3,30 @@
 #include "model/themeitemcolor.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QLineF>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
 namespace {
+
+// Debug lines of the default category, formatted only when they are shown: imports
+// make tens of thousands of drawings.
+const QLoggingCategory &drawingLog()
+{
+    return *QLoggingCategory::defaultCategory();
+}
+
+// Drawing a path leaves Qt's conversion of it in the path's data for the next paint:
+// about 3 KB whatever the path's size, most of the memory of a document of many
+// small paths. It is dropped once the path has been drawn.
+void dropPaintConversion(QPainterPath &path)
+{
+    if (path.elementCount() > 0) {
+        const QPainterPath::Element first = path.elementAt(0);
+        path.setElementPositionAt(0, first.x, first.y);
+    }
+}
 
 QPen stylePen(const QColor &color, int width)
 {
@@ -62,7 +81,7 @@ MV_DrawingItem::MV_DrawingItem(QPainterPath path, QString name, QTransform trans
     : MV_PlotObject(std::move(name), transform, parent)
 {
     const QString kindName = shapeKindName(path);
-    qDebug() << "Type:" << kindName;
+    qCDebug(drawingLog) << "Type:" << kindName;
     shapeKind = shapeKindFromName(kindName);
     this->isHole = isHole;
     initStyle();
@@ -165,6 +184,7 @@ void MV_DrawingItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *op
     painter->setPen(selected ? selectedPen : normalPen);
     painter->setBrush(selected ? selectedBrush : normalBrush);
     painter->drawPath(itemPath);
+    dropPaintConversion(itemPath);
     paintProgress(painter);
 }
 
@@ -191,6 +211,7 @@ void MV_DrawingItem::paintThumbnail(QPainter *painter, const QStyleOptionGraphic
     painter->setPen(used.pen);
     painter->setBrush(used.brush);
     painter->drawPath(itemPath);
+    dropPaintConversion(itemPath);
 }
 
 void MV_DrawingItem::setPath(QPainterPath path)
@@ -208,7 +229,7 @@ QString MV_DrawingItem::shapeKindName(const QPainterPath &path)
     bool curved = false;
     for (int i = 0; i < n && !curved; ++i)
         curved = path.elementAt(i).type == QPainterPath::CurveToElement;
-    qDebug() << "MV_DrawingItem::shapeKindName" << n << (closed ? "true" : "false");
+    qCDebug(drawingLog) << "MV_DrawingItem::shapeKindName" << n << (closed ? "true" : "false");
 
     if (n == 2)
         return QStringLiteral("Line");
