@@ -68,7 +68,8 @@ double heapBytes()
 // 10 ms timer meanwhile (a synchronous `work` is one gap as long as itself).
 struct Run {
     double ms = 0;
-    double longestStallMs = 0;
+    double longestStallMs = 0; // until the work is done
+    double repaintMs = 0;      // the first repaint of canvas and layers tree afterwards
 };
 
 Run measure(const std::function<void(std::function<void()> done)> &work)
@@ -95,13 +96,14 @@ Run measure(const std::function<void(std::function<void()> done)> &work)
     });
     if (!finished)
         loop.exec();
-    // the repaint of the view and the tree that follows belongs to the import
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    const qint64 now = clock.nsecsElapsed();
-    longest = std::max(longest, now - lastTick);
+    const qint64 end = clock.nsecsElapsed();
+    longest = std::max(longest, end - lastTick);
     ticker.stop();
     run.longestStallMs = longest / 1e6;
+    // the scene's index and the first paint of everything shown
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    run.repaintMs = (clock.nsecsElapsed() - end) / 1e6;
     return run;
 }
 
@@ -180,10 +182,10 @@ void svgImport(int pathCount)
     clock.start();
     QSvgRenderer renderer(file);
     const double peerMs = clock.nsecsElapsed() / 1e6;
-    std::printf("SVG %7d paths: import %8.1f ms (longest GUI stall %6.1f ms, %5.0f bytes per object); "
-                "QSvgRenderer %8.1f ms (%s); ratio %.2f\n",
-                pathCount, run.ms, run.longestStallMs, perObject, peerMs, renderer.isValid() ? "valid" : "invalid",
-                run.ms / peerMs);
+    std::printf("SVG %7d paths: import %8.1f ms (longest GUI stall %6.1f ms, first repaint %6.1f ms, %5.0f bytes "
+                "per object); QSvgRenderer %8.1f ms (%s); import / QSvgRenderer %.2f\n",
+                pathCount, run.ms, run.longestStallMs, run.repaintMs, perObject, peerMs,
+                renderer.isValid() ? "valid" : "invalid", run.ms / peerMs);
 }
 
 // --- DXF ---------------------------------------------------------------------------
@@ -280,7 +282,9 @@ QByteArray mixedDrawing(int arcs, int splines, int inserts)
     for (int i = 0; i < splines; ++i) {
         const double x = random.bounded(1000.0), y = random.bounded(1000.0);
         pair(out, 0, "SPLINE");
+        pair(out, 100, "AcDbEntity");
         pair(out, 8, "0");
+        pair(out, 100, "AcDbSpline"); // ezdxf insists on the subclass markers
         pair(out, 70, "8");
         pair(out, 71, "3");
         pair(out, 72, "10");
@@ -333,9 +337,9 @@ void dxfImport(const char *what, const QString &file, int expectedObjects)
     }
     const double perObject = objects > 0 ? (heapBytes() - before) / objects : 0;
     const double peer = ezdxfMs(file);
-    std::printf("DXF %-28s: import %8.1f ms (longest GUI stall %6.1f ms, %d objects, %5.0f bytes per object); "
-                "ezdxf %8.1f ms; ezdxf / import %.1f%s\n",
-                what, run.ms, run.longestStallMs, objects, perObject, peer, peer / run.ms,
+    std::printf("DXF %-32s: import %8.1f ms (longest GUI stall %6.1f ms, first repaint %6.1f ms, %d objects, "
+                "%5.0f bytes per object); ezdxf %8.1f ms; ezdxf / import %.1f%s\n",
+                what, run.ms, run.longestStallMs, run.repaintMs, objects, perObject, peer, peer / run.ms,
                 objects >= expectedObjects ? "" : " (fewer objects than expected)");
 }
 

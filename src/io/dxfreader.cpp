@@ -12,6 +12,7 @@
 #include <QTransform>
 #include <QtMath>
 
+#include <array>
 #include <cmath>
 #include <iterator>
 
@@ -674,7 +675,10 @@ QPointF MV_DXF_Reader::bsplinePoint(double t, int degree, const QVector<QPointF>
         }
         s = lo;
     }
-    QVector<double> N(p + 1, 0.0), left(p + 1, 0.0), right(p + 1, 0.0);
+    // degrees above kMaxSplineDegree are refused before any point is evaluated
+    std::array<double, kMaxSplineDegree + 1> N{}, left{}, right{};
+    if (p > kMaxSplineDegree)
+        return cps.first();
     N[0] = 1.0;
     for (int j = 1; j <= p; ++j) {
         left[j] = t - k[s + 1 - j];
