@@ -120,6 +120,10 @@ struct ShownDocument {
         tree = new GraphicsTreeWidget(scene, &window);
         scene->layersTree = tree;
         view = new MV_QGraphicsView(&window);
+        // Under Xvfb OpenGL is Mesa's software renderer, far slower than any graphics
+        // card; VT_BENCH_RASTER=1 measures with the raster viewport of machines without it.
+        if (qEnvironmentVariableIntValue("VT_BENCH_RASTER"))
+            view->setViewport(new QWidget);
         view->setScene(scene);
         auto *layout = new QHBoxLayout(&window);
         layout->addWidget(tree);
