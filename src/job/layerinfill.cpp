@@ -1,6 +1,7 @@
 #include "job/layerinfill.h"
 
 #include "job/pathflattening.h"
+#include "planner/tolerance.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -10,23 +11,6 @@
 #include <cstdio>
 
 namespace {
-
-// The motion planner's tolerance comparisons, with the same rules; kept local so this
-// file does not depend on the planner.
-bool isAlmostEqual(double a, double b, double tolerance)
-{
-    return tolerance > std::abs(b - a);
-}
-
-bool isLessBeyondTolerance(double a, double b, double tolerance)
-{
-    return std::abs(b - a) > tolerance && a - b < 0;
-}
-
-bool isAlmostZero(double a, double tolerance)
-{
-    return tolerance > std::abs(a);
-}
 
 constexpr double MergeGap = 0.03;
 constexpr double Far = 1e20;

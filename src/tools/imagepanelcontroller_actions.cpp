@@ -79,11 +79,6 @@ void ImageDitherPanelController::performDitheringAction()
     qDebug() << "ImageDitherPanelController::performDitheringAction: dithering is not available";
 }
 
-void VectorPanelController::performVectorAction()
-{
-    qDebug() << "VectorPanelController::performVectorAction: no tool for" << sender();
-}
-
 void ImagePanelController::performGroupAction()
 {
     MV_QGraphicsScene *scene = currentScene();

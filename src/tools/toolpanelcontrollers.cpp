@@ -20,15 +20,6 @@ ImageDitherPanelController::ImageDitherPanelController(TopPanelController *paren
 {
 }
 
-VectorPanelController::VectorPanelController(TopPanelController *parent, VectorToolsTopFrame *frame,
-                                             MainWindow *window)
-    : QObject(parent)
-    , topPanelController(parent)
-    , vectorToolsTopFrame(frame)
-    , mainWindow(window)
-{
-}
-
 TextPanelController::TextPanelController(TopPanelController *parent, TextToolsTopFrame *frame,
                                          MainWindow *window)
     : QObject(parent)

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include "tools/vectorpanelcontroller.h"
+
 class ImageToolsTopFrame;
 class MV_PlotObject;
 class MV_QGraphicsScene;
@@ -15,7 +17,6 @@ class QMessageBox;
 class MainWindow;
 class TextToolsTopFrame;
 class TopPanelController;
-class VectorToolsTopFrame;
 
 class ImagePanelController : public QObject
 {
@@ -69,19 +70,6 @@ public:
     MainWindow *mainWindow = nullptr;
 public slots:
     void performDitheringAction();
-};
-
-class VectorPanelController : public QObject
-{
-    Q_OBJECT
-public:
-    VectorPanelController(TopPanelController *parent, VectorToolsTopFrame *frame, MainWindow *mainWindow);
-
-    TopPanelController *topPanelController = nullptr;
-    VectorToolsTopFrame *vectorToolsTopFrame = nullptr;
-    MainWindow *mainWindow = nullptr;
-public slots:
-    void performVectorAction();
 };
 
 class TextPanelController : public QObject

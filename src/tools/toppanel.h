@@ -2,6 +2,8 @@
 #include <QFrame>
 #include <QStackedWidget>
 
+#include "tools/vectortoolstopframe.h"
+
 class AdvanceConfigScrollArea;
 class BannerWidget;
 class MV_QComboBox;
@@ -44,29 +46,6 @@ class ImageToolsTopFrame : public QFrame
     Q_OBJECT
 public:
     explicit ImageToolsTopFrame(QWidget *parent = nullptr);
-};
-
-// Page 2: the vector tools: the fill-mode radios, the sort button and the shape combos, which
-// the central controller shows for the kind of the selected drawing.
-class VectorToolsTopFrame : public QFrame
-{
-    Q_OBJECT
-public:
-    explicit VectorToolsTopFrame(QWidget *parent = nullptr);
-    void buildUi();
-
-    MV_QToolButton *vectorSortBtn = nullptr;
-    QRadioButton *fillRadioBtn = nullptr;
-    QRadioButton *outlineRadioBtn = nullptr;
-    QRadioButton *fillOutlineRadioBtn = nullptr;
-    // Exclusive; the ids are plot modes: 1 "Fill", 2 "Outline", 3 "Fill & Outline".
-    QButtonGroup *fillModeGroup = nullptr;
-    MV_QLabel *rectRadiusLabel = nullptr;
-    MV_QLabel *polyCountLabel = nullptr;
-    MV_QComboBox *rectRadiusCombo = nullptr;
-    MV_QComboBox *polyCountCombo = nullptr;
-    MV_QLabel *lineAngleLabel = nullptr;
-    MV_QComboBox *lineAngleCombo = nullptr;
 };
 
 // Page 3: the text tools.

@@ -31,6 +31,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QUndoStack>
 #include <memory>
 
@@ -91,6 +92,8 @@ private slots:
     }
 
     void init() { central()->addNewDocument(QString()); }
+    // Tools may leave a fetch in the thread pool; its log lines must not reach the next test.
+    void cleanup() { QThreadPool::globalInstance()->waitForDone(); }
 
     void sortModes()
     {

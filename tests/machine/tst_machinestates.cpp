@@ -150,7 +150,8 @@ private slots:
         QSignalSpy last(&f.controller, &MachineController::lastRunPosition);
         arrive(f.controller, f.port(), arrival);
         QSignalSpy &spy = lastRun ? last : position;
-        QCOMPARE(spy.count(), 1);
+        // An unfinished report is taken after a short timer, which may fire late on a busy machine.
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 5000);
         QCOMPARE(spy.at(0).at(0).toString(), x);
         QCOMPARE(spy.at(0).at(1).toString(), y);
         QCOMPARE((lastRun ? position : last).count(), 0);

@@ -1,12 +1,14 @@
 #include "geometry_reference.h"
 
 #include "job/pathflattening.h"
+#include "tools/polygonclipper.h"
 
 #include <QElapsedTimer>
 #include <QLineF>
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 namespace georef {
 
@@ -18,6 +20,24 @@ QPolygonF poly(std::initializer_list<QPointF> points)
 QPolygonF square(double x, double y, double side)
 {
     return poly({{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}, {x, y}});
+}
+
+QPolygonF circle(QPointF centre, double radius, int points)
+{
+    QPolygonF polygon;
+    for (int i = 0; i < points; ++i) {
+        const double a = 2 * M_PI * i / points;
+        polygon << centre + QPointF(radius * std::cos(a), radius * std::sin(a));
+    }
+    return polygon;
+}
+
+double signedArea(const QPolygonF &polygon)
+{
+    double twice = 0;
+    for (int i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++)
+        twice += polygon.at(j).x() * polygon.at(i).y() - polygon.at(i).x() * polygon.at(j).y();
+    return twice / 2;
 }
 
 namespace {
@@ -304,6 +324,48 @@ bool identical(const QList<QPolygonF> &a, const QList<QPolygonF> &b)
 bool identical(const QList<QList<QPointF>> &a, const QList<QList<QPointF>> &b)
 {
     return identicalLists(a, b);
+}
+
+QList<QPolygonF> unitePolygons(const QList<QPolygonF> &polygons)
+{
+    const PolygonClipper clipper{};
+    ClipperLib::Paths paths;
+    for (const QPolygonF &polygon : polygons)
+        paths.push_back(clipper.toPath(polygon));
+    ClipperLib::Paths outers, holes;
+    for (int i = 0; i < polygons.size(); ++i) {
+        const QPolygonF &polygon = polygons.at(i);
+        QPointF mean;
+        for (const QPointF &p : polygon)
+            mean += p;
+        mean /= polygon.size();
+        bool contained = false;
+        for (int j = 0; j < polygons.size() && !contained; ++j) {
+            if (j == i)
+                continue;
+            const QPolygonF container = clipper.toPolygon(paths[size_t(j)]);
+            bool inside = false;
+            for (int t = 0, k = container.size() - 1; t < container.size(); k = t++) {
+                const QPointF a = container.at(k), b = container.at(t);
+                if ((a.y() > mean.y()) != (b.y() > mean.y())
+                    && mean.x() < (b.x() - a.x()) * (mean.y() - a.y()) / (b.y() - a.y()) + a.x())
+                    inside = !inside;
+            }
+            contained = inside;
+        }
+        ClipperLib::Path path = paths[size_t(i)];
+        if (!contained && !ClipperLib::Orientation(path))
+            ClipperLib::ReversePath(path);
+        (contained ? holes : outers).push_back(path);
+    }
+    ClipperLib::Clipper c;
+    c.AddPaths(outers, ClipperLib::ptSubject, true);
+    ClipperLib::PolyTree tree;
+    c.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    ClipperLib::Paths united;
+    ClipperLib::PolyTreeToPaths(tree, united);
+    united.insert(united.end(), holes.begin(), holes.end());
+    return clipper.toPolygons(united);
 }
 
 } // namespace georef

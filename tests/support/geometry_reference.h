@@ -16,6 +16,10 @@ namespace georef {
 QPolygonF poly(std::initializer_list<QPointF> points);
 // Closed square with its first point at (x, y), repeated at the end.
 QPolygonF square(double x, double y, double side);
+// Open polygon of `points` points on a circle, running counter-clockwise on screen (y down).
+QPolygonF circle(QPointF centre, double radius, int points = 64);
+// Shoelace area, positive for the way the clipping library runs outer contours.
+double signedArea(const QPolygonF &polygon);
 
 // Chains fragments by rescanning from the first remaining one after every attachment,
 // classifies the chains and thins them with a recursive split. With maxSteps >= 0 the
@@ -33,6 +37,11 @@ QList<QPolygonF> orderPolygonsByChain(const QList<QPolygonF> &polygons, int time
 // Every edge of a polygon against every row its bounding rectangle holds.
 QList<QList<QPointF>> getInfillLines(const QList<QPolygonF> &polygons, double pitch,
                                      const QRectF &rect);
+
+// Unite of the vector tools with its containment test as written: every polygon's mean point
+// tested against every other polygon, each converted back from its integer path for every
+// test. All carried holes are appended; outer shapes are oriented alike before the union.
+QList<QPolygonF> unitePolygons(const QList<QPolygonF> &polygons);
 
 // Exact (not fuzzy) equality of coordinates, for comparing fast and plain results.
 bool identical(const QList<QPolygonF> &a, const QList<QPolygonF> &b);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLocale>
 #include <QTest>
+#include <QThreadPool>
 #include <clocale>
 #include <memory>
 
@@ -39,6 +40,8 @@ int main(int argc, char **argv)
             continue;
         std::unique_ptr<QObject> obj(t.create());
         failures += QTest::qExec(obj.get(), args);
+        // Work a test left in the pool must not log into the next class's run.
+        QThreadPool::globalInstance()->waitForDone();
     }
     return failures == 0 ? 0 : 1;
 }

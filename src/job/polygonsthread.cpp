@@ -1,0 +1,29 @@
+#include "job/polygonsthread.h"
+
+#include "job/pathflattening.h"
+#include "job/polygonordering.h"
+#include "model/metatypes.h"
+#include "model/mv_plotobject.h"
+
+#include <QDebug>
+
+PolygonsThread::PolygonsThread(QPainterPath path, int flag, MV_PlotObject *object, bool distance)
+    : itemPath(std::move(path))
+    , flatteningFlag(flag)
+    , plotObject(object)
+    , distanceOrdering(distance)
+{
+    qRegisterMetaType<QList<QPolygonF>>("QList<QPolygonF>");
+    qRegisterMetaType<QPainterPath>("QPainterPath");
+    qRegisterMetaType<MV_PlotObject *>("MV_PlotObject*");
+}
+
+void PolygonsThread::run()
+{
+    qDebug() << "Polygons from Path thread:" << QThread::currentThreadId();
+    const QList<QPolygonF> polygons = getPolygonsFromPath(itemPath, flatteningFlag);
+    const QList<QPolygonF> ordered = distanceOrdering ? orderPolygonsByDistance(polygons)
+                                                      : orderPolygonsByChain(polygons);
+    emit polygonsOrderReady(polygons, ordered, plotObject, itemPath);
+    emit polygonsReady(polygons, plotObject, itemPath);
+}

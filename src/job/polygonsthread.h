@@ -1,0 +1,32 @@
+#pragma once
+// Worker thread of one object for the tool-path preview and the vector Simplify: flattens the
+// object's scene path into polygons and orders a copy for cutting. Created without a parent;
+// whoever starts it connects finished() to deleteLater().
+#include <QList>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QThread>
+
+class MV_PlotObject;
+
+class PolygonsThread : public QThread
+{
+    Q_OBJECT
+public:
+    // path: the object's path in scene millimetres; plotObject is only passed through (never
+    // read in the thread); distanceOrdering: true for "Distance", false for "Chain".
+    PolygonsThread(QPainterPath path, int flatteningFlag, MV_PlotObject *plotObject, bool distanceOrdering);
+
+    QPainterPath itemPath;
+    int flatteningFlag = 0;
+    MV_PlotObject *plotObject = nullptr;
+    bool distanceOrdering = false;
+
+signals:
+    void polygonsReady(QList<QPolygonF> polygons, MV_PlotObject *plotObj, QPainterPath path);
+    void polygonsOrderReady(QList<QPolygonF> polygons, QList<QPolygonF> orderedPolygons,
+                            MV_PlotObject *plotObj, QPainterPath path);
+
+protected:
+    void run() override;
+};

@@ -1,0 +1,3 @@
+#include "planner/plannerlog.h"
+
+Q_LOGGING_CATEGORY(plannerLog, "vantrel.planner")

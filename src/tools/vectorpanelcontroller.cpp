@@ -1,0 +1,387 @@
+#include "tools/vectorpanelcontroller.h"
+
+#include "app/mainmenu.h"
+#include "app/mainwindow.h"
+#include "app/mainwindowcontroller.h"
+#include "job/centralwindowcontroller.h"
+#include "job/pathflattening.h"
+#include "job/polygonsthread.h"
+#include "model/itemfactory.h"
+#include "model/mv_drawingitem.h"
+#include "model/mv_groupitem.h"
+#include "model/mv_qgraphicsscene.h"
+#include "tools/polygonclipper.h"
+#include "tools/polygonthread.h"
+#include "tools/toppanelcontroller.h"
+#include "tools/vectormenu.h"
+#include "tools/vectoroffsetgroupbox.h"
+#include "tools/vectortoolstopframe.h"
+#include "widgets/mv_qaction.h"
+#include "widgets/mv_qtoolbutton.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFutureWatcher>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+#include <QToolButton>
+#include <QtConcurrent>
+
+namespace {
+
+// The number of the Simplify run a worker belongs to.
+const char *const SimplifyRunProperty = "simplifyRun";
+
+bool isVectorObject(const QGraphicsItem *item)
+{
+    return item && (item->type() == ItemType::Drawing || item->type() == ItemType::Group);
+}
+
+QPainterPath scenePathOf(MV_PlotObject *object)
+{
+    return object->mapToScene(object->path());
+}
+
+} // namespace
+
+VectorPanelController::VectorPanelController(TopPanelController *parent, VectorToolsTopFrame *frame,
+                                             MainWindow *window)
+    : QObject(parent)
+    , topPanelController(parent)
+    , vectorToolsTopFrame(frame)
+    , mainWindow(window)
+{
+    qRegisterMetaType<QList<QPolygonF>>("QList<QPolygonF>");
+    connectWidgets();
+}
+
+VectorPanelController::~VectorPanelController()
+{
+    // A preview fetch still running in the pool must not outlive the controller that reads it.
+    for (QFutureWatcherBase *watcher : findChildren<QFutureWatcherBase *>(QString(), Qt::FindDirectChildrenOnly))
+        watcher->waitForFinished();
+    delete processingBox;
+}
+
+void VectorPanelController::connectWidgets()
+{
+    VectorOffsetGroupBox *offsetBox = vectorToolsTopFrame->vectorOffsetGroupBox;
+    connect(offsetBox, SIGNAL(updateOffsetSignal()), this, SLOT(updateOffset()));
+    connect(offsetBox->joinGroup, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
+            &VectorPanelController::updateOffsetJoinType);
+    connect(offsetBox->okBtn, &QToolButton::clicked, this, &VectorPanelController::saveVectorOffset);
+    connect(offsetBox->cancelBtn, &QToolButton::clicked, this, &VectorPanelController::discardVectorOffset);
+    connect(offsetBox, &VectorOffsetGroupBox::closeRequested, this, &VectorPanelController::discardVectorOffset);
+    offsetBox->blockSignals(true);
+}
+
+MV_QGraphicsScene *VectorPanelController::currentScene() const
+{
+    CentralWindowController *central = topPanelController->mainWindowController->centralWindowController;
+    return central ? central->currentScene : nullptr;
+}
+
+QList<MV_PlotObject *> VectorPanelController::eligibleObjects(MV_QGraphicsScene *scene)
+{
+    QList<MV_PlotObject *> objects;
+    if (!scene)
+        return objects;
+    bool clicked = false;
+    for (const QPointer<MV_PlotObject> &object : qAsConst(scene->selectionOrder))
+        clicked = clicked || object;
+    if (clicked) {
+        for (const QPointer<MV_PlotObject> &object : qAsConst(scene->selectionOrder)) {
+            if (isVectorObject(object.data()))
+                objects.append(object.data());
+        }
+    } else {
+        for (QGraphicsItem *item : qAsConst(scene->selectionList)) {
+            if (isVectorObject(item))
+                objects.append(static_cast<MV_PlotObject *>(item));
+        }
+    }
+    return objects;
+}
+
+QList<QPolygonF> VectorPanelController::sourcePolygons(const QList<MV_PlotObject *> &objects)
+{
+    QList<QPolygonF> polygons;
+    for (MV_PlotObject *object : objects)
+        polygons.append(getPolygonsFromPathUnrefined(scenePathOf(object)));
+    return polygons;
+}
+
+void VectorPanelController::addResultGroup(MV_QGraphicsScene *scene, const QList<QPolygonF> &polygons,
+                                           const QString &name, int plotMode)
+{
+    MV_GroupItem *group = createGroupFromPolygons(polygons, name, QTransform());
+    if (plotMode)
+        group->setPlotMode(plotMode);
+    scene->addPlotObject(group);
+}
+
+void VectorPanelController::performVectorAction()
+{
+    QObject *action = sender();
+    qDebug() << "VectorPanelController::performVectorAction()" << action;
+    VectorMenu *menu = mainWindow->mainMenu->vectorMenu;
+    if (action == menu->vectorOffsetAction) {
+        setOffsetBoxOpen(menu->vectorOffsetAction->isChecked());
+        return;
+    }
+    if (action == menu->vectorNestingAction) {
+        qDebug() << "VectorPanelController::performVectorAction: nesting is not available";
+        return;
+    }
+    MV_QGraphicsScene *scene = currentScene();
+    if (!scene)
+        return;
+    const QList<MV_PlotObject *> objects = eligibleObjects(scene);
+    const PolygonClipper clipper{};
+    if (action == menu->vectorUniteAction) {
+        uniteObjects(scene, objects);
+    } else if (action == menu->vectorSubtractAction) {
+        subtractObjects(scene, objects);
+    } else if (action == menu->vectorIntersectAction) {
+        if (!intersectObjects(scene, objects))
+            return;
+    } else if (action == menu->vectorExcludeAction) {
+        addResultGroup(scene, clipper.excludePolygons(sourcePolygons(objects)), QStringLiteral("Excluded Object"));
+    } else if (action == menu->vectorBoundaryAction) {
+        addResultGroup(scene, clipper.outerBoundary(sourcePolygons(objects)), QStringLiteral("Boundary Object"),
+                       PlotOutline);
+    } else if (action == menu->vectorSimplifyAction) {
+        simplifyObjects(scene, objects);
+    } else if (action == menu->vectorRestoreAction) {
+        for (MV_PlotObject *object : objects)
+            object->setTransform(object->initialTransform);
+        scene->refreshSelection();
+    }
+}
+
+void VectorPanelController::uniteObjects(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &objects)
+{
+    const QList<QPolygonF> united = PolygonClipper().unitePolygons(sourcePolygons(objects));
+    if (united.isEmpty()) {
+        qWarning() << "No polygons could be united.";
+        return;
+    }
+    addResultGroup(scene, united, QStringLiteral("United Object"));
+}
+
+void VectorPanelController::subtractObjects(MV_QGraphicsScene *scene, QList<MV_PlotObject *> objects)
+{
+    if (objects.isEmpty())
+        return;
+    // The object clicked last is cut by all the others.
+    MV_PlotObject *subject = objects.takeLast();
+    const QList<QPolygonF> difference = PolygonClipper().subtractPolygons(sourcePolygons({subject}),
+                                                                          sourcePolygons(objects));
+    addResultGroup(scene, difference, QStringLiteral("Subtracted Object"));
+}
+
+bool VectorPanelController::intersectObjects(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &objects)
+{
+    if (objects.size() < 2)
+        return false;
+    QList<QList<QPolygonF>> polygons;
+    for (MV_PlotObject *object : objects)
+        polygons.append(sourcePolygons({object}));
+    addResultGroup(scene, PolygonClipper().intersectPolygons(polygons), QStringLiteral("Intersected Object"));
+    return true;
+}
+
+void VectorPanelController::simplifyObjects(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &objects)
+{
+    pendingSimplifyThreads = objects.size();
+    simplifyResults.clear();
+    const int run = ++simplifyRun;
+    simplifyScene = scene;
+    const bool distance = topPanelController->mainWindowController->centralWindowController->runPolygonModeDistance;
+    for (MV_PlotObject *object : objects) {
+        auto *thread = new PolygonsThread(scenePathOf(object), 0, object, distance);
+        thread->setProperty(SimplifyRunProperty, run);
+        connect(thread, &PolygonsThread::polygonsReady, this, &VectorPanelController::onPolygonsReady);
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        thread->start(QThread::InheritPriority);
+    }
+}
+
+void VectorPanelController::onPolygonsReady(QList<QPolygonF> polygons, MV_PlotObject *, QPainterPath)
+{
+    const QObject *worker = sender();
+    if (!worker || worker->property(SimplifyRunProperty).toInt() != simplifyRun) {
+        qDebug() << "VectorPanelController::onPolygonsReady: result of an earlier Simplify ignored";
+        return;
+    }
+    simplifyResults.append(polygons);
+    if (pendingSimplifyThreads-- != 1)
+        return;
+    // One even-odd union of the closed polygons of all objects; open polylines follow unchanged.
+    const QList<QPolygonF> simplified = PolygonClipper().unionClosedPolygons(simplifyResults, false);
+    simplifyResults.clear();
+    if (!simplifyScene) {
+        qDebug() << "VectorPanelController::onPolygonsReady: the document of the Simplify run was closed";
+        return;
+    }
+    addResultGroup(simplifyScene, simplified, QStringLiteral("Simplified Object"));
+}
+
+void VectorPanelController::setOffsetBoxOpen(bool open)
+{
+    VectorOffsetGroupBox *box = vectorToolsTopFrame->vectorOffsetGroupBox;
+    box->blockSignals(!open);
+    box->setVisible(open);
+    if (open)
+        updateOffset();
+    else
+        stopOffsetPreview();
+}
+
+void VectorPanelController::updateOffset()
+{
+    qDebug() << "UpdateOffset:" << QThread::currentThreadId();
+    showProcessingMessage(QStringLiteral("Fetching polygons..."));
+    qDebug() << "Fetch Polygons";
+    fetchPolygonsAsync(currentScene());
+}
+
+void VectorPanelController::updateOffsetJoinType(QAbstractButton *)
+{
+    updateOffset();
+}
+
+void VectorPanelController::fetchPolygonsAsync(MV_QGraphicsScene *scene)
+{
+    const int run = ++offsetPreviewRun;
+    offsetPreviewScene = scene;
+    // The path is taken here, in the GUI thread; the pool thread only flattens it.
+    QPainterPath path;
+    if (scene) {
+        for (QGraphicsItem *item : qAsConst(scene->selectionList)) {
+            if (isVectorObject(item)) {
+                path = scenePathOf(static_cast<MV_PlotObject *>(item));
+                break;
+            }
+        }
+    }
+    auto *watcher = new QFutureWatcher<QList<QPolygonF>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, run] {
+        watcher->deleteLater();
+        if (run != offsetPreviewRun)
+            return;
+        offsetSourcePolygons = watcher->result();
+        hideProcessingMessage();
+        showProcessingMessage(QStringLiteral("Processing offset..."));
+        if (run != offsetPreviewRun)
+            return;
+        const VectorOffsetGroupBox *box = vectorToolsTopFrame->vectorOffsetGroupBox;
+        processOffset(box->offsetValue(), ClipperLib::JoinType(box->joinType()));
+    });
+    watcher->setFuture(QtConcurrent::run([path] { return getPolygonsFromPath(path); }));
+}
+
+void VectorPanelController::processOffset(float offsetValue, ClipperLib::JoinType joinType)
+{
+    const int run = offsetPreviewRun;
+    auto *thread = new PolygonThread(offsetSourcePolygons, offsetValue, joinType);
+    connect(thread, &PolygonThread::resultReady, this, [this, run](QList<QPolygonF> offsetedPolys) {
+        if (run == offsetPreviewRun)
+            handleOffsetResult(offsetedPolys);
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start(QThread::InheritPriority);
+}
+
+void VectorPanelController::handleOffsetResult(QList<QPolygonF> offsetedPolys)
+{
+    hideProcessingMessage();
+    QPainterPath path;
+    for (const QPolygonF &polygon : qAsConst(offsetedPolys))
+        path.addPolygon(polygon);
+    removeOffsetPreview("handleOffsetResult");
+    MV_QGraphicsScene *scene = offsetPreviewScene;
+    if (!scene)
+        return;
+    auto *preview = new MV_DrawingItem(path, QStringLiteral("OffsetTest"), QTransform(), 0);
+    // A picture over the document: it cannot be picked, so no tool ever takes it for a source.
+    preview->setFlag(QGraphicsItem::ItemIsSelectable, false);
+    preview->setPlotMode(PlotOutline);
+    preview->setItemZValue(1000, 1);
+    qDebug() << "handleOffsetResult:: Added";
+    scene->addItem(preview);
+    scene->update();
+    offsetPreviewItem = preview;
+}
+
+void VectorPanelController::removeOffsetPreview(const char *caller)
+{
+    MV_DrawingItem *preview = offsetPreviewItem;
+    if (!preview)
+        return;
+    qDebug() << caller << ":: Removed";
+    offsetPreviewItem = nullptr;
+    if (QGraphicsScene *scene = preview->scene())
+        scene->removeItem(preview);
+    delete preview;
+}
+
+void VectorPanelController::stopOffsetPreview()
+{
+    ++offsetPreviewRun;
+    hideProcessingMessage();
+    removeOffsetPreview("stopOffsetPreview");
+}
+
+void VectorPanelController::saveVectorOffset()
+{
+    const VectorOffsetGroupBox *box = vectorToolsTopFrame->vectorOffsetGroupBox;
+    const float distance = box->offsetValue();
+    const int joinType = box->joinType();
+    removeOffsetPreview("saveVectorOffset");
+    if (MV_QGraphicsScene *scene = currentScene()) {
+        const QList<QGraphicsItem *> selected = scene->selectionList;
+        for (QGraphicsItem *item : selected) {
+            if (!isVectorObject(item))
+                continue;
+            auto *object = static_cast<MV_PlotObject *>(item);
+            const QList<QPolygonF> offset =
+                PolygonClipper().offsetPolygons(getPolygonsFromPath(scenePathOf(object)), distance, joinType, 3.0);
+            addResultGroup(scene, offset, object->name + QStringLiteral(" Offset"), PlotOutline);
+        }
+    }
+    mainWindow->mainMenu->vectorMenu->vectorOffsetAction->activate(QAction::Trigger);
+}
+
+void VectorPanelController::discardVectorOffset()
+{
+    offsetSourcePolygons.clear();
+    removeOffsetPreview("discardVectorOffset");
+    mainWindow->mainMenu->vectorMenu->vectorOffsetAction->activate(QAction::Trigger);
+}
+
+void VectorPanelController::showProcessingMessage(QString message)
+{
+    if (processingBox) {
+        processingBox->setText(message);
+    } else {
+        processingBox = new QMessageBox(QMessageBox::Information, QStringLiteral("Processing"), message,
+                                        QMessageBox::NoButton, nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint);
+        processingBox->setStandardButtons(QMessageBox::NoButton);
+        processingBox->setModal(false);
+        processingBox->show();
+    }
+    QCoreApplication::processEvents();
+}
+
+void VectorPanelController::hideProcessingMessage()
+{
+    if (!processingBox)
+        return;
+    processingBox->hide();
+    delete processingBox;
+    processingBox = nullptr;
+}

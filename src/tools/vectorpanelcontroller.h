@@ -1,0 +1,85 @@
+#pragma once
+// Controller of the Vector menu and the vector tools page: the boolean operations, Simplify,
+// Restore, the offset box with its live preview, and the nesting box.
+#include <QList>
+#include <QObject>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPolygonF>
+
+#include <clipper.hpp>
+
+class MainWindow;
+class MV_DrawingItem;
+class MV_PlotObject;
+class MV_QGraphicsScene;
+class QAbstractButton;
+class QMessageBox;
+class TopPanelController;
+class VectorToolsTopFrame;
+
+class VectorPanelController : public QObject
+{
+    Q_OBJECT
+public:
+    VectorPanelController(TopPanelController *parent, VectorToolsTopFrame *frame, MainWindow *mainWindow);
+    ~VectorPanelController() override;
+
+    TopPanelController *topPanelController = nullptr;
+    VectorToolsTopFrame *vectorToolsTopFrame = nullptr;
+    MainWindow *mainWindow = nullptr;
+    // The offset preview, an item of the scene it was shown in (outside the undo history).
+    QPointer<MV_DrawingItem> offsetPreviewItem;
+    QList<QPolygonF> simplifyResults;
+    int pendingSimplifyThreads = 0;
+    QList<QPolygonF> offsetSourcePolygons;
+    QMessageBox *processingBox = nullptr;
+
+    // The scene of the current document, or null.
+    MV_QGraphicsScene *currentScene() const;
+    // The drawings and groups the boolean operations, Simplify and Restore work on: the
+    // click-order list when it holds any object, else the scene's selected items.
+    static QList<MV_PlotObject *> eligibleObjects(MV_QGraphicsScene *scene);
+    // The objects' paths in scene coordinates, one polygon per subpath, in object order.
+    static QList<QPolygonF> sourcePolygons(const QList<MV_PlotObject *> &objects);
+
+signals:
+    void updateCompleted();
+
+public slots:
+    void performVectorAction();
+    void fetchPolygonsAsync(MV_QGraphicsScene *scene);
+    void processOffset(float offsetValue, ClipperLib::JoinType joinType);
+    void showProcessingMessage(QString message);
+    void hideProcessingMessage();
+
+private slots:
+    void updateOffset();
+    void handleOffsetResult(QList<QPolygonF> offsetedPolys);
+    void saveVectorOffset();
+    void discardVectorOffset();
+    void updateOffsetJoinType(QAbstractButton *btn);
+    void onPolygonsReady(QList<QPolygonF> polygons, MV_PlotObject *plotObj, QPainterPath path);
+
+private:
+    void connectWidgets();
+    void uniteObjects(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &objects);
+    void subtractObjects(MV_QGraphicsScene *scene, QList<MV_PlotObject *> objects);
+    bool intersectObjects(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &objects);
+    void simplifyObjects(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &objects);
+    // Wraps the polygons in one group of that name and adds it with one undo step.
+    static void addResultGroup(MV_QGraphicsScene *scene, const QList<QPolygonF> &polygons, const QString &name,
+                               int plotMode = 0);
+    void setOffsetBoxOpen(bool open);
+    // Ends the preview: later results of running previews are ignored and the preview item
+    // leaves its scene.
+    void stopOffsetPreview();
+    void removeOffsetPreview(const char *caller);
+
+    // Each Simplify run and each offset preview run has a number; results of older runs are
+    // ignored. A Simplify group goes to the scene its run started in.
+    int simplifyRun = 0;
+    QPointer<MV_QGraphicsScene> simplifyScene;
+    int offsetPreviewRun = 0;
+    QPointer<MV_QGraphicsScene> offsetPreviewScene;
+};

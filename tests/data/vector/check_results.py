@@ -1,0 +1,198 @@
+#!/usr/bin/python3
+"""Checks results of the vector tools against Shapely, a geometry library independent of ours.
+
+Usage:
+    /usr/bin/python3 check_results.py cases.json
+
+cases.json holds {"cases": [case, ...]}; each case has
+    "name":    a label,
+    "op":      unite | subtract | intersect | exclude | boundary | simplify | offset,
+    "objects": the sources, a list of objects, each a list of rings (lists of [x, y] in mm),
+    "result":  our result, a list of rings,
+    "delta", "join" (offset only): the distance in mm and 0 square, 1 round, 2 miter,
+    "tolerance" (optional): in mm², 0.01 by default.
+
+What each operation should give, from the description of the tools:
+    unite:     the nonzero union of every ring whose mean point lies inside no other ring, each
+               turned to run one way (non-negative shoelace area) first, with the other rings
+               carried through as holes (each toggles the area it covers);
+    subtract:  the last object minus all the others, each filled even-odd;
+    intersect: the nonzero regions of the objects intersected in turn;
+    exclude:   what an odd number of rings covers;
+    boundary:  the outer contours of the parts of the even-odd region (holes dropped, islands
+               inside holes kept as contours of their own);
+    simplify:  the even-odd region of all rings;
+    offset:    the nonzero region grown by delta with round or miter corners.
+Input points are first truncated toward zero to whole micrometres, as the tools convert them.
+Our result is read as an even-odd region of its rings. Areas and their difference must agree
+within the tolerance, and so must the hole counts (for the library's own results also by
+orientation: a ring of negative shoelace area is a hole).
+
+Prints one line per case, "PASS name" or "FAIL name: reason", then "cases: N agree, N differ".
+Exits 77 when Shapely is missing, 1 when a case failed, else 0.
+"""
+import json
+import math
+import sys
+
+try:
+    from shapely.geometry import LineString, MultiPolygon, Point, Polygon
+    from shapely.ops import polygonize, unary_union
+except ImportError:
+    print("SKIP: python3-shapely is not installed")
+    sys.exit(77)
+
+EMPTY = Polygon()
+
+
+def truncated(ring):
+    return [(math.trunc(x * 1000.0) / 1000.0, math.trunc(y * 1000.0) / 1000.0) for x, y in ring]
+
+
+def closed(ring):
+    ring = [tuple(p) for p in ring]
+    if ring and ring[0] != ring[-1]:
+        ring.append(ring[0])
+    return ring
+
+
+def signed_area(ring):
+    s = 0.0
+    for (x0, y0), (x1, y1) in zip(ring, ring[1:] + ring[:1]):
+        s += x0 * y1 - x1 * y0
+    return s / 2.0
+
+
+def winding(point, rings):
+    """Winding number of the point over all rings (each closed)."""
+    px, py = point
+    total = 0
+    for ring in rings:
+        for (x0, y0), (x1, y1) in zip(ring, ring[1:]):
+            if y0 <= py < y1 and (x1 - x0) * (py - y0) - (px - x0) * (y1 - y0) > 0:
+                total += 1
+            elif y1 <= py < y0 and (x1 - x0) * (py - y0) - (px - x0) * (y1 - y0) < 0:
+                total -= 1
+    return total
+
+
+def region(rings, rule):
+    """The area the rings fill under the rule: 'evenodd' or 'nonzero'."""
+    rings = [closed(r) for r in rings if len(set(map(tuple, r))) >= 3]
+    if not rings:
+        return EMPTY
+    lines = unary_union([LineString(r) for r in rings])
+    faces = []
+    for face in polygonize(lines):
+        w = winding(face.representative_point().coords[0], rings)
+        if (w % 2 == 1) if rule == "evenodd" else (w != 0):
+            faces.append(face)
+    return unary_union(faces) if faces else EMPTY
+
+
+def polygons_of(geometry):
+    if geometry.is_empty:
+        return []
+    if isinstance(geometry, Polygon):
+        return [geometry]
+    if isinstance(geometry, MultiPolygon):
+        return list(geometry.geoms)
+    return [g for g in getattr(geometry, "geoms", []) if isinstance(g, Polygon)]
+
+
+def hole_count(geometry):
+    return sum(len(p.interiors) for p in polygons_of(geometry))
+
+
+def mean_point(ring):
+    return (sum(p[0] for p in ring) / len(ring), sum(p[1] for p in ring) / len(ring))
+
+
+def expected_region(case):
+    objects = [[truncated(r) for r in obj] for obj in case["objects"]]
+    rings = [r for obj in objects for r in obj]
+    op = case["op"]
+    if op == "unite":
+        raw = [r for obj in case["objects"] for r in obj]
+        holes = []
+        outers = []
+        for i, ring in enumerate(rings):
+            m = mean_point(raw[i])
+            inside = any(j != i and region([rings[j]], "evenodd").contains(Point(m)) for j in range(len(rings)))
+            (holes if inside else outers).append(ring)
+        outers = [r if signed_area(r) >= 0 else list(reversed(r)) for r in outers]
+        result = region(outers, "nonzero")
+        for hole in holes:
+            result = result.symmetric_difference(region([hole], "evenodd"))
+        return result
+    if op == "subtract":
+        clip = [r for obj in objects[:-1] for r in obj]
+        return region(objects[-1], "evenodd").difference(region(clip, "evenodd"))
+    if op == "intersect":
+        result = region(objects[0], "nonzero")
+        for obj in objects[1:]:
+            result = result.intersection(region(obj, "nonzero"))
+        return result
+    if op in ("exclude", "simplify"):
+        return region(rings, "evenodd")
+    if op == "boundary":
+        # Checked by its outer contours, one for each part of the region (islands included).
+        return region(rings, "evenodd")
+    if op == "offset":
+        join = {1: 1, 2: 2}[case["join"]]
+        return region(rings, "nonzero").buffer(case["delta"], resolution=256, join_style=join, mitre_limit=3.0)
+    raise ValueError("unknown operation " + op)
+
+
+def check(case):
+    expected = expected_region(case)
+    result = [closed(r) for r in case["result"]]
+    tolerance = case.get("tolerance", 0.01)
+    problems = []
+    if case["op"] == "boundary":
+        # Outlines only: each ring is one outer contour of the expected region.
+        if any(signed_area(r) < 0 for r in result):
+            problems.append("a boundary contour has negative orientation")
+        # Parts that touch at a point may come as one contour that touches itself, so the
+        # contours are compared by their areas and by what they cover together.
+        exteriors = [Polygon(p.exterior) for p in polygons_of(expected)]
+        ours = sum(abs(signed_area(r)) for r in result)
+        theirs = sum(e.area for e in exteriors)
+        if abs(ours - theirs) > tolerance:
+            problems.append("contour areas %.4f, expected %.4f" % (ours, theirs))
+        covered = region(result, "nonzero").symmetric_difference(unary_union(exteriors) if exteriors else EMPTY)
+        if covered.area > tolerance:
+            problems.append("the contours cover a region that differs by %.4f mm²" % covered.area)
+        return problems
+    ours = region(result, "evenodd")
+    if abs(ours.area - expected.area) > tolerance:
+        problems.append("area %.4f, expected %.4f" % (ours.area, expected.area))
+    difference = ours.symmetric_difference(expected).area
+    if difference > tolerance:
+        problems.append("the regions differ by %.4f mm²" % difference)
+    if hole_count(ours) != hole_count(expected):
+        problems.append("%d holes, expected %d" % (hole_count(ours), hole_count(expected)))
+    if case["op"] != "unite":
+        by_orientation = sum(1 for r in result if signed_area(r) < 0)
+        if by_orientation != hole_count(expected):
+            problems.append("%d rings of negative orientation, expected %d holes" % (by_orientation, hole_count(expected)))
+    return problems
+
+
+def main():
+    with open(sys.argv[1]) as f:
+        cases = json.load(f)["cases"]
+    failed = 0
+    for case in cases:
+        problems = check(case)
+        if problems:
+            failed += 1
+            print("FAIL %s: %s" % (case["name"], "; ".join(problems)))
+        else:
+            print("PASS %s" % case["name"])
+    print("cases: %d agree, %d differ" % (len(cases) - failed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,278 @@
+// The clipping helpers of the vector tools: conversions to and from integer paths, the composite
+// operations, and what they do with points the clipping library cannot hold.
+#include "geometry_reference.h"
+#include "testregistry.h"
+#include "tools/polygonclipper.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using georef::poly;
+using georef::circle;
+using georef::signedArea;
+using georef::square;
+
+double regionArea(const QList<QPolygonF> &polygons)
+{
+    double area = 0;
+    for (const QPolygonF &polygon : polygons)
+        area += signedArea(polygon);
+    return area;
+}
+
+// A random star-shaped polygon around the centre, running either way.
+QPolygonF randomStar(QRandomGenerator &random, QPointF centre, double minRadius, double maxRadius)
+{
+    const int n = 5 + int(random.bounded(20));
+    QPolygonF polygon;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n;
+        const double r = minRadius + random.generateDouble() * (maxRadius - minRadius);
+        // On an eighth of a millimetre, which converts to whole units exactly.
+        const QPointF p = centre + QPointF(r * std::cos(a), r * std::sin(a));
+        polygon << QPointF(std::round(p.x() * 8) / 8, std::round(p.y() * 8) / 8);
+    }
+    if (random.bounded(2))
+        std::reverse(polygon.begin(), polygon.end());
+    return polygon;
+}
+
+} // namespace
+
+class TestPolygonClipper : public QObject
+{
+    Q_OBJECT
+    const PolygonClipper clipper{};
+
+private slots:
+    void conversions_data()
+    {
+        QTest::addColumn<QPolygonF>("polygon");
+        QTest::addColumn<QVector<QPoint>>("units");
+        QTest::newRow("open unit square is closed")
+            << poly({{0, 0}, {1, 0}, {1, 1}, {0, 1}})
+            << QVector<QPoint>{{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}};
+        QTest::newRow("closed stays as it is") << square(0, 0, 1)
+                                              << QVector<QPoint>{{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}};
+        QTest::newRow("truncated toward zero")
+            << poly({{0.0009999, 0.0019}, {-2.5005, -0.0019}})
+            << QVector<QPoint>{{0, 1}, {-2500, -1}, {0, 1}};
+        QTest::newRow("empty") << QPolygonF() << QVector<QPoint>{};
+        QTest::newRow("non-finite points dropped, then closed")
+            << poly({{qQNaN(), 1}, {1, 0}, {1, std::numeric_limits<double>::infinity()}, {1, 1}, {0, 1},
+                     {1e300, 0}})
+            << QVector<QPoint>{{1000, 0}, {1000, 1000}, {0, 1000}, {1000, 0}};
+    }
+    void conversions()
+    {
+        QFETCH(QPolygonF, polygon);
+        QFETCH(QVector<QPoint>, units);
+        const ClipperLib::Path path = clipper.toPath(polygon);
+        QVector<QPoint> got;
+        for (const ClipperLib::IntPoint &p : path)
+            got << QPoint(int(p.X), int(p.Y));
+        QCOMPARE(got, units);
+    }
+
+    void backToMillimetres()
+    {
+        const QPolygonF back = clipper.toPolygon(clipper.toPath(square(0, 0, 1)));
+        // The path was closed already, so its first point comes twice at the end.
+        QCOMPARE(back, poly({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {0, 0}}));
+        QVERIFY(clipper.toPolygon({}).isEmpty());
+
+        const ClipperLib::Paths paths = clipper.toPaths({square(0, 0, 1), square(5, 5, 1), square(9, 9, 2)});
+        QCOMPARE(int(paths.size()), 6);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(paths[size_t(i)].empty());
+            QCOMPARE(int(paths[size_t(i) + 3].size()), 5);
+        }
+        QCOMPARE(clipper.toPolygons(paths).size(), 6);
+    }
+
+    void outerBoundaryDropsOverlapAndHoles()
+    {
+        const QList<QPolygonF> parts = clipper.outerBoundary({square(0, 0, 10), square(5, 0, 10)});
+        QCOMPARE(parts.size(), 2);
+        for (const QPolygonF &part : parts) {
+            QCOMPARE(signedArea(part), 50.0);
+            QVERIFY(part.boundingRect() == QRectF(0, 0, 5, 10) || part.boundingRect() == QRectF(10, 0, 5, 10));
+        }
+        // A frame (square with a reversed inner square) keeps only its outer contour.
+        QPolygonF inner = square(2, 2, 6);
+        std::reverse(inner.begin(), inner.end());
+        const QList<QPolygonF> frame = clipper.outerBoundary({square(0, 0, 10), inner});
+        QCOMPARE(frame.size(), 1);
+        QCOMPARE(signedArea(frame.first()), 100.0);
+    }
+
+    void uniteMergesOverlapsAndCarriesContainedShapes()
+    {
+        const QList<QPolygonF> merged = clipper.unitePolygons({circle({0, 0}, 10), circle({15, 0}, 10)});
+        QCOMPARE(merged.size(), 1);
+        QCOMPARE(merged.first().boundingRect().left(), -10.0);
+        QVERIFY(qAbs(merged.first().boundingRect().right() - 25.0) < 0.002);
+
+        const QPolygonF small = circle({5, 0}, 3);
+        const QList<QPolygonF> carried = clipper.unitePolygons({circle({0, 0}, 10), small});
+        QCOMPARE(carried.size(), 2);
+        QCOMPARE(carried.last(), clipper.toPolygon(clipper.toPath(small)));
+    }
+
+    void uniteCarriesEveryHole()
+    {
+        // One union contour and five shapes inside it: all five follow it, in input order.
+        QList<QPolygonF> input{square(0, 0, 100)};
+        for (int i = 0; i < 5; ++i)
+            input << square(10 + 15 * i, 60, 5);
+        const QList<QPolygonF> united = clipper.unitePolygons(input);
+        QCOMPARE(united.size(), 6);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(united.at(i + 1).boundingRect(), QRectF(10 + 15 * i, 60, 5, 5));
+    }
+
+    void uniteContainmentMatchesPlainVersion()
+    {
+        // Random nests of shapes, with grid-aligned squares whose mean points fall on others' edges.
+        QRandomGenerator random(21);
+        for (int round = 0; round < 20; ++round) {
+            QList<QPolygonF> input;
+            const int n = 20 + int(random.bounded(100));
+            for (int i = 0; i < n; ++i) {
+                const QPointF centre(random.generateDouble() * 100, random.generateDouble() * 100);
+                switch (random.bounded(4)) {
+                case 0:
+                    input << square(random.bounded(20) * 5, random.bounded(20) * 5, 5 * (1 + random.bounded(4)));
+                    break;
+                case 1:
+                    input << poly({centre});
+                    break;
+                default:
+                    input << randomStar(random, centre, 1, 2 + random.generateDouble() * 30);
+                }
+            }
+            QVERIFY(georef::identical(clipper.unitePolygons(input), georef::unitePolygons(input)));
+        }
+    }
+
+    void areasAddUpOnRandomPairs()
+    {
+        // area(A ∪ B) + area(A ∩ B) = area(A) + area(B), (A − B) + (A ∩ B) = A, and the odd part
+        // plus twice the common part is A + B; the points of A and B convert to units exactly.
+        QRandomGenerator random(7);
+        int pairs = 0;
+        for (int round = 0; round < 200; ++round) {
+            const QPolygonF a = randomStar(random, {50, 50}, 4, 8);
+            const double angle = random.generateDouble() * 2 * M_PI, distance = 6 + random.generateDouble() * 8;
+            const QPolygonF b = randomStar(random, QPointF(50 + distance * std::cos(angle), 50 + distance * std::sin(angle)), 4, 8);
+            // Unite carries a shape whose mean point lies in the other: leave such pairs out.
+            auto mean = [](const QPolygonF &p) {
+                QPointF m;
+                for (const QPointF &q : p)
+                    m += q;
+                return m / p.size();
+            };
+            if (a.containsPoint(mean(b), Qt::OddEvenFill) || b.containsPoint(mean(a), Qt::OddEvenFill))
+                continue;
+            ++pairs;
+            const double areaA = qAbs(signedArea(a)), areaB = qAbs(signedArea(b));
+            const double united = regionArea(clipper.unitePolygons({a, b}));
+            const double common = regionArea(clipper.intersectPolygons({{a}, {b}}));
+            const double difference = regionArea(clipper.subtractPolygons({a}, {b}));
+            const double odd = regionArea(clipper.excludePolygons({a, b}));
+            QVERIFY2(qAbs(united + common - areaA - areaB) < 0.01, qPrintable(QString::number(round)));
+            QVERIFY2(qAbs(difference + common - areaA) < 0.01, qPrintable(QString::number(round)));
+            QVERIFY2(qAbs(odd + 2 * common - areaA - areaB) < 0.01, qPrintable(QString::number(round)));
+        }
+        QVERIFY(pairs > 100);
+    }
+
+    void offsetOfASquare_data()
+    {
+        QTest::addColumn<float>("delta");
+        QTest::addColumn<int>("joinType");
+        QTest::addColumn<double>("area");
+        QTest::addColumn<double>("tolerance");
+        QTest::addColumn<QRectF>("bounds");
+        QTest::newRow("round grows by the corner arcs") << 1.0f << int(ClipperLib::jtRound) << 140 + M_PI << 0.05
+                                                        << QRectF(-1, -1, 12, 12);
+        QTest::newRow("miter keeps sharp corners") << 1.0f << int(ClipperLib::jtMiter) << 144.0 << 1e-6
+                                                   << QRectF(-1, -1, 12, 12);
+        // Square corners are cut at the offset distance along the corner's bisector.
+        QTest::newRow("square cuts the corners")
+            << 1.0f << int(ClipperLib::jtSquare) << 144 - 4 * (std::sqrt(2.0) - 1) * (std::sqrt(2.0) - 1) << 0.01
+            << QRectF(-1, -1, 12, 12);
+        QTest::newRow("inward") << -3.0f << int(ClipperLib::jtRound) << 16.0 << 1e-6 << QRectF(3, 3, 4, 4);
+    }
+    void offsetOfASquare()
+    {
+        QFETCH(float, delta);
+        QFETCH(int, joinType);
+        QFETCH(double, area);
+        QFETCH(double, tolerance);
+        QFETCH(QRectF, bounds);
+        const QList<QPolygonF> result = clipper.offsetPolygons({square(0, 0, 10)}, delta, joinType, 3.0);
+        QCOMPARE(result.size(), 1);
+        QVERIFY(PolygonClipper::isClosed(result.first()));
+        QVERIFY2(qAbs(regionArea(result) - area) <= tolerance, qPrintable(QString::number(regionArea(result))));
+        const QRectF got = result.first().boundingRect();
+        QVERIFY2(qAbs(got.left() - bounds.left()) < 0.002 && qAbs(got.right() - bounds.right()) < 0.002,
+                 qPrintable(QString("%1 %2").arg(got.left()).arg(got.right())));
+    }
+
+    void offsetThatSwallowsTheShapeIsEmpty()
+    {
+        QVERIFY(clipper.offsetPolygons({square(0, 0, 10)}, -6, ClipperLib::jtRound, 3.0).isEmpty());
+        QVERIFY(clipper.offsetPolygons({}, 1, ClipperLib::jtRound, 3.0).isEmpty());
+    }
+
+    void unionOfClosedPolygonsPassesOpenOnesThrough()
+    {
+        // Nonzero (strict) fills the overlap of the squares; even-odd leaves it out.
+        const QPolygonF open = poly({{0, 0}, {20, 20}, {40, 0}});
+        for (bool strict : {true, false}) {
+            const QList<QPolygonF> result =
+                clipper.unionClosedPolygons({square(0, 0, 10), open, square(5, 5, 10)}, strict);
+            QCOMPARE(result.last(), open);
+            QCOMPARE(regionArea(result.mid(0, result.size() - 1)), strict ? 175.0 : 150.0);
+        }
+    }
+
+    void pointsTheLibraryCannotHoldNeverStopTheProgram()
+    {
+        // A damaged import: NaN and infinite points are dropped, the rest is worked on.
+        const QPolygonF damaged = poly({{0, 0}, {10, 0}, {qQNaN(), qQNaN()}, {10, 10}, {0, 10},
+                                        {std::numeric_limits<double>::infinity(), 3}});
+        QCOMPARE(regionArea(clipper.unitePolygons({damaged})), 100.0);
+        QCOMPARE(regionArea(clipper.excludePolygons({damaged, square(20, 0, 1)})), 101.0);
+        QCOMPARE(clipper.offsetPolygons({poly({{qQNaN(), 0}})}, 1, 1, 3.0).size(), 0);
+
+        // Integer paths beyond the library's range: a warning and an empty result.
+        const ClipperLib::Path huge{{0, 0}, {ClipperLib::cInt(1) << 62, 0}, {0, ClipperLib::cInt(1) << 62}};
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("intersectionArea refused by the clipping library"));
+        QCOMPARE(PolygonClipper::intersectionArea(huge, clipper.toPath(square(0, 0, 1))), 0.0);
+    }
+
+    void integerPathHelpers()
+    {
+        const ClipperLib::Path a = clipper.toPath(square(0, 0, 10));
+        const ClipperLib::Path b = PolygonClipper::translatePath(a, {5000, 0});
+        QCOMPARE(b.front().X, ClipperLib::cInt(5000));
+        QCOMPARE(PolygonClipper::pathArea(a), 1e8);
+        QCOMPARE(PolygonClipper::pathArea({{0, 0}, {5, 5}}), 0.0);
+        QCOMPARE(PolygonClipper::intersectionArea(a, b), 5e7);
+        // Polygons in millimetres scaled to units: two overlaps of half a square each.
+        QCOMPARE(PolygonClipper::totalIntersectionArea(a, {square(5, 0, 10), square(-5, 0, 10)}, 1000), 1e8);
+        QVERIFY(!PolygonClipper::combinePaths(a, b).empty());
+    }
+};
+
+VT_REGISTER_TEST(TestPolygonClipper);
+#include "tst_polygonclipper.moc"

@@ -1,0 +1,528 @@
+// The vector tools in the main window: each boolean operation, Simplify and Offset adds one
+// named group with one undo step and leaves its sources as they were; the offset preview
+// follows the box and leaves with it.
+#include "app/appfonts.h"
+#include "app/maincentralwidget.h"
+#include "app/mainmenu.h"
+#include "app/mainwindow.h"
+#include "app/mainwindowcontroller.h"
+#include "canvas/centralwindow.h"
+#include "canvas/mv_qgraphicsview.h"
+#include "job/centralwindowcontroller.h"
+#include "model/document.h"
+#include "model/mv_drawingitem.h"
+#include "model/mv_groupitem.h"
+#include "model/mv_qgraphicsscene.h"
+#include "model/mv_textitem.h"
+#include "geometry_reference.h"
+#include "promptrecorder.h"
+#include "testregistry.h"
+#include "tools/toppanel.h"
+#include "tools/toppanelcontroller.h"
+#include "tools/vectormenu.h"
+#include "tools/vectoroffsetgroupbox.h"
+#include "tools/vectorpanelcontroller.h"
+#include "widgets/mv_qaction.h"
+#include "widgets/mv_qslider.h"
+#include "widgets/mv_qtoolbutton.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QPainter>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+#include <QUndoStack>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using georef::signedArea;
+
+// Area of a drawing's outline in scene coordinates, holes counting negative.
+double sceneArea(MV_PlotObject *object)
+{
+    double area = 0;
+    for (const QPolygonF &polygon : object->mapToScene(object->path()).toSubpathPolygons())
+        area += signedArea(polygon);
+    return area;
+}
+
+double groupArea(MV_GroupItem *group)
+{
+    double area = 0;
+    for (MV_DrawingItem *child : group->drawingChildren)
+        area += sceneArea(child);
+    return area;
+}
+
+// What a source looks like: it must not change when a tool runs.
+struct SourceState
+{
+    QPainterPath path;
+    QTransform transform;
+    bool visible;
+    int plotMode;
+    bool operator==(const SourceState &o) const
+    {
+        return path == o.path && transform == o.transform && visible == o.visible && plotMode == o.plotMode;
+    }
+};
+
+SourceState stateOf(MV_PlotObject *object)
+{
+    return {object->path(), object->sceneTransform(), object->isVisible(), object->plotMode};
+}
+
+} // namespace
+
+class TestVectorTools : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir workDir;
+    QString oldDir;
+    std::unique_ptr<MainWindow> window;
+
+    CentralWindowController *central() const { return window->controller->centralWindowController; }
+    MV_QGraphicsScene *scene() const { return central()->currentScene; }
+    VectorMenu *menu() const { return window->mainMenu->vectorMenu; }
+    VectorPanelController *controller() const { return window->controller->topPanelController->vectorPanelController; }
+    VectorOffsetGroupBox *offsetBox() const
+    {
+        return window->centralWidget->topPanel->stackedToolsWidget->vectorToolsTopFrame->vectorOffsetGroupBox;
+    }
+
+    MV_DrawingItem *addRect(const QRectF &rect, const QString &name)
+    {
+        QPainterPath path;
+        path.addRect(rect);
+        auto *item = new MV_DrawingItem(path, name, QTransform());
+        scene()->addPlotObject(item);
+        return item;
+    }
+
+    // Selects the objects as clicks in this order would.
+    void click(const QList<MV_PlotObject *> &objects)
+    {
+        scene()->clearSelection();
+        for (MV_PlotObject *object : objects)
+            object->setSelected(true);
+        scene()->selectionOrder.clear();
+        for (MV_PlotObject *object : objects)
+            scene()->selectionOrder.append(object);
+    }
+
+    // The top-level plot objects of the current scene named so.
+    QList<MV_GroupItem *> groupsNamed(const QString &name, MV_QGraphicsScene *in = nullptr) const
+    {
+        QList<MV_GroupItem *> groups;
+        for (QGraphicsItem *item : (in ? in : scene())->items()) {
+            if (item->type() == ItemType::Group && !item->parentItem()
+                && static_cast<MV_GroupItem *>(item)->name == name)
+                groups << static_cast<MV_GroupItem *>(item);
+        }
+        return groups;
+    }
+
+    MV_DrawingItem *preview(MV_QGraphicsScene *in = nullptr) const
+    {
+        MV_DrawingItem *found = nullptr;
+        int count = 0;
+        for (QGraphicsItem *item : (in ? in : scene())->items()) {
+            if (item->type() == ItemType::Drawing && static_cast<MV_DrawingItem *>(item)->name == "OffsetTest") {
+                found = static_cast<MV_DrawingItem *>(item);
+                ++count;
+            }
+        }
+        return count == 1 ? found : nullptr;
+    }
+
+    bool hasPreview(MV_QGraphicsScene *in = nullptr) const
+    {
+        for (QGraphicsItem *item : (in ? in : scene())->items()) {
+            if (item->type() == ItemType::Drawing && static_cast<MV_DrawingItem *>(item)->name == "OffsetTest")
+                return true;
+        }
+        return false;
+    }
+
+    // Lets every preview fetch finish and the results that were started arrive.
+    void settle()
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(100);
+        QCoreApplication::processEvents();
+    }
+
+    void setOffsetText(const QString &text)
+    {
+        offsetBox()->valueEdit->setText(text);
+        emit offsetBox()->valueEdit->editingFinished();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+        initApplicationResources();
+        oldDir = QDir::currentPath();
+        QDir::setCurrent(workDir.path());
+        window.reset(new MainWindow());
+        window->show();
+        QVERIFY(scene());
+    }
+
+    void cleanupTestCase()
+    {
+        window.reset();
+        QDir::setCurrent(oldDir);
+    }
+
+    void init()
+    {
+        central()->addNewDocument(QString());
+        // The box keeps its settings between openings; each test starts from the first ones.
+        offsetBox()->roundRadio->setChecked(true);
+        offsetBox()->valueEdit->setText("1");
+    }
+
+    void cleanup()
+    {
+        if (menu()->vectorOffsetAction->isChecked())
+            menu()->vectorOffsetAction->trigger();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    void booleanOperations_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("area");
+        QTest::addColumn<int>("plotMode");
+        // Two 10 mm squares overlapping by a 3 mm square: A at the origin, B clicked last. (Unite
+        // carries a shape whose mean point lies inside another as a hole; here neither does.)
+        QTest::newRow("unite") << "vectorUniteAction" << "United Object" << 191.0 << int(PlotFill);
+        QTest::newRow("subtract: the last clicked minus the others")
+            << "vectorSubtractAction" << "Subtracted Object" << 91.0 << int(PlotFill);
+        QTest::newRow("intersect") << "vectorIntersectAction" << "Intersected Object" << 9.0 << int(PlotFill);
+        QTest::newRow("exclude") << "vectorExcludeAction" << "Excluded Object" << 182.0 << int(PlotFill);
+        QTest::newRow("boundary") << "vectorBoundaryAction" << "Boundary Object" << 182.0 << int(PlotOutline);
+    }
+    void booleanOperations()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, name);
+        QFETCH(double, area);
+        QFETCH(int, plotMode);
+        MV_DrawingItem *a = addRect(QRectF(0, 0, 10, 10), "A");
+        MV_DrawingItem *b = addRect(QRectF(0, 0, 10, 10), "B");
+        b->setTransform(QTransform::fromTranslate(7, 7));
+        click({a, b});
+        const SourceState before[] = {stateOf(a), stateOf(b)};
+        const int steps = scene()->undoStack->count();
+
+        menu()->findChild<QAction *>(action)->trigger();
+
+        const QList<MV_GroupItem *> groups = groupsNamed(name);
+        QCOMPARE(groups.size(), 1);
+        QCOMPARE(scene()->undoStack->count(), steps + 1);
+        QCOMPARE(groupArea(groups.first()), area);
+        QCOMPARE(groups.first()->plotMode, plotMode);
+        for (MV_DrawingItem *child : groups.first()->drawingChildren)
+            QVERIFY(child->name.startsWith(name + ": Path "));
+        QVERIFY(stateOf(a) == before[0]);
+        QVERIFY(stateOf(b) == before[1]);
+
+        scene()->undoStack->undo();
+        QVERIFY(groupsNamed(name).isEmpty());
+    }
+
+    void subtractFollowsTheClickOrder()
+    {
+        MV_DrawingItem *big = addRect(QRectF(0, 0, 20, 20), "big");
+        MV_DrawingItem *small = addRect(QRectF(5, 5, 5, 5), "small");
+        click({small, big});
+        menu()->vectorSubtractAction->trigger();
+        QCOMPARE(groupArea(groupsNamed("Subtracted Object").first()), 375.0);
+
+        click({big, small});
+        menu()->vectorSubtractAction->trigger();
+        QCOMPARE(groupsNamed("Subtracted Object").size(), 2);
+        QCOMPARE(groupArea(groupsNamed("Subtracted Object").first()), 0.0);
+    }
+
+    void intersectNeedsTwoObjects()
+    {
+        MV_DrawingItem *a = addRect(QRectF(0, 0, 10, 10), "A");
+        click({a});
+        const int steps = scene()->undoStack->count();
+        menu()->vectorIntersectAction->trigger();
+        QCOMPARE(scene()->undoStack->count(), steps);
+
+        // Disjoint shapes still give their (empty) group.
+        MV_DrawingItem *far = addRect(QRectF(50, 50, 10, 10), "far");
+        click({a, far});
+        menu()->vectorIntersectAction->trigger();
+        QCOMPARE(groupsNamed("Intersected Object").size(), 1);
+        QVERIFY(groupsNamed("Intersected Object").first()->allChildren.isEmpty());
+    }
+
+    void uniteTakesDrawingsOnly()
+    {
+        MV_TextItem *text = scene()->addTextItem("Edit", "Text", QTransform());
+        click({text});
+        const int steps = scene()->undoStack->count();
+        QTest::ignoreMessage(QtWarningMsg, "No polygons could be united.");
+        menu()->vectorUniteAction->trigger();
+        QCOMPARE(scene()->undoStack->count(), steps);
+
+        MV_DrawingItem *a = addRect(QRectF(0, 0, 10, 10), "A");
+        click({text, a});
+        menu()->vectorUniteAction->trigger();
+        const QList<MV_GroupItem *> united = groupsNamed("United Object");
+        QCOMPARE(united.size(), 1);
+        QCOMPARE(united.first()->drawingChildren.size(), 1);
+        QCOMPARE(groupArea(united.first()), 100.0);
+    }
+
+    void uniteOfAGroupAndAShapeInsideIt()
+    {
+        // A base plate with a shape drawn on it: the shape becomes a window in the plate.
+        MV_DrawingItem *plate = addRect(QRectF(0, 0, 40, 20), "plate");
+        MV_DrawingItem *letter = addRect(QRectF(5, 5, 10, 10), "letter");
+        click({plate, letter});
+        menu()->vectorUniteAction->trigger();
+        MV_GroupItem *united = groupsNamed("United Object").first();
+        QCOMPARE(united->drawingChildren.size(), 2);
+        QCOMPARE(united->drawingChildren.at(1)->path().boundingRect(), QRectF(5, 5, 10, 10));
+    }
+
+    void restorePutsBackTheFirstTransform()
+    {
+        MV_DrawingItem *a = addRect(QRectF(0, 0, 10, 10), "A");
+        const QTransform initial = a->initialTransform;
+        a->setTransform(QTransform::fromTranslate(30, 0).rotate(20));
+        click({a});
+        const int steps = scene()->undoStack->count();
+        menu()->vectorRestoreAction->trigger();
+        QCOMPARE(a->transform(), initial);
+        QCOMPARE(scene()->undoStack->count(), steps);
+    }
+
+    void simplifyAddsOneGroupAfterEveryWorker()
+    {
+        QList<MV_PlotObject *> objects;
+        for (int i = 0; i < 3; ++i)
+            objects << addRect(QRectF(i * 8, 0, 10, 10), QStringLiteral("R%1").arg(i));
+        QPainterPath line;
+        line.moveTo(0, 30);
+        line.lineTo(20, 40);
+        line.lineTo(40, 30);
+        auto *polyline = new MV_DrawingItem(line, "polyline", QTransform());
+        scene()->addPlotObject(polyline);
+        objects << polyline;
+        click(objects);
+        const SourceState before = stateOf(objects.first());
+        const int steps = scene()->undoStack->count();
+
+        menu()->vectorSimplifyAction->trigger();
+        QTRY_COMPARE(scene()->undoStack->count(), steps + 1);
+        settle();
+        QCOMPARE(scene()->undoStack->count(), steps + 1);
+        const QList<MV_GroupItem *> groups = groupsNamed("Simplified Object");
+        QCOMPARE(groups.size(), 1);
+        // Even-odd: the two 2 x 10 mm overlaps drop out; the open polyline comes last, unchanged.
+        const QList<MV_DrawingItem *> children = groups.first()->drawingChildren;
+        QCOMPARE(children.last()->path().toSubpathPolygons().first(), line.toSubpathPolygons().first());
+        double area = 0;
+        for (int i = 0; i + 1 < children.size(); ++i)
+            area += sceneArea(children.at(i));
+        QCOMPARE(area, 220.0);
+        QVERIFY(stateOf(objects.first()) == before);
+    }
+
+    void onlyTheLatestSimplifyCounts()
+    {
+        MV_DrawingItem *a = addRect(QRectF(0, 0, 10, 10), "A");
+        MV_DrawingItem *b = addRect(QRectF(20, 0, 30, 30), "B");
+        const int steps = scene()->undoStack->count();
+        click({a});
+        menu()->vectorSimplifyAction->trigger();
+        click({b});
+        menu()->vectorSimplifyAction->trigger();
+        QTRY_COMPARE(scene()->undoStack->count(), steps + 1);
+        settle();
+        const QList<MV_GroupItem *> groups = groupsNamed("Simplified Object");
+        QCOMPARE(groups.size(), 1);
+        QCOMPARE(groupArea(groups.first()), 900.0);
+    }
+
+    void simplifyResultGoesToItsOwnDocument()
+    {
+        MV_QGraphicsScene *first = scene();
+        Document *firstDocument = central()->currentDocument;
+        click({addRect(QRectF(0, 0, 10, 10), "A")});
+        menu()->vectorSimplifyAction->trigger();
+        central()->addNewDocument(QString());
+        QVERIFY(scene() != first);
+        QTRY_COMPARE(groupsNamed("Simplified Object", first).size(), 1);
+        QVERIFY(groupsNamed("Simplified Object").isEmpty());
+
+        // Closing the document before the result arrives drops the result.
+        central()->centralWindow->setCurrentWidget(central()->documents.at(central()->documents.size() - 2)->view);
+        QCOMPARE(scene(), first);
+        click({addRect(QRectF(0, 0, 10, 10), "B")});
+        menu()->vectorSimplifyAction->trigger();
+        PromptRecorder prompts;
+        prompts.answers << QMessageBox::Discard;
+        emit central()->centralWindow->tabCloseRequested(central()->centralWindow->currentIndex());
+        QVERIFY(!central()->documents.contains(firstDocument));
+        settle();
+    }
+
+    void offsetPreviewFollowsTheBox()
+    {
+        MV_DrawingItem *square = addRect(QRectF(0, 0, 10, 10), "square");
+        click({square});
+        const int steps = scene()->undoStack->count();
+
+        menu()->vectorOffsetAction->trigger();
+        QVERIFY(offsetBox()->isVisible());
+        // Distance 1 with round corners, at once.
+        QTRY_VERIFY(preview());
+        QTRY_COMPARE(preview()->path().boundingRect().toRect(), QRect(-1, -1, 12, 12));
+        QVERIFY(qAbs(sceneArea(preview()) - (140 + M_PI)) < 0.05);
+        QCOMPARE(preview()->plotMode, int(PlotOutline));
+        QVERIFY(!(preview()->flags() & QGraphicsItem::ItemIsSelectable));
+
+        QDir().mkpath(vt::testOutputDir());
+        QImage canvas(400, 400, QImage::Format_ARGB32);
+        canvas.fill(Qt::white);
+        QPainter painter(&canvas);
+        scene()->render(&painter, canvas.rect(), QRectF(-5, -5, 20, 20));
+        painter.end();
+        canvas.save(QDir(vt::testOutputDir()).filePath("vector-offset-preview.png"));
+        offsetBox()->grab().save(QDir(vt::testOutputDir()).filePath("vector-offset-box.png"));
+
+        offsetBox()->slider->setValue(-3);
+        QCOMPARE(offsetBox()->valueEdit->text(), QStringLiteral("-3"));
+        QTRY_VERIFY(preview() && preview()->path().boundingRect().toRect() == QRect(3, 3, 4, 4));
+
+        setOffsetText("2.5");
+        QCOMPARE(offsetBox()->slider->value(), -3);
+        QTRY_VERIFY(preview() && preview()->path().boundingRect() == QRectF(-2.5, -2.5, 15, 15));
+
+        setOffsetText("25");
+        QCOMPARE(offsetBox()->slider->value(), 20);
+        QCOMPARE(offsetBox()->valueEdit->text(), QStringLiteral("20"));
+        QTRY_VERIFY(preview() && preview()->path().boundingRect() == QRectF(-20, -20, 50, 50));
+
+        setOffsetText("1");
+        offsetBox()->miterRadio->click();
+        QTRY_VERIFY(preview() && qAbs(sceneArea(preview()) - 144) < 1e-6);
+
+        // Cancel: no group, no preview, box closed.
+        offsetBox()->cancelBtn->click();
+        QVERIFY(!offsetBox()->isVisible());
+        QVERIFY(!menu()->vectorOffsetAction->isChecked());
+        settle();
+        QVERIFY(!hasPreview());
+        QCOMPARE(scene()->undoStack->count(), steps);
+        QVERIFY(!controller()->processingBox);
+    }
+
+    void offsetOkAddsOneGroupPerObject()
+    {
+        MV_DrawingItem *a = addRect(QRectF(0, 0, 10, 10), "A");
+        MV_DrawingItem *b = addRect(QRectF(30, 0, 10, 10), "B");
+        click({a, b});
+        const SourceState before = stateOf(a);
+        const int steps = scene()->undoStack->count();
+        menu()->vectorOffsetAction->trigger();
+        QTRY_VERIFY(preview());
+        offsetBox()->okBtn->click();
+
+        QVERIFY(!offsetBox()->isVisible());
+        QVERIFY(!menu()->vectorOffsetAction->isChecked());
+        QCOMPARE(scene()->undoStack->count(), steps + 2);
+        for (const QString &name : {QStringLiteral("A Offset"), QStringLiteral("B Offset")}) {
+            const QList<MV_GroupItem *> groups = groupsNamed(name);
+            QCOMPARE(groups.size(), 1);
+            QCOMPARE(groups.first()->plotMode, int(PlotOutline));
+            QVERIFY(qAbs(groupArea(groups.first()) - (140 + M_PI)) < 0.05);
+        }
+        QVERIFY(stateOf(a) == before);
+        settle();
+        QVERIFY(!hasPreview());
+        scene()->undoStack->undo();
+        QCOMPARE(groupsNamed("A Offset").size() + groupsNamed("B Offset").size(), 1);
+    }
+
+    void uncheckingOffsetRemovesThePreview()
+    {
+        click({addRect(QRectF(0, 0, 10, 10), "A")});
+        menu()->vectorOffsetAction->trigger();
+        QTRY_VERIFY(preview());
+        // The menu entry (or the tool button) switched off.
+        menu()->vectorOffsetAction->trigger();
+        QVERIFY(!offsetBox()->isVisible());
+        QVERIFY(!hasPreview());
+        settle();
+        QVERIFY(!hasPreview());
+
+        // Closing the box's window works like Cancel.
+        menu()->vectorOffsetAction->trigger();
+        QTRY_VERIFY(preview());
+        offsetBox()->close();
+        QVERIFY(!menu()->vectorOffsetAction->isChecked());
+        settle();
+        QVERIFY(!hasPreview());
+    }
+
+    void onlyTheNewestPreviewIsShown()
+    {
+        click({addRect(QRectF(0, 0, 10, 10), "A")});
+        menu()->vectorOffsetAction->trigger();
+        for (int value = 2; value <= 12; ++value)
+            offsetBox()->slider->setValue(value);
+        QTRY_VERIFY(preview() && preview()->path().boundingRect() == QRectF(-12, -12, 34, 34));
+        settle();
+        QVERIFY(preview() && preview()->path().boundingRect() == QRectF(-12, -12, 34, 34));
+    }
+
+    void previewLeavesTheDocumentItWasShownIn()
+    {
+        MV_QGraphicsScene *first = scene();
+        click({addRect(QRectF(0, 0, 10, 10), "A")});
+        menu()->vectorOffsetAction->trigger();
+        QTRY_VERIFY(preview(first));
+        central()->addNewDocument(QString());
+        QVERIFY(scene() != first);
+        offsetBox()->cancelBtn->click();
+        QVERIFY(!hasPreview(first));
+    }
+
+    void offsetWithNothingSelected()
+    {
+        addRect(QRectF(0, 0, 10, 10), "A");
+        scene()->clearSelection();
+        const int steps = scene()->undoStack->count();
+        menu()->vectorOffsetAction->trigger();
+        QTRY_VERIFY(preview());
+        QVERIFY(preview()->path().isEmpty());
+        offsetBox()->okBtn->click();
+        QCOMPARE(scene()->undoStack->count(), steps);
+        QVERIFY(!offsetBox()->isVisible());
+        settle();
+        QVERIFY(!hasPreview());
+    }
+};
+
+VT_REGISTER_TEST(TestVectorTools);
+#include "tst_vectortools.moc"
