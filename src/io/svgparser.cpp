@@ -272,10 +272,15 @@ QList<QPainterPath> SVGParser::parseSvgFile(const QString &fileName, QString &er
         errorText = QStringLiteral("Load SVG File Problem:: Couldn't open file!");
         return {};
     }
+    return parseSvgDevice(file, errorText);
+}
 
+QList<QPainterPath> SVGParser::parseSvgDevice(QIODevice &device, QString &errorText)
+{
+    errorText.clear();
     QXmlStreamReader reader;
     reader.setNamespaceProcessing(true);
-    reader.setDevice(&file); // resets the reader, so declare the prefixes afterwards
+    reader.setDevice(&device); // resets the reader, so declare the prefixes afterwards
     declareEditorNamespaces(reader);
 
     static const QRegularExpression fontSizeRe(QStringLiteral(".fnt0 {[^}]*font-size:(\\d+(\\.\\d+)?)"));
@@ -314,7 +319,6 @@ QList<QPainterPath> SVGParser::parseSvgFile(const QString &fileName, QString &er
         errorText = QStringLiteral("SVG Parse Error:: ") + reader.errorString();
         return {};
     }
-    file.close();
 
     // Without a viewBox a user unit is a CSS pixel, as browsers and editors read it.
     const double pixel = svgLengthToMm(1.0, QStringLiteral("px"));

@@ -174,9 +174,12 @@ void MV_PlotObject::paintThumbnailTree(QGraphicsItem *item, QPainter *painter,
 void MV_PlotObject::renderThumbnails() const
 {
     const QRectF bounds = boundingRect();
-    const QSize picture(qRound(bounds.width()), qRound(bounds.height()));
-    if (picture.width() <= 0 || picture.height() <= 0)
+    // Less than half a unit rounds to nothing; infinite or NaN bounds (a damaged
+    // document) and sizes beyond any drawing have no picture either.
+    const auto drawable = [](double v) { return v >= 0.5 && v < 1e9; };
+    if (!drawable(bounds.width()) || !drawable(bounds.height()))
         return;
+    const QSize picture(qRound(bounds.width()), qRound(bounds.height()));
     // Each thumbnail is painted straight at its final size, so a large object
     // never needs a canvas of its full size.
     auto render = [&](int limit) {

@@ -143,6 +143,21 @@ private slots:
         QCOMPARE(qAlpha(b->thumbnail().toImage().pixel(5, 5)), 0);
     }
 
+    // Bounds beyond any size (a child scaled by 1e308) or not a number have no picture;
+    // rounding them to a pixel size is undefined.
+    void unboundedGroupsHaveNoThumbnail()
+    {
+        MV_GroupItem huge({new MV_DrawingItem(modeltest::rectPath(0, 0, 1, 1), "h", QTransform::fromScale(1e308, 1e308))},
+                          "g", QTransform());
+        QVERIFY(huge.boundingRect().width() >= 1e308);
+        QVERIFY(huge.thumbnail().isNull());
+        QPainterPath nan;
+        nan.moveTo(0, 0);
+        nan.lineTo(qQNaN(), 1);
+        MV_GroupItem notANumber({new MV_DrawingItem(nan, "n", QTransform())}, "g", QTransform());
+        QVERIFY(notANumber.thumbnail().isNull());
+    }
+
     void aChildFreedElsewhereLeavesTheLists()
     {
         MV_DrawingItem *a = rectItem(0, 0, 1, 1), *b = rectItem(2, 0, 1, 1);
