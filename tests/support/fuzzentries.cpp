@@ -7,6 +7,8 @@
 #include "machine/machinereplies.h"
 #include "model/itemstream.h"
 #include "model/mv_qgraphicsscene.h"
+#include "model/plotproperties.h"
+#include "settings/configpanel.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -52,10 +54,24 @@ void machineReplies(const QByteArray &data)
     splitReplies(QString::fromLatin1(data).remove(QLatin1Char('\n')));
 }
 
+void presetFile(const QByteArray &data)
+{
+    QDataStream in(data);
+    readPlotProperties(in);
+}
+
+void configFile(const QByteArray &data)
+{
+    QDataStream in(data);
+    ConfigProperties config;
+    in >> config;
+    machineModelIndexOfName(config.machineModel);
+}
+
 QStringList targetNames()
 {
     return {QStringLiteral("document"), QStringLiteral("svgpath"), QStringLiteral("svgfile"), QStringLiteral("dxf"),
-            QStringLiteral("replies")};
+            QStringLiteral("replies"), QStringLiteral("preset"), QStringLiteral("config")};
 }
 
 Entry entryOf(const QString &name)
@@ -70,6 +86,10 @@ Entry entryOf(const QString &name)
         return dxfFile;
     if (name == QLatin1String("replies"))
         return machineReplies;
+    if (name == QLatin1String("preset"))
+        return presetFile;
+    if (name == QLatin1String("config"))
+        return configFile;
     return nullptr;
 }
 

@@ -14,6 +14,8 @@ void svgPathData(const QByteArray &data);    // the d attribute of an SVG path
 void svgFile(const QByteArray &data);        // a whole SVG file
 void dxfFile(const QByteArray &data);        // a whole DXF file, read and finished
 void machineReplies(const QByteArray &data); // bytes from the machine's serial port
+void presetFile(const QByteArray &data);     // a laser settings preset file (.vtp)
+void configFile(const QByteArray &data);     // the stored machine configuration
 
 // The names of the targets, as folders under fuzz/corpus and fuzz/regressions.
 QStringList targetNames();
