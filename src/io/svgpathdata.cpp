@@ -226,6 +226,8 @@ void addSvgArcs(const QList<double> &numbers, QPainterPath &path, bool absolute)
         placement.translate(cx, cy);
         placement.rotateRadians(angle);
         arc = placement.map(arc);
+        if (arc.isEmpty())
+            continue; // Qt draws nothing beyond its coordinate range (about 1e128)
 
         const QPointF arcStart = arc.elementAt(0);
         if (!qFuzzyCompare(arcStart.x() + 1.0, x0 + 1.0) || !qFuzzyCompare(arcStart.y() + 1.0, y0 + 1.0))

@@ -335,6 +335,10 @@ private slots:
                                                      << moveLine({{0, 0}, {6, 6}});
         QTest::newRow("end beyond drawable sizes") << "M 0 0 A 1 1 0 0 1 1e308 1e308 L 6 6"
                                                    << moveLine({{0, 0}, {6, 6}});
+        // finite, but beyond the coordinates Qt draws: the arc came out empty and its first
+        // element was read (found by fuzzing)
+        QTest::newRow("radius beyond Qt's coordinates") << "M 0 0 A 1000 1.2e151 0 1 1 10 1 L 6 6"
+                                                       << moveLine({{0, 0}, {6, 6}});
     }
     void arcsThatAddNoCurve()
     {
