@@ -1,9 +1,12 @@
-// Motion planner: planning the corners and lines of long polylines, with the planned
-// motion time beside the planning time (counters "motion_s" and "planning_per_motion").
+// Motion planner: planning the corners and lines of long polylines, and whole polylines,
+// with the planned motion time beside the planning time (counters "motion_s" and
+// "planning_per_motion").
 
 #include "plannerchain.h"
 #include "planner/cornertransition.h"
 #include "planner/linetransition.h"
+#include "planner/motionpolygon.h"
+#include "planner/trajectoryplan.h"
 #include "planner/motiontransition.h"
 
 #include <QCoreApplication>
@@ -82,6 +85,50 @@ void planCornersAndLines(benchmark::State &state)
     state.counters["valid_lines"] = valid;
 }
 BENCHMARK(planCornersAndLines)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
+
+// The whole planner with its look-ahead windows; the plain version restores every later
+// corner after each window (quadratic), the program only the window's own corners.
+template <class Planner>
+void planPolygon(benchmark::State &state)
+{
+    const QPolygonF points = randomPolyline(int(state.range(0)), 29);
+    double motion = 0, planning = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const Planner plan(points, 100, 0.1, 5000, 500000);
+        planning = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        motion = 0;
+        for (const auto &t : plan.transitions)
+            motion += t->totalTime();
+        for (const auto &c : plan.corners)
+            motion += c->Tc;
+        state.counters["samples"] = plan.motionStates.size();
+    }
+    state.counters["motion_s"] = motion;
+    state.counters["planning_per_motion"] = planning / motion;
+}
+BENCHMARK_TEMPLATE(planPolygon, MotionPolygon)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_TEMPLATE(planPolygon, plannertest::PlainMotionPolygon)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The standalone edition on the same polylines (windows of six points, its own corner
+// adjustment), for comparison with MotionPolygon above.
+void planTrajectory(benchmark::State &state)
+{
+    const QPolygonF polygon = randomPolyline(int(state.range(0)), 29);
+    std::vector<trajectoryPlanner::Point2D> points;
+    for (const QPointF &p : polygon)
+        points.emplace_back(p.x(), p.y());
+    for (auto _ : state) {
+        const trajectoryPlanner::TrajectoryPlan plan(points, 100, 5000, 500000, 0.1);
+        state.counters["motion_s"] = plan.plannedStates.back().partTime;
+        state.counters["samples"] = plan.plannedStates.size();
+    }
+}
+BENCHMARK(planTrajectory)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

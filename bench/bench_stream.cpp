@@ -1,5 +1,6 @@
 // Speed of the machine command stream: megabytes of stream per second, and the generation time
 // as a fraction of the time the stream takes over the 115200 baud serial link (10 bits a byte).
+// Beside it, the tool-path preview of the same design, which should cost no more than its stream.
 #include "job/hatchblock.h"
 #include "job/hatchlines.h"
 #include "job/machinestream.h"
@@ -8,6 +9,7 @@
 #include "job/performer.h"
 #include "job/polygonordering.h"
 #include "job/rasterblock.h"
+#include "job/toolpathpreview.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -130,6 +132,46 @@ void BM_OctagonsFullRun(benchmark::State &state)
     reportStream(state, chars);
 }
 BENCHMARK(BM_OctagonsFullRun)->ArgName("distance")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The tool-path preview of the octagons as the Preview button makes it: the worker's polygons
+// and ordering, then the fill and outline paths with their estimate, joined into the preview.
+void BM_OctagonsPreview(benchmark::State &state)
+{
+    const job::RunObjectSnapshot s = octagonsSnapshot();
+    const bool distance = state.range(0) != 0;
+    const preview::ObjectSettings settings{s.plotMode, s.infill.DPI, s.infill.EngravingSpeed, s.outline.CuttingSpeed};
+    int elements = 0;
+    double minutes = 0;
+    for (auto _ : state) {
+        const QList<QPolygonF> polygons = getPolygonsFromPath(s.scenePath);
+        const QList<QPolygonF> ordered = distance ? orderPolygonsByDistance(polygons) : orderPolygonsByChain(polygons);
+        const preview::ObjectPreview result =
+            preview::buildObjectPreview(polygons, ordered, settings, s.scenePath.boundingRect());
+        QPainterPath previewPath = result.fillPath;
+        previewPath.addPath(result.outlinePath);
+        elements = previewPath.elementCount();
+        minutes = result.minutes;
+        benchmark::DoNotOptimize(previewPath);
+    }
+    state.counters["elements"] = elements;
+    state.counters["minutes"] = minutes;
+}
+BENCHMARK(BM_OctagonsPreview)->ArgName("distance")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// One step of the player: half of the octagons' preview path.
+void BM_OctagonsPreviewPlayerStep(benchmark::State &state)
+{
+    const job::RunObjectSnapshot s = octagonsSnapshot();
+    const QList<QPolygonF> polygons = getPolygonsFromPath(s.scenePath);
+    const preview::ObjectPreview result = preview::buildObjectPreview(
+        polygons, orderPolygonsByDistance(polygons),
+        {s.plotMode, s.infill.DPI, s.infill.EngravingSpeed, s.outline.CuttingSpeed}, s.scenePath.boundingRect());
+    QPainterPath previewPath = result.fillPath;
+    previewPath.addPath(result.outlinePath);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(preview::partialPreviewPath(previewPath, 50));
+}
+BENCHMARK(BM_OctagonsPreviewPlayerStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -5,8 +5,15 @@
 //   centre inside another, so both sides compute the same union);
 //   offset of one outline of 50,000 points by 1 mm with round corners.
 // The plain transcription of the union's containment test is timed beside ours on 2,000 circles.
+// Nesting of 50 mixed parts on a 600 x 400 mm sheet with the nesting tool's settings (population
+// 5, 10 generations, mutation rate 0.05, 2 mm clearance), seeded: time per generation, including
+// the initial population, and the share of the sheet the placed parts cover.
 #include "geometry_reference.h"
 #include "tools/polygonclipper.h"
+#include "tools/polygonnesting.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
 
@@ -98,7 +105,68 @@ void BM_OffsetOutline_ClipperDirect(benchmark::State &state)
     }
 }
 
+QVector<QPolygonF> mixedParts(int count)
+{
+    QRandomGenerator random(50);
+    QVector<QPolygonF> parts;
+    auto rect = [](double x, double y, double w, double h) {
+        return QPolygonF(QVector<QPointF>{{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}});
+    };
+    // Each part drawn in a cell of its own, as a user's drawings lie apart on the canvas.
+    for (int i = 0; i < count; ++i) {
+        const double a = 10 + random.bounded(60.0), b = 10 + random.bounded(40.0);
+        const QPointF cell(1000 + (i % 10) * 100.0, (i / 10) * 100.0);
+        switch (i % 4) {
+        case 0:
+            parts << rect(cell.x(), cell.y(), a, b);
+            break;
+        case 1:
+            parts << circle(cell + QPointF(b / 2, b / 2), b / 2, 48);
+            break;
+        case 2: // an L
+            parts << QPolygonF(QVector<QPointF>{{0, 0}, {a, 0}, {a, b / 3}, {a / 3, b / 3}, {a / 3, b}, {0, b}})
+                         .translated(cell);
+            break;
+        default: // a frame with a hole
+            parts << rect(cell.x(), cell.y(), a, b) << rect(cell.x() + 4, cell.y() + 4, a - 8, b - 8);
+        }
+    }
+    return parts;
+}
+
+void BM_Nesting50Parts(benchmark::State &state)
+{
+    const QVector<QPolygonF> parts = mixedParts(50);
+    const QPolygonF sheet(QVector<QPointF>{{0, 0}, {600, 0}, {600, 400}, {0, 400}});
+    const int generations = 10;
+    double utilisation = 0, perGeneration = 0;
+    int placed = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        PolygonNesting nesting(sheet, parts, 5, generations, 0.05, 2.0);
+        nesting.setSeed(7);
+        QVector<QPolygonF> best;
+        QVector<double> fitness;
+        QVector<int> placements;
+        nesting.runGA(best, fitness, placements);
+        perGeneration = double(timer.elapsed()) / generations;
+        state.PauseTiming();
+        double used = 0;
+        for (const PolygonGroup &group : nesting.buildGroups(best))
+            used += group.area();
+        utilisation = used / (600.0 * 400.0);
+        placed = placements.isEmpty() ? 0 : placements.last();
+        state.ResumeTiming();
+    }
+    state.counters["ms_per_generation"] = perGeneration;
+    state.counters["sheet_used"] = utilisation;
+    state.counters["groups_placed"] = placed;
+}
+
 } // namespace
+
+BENCHMARK(BM_Nesting50Parts)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // At least two seconds each, so that the large runs repeat on warm memory like their peers.
 BENCHMARK(BM_UniteCircles_Ours)->Arg(100)->Arg(45)->MinTime(2.0)->Unit(benchmark::kMillisecond);

@@ -98,6 +98,8 @@ void MainMenu::createFileActions()
     saveAsSVGAction = makeAction("SaveAs SVG", "Save the current document as SVG..", "saveAsSVGAction");
     saveAsDXFAction = makeAction("SaveAs DXF", "Save the selection as DXF..", "saveAsDXFAction");
     exitAction = makeAction("&Exit..", "Exit the application", "exitAction", "CTRL+Q");
+    // Quitting works from every window of the program, also while a menu is open.
+    exitAction->setShortcutContext(Qt::ApplicationShortcut);
     addImageAction = makeAction("&Add &Images", "Add multiple images from a folder", "addImageAction",
                                 "Ctrl+SHIFT+I");
     addSVGAction = makeAction("Add &SVG", "Load SVG files", "addSVGAction");

@@ -18,6 +18,7 @@
 #include "widgets/mv_qtoolbutton.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDebug>
 #include <QLineF>
@@ -115,6 +116,15 @@ void MainWindow::contextMenuEvent(QContextMenuEvent *event)
         contextMenuExecutor(contextMenu, event->globalPos());
     else
         contextMenu->exec(event->globalPos());
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (controller && !controller->centralWindowController->maySaveEveryDocument()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::reloadQml()

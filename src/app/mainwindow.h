@@ -56,6 +56,9 @@ public slots:
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    // Closing the window ends the program: it asks about every document with unsaved changes
+    // first and stays open on Cancel.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildUi();

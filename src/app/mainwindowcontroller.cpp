@@ -16,6 +16,7 @@
 #include "tools/toppanelcontroller.h"
 #include "widgets/mv_qaction.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QUndoGroup>
 
@@ -125,11 +126,14 @@ void MainWindowController::connectActions()
         themeSelectionChanged("White");
         saveThemeSelection("White");
     });
-    // Exit closes the main window, which ends the program.
-    onTriggered(menu->exitAction, [this](bool) { mainWindow->close(); });
+    // Exit closes the main window, which ends the program after asking about unsaved documents.
+    // A menu the shortcut was pressed in is closed first, so the questions are not hidden by it.
+    onTriggered(menu->exitAction, [this](bool) {
+        while (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        mainWindow->close();
+    });
 
-    const ConfigProperties stored = config->readConfigPropertiesFromFile();
-    // The stored model reaches the machine panel through the central controller.
-    if (central->metaObject()->indexOfSlot("updateMachinePanelController_model(QString)") >= 0)
-        QMetaObject::invokeMethod(central, "updateMachinePanelController_model", Q_ARG(QString, stored.machineModel));
+    // The stored machine model reaches the machine, the work areas and the machine panel.
+    config->readConfigPropertiesFromFile();
 }

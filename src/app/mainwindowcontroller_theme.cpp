@@ -18,6 +18,7 @@
 #include "model/mv_plotobject.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/themeitemcolor.h"
+#include "platform/savefile.h"
 #include "platform/workingdir.h"
 #include "tools/toppanel.h"
 #include "widgets/bannerwidget.h"
@@ -68,7 +69,7 @@ void MainWindowController::saveThemeSelection(QString theme)
         out << theme;
         out.flush();
         if (out.status() == QTextStream::Ok)
-            file.commit();
+            platform::commitCompletely(file);
         else
             file.cancelWriting();
     }
@@ -290,11 +291,25 @@ const Picture kActionPictures[] = {
     {"vectorNestingAction", "vectorNestingIcon.png"},
     {"vectorRestoreAction", "restoreIcon.png"}};
 
-const char *const kTextFormatButtons[] = {
-    "boldBtn",         "italicBtn",        "underlineBtn",   "strikeOutBtn",         "overlineBtn",
-    "superScriptBtn",  "subScriptBtn",     "mixedCaseBtn",   "allUpperCaseBtn",      "allLowerCaseBtn",
-    "smallCapsBtn",    "capitalizeEachWordBtn", "leftAlignBtn", "centerAlignBtn",    "rightAlignBtn",
-    "justifyAlignBtn"};
+// The small format buttons of the text tools; each theme gives them the picture drawn for its
+// button colour (the dark set's light strokes would vanish on the light theme's white buttons).
+const Picture kTextFormatPictures[] = {
+    {"boldBtn", "textBoldIcon.png"},
+    {"italicBtn", "textItalicIcon.png"},
+    {"underlineBtn", "textUnderlineIcon.png"},
+    {"strikeOutBtn", "textStrikeoutIcon.png"},
+    {"overlineBtn", "textOverlineIcon.png"},
+    {"superScriptBtn", "textSuperscriptIcon.png"},
+    {"subScriptBtn", "textSubscriptIcon.png"},
+    {"mixedCaseBtn", "textMixedCaseIcon.png"},
+    {"allUpperCaseBtn", "textAllUpperCaseIcon.png"},
+    {"allLowerCaseBtn", "textAllLowerCaseIcon.png"},
+    {"smallCapsBtn", "textSmallCapsIcon.png"},
+    {"capitalizeEachWordBtn", "textCapitalizeEachWordIcon.png"},
+    {"leftAlignBtn", "textLeftAlignIcon.png"},
+    {"centerAlignBtn", "textCenterAlignIcon.png"},
+    {"rightAlignBtn", "textRightAlignIcon.png"},
+    {"justifyAlignBtn", "textJustifyAlignIcon.png"}};
 
 const Picture kMachinePictures[] = {
     {"serialConnectBtn", "machineConnectIcon.png"},
@@ -416,9 +431,11 @@ void ThemePass::topPanel() const
             banner->logoLabel->setPixmap(QPixmap(light ? ":/VanTrel_icon_L.png" : ":/VanTrel_icon.png"));
     }
     pictured(std::begin(kMainToolPictures), std::end(kMainToolPictures), &ThemePass::top, true);
+    // Bound to an action, a button takes its checkability from the action.
     for (const char *name : {"newPlotBtn", "openVtdBtn"})
         for (MV_QToolButton *b : named<MV_QToolButton>(name))
-            b->setCheckable(true);
+            if (!b->defaultAction())
+                b->setCheckable(true);
     QList<QAction *> actions;
     if (MainMenu *menu = window->mainMenu)
         actions = menu->findChildren<QAction *>();
@@ -436,11 +453,16 @@ void ThemePass::topPanel() const
         if (radioTexts.contains(radio->text()))
             radio->setStyleSheet(kRadio.in(light));
 
+    // The text tools' fields sit on the bar itself: no drop-down frame, and in the light theme a
+    // thin border that sets the white field off the light bar.
     for (QWidget *frame : ofClass("TextToolsTopFrame"))
         for (QComboBox *combo : frame->findChildren<QComboBox *>())
-            combo->setStyleSheet(kCombo.in(light) + kPanelScrollBar.in(light));
-    for (const char *name : kTextFormatButtons)
-        textButtons(name);
+            combo->setStyleSheet(kCombo.in(light) + kPanelScrollBar.in(light)
+                                 + (light ? "QComboBox{border:1px solid #C9CED6;}" : "")
+                                 + "QComboBox::drop-down{border:none;background:transparent;}");
+    pictured(std::begin(kTextFormatPictures), std::end(kTextFormatPictures), &ThemePass::top, false);
+    for (const Picture &p : kTextFormatPictures)
+        textButtons(p.name);
     const Picture textPictures[] = {{"textToImageBtn", "textToImageIcon.png"},
                                     {"textToVectorBtn", "textToVectorIcon.png"}};
     pictured(std::begin(textPictures), std::end(textPictures), &ThemePass::top, true);

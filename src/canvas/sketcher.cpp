@@ -100,8 +100,12 @@ void Sketcher::mousePressEvent(QGraphicsSceneMouseEvent *event)
         buildPolygon();
         break;
     default:
-        break;
+        return;
     }
+    // A click of a drawing tool draws and selects nothing else: the view starts no selection
+    // band from it.
+    if (event->button() == Qt::LeftButton)
+        event->accept();
 }
 
 void Sketcher::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
@@ -182,6 +186,8 @@ bool Sketcher::clickStep(QPointer<Item> &current, const QString &name, int shape
         return true;
     }
     if (pressPoints.size() == 1) {
+        // What was selected is let go while a shape is drawn; the finished shape is selected.
+        scene->clearSelection();
         auto *item = new Item();
         item->name = name;
         item->shapeKind = shapeKind;
@@ -196,7 +202,11 @@ bool Sketcher::clickStep(QPointer<Item> &current, const QString &name, int shape
         return false;
     }
     if (pressPoints.size() == 2) {
+        Item *finished = current;
         forgetShape();
+        // The finished shape becomes the selection, so the panels show it as drawn.
+        if (finished && finished->scene() == scene)
+            scene->selectItems({finished});
         emit sketchAdded();
     }
     return false;

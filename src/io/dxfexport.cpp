@@ -1,6 +1,7 @@
 #include "io/dxfexport.h"
 
 #include "io/svgexport.h"
+#include "platform/savefile.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -51,7 +52,7 @@ bool exportPathToDXF(const QPainterPath &path, const QString &fileName, const QS
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return platform::commitCompletely(file);
 }
 
 void writeDxfHeader(QTextStream &out, const QRectF &extents)

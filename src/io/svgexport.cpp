@@ -1,6 +1,7 @@
 #include "io/svgexport.h"
 
 #include "model/mv_plotobject.h"
+#include "platform/savefile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -81,7 +82,7 @@ bool writeSvg(const std::function<void(QPainter *)> &paint, const QString &fileN
     }
     paint(&painter);
     painter.end();
-    if (file.error() != QFileDevice::NoError || !file.commit())
+    if (!platform::commitCompletely(file))
         return false;
     return QFile::exists(fileName);
 }

@@ -53,6 +53,7 @@ CentralWindowController::CentralWindowController(MainWindowController *creator)
     runDocument = nullptr;
     runPolygonModeDistance = false;
     connectWidgets();
+    connectPreviewWidgets();
     setupRunDispatch();
     wifi_oldIpAddress();
     dxfImportDispatch = new DxfImportDispatch([this] { return currentScene; }, centralWindow, this);
@@ -302,6 +303,22 @@ bool CentralWindowController::maySaveBeforeClosing(Document *document)
     centralWindow->setCurrentWidget(document->view);
     saveCurrentDocumentToFile();
     return document->scene->undoStack->isClean();
+}
+
+bool CentralWindowController::maySaveEveryDocument()
+{
+    QWidget *front = centralWindow->currentWidget();
+    const QList<Document *> open = documents;
+    for (Document *document : open) {
+        if (!document->scene || document->scene->undoStack->isClean())
+            continue;
+        centralWindow->setCurrentWidget(document->view);
+        if (!maySaveBeforeClosing(document)) {
+            centralWindow->setCurrentWidget(front);
+            return false;
+        }
+    }
+    return true;
 }
 
 void CentralWindowController::onWifiWidgetClosed()

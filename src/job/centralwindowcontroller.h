@@ -1,9 +1,13 @@
 #pragma once
+#include "job/toolpathpreview.h"
 #include "machine/machinestatus.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPainterPath>
 #include <QPointer>
+#include <QPolygonF>
 #include <QRectF>
 #include <QString>
 
@@ -17,6 +21,12 @@ class MainWindowController;
 class MV_PlotObject;
 class MV_QGraphicsScene;
 class MV_QGraphicsView;
+class PreviewGroupBox;
+class QAbstractButton;
+class QGraphicsPathItem;
+class QGraphicsScene;
+class QMessageBox;
+class QTimer;
 class RunDispatch;
 class SettingsPanelController;
 
@@ -45,6 +55,9 @@ public:
     // Run, Box and send-to-hardware (centralwindowcontroller_run.cpp).
     RunDispatch *runDispatch = nullptr;
     DxfImportDispatch *dxfImportDispatch = nullptr;
+    // The one scene the tool-path preview shows, its rectangle the design's; none before the
+    // first preview.
+    QPointer<QGraphicsScene> previewScene;
     SvgImageImportDispatch *svgImageImportDispatch = nullptr;
 
 signals:
@@ -87,6 +100,26 @@ public slots:
     void updateSketchCommands();
     void updateMachineModel(MachineModel currentMachineModel);
     void updateMachinePanelController_model(QString currentMachineModel);
+    // Tool-path and fly-cut previews (centralwindowcontroller_preview.cpp).
+    void getPolyList();
+    void handlePolygonsReady(QList<QPolygonF> polygons, QList<QPolygonF> orderedPolygons,
+                             MV_PlotObject *plotobject, QPainterPath itemPath);
+    void showCurrentPreview(int type);
+    void previewSliderValueChanged(int value);
+    void hideCurrentPreview();
+    void cancelPreview(QAbstractButton *button);
+    void closeMessageBox();
+    QRectF calculateBoundingRect(QList<QPolygonF> polyList);
+    QPainterPath combinePainterPaths(QList<QPainterPath> paths);
+    void performFlyCut();
+    void flyCutRectangle();
+    void flyCutPolygon();
+    void addRectNextPath();
+    // Motion planner test entries (centralwindowcontroller_planner.cpp); nothing invokes them.
+    void testJerkCode();
+    void testMotion(QPolygonF poly);
+    void calculateAndVisualizeMotion(QPainterPath combinedPath, double maxSpeed, double maxAcceleration,
+                                     double maxJerk);
 
 private slots:
     void removeCurrentDocument(int index);
@@ -102,12 +135,57 @@ private:
     Document *documentOfView(QWidget *view) const;
     // Reads the document's file into its scene; false when the file cannot be opened.
     bool loadDocumentFile(Document *document);
-    // Writes the current scene to the document's file without ever damaging the old one.
+    // Writes the document's scene to its file without ever damaging the old one.
     bool writeDocumentFile(Document *document);
+    // Writes the document to its file and marks it saved; false (and said so) when not written.
+    bool storeDocument(Document *document);
     // Removes a document's tab and everything made for it.
     void discardDocument(Document *document);
 
+    // Tool-path and fly-cut previews (centralwindowcontroller_preview.cpp).
+    struct QueuedPolygonsJob
+    {
+        QPainterPath scenePath;
+        MV_PlotObject *object;
+    };
+    PreviewGroupBox *previewGroupBox() const;
+    void connectPreviewWidgets();
+    void playOrStopPreview();
+    void startQueuedPolygonsThreads();
+    void appendPreviewPath(const QPainterPath &path);
+    // Adds one object's preview paths and time to the request's preview.
+    void addObjectPreview(const preview::ObjectSettings &settings, const preview::ObjectPreview &result);
+    QList<QPainterPath> flyCutRectangleLines() const;
+    QList<QPainterPath> flyCutPolygonLines() const;
+    void startFlyCutReveal(const QList<QPainterPath> &lines);
+    void stopFlyCutTimer();
+
 public:
+    // The tool-path preview: every fill and outline path of the request, in arrival order.
+    QPainterPath previewPath;
+    QPointer<QMessageBox> previewWaitBox;
+    // Number of the latest preview request; results of earlier ones are dropped.
+    int previewRequest = 0;
+    // The laser settings of each object of the request, taken when it started.
+    QHash<MV_PlotObject *, preview::ObjectSettings> previewSettings;
+    // Objects of the request whose polygons are still to be found, a few threads at a time.
+    QList<QueuedPolygonsJob> queuedPolygonsJobs;
+    int runningPolygonsThreads = 0;
+    QTimer *previewRefreshTimer = nullptr;
+    bool previewFitPending = false;
+
+    // The fly-cut lines of the latest request, the next one to show, the reveal timer, the
+    // scene the request was made in and the lines shown there so far.
+    QList<QPainterPath> flyCutPaths;
+    int flyCutIndex = 0;
+    QPointer<QTimer> flyCutTimer;
+    QPointer<QGraphicsScene> flyCutScene;
+    QList<QGraphicsPathItem *> flyCutItems;
+
+    // Asks Save / Discard / Cancel for every document with unsaved changes, in tab order, showing
+    // each one while it asks. False on the first Cancel (or a save that did not happen), which
+    // brings the tab that was in front back; nothing is closed either way.
+    bool maySaveEveryDocument();
     // Whether two paths name the same file (symbolic links and relative segments resolved).
     static bool isSameFile(const QString &a, const QString &b);
 };

@@ -11,6 +11,7 @@
 #include "model/itemstream.h"
 #include "model/mv_plotobject.h"
 #include "model/mv_qgraphicsscene.h"
+#include "platform/savefile.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -64,13 +65,19 @@ void CentralWindowController::saveCurrentDocumentToFile()
         saveAsCurrentDocumentToFile();
         return;
     }
-    if (writeDocumentFile(currentDocument)) {
-        // The undo stack's clean state marks the document as saved (closing asks otherwise).
-        currentDocument->scene->undoStack->setClean();
-        const int tab = centralWindow->indexOf(currentDocument->view);
-        if (tab >= 0)
-            centralWindow->setTabText(tab, currentDocument->fileName);
-    }
+    storeDocument(currentDocument);
+}
+
+bool CentralWindowController::storeDocument(Document *document)
+{
+    if (!writeDocumentFile(document))
+        return false;
+    // The undo stack's clean state marks the document as saved (closing asks otherwise).
+    document->scene->undoStack->setClean();
+    const int tab = centralWindow->indexOf(document->view);
+    if (tab >= 0)
+        centralWindow->setTabText(tab, document->fileName);
+    return true;
 }
 
 void CentralWindowController::saveAsCurrentDocumentToFile()
@@ -92,9 +99,16 @@ void CentralWindowController::saveAsCurrentDocumentToFile()
         }
         break;
     }
+    const QString oldPath = currentDocument->filePath;
+    const QString oldName = currentDocument->fileName;
     currentDocument->filePath = path;
     currentDocument->fileName = QFileInfo(path).fileName();
-    saveCurrentDocumentToFile();
+    Document *document = currentDocument;
+    if (!storeDocument(document)) {
+        // Not written: the document stays with the file and the name it had.
+        document->filePath = oldPath;
+        document->fileName = oldName;
+    }
 }
 
 bool CentralWindowController::writeDocumentFile(Document *document)
@@ -108,17 +122,16 @@ bool CentralWindowController::writeDocumentFile(Document *document)
     QDataStream out(&file);
     out.setVersion(QDataStream::Qt_5_6);
     out << document->scene;
+    QString error;
     if (out.status() != QDataStream::Ok) {
+        error = file.errorString();
         file.cancelWriting();
-        Prompt::information(centralWindow, tr("Unable to open file to save!"),
-                            tr("The document could not be written: %1").arg(file.errorString()));
-        return false;
+    } else if (platform::commitCompletely(file, &error)) {
+        return true;
     }
-    if (!file.commit()) {
-        Prompt::information(centralWindow, tr("Unable to open file to save!"), file.errorString());
-        return false;
-    }
-    return true;
+    Prompt::information(centralWindow, tr("Unable to open file to save!"),
+                        tr("The document could not be written: %1").arg(error));
+    return false;
 }
 
 bool CentralWindowController::loadDocumentFile(Document *document)
@@ -131,10 +144,23 @@ bool CentralWindowController::loadDocumentFile(Document *document)
     QDataStream in(&file);
     in.setVersion(QDataStream::Qt_5_6);
     in >> document->scene;
+    // The reader adds everything it read as one undo step. A file with content of which nothing
+    // could be read is no document at all (a photo, a text): it gets no tab.
+    const bool readSomething = document->scene->undoStack->count() > 0;
+    if (!readSomething && file.size() > 0) {
+        Prompt::critical(centralWindow, tr("Error"),
+                         tr("The file \"%1\" is not a Vantrel document. Nothing was opened.").arg(document->fileName));
+        return false;
+    }
     if (in.status() != QDataStream::Ok) {
         Prompt::critical(centralWindow, tr("Error"),
-                         tr("The file \"%1\" is damaged. Only the objects stored before the damage were opened.")
+                         tr("The file \"%1\" is damaged. Only the objects stored before the damage were opened. "
+                            "Save them under a new name; the damaged file is left as it is.")
                              .arg(document->fileName));
+        // The tab holds what could be rescued, unsaved: it is tied to no file, so Save asks for a
+        // name and the damaged original is only replaced when the user picks it.
+        document->filePath.clear();
+        return true;
     }
     // What was read matches the file: nothing to save yet.
     document->scene->undoStack->setClean();

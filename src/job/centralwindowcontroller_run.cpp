@@ -10,6 +10,9 @@
 #include "machinepanel/graphics_machinerunwidget.h"
 #include "machinepanel/graphics_pathplanningwidget.h"
 #include "model/mv_qgraphicsscene.h"
+#include "settings/settingspanelcontroller.h"
+#include "settings/settingsscrollarea.h"
+#include "widgets/mv_qcombobox.h"
 #include "widgets/mv_qtoolbutton.h"
 
 #include <QAbstractButton>
@@ -114,9 +117,11 @@ void CentralWindowController::sortTreeWidget()
 
 void CentralWindowController::handleRunPolygonMode(bool distance)
 {
-    // The combo's change sets the flag and the menu check marks.
-    if (auto *combo = findNamed<QComboBox>(centralWindow, "runPolygonMode"))
-        combo->setCurrentIndex(distance ? 0 : 1);
-    else
-        runPolygonModeDistance = distance;
+    // The combo's change sets the flag and the menu check marks through the settings panel.
+    SettingsScrollArea *settings = centralWindow->settingsAndMachineWidget->settingsScrollArea;
+    QComboBox *combo = settings->propertiesGroupBox->outlinePropertiesGroupBox->runPolygonModeCombo;
+    combo->setCurrentIndex(distance ? 0 : 1);
+    combo->setCurrentText(combo->itemText(combo->currentIndex()));
+    // Choosing the mode already in force changes no text, yet its menu entry was just unchecked.
+    settingsPanelController->runPolygonModeChanged(combo->currentText());
 }

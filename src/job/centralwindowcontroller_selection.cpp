@@ -28,7 +28,10 @@
 #include <QButtonGroup>
 #include <QDebug>
 #include <QLineF>
+#include <QSignalBlocker>
 #include <QtMath>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -62,6 +65,65 @@ QList<MV_DrawingItem *> selectedDrawingsOfKind(const MV_QGraphicsScene *scene, i
 VectorToolsTopFrame *vectorToolsOf(MainWindow *window)
 {
     return window->centralWidget->topPanel->stackedToolsWidget->vectorToolsTopFrame;
+}
+
+// The value a shape combo edits on one drawing: its corner radius, side count or line angle in
+// degrees (y down, as the combo applies it); NaN where the drawing does not say.
+double shapeValue(const MV_DrawingItem *drawing)
+{
+    const double unknown = std::numeric_limits<double>::quiet_NaN();
+    switch (drawing->shapeKind) {
+    case MV_DrawingItem::RectangleShape:
+        if (auto *rect = dynamic_cast<const MV_GraphicsRectItem *>(drawing))
+            return rect->xRadius == rect->yRadius ? rect->xRadius : unknown;
+        return unknown;
+    case MV_DrawingItem::PolygonShape:
+        if (auto *polygon = dynamic_cast<const MV_GraphicsPolygonItem *>(drawing))
+            return polygon->sideCount;
+        return unknown;
+    case MV_DrawingItem::LineShape: {
+        QLineF line;
+        if (auto *tool = dynamic_cast<const MV_GraphicsLineItem *>(drawing))
+            line = QLineF(tool->line.p1(), tool->endPoint);
+        else
+            line = QLineF(drawing->path().pointAtPercent(0), drawing->path().pointAtPercent(1));
+        if (line.isNull())
+            return unknown;
+        double degrees = qRadiansToDegrees(qAtan2(line.dy(), line.dx()));
+        return degrees < 0 ? degrees + 360 : degrees;
+    }
+    default:
+        return unknown;
+    }
+}
+
+// Shows in a shape combo the value that the selected drawings of its kind share (those that do
+// not say theirs aside), and nothing when they differ, none says it, or the value is not one of
+// the combo's items; choosing an item then always applies.
+void showShapeValue(QComboBox *combo, const QList<MV_DrawingItem *> &drawings, int shapeKind)
+{
+    const double fuzz = 1e-6;
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    double shared = none;
+    bool differ = false;
+    for (const MV_DrawingItem *drawing : drawings) {
+        const double value = drawing->shapeKind == shapeKind ? shapeValue(drawing) : none;
+        if (std::isnan(value))
+            continue;
+        if (std::isnan(shared))
+            shared = value;
+        else if (qAbs(value - shared) >= fuzz)
+            differ = true;
+    }
+    if (differ)
+        shared = none;
+    int index = -1;
+    for (int i = 0; i < combo->count() && !std::isnan(shared); ++i) {
+        if (qAbs(combo->itemText(i).toDouble() - shared) < fuzz)
+            index = i;
+    }
+    const QSignalBlocker quiet(combo);
+    combo->setCurrentIndex(index);
 }
 
 void checkFillMode(QButtonGroup *group, int plotMode)
@@ -105,6 +167,12 @@ void CentralWindowController::updateFromSelectionProperties()
             vectorTools->lineAngleLabel->setVisible(kind == MV_DrawingItem::LineShape);
             vectorTools->lineAngleCombo->setVisible(kind == MV_DrawingItem::LineShape);
         }
+        const QList<MV_DrawingItem *> drawings = selectedDrawings(currentScene);
+        if (!drawings.isEmpty()) {
+            showShapeValue(vectorTools->rectRadiusCombo, drawings, MV_DrawingItem::RectangleShape);
+            showShapeValue(vectorTools->polyCountCombo, drawings, MV_DrawingItem::PolygonShape);
+            showShapeValue(vectorTools->lineAngleCombo, drawings, MV_DrawingItem::LineShape);
+        }
     } else if (summary.textCount > 0) {
         tools->setCurrentIndex(TextToolsPage);
     } else {
@@ -146,6 +214,8 @@ void CentralWindowController::updateRectRadius()
             qDebug() << "Updated radius using generic method to:" << radius;
         }
     }
+    // The box, the property panel and the combos take the changed shapes.
+    currentScene->updateSelectedItems();
 }
 
 void CentralWindowController::updateLineAngle()
@@ -203,6 +273,7 @@ void CentralWindowController::updatePolygonCount()
             qDebug() << "Failed to cast to MV_GraphicsPolygonItem";
         }
     }
+    currentScene->updateSelectedItems();
 }
 
 void CentralWindowController::onSketchAdded()

@@ -367,6 +367,11 @@ QList<QPolygonF> joinPathFragments(const QList<QPolygonF> &input)
 
 void simplifyPolygon(QPolygonF &polygon)
 {
+    simplifyPolygon(polygon, ThinningTolerance);
+}
+
+void simplifyPolygon(QPolygonF &polygon, double tolerance)
+{
     const int n = polygon.size();
     if (n < 3)
         return;
@@ -391,7 +396,7 @@ void simplifyPolygon(QPolygonF &polygon)
                 index = i;
             }
         }
-        if (!(greatest > ThinningTolerance))
+        if (!(greatest > tolerance))
             continue;
         keep[size_t(index)] = 1;
         spans.push_back({index, end});

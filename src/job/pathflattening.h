@@ -25,6 +25,8 @@ QList<QPolygonF> joinPathFragments(const QList<QPolygonF> &fragments);
 
 // Ramer-Douglas-Peucker thinning with a tolerance of 0.008 mm, in place.
 void simplifyPolygon(QPolygonF &polygon);
+// The same with another tolerance.
+void simplifyPolygon(QPolygonF &polygon, double tolerance);
 
 // Distance of p to the infinite line through a and b (to a when a and b coincide).
 double pointToLineDistance(const QPointF &p, const QPointF &a, const QPointF &b);

@@ -16,6 +16,7 @@ PolygonsThread::PolygonsThread(QPainterPath path, int flag, MV_PlotObject *objec
     qRegisterMetaType<QList<QPolygonF>>("QList<QPolygonF>");
     qRegisterMetaType<QPainterPath>("QPainterPath");
     qRegisterMetaType<MV_PlotObject *>("MV_PlotObject*");
+    qRegisterMetaType<preview::ObjectPreview>("preview::ObjectPreview");
 }
 
 void PolygonsThread::run()
@@ -26,4 +27,7 @@ void PolygonsThread::run()
                                                       : orderPolygonsByChain(polygons);
     emit polygonsOrderReady(polygons, ordered, plotObject, itemPath);
     emit polygonsReady(polygons, plotObject, itemPath);
+    if (makePreview)
+        emit objectPreviewReady(
+            preview::buildObjectPreview(polygons, ordered, previewSettings, itemPath.boundingRect()), plotObject);
 }

@@ -2,6 +2,8 @@
 // Worker thread of one object for the tool-path preview and the vector Simplify: flattens the
 // object's scene path into polygons and orders a copy for cutting. Created without a parent;
 // whoever starts it connects finished() to deleteLater().
+#include "job/toolpathpreview.h"
+
 #include <QList>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -21,12 +23,19 @@ public:
     int flatteningFlag = 0;
     MV_PlotObject *plotObject = nullptr;
     bool distanceOrdering = false;
+    // Set for a tool-path preview: the thread also draws the object's preview from its
+    // polygons, so that a large fill costs the GUI thread nothing.
+    bool makePreview = false;
+    preview::ObjectSettings previewSettings;
 
 signals:
     void polygonsReady(QList<QPolygonF> polygons, MV_PlotObject *plotObj, QPainterPath path);
     void polygonsOrderReady(QList<QPolygonF> polygons, QList<QPolygonF> orderedPolygons,
                             MV_PlotObject *plotObj, QPainterPath path);
+    void objectPreviewReady(preview::ObjectPreview objectPreview, MV_PlotObject *plotObj);
 
 protected:
     void run() override;
 };
+
+Q_DECLARE_METATYPE(preview::ObjectPreview)

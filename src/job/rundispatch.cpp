@@ -8,6 +8,7 @@
 #include "model/mv_plotobject.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/plotproperties.h"
+#include "platform/savefile.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -212,19 +213,21 @@ bool RunDispatch::writeWifiJobFile(const QRectF &rect, const QString &fullRunDat
                               .arg(0.0, 0, 'f', 2);
     // Binary: every payload byte must reach the machine as it is, on every platform.
     QSaveFile file(wifiFilePath);
+    QString error;
     bool ok = file.open(QIODevice::WriteOnly);
     if (ok) {
         ok = file.write(frame.toUtf8()) >= 0;
         ok = ok && file.write(fullRunData.toUtf8()) >= 0;
-        ok = ok && file.commit();
+        ok = ok && platform::commitCompletely(file, &error);
     }
     if (!ok) {
-        qCWarning(jobLog) << "RunDispatch: cannot write" << wifiFilePath << file.errorString();
+        if (error.isEmpty())
+            error = file.errorString();
+        qCWarning(jobLog) << "RunDispatch: cannot write" << wifiFilePath << error;
         file.cancelWriting();
         removeStaleWifiJobFile();
         Prompt::critical(dialogParent, QStringLiteral("Error"),
-                         tr("The WiFi job file %1 could not be written: %2")
-                             .arg(wifiFilePath, file.errorString()));
+                         tr("The WiFi job file %1 could not be written: %2").arg(wifiFilePath, error));
     }
     return ok;
 }

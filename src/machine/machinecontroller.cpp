@@ -3,15 +3,21 @@
 #include "app/mainwindow.h"
 #include "app/mainwindowcontroller.h"
 #include "app/prompt.h"
+#include "canvas/centralwindow.h"
+#include "job/centralwindowcontroller.h"
 #include "machine/machine.h"
 #include "machine/machinemessages.h"
 #include "machine/machinereplies.h"
 #include "machine/mv_qserialport.h"
+#include "machinepanel/joglasercontrollers.h"
+#include "machinepanel/machineconnectioncontrollers.h"
+#include "machinepanel/machinepanelcontroller.h"
+#include "machinepanel/machinewidget.h"
+#include "widgets/mv_qcheckbox.h"
+#include "widgets/mv_qpushbutton.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QDebug>
-#include <QMetaMethod>
 #include <QWidget>
 
 #include <algorithm>
@@ -53,83 +59,38 @@ void MachineController::connectPort()
             &MachineController::onErrorOccured);
 }
 
-namespace {
-
-QObject *findByClass(const QObject *root, const char *className)
-{
-    if (!root)
-        return nullptr;
-    const QList<QObject *> all = root->findChildren<QObject *>();
-    for (QObject *object : all) {
-        if (qstrcmp(object->metaObject()->className(), className) == 0)
-            return object;
-    }
-    return nullptr;
-}
-
-bool hasMethod(const QObject *object, const char *signature)
-{
-    return object
-        && object->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature).constData()) >= 0;
-}
-
-} // namespace
-
-// The machine panel and the central controller are found by their class names, so that the
-// link does not depend on their headers; a missing sender or receiver is skipped.
+// The machine panel's controllers and boxes and the central controller's job requests, each
+// wired by type: a missing or renamed piece is a build error, not a dead button.
 void MachineController::connectNeighbours()
 {
-    QObject *root = mainWindowController;
-    QObject *panel = findByClass(root, "MachinePanelController");
-    if (!centralWindow && mainWindow)
-        centralWindow = qobject_cast<QWidget *>(findByClass(mainWindow, "CentralWindow"));
+    CentralWindowController *central = mainWindowController->centralWindowController;
+    MachinePanelController *panel = central->machinePanelController;
+    centralWindow = central->centralWindow;
 
-    auto link = [this](QObject *sender, const char *signal, const char *slot) {
-        if (sender && hasMethod(sender, signal + 1))
-            connect(sender, signal, this, slot);
-    };
-    link(findByClass(root, "MachineConnectController"), SIGNAL(machineConnect(QString)),
-         SLOT(serialPortConnect(QString)));
-    link(findByClass(root, "MachineDisconnectController"), SIGNAL(machineDisconnect()), SLOT(serialPortDisconnect()));
-    QObject *motor = findByClass(root, "MotorControlController");
-    link(motor, SIGNAL(setSpeed(int)), SLOT(setSpeed(int)));
-    link(motor, SIGNAL(moveXY(QPointF, int)), SLOT(moveXY(QPointF, int)));
-    link(motor, SIGNAL(moveZ(double)), SLOT(moveZ(double)));
-    if (mainWindow) {
-        if (auto *home = mainWindow->findChild<QAbstractButton *>(QStringLiteral("home")))
-            connect(home, &QAbstractButton::clicked, this, &MachineController::goHome);
-        if (auto *rotary = mainWindow->findChild<QCheckBox *>(QStringLiteral("rotarySwitchCB")))
-            connect(rotary, &QCheckBox::stateChanged, this, &MachineController::onRotaryStateChanged);
-    }
-    link(findByClass(root, "LaserControlController"), SIGNAL(powerChange(int)), SLOT(setLaserPower(int)));
-    link(panel, SIGNAL(stateButtonChanged(int)), SLOT(sendStateButton(int)));
-    if (panel) {
-        connect(this, &MachineController::machineConnectedSignal, panel, [panel](MachineModel model) {
-            if (hasMethod(panel, "onMachineConnected(MachineModel)"))
-                QMetaObject::invokeMethod(panel, "onMachineConnected", Q_ARG(MachineModel, model));
-            else if (hasMethod(panel, "onMachineConnected(int)"))
-                QMetaObject::invokeMethod(panel, "onMachineConnected", Q_ARG(int, model));
-        });
-        if (hasMethod(panel, "onMachineDisconnected()"))
-            connect(this, SIGNAL(machineDisconnectedSignal()), panel, SLOT(onMachineDisconnected()));
-        if (hasMethod(panel, "onButtonStateReceived(QString)"))
-            connect(this, SIGNAL(btnStateChanged(QString)), panel, SLOT(onButtonStateReceived(QString)));
-    }
-    // The job requests come from the central controller, or from its run dispatcher.
-    auto jobSender = [&](const char *signal) -> QObject * {
-        for (const char *className : {"CentralWindowController", "RunDispatch"}) {
-            QObject *sender = findByClass(root, className);
-            if (hasMethod(sender, signal))
-                return sender;
-        }
-        return nullptr;
-    };
-    if (QObject *sender = jobSender("runProcessSignal(QString)"))
-        connect(sender, SIGNAL(runProcessSignal(QString)), this, SLOT(runProcess(QString)), Qt::QueuedConnection);
-    if (QObject *sender = jobSender("sendToHWSignal(QRectF,QString)"))
-        connect(sender, SIGNAL(sendToHWSignal(QRectF, QString)), this, SLOT(sendFileViaSerialPort(QRectF, QString)));
-    if (QObject *sender = jobSender("boxProcessSignal(QRectF,int,int)"))
-        connect(sender, SIGNAL(boxProcessSignal(QRectF, int, int)), this, SLOT(onBoxProcessSignal(QRectF, int, int)));
+    connect(panel->machineConnectController, &MachineConnectController::machineConnect, this,
+            &MachineController::serialPortConnect);
+    connect(panel->machineDisconnectController, &MachineDisconnectController::machineDisconnect, this,
+            &MachineController::serialPortDisconnect);
+    MotorControlController *motor = panel->motorControlController;
+    connect(motor, &MotorControlController::setSpeed, this, &MachineController::setSpeed);
+    connect(motor, &MotorControlController::moveXY, this, &MachineController::moveXY);
+    connect(motor, &MotorControlController::moveZ, this, &MachineController::moveZ);
+    connect(panel->motorControlGroupBox->home, &QAbstractButton::clicked, this, &MachineController::goHome);
+    connect(panel->rotaryGroupBox->rotarySwitchCB, &QCheckBox::stateChanged, this,
+            &MachineController::onRotaryStateChanged);
+    connect(panel->laserControlController, &LaserControlController::powerChange, this,
+            &MachineController::setLaserPower);
+    connect(panel, &MachinePanelController::stateButtonChanged, this, &MachineController::sendStateButton);
+    connect(this, &MachineController::machineConnectedSignal, panel, &MachinePanelController::onMachineConnected);
+    connect(this, &MachineController::machineDisconnectedSignal, panel,
+            &MachinePanelController::onMachineDisconnected);
+    connect(this, &MachineController::btnStateChanged, panel, &MachinePanelController::onButtonStateReceived);
+    connect(this, &MachineController::run_ProgressValue, panel, &MachinePanelController::progressDataReceived);
+
+    connect(central, &CentralWindowController::runProcessSignal, this, &MachineController::runProcess,
+            Qt::QueuedConnection);
+    connect(central, &CentralWindowController::sendToHWSignal, this, &MachineController::sendFileViaSerialPort);
+    connect(central, &CentralWindowController::boxProcessSignal, this, &MachineController::onBoxProcessSignal);
 }
 
 // ---- messages to the machine ----
@@ -325,14 +286,23 @@ void MachineController::flushUnfinishedReply()
         readDataFromSerial(text);
 }
 
+void MachineController::setReportedStatus(int status)
+{
+    // Only the acknowledgement of "#" ends a disconnection: reports arriving before it must not
+    // turn it into an ordinary acknowledgement that leaves the port open.
+    if (machine->machineStatus.load() == Disconnecting)
+        return;
+    machine->machineStatus = status;
+}
+
 void MachineController::handleReply(const QString &reply)
 {
     if (reply == QLatin1String("A"))
         handleAcknowledgement();
     else if (reply == QLatin1String("P"))
-        machine->machineStatus = ReplyP;
+        setReportedStatus(ReplyP);
     else if (reply == QLatin1String("Q"))
-        machine->machineStatus = ReplyQ;
+        setReportedStatus(ReplyQ);
     else
         readDataFromSerial(reply);
 }
@@ -382,23 +352,25 @@ void MachineController::readDataFromSerial(QString dataStr)
                 emit btnStateChanged(QString(QLatin1Char(letters[k])).toUpper());
         }
         if (text.size() > 9 && text.at(9) == QLatin1Char('A'))
-            machine->machineStatus = Ready;
+            setReportedStatus(Ready);
     } else if (text == QLatin1String("f")) {
         Prompt::information(centralWindow, QStringLiteral("Error"),
                             QStringLiteral("Machine range exceeds the limit \n\n RESET the Hardware"));
     } else if (first == QLatin1Char('p')) {
-        if (text == QLatin1String("p000e")) {
+        bool ok = false;
+        int value = text.mid(1, 3).toInt(&ok);
+        if (!ok)
+            value = 0;
+        if (text == QLatin1String("p000e"))
             qDebug() << "Progress started";
-        } else {
-            bool ok = false;
-            int value = text.mid(1, 3).toInt(&ok);
-            if (!ok)
-                value = 0;
+        else
             qDebug() << "Progress:" << value << "%";
-        }
+        // The panel shows the progress of the run.
+        if (ok)
+            emit run_ProgressValue(value);
         if (text == QLatin1String("p100eA") || text == QLatin1String("p100e") || text == QLatin1String("p100")) {
             qDebug() << "Progress ended";
-            machine->machineStatus = Ready;
+            setReportedStatus(Ready);
         }
     } else if (first == QLatin1Char('X') || first == QLatin1Char('x')) {
         const QStringList parts = text.split(first == QLatin1Char('X') ? QLatin1Char('Y') : QLatin1Char('y'));
@@ -414,7 +386,7 @@ void MachineController::readDataFromSerial(QString dataStr)
         if (first == QLatin1Char('X')) {
             emit getXYposistion(x, y);
             qDebug() << x << y;
-            machine->machineStatus = Ready;
+            setReportedStatus(Ready);
         } else {
             emit lastRunPosition(x, y);
             qDebug() << "Small x y" << x << y;

@@ -23,7 +23,7 @@ class MachineController : public QObject
     Q_OBJECT
 public:
     // Takes the main window, its Machine and its CentralWindow from the controller (also the
-    // QObject parent) and connects the machine panel and the central controller.
+    // QObject parent) and connects the machine panel's controllers and the central controller.
     explicit MachineController(MainWindowController *parent);
     // The link alone, for callers without a main window: boxes get the given parents.
     MachineController(Machine *machine, QWidget *mainWindow, QWidget *centralWindow, QObject *parent = nullptr);
@@ -43,6 +43,7 @@ signals:
     void machineDisconnectedSignal();
     void sdWrittenSignal();
     void displayProgressSignal(int);
+    // The machine's progress report of a run, in per cent.
     void run_ProgressValue(int);
     void btnStateChanged(QString);
     void getXYposistion(QString, QString);
@@ -79,6 +80,8 @@ private:
     void sendSerialData(const QString &message);
     void sendJob(const QString &caller, const QString &header, const QString &stream);
     void handleReply(const QString &reply);
+    // The status a reply reports, unless a disconnection is under way.
+    void setReportedStatus(int status);
     void handleAcknowledgement();
     void reportPortNotOpened();
 

@@ -4,10 +4,13 @@
 #include "job/centralwindowcontroller.h"
 #include "machinepanel/graphics_machinerunwidget.h"
 #include "machinepanel/graphics_pathplanningwidget.h"
+#include "machinepanel/joglasercontrollers.h"
+#include "machinepanel/machineconnectioncontrollers.h"
 #include "machinepanel/machinewidget.h"
+#include "widgets/mv_qcombobox.h"
+#include "widgets/mv_qlabel.h"
+#include "widgets/mv_qpushbutton.h"
 #include "widgets/mv_qtoolbutton.h"
-
-#include <QComboBox>
 
 #include <QDebug>
 #include <QProgressBar>
@@ -18,53 +21,177 @@ MachinePanelController::MachinePanelController(CentralWindowController *parent)
     , centralWindowController(parent)
     , centralWindow(parent->centralWindow)
 {
+    machineWidget = centralWindow->settingsAndMachineWidget->machineWidget;
+    machineConnectGroupBox = machineWidget->machineConnectGroupBox;
+    machineControlGroupBox = machineWidget->machineControlGroupBox;
+    machineDisplayGroupBox = machineWidget->machineDisplayGroupBox;
+    machineDisconnectGroupBox = machineControlGroupBox->machineDisconnectGroupBox;
+    motorControlGroupBox = machineControlGroupBox->motorControlGroupBox;
+    laserControlGroupBox = machineControlGroupBox->laserControlGroupBox;
+    rotaryGroupBox = machineControlGroupBox->rotaryGroupBox;
+
+    // The box controllers live as long as this controller.
+    machineConnectController = new MachineConnectController(this, machineConnectGroupBox, this);
+    machineDisconnectController = new MachineDisconnectController(this, machineDisconnectGroupBox, this);
+    motorControlController = new MotorControlController(this, motorControlGroupBox, this);
+    laserControlController = new LaserControlController(this, laserControlGroupBox, this);
+
+    connect(machineConnectController, &MachineConnectController::machineModelChanged, centralWindowController,
+            &CentralWindowController::updateMachineModel);
+
+    // The machine reports the progress of the whole run only: the item times would repeat it.
+    machineDisplayGroupBox->itemElapsedLabel->hide();
+    machineDisplayGroupBox->itemRemainingLabel->hide();
+
+    // A click on a switch asks the machine to switch; a report from the machine only sets the look.
+    StateButtonGB *states = stateButtonGB();
+    connect(states->bulbBtn, &QAbstractButton::clicked, this, &MachinePanelController::bulbStateBtnPressed);
+    connect(states->compressorBtn, &QAbstractButton::clicked, this, &MachinePanelController::compressorStateBtnPressed);
+    connect(states->exhaustBtn, &QAbstractButton::clicked, this, &MachinePanelController::exhaustStateBtnPressed);
+    connect(states->zAxisBtn, &QAbstractButton::clicked, this, &MachinePanelController::zAxisStateBtnPressed);
+}
+
+StateButtonGB *MachinePanelController::stateButtonGB() const
+{
+    return machineControlGroupBox->stateButtonGB;
 }
 
 void MachinePanelController::updateMachineModel(int model)
 {
-    auto *travelSpeedCombo = centralWindow->findChild<QComboBox *>(QStringLiteral("travelSpeedCombo"));
-    if (model == 2 || model == 1) {
-        qDebug() << "MachinePanelController::updateMachineModel" << model;
-        if (travelSpeedCombo)
-            travelSpeedCombo->setCurrentText(model == 2 ? QStringLiteral("100") : QStringLiteral("50"));
+    machineConnectGroupBox->setMachineModel(model);
+    machineDisconnectGroupBox->setMachineModel(model);
+    motorControlGroupBox->zBtn->setEnabled(model != 0);
+
+    MV_QComboBox *travelSpeedCombo = motorControlGroupBox->travelSpeedCombo;
+    QWidget *wifiBtn = centralWindow->pathPlanningWidget->wifiBtn;
+    QWidget *sendToHW = centralWindow->machineRunWidget->sendToHW;
+    switch (model) {
+    case 2:
+        qDebug() << "MachinePanelController::updateMachineModel" << 2;
+        travelSpeedCombo->setEditText(tr("100"));
+        wifiBtn->show();
+        sendToHW->show();
+        stateButtonGB()->show();
+        break;
+    case 1:
+        qDebug() << "MachinePanelController::updateMachineModel" << 1;
+        travelSpeedCombo->setEditText(tr("50"));
+        Q_FALLTHROUGH();
+    case 0:
+        wifiBtn->hide();
+        sendToHW->hide();
+        stateButtonGB()->hide();
+        break;
+    default:
+        break;
     }
-    const bool fullModel = model == 2;
-    if (QWidget *wifiBtn = centralWindow->pathPlanningWidget ? centralWindow->pathPlanningWidget->wifiBtn : nullptr)
-        wifiBtn->setVisible(fullModel);
-    if (QWidget *sendToHW = centralWindow->machineRunWidget ? centralWindow->machineRunWidget->sendToHW : nullptr)
-        sendToHW->setVisible(fullModel);
-    if (auto *stateButtons = centralWindow->findChild<StateButtonGB *>())
-        stateButtons->setVisible(fullModel);
 }
 
-void MachinePanelController::onMachineConnected(MachineModel model)
+void MachinePanelController::onMachineConnected(MachineModel)
 {
-    qDebug() << "MachinePanelController::onMachineConnected" << model;
+    machineConnectGroupBox->hide();
+    machineControlGroupBox->show();
     centralWindow->machineRunWidget->machineConnected = true;
     centralWindow->machineRunWidget->show();
 }
 
 void MachinePanelController::onMachineDisconnected()
 {
-    qDebug() << "MachinePanelController::onMachineDisconnected";
+    machineConnectGroupBox->show();
+    machineControlGroupBox->hide();
     centralWindow->machineRunWidget->machineConnected = false;
     centralWindow->machineRunWidget->hide();
+    // A run cut short by the disconnection leaves no progress behind.
+    machineDisplayGroupBox->hide();
+    centralWindow->progressBarWidget->hide();
+    centralWindow->progressBarWidget->progressBar->setValue(0);
+    runClock.invalidate();
+}
+
+void MachinePanelController::onButtonStateReceived(QString text)
+{
+    qDebug() << "state Received" << text;
+    StateButtonGB *states = stateButtonGB();
+    const struct {
+        QChar letter;
+        QAbstractButton *button;
+    } switches[] = {{QLatin1Char('b'), states->bulbBtn},
+                    {QLatin1Char('c'), states->compressorBtn},
+                    {QLatin1Char('e'), states->exhaustBtn},
+                    {QLatin1Char('z'), states->zAxisBtn}};
+    for (const auto &s : switches) {
+        if (text == QString(s.letter))
+            s.button->setChecked(false);
+        else if (text == QString(s.letter.toUpper()))
+            s.button->setChecked(true);
+    }
+}
+
+void MachinePanelController::pressStateButton(QAbstractButton *button, bool checked, int onCode)
+{
+    button->setChecked(checked);
+    // Each switch has its on code, and the next number switches it off.
+    emit stateButtonChanged(checked ? onCode : onCode + 1);
+}
+
+void MachinePanelController::bulbStateBtnPressed(bool checked)
+{
+    pressStateButton(stateButtonGB()->bulbBtn, checked, 1);
+}
+
+void MachinePanelController::compressorStateBtnPressed(bool checked)
+{
+    pressStateButton(stateButtonGB()->compressorBtn, checked, 3);
+}
+
+void MachinePanelController::exhaustStateBtnPressed(bool checked)
+{
+    pressStateButton(stateButtonGB()->exhaustBtn, checked, 5);
+}
+
+void MachinePanelController::zAxisStateBtnPressed(bool checked)
+{
+    pressStateButton(stateButtonGB()->zAxisBtn, checked, 7);
 }
 
 void MachinePanelController::progressDataReceived(int value)
 {
+    qDebug() << "progress received";
     centralWindow->machineRunWidget->hide();
     if (value <= 100) {
         centralWindow->progressBarWidget->show();
         centralWindow->progressBarWidget->progressBar->setValue(value);
-    } else if (value == 150) {
-        QTimer::singleShot(1000, this, [this] {
-            centralWindow->progressBarWidget->hide();
-            centralWindow->progressBarWidget->progressBar->setValue(0);
-            const bool runOfCurrent = !centralWindowController->runDocument
-                || centralWindowController->runDocument == centralWindowController->currentDocument;
-            centralWindow->machineRunWidget->setVisible(
-                centralWindow->machineRunWidget->machineConnected && runOfCurrent);
-        });
+        // The times of the run on the panel: the clock starts with the run's first report.
+        if (!runClock.isValid())
+            runClock.start();
+        const long elapsed = long(runClock.elapsed());
+        machineDisplayGroupBox->updateRunProgress(value, value, elapsed, elapsed);
+        machineDisplayGroupBox->show();
     }
+    // The machine ends a run with its report of 100; 150 ends one as well.
+    if (value == 100 || value == 150) {
+        runClock.invalidate();
+        QTimer::singleShot(1000, this, &MachinePanelController::endOfRun);
+    }
+}
+
+void MachinePanelController::endOfRun()
+{
+    // A new run may have started within the second.
+    if (runClock.isValid())
+        return;
+    centralWindow->progressBarWidget->hide();
+    centralWindow->progressBarWidget->progressBar->setValue(0);
+    setRunOverlayVisibleForCurrentDocument();
+}
+
+void MachinePanelController::setRunOverlayVisibleForCurrentDocument()
+{
+    Graphics_MachineRunWidget *run = centralWindow->machineRunWidget;
+    if (!run->machineConnected) {
+        run->hide();
+        return;
+    }
+    const Document *running = centralWindowController->runDocument;
+    run->setVisible(!running || running == centralWindowController->currentDocument);
 }

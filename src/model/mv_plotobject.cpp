@@ -88,7 +88,8 @@ QSize MV_PlotObject::thumbnailSizeFor(const QSize &pictureSize, int limit)
 {
     if (pictureSize.width() <= limit && pictureSize.height() <= limit)
         return pictureSize;
-    return pictureSize.scaled(limit, limit, Qt::KeepAspectRatio);
+    // A long thin picture keeps at least one pixel across.
+    return pictureSize.scaled(limit, limit, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
 namespace {

@@ -18,27 +18,28 @@ void MV_PreviewPolygonItem::paint(QPainter *painter, const QStyleOptionGraphicsI
 }
 
 MV_MotionPolygonItem::MV_MotionPolygonItem(const QPolygonF &polygon, QGraphicsItem *parent)
-    : QGraphicsObject(parent), polygon(polygon)
+    : QGraphicsObject(parent), polygon(polygon), rect(polygon.boundingRect())
 {
 }
 
-QRectF MV_MotionPolygonItem::boundingRect() const
+void MV_MotionPolygonItem::addSegment(const Segment &segment)
 {
-    QRectF r = polygon.boundingRect();
-    for (const QLineF &line : lines)
-        r |= QRectF(line.p1(), line.p2()).normalized();
-    return r;
+    prepareGeometryChange();
+    secondSegments.append(segment);
+    rect |= QRectF(segment.line.p1(), segment.line.p2()).normalized();
 }
 
 void MV_MotionPolygonItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
-    QPen pen(Qt::white, 1);
+    painter->save();
+    QPen pen(QBrush(Qt::white), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
     pen.setCosmetic(true);
     painter->setPen(pen);
-    painter->drawPolygon(polygon);
-    for (int i = 0; i < lines.size(); ++i) {
-        pen.setColor(i < lineColors.size() ? lineColors.at(i) : QColor(Qt::white));
+    painter->drawPolygon(polygon, Qt::OddEvenFill);
+    for (const Segment &segment : qAsConst(secondSegments)) {
+        pen.setColor(segment.colour1);
         painter->setPen(pen);
-        painter->drawLine(lines.at(i));
+        painter->drawLine(segment.line);
     }
+    painter->restore();
 }

@@ -1,7 +1,8 @@
 #include "model/plotproperties.h"
 
+#include "model/recordfile.h"
+
 #include <QDebug>
-#include <QFile>
 #include <QGraphicsItem>
 
 PlotPropertiesPtr defaultPlotProperties = PlotPropertiesPtr::create();
@@ -19,18 +20,29 @@ PlotPropertiesPtr readPlotProperties(QDataStream &stream)
     return stream.status() == QDataStream::Ok ? record : PlotPropertiesPtr();
 }
 
+PlotPropertiesPtr readPlotPropertiesFile(const QString &filePath)
+{
+    PlotPropertiesPtr record = copyOfDefaultPlotProperties();
+    if (!readRecordFile(filePath, [&record](QDataStream &in) { in >> *record; }))
+        return PlotPropertiesPtr();
+    return record;
+}
+
+bool writePlotPropertiesFile(const QString &filePath, const PlotProperties &record)
+{
+    return writeRecordFile(filePath, [&record](QDataStream &out) { out << record; });
+}
+
 bool loadDefaultPlotProperties(const QString &filePath)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QDataStream in(&file);
-    PlotPropertiesPtr record = readPlotProperties(in);
+    PlotPropertiesPtr record = readPlotPropertiesFile(filePath);
     if (!record) {
         // A damaged preset file must not give every new object zero speeds and powers.
         qWarning() << "loadDefaultPlotProperties: unreadable preset file" << filePath;
         return false;
     }
+    // The preset list finds the default by this name.
+    record->name = QStringLiteral("Default");
     defaultPlotProperties = record;
     return true;
 }

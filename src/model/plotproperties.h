@@ -4,6 +4,8 @@
 // merge of the records of a multi-selection.
 #include <QDataStream>
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QRectF>
 #include <QSharedPointer>
 #include <QString>
@@ -46,6 +48,10 @@ struct PlotProperties
     QString name = QStringLiteral("Default");
     InfillProperties infill;
     OutlineProperties outline;
+    // The one object for which a field edit of the settings panel made this record ("Custom");
+    // that object's later edits write into it in place. Null for every shared record (presets,
+    // the default, records read from files). Not part of the stored record or of equality.
+    QPointer<QObject> privateOwner;
 
     bool operator==(const PlotProperties &o) const
     {
@@ -70,9 +76,16 @@ PlotPropertiesPtr copyOfDefaultPlotProperties();
 // outline) into a new copy of the default record; null when the stream fails.
 PlotPropertiesPtr readPlotProperties(QDataStream &stream);
 
+// Reads a preset file (one whole record and nothing after it) into a new copy of
+// the default record; null when the file is missing, short or damaged.
+PlotPropertiesPtr readPlotPropertiesFile(const QString &filePath);
+// Writes a preset file without ever leaving a half-written one; false on failure.
+bool writePlotPropertiesFile(const QString &filePath, const PlotProperties &record);
+
 // The preset list's start-up step: when the preset file at `filePath`
-// ("savedPlotProperties/Default.vtp") reads completely, its record becomes the
-// default record. Returns whether it did; otherwise the default stays as it was.
+// ("savedPlotProperties/Default.vtp") reads completely, its record, named
+// "Default" whatever name the file stores, becomes the default record. Returns
+// whether it did; otherwise the default stays as it was.
 bool loadDefaultPlotProperties(const QString &filePath);
 
 // Mixed-value markers of the merge.

@@ -2,6 +2,12 @@
 
 #include "model/mv_plotobject.h"
 #include "model/mv_qgraphicsscene.h"
+#include "model/mv_textitem.h"
+
+#include <QDebug>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace {
 
@@ -270,4 +276,101 @@ void AlignCommand::undo()
             items.at(i)->setTransform(previousTransforms.at(i));
     }
     scene->update();
+}
+
+// ---- text format -------------------------------------------------------------------
+
+TextFormatCommand::Formats TextFormatCommand::formatsOf(const MV_TextItem *item)
+{
+    Formats formats;
+    if (!item || !item->textItem)
+        return formats;
+    const QTextDocument *document = item->textItem->document();
+    formats.plainText = document->toPlainText();
+    formats.textWidth = item->textItem->textWidth();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        formats.blockFormats << block.blockFormat();
+        formats.blockCharFormats << block.charFormat();
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            formats.fragmentStarts << fragment.position();
+            formats.fragmentLengths << fragment.length();
+            formats.fragmentFormats << fragment.charFormat();
+        }
+    }
+    return formats;
+}
+
+TextFormatCommand::TextFormatCommand(const QList<MV_TextItem *> &items, const QList<Formats> &before,
+                                     const QList<Formats> &after, bool sizeChange)
+    : before(before), after(after), sizeChange(sizeChange)
+{
+    for (MV_TextItem *item : items)
+        this->items.append(item);
+    setText(QStringLiteral("Format Text"));
+}
+
+int TextFormatCommand::id() const
+{
+    return 0x7466;
+}
+
+bool TextFormatCommand::mergeWith(const QUndoCommand *other)
+{
+    const auto *next = static_cast<const TextFormatCommand *>(other);
+    if (!sizeChange || !next->sizeChange || next->items != items)
+        return false;
+    after = next->after;
+    return true;
+}
+
+void TextFormatCommand::apply(const QList<Formats> &from, const QList<Formats> &to)
+{
+    for (int i = 0; i < items.size(); ++i) {
+        MV_TextItem *item = items.at(i);
+        if (!item || !item->textItem)
+            continue;
+        QTextDocument *document = item->textItem->document();
+        const Formats &target = to.at(i);
+        if (document->toPlainText() != from.at(i).plainText
+            || document->blockCount() != target.blockFormats.size()) {
+            qDebug() << "TextFormatCommand: the text of" << item->name << "was edited since; left as it is";
+            continue;
+        }
+        item->textGeometryChanged();
+        QTextCursor cursor(document);
+        cursor.beginEditBlock();
+        int index = 0;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next(), ++index) {
+            cursor.setPosition(block.position());
+            cursor.setBlockFormat(target.blockFormats.at(index));
+            cursor.setBlockCharFormat(target.blockCharFormats.at(index));
+        }
+        for (int f = 0; f < target.fragmentStarts.size(); ++f) {
+            cursor.setPosition(target.fragmentStarts.at(f));
+            cursor.setPosition(target.fragmentStarts.at(f) + target.fragmentLengths.at(f),
+                               QTextCursor::KeepAnchor);
+            cursor.setCharFormat(target.fragmentFormats.at(f));
+        }
+        cursor.endEditBlock();
+        item->textItem->setTextWidth(target.textWidth);
+        item->textItem->update();
+    }
+}
+
+void TextFormatCommand::undo()
+{
+    apply(after, before);
+    applied = false;
+}
+
+void TextFormatCommand::redo()
+{
+    // The first push finds the change made.
+    if (applied)
+        return;
+    apply(before, after);
+    applied = true;
 }

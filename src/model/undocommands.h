@@ -6,11 +6,15 @@
 #include <QList>
 #include <QPointer>
 #include <QRectF>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
 #include <QTransform>
 #include <QUndoCommand>
+#include <QVector>
 
 class MV_PlotObject;
 class MV_QGraphicsScene;
+class MV_TextItem;
 class QGraphicsItem;
 
 // "Image", "Drawing", "Text" or "Group" by type id; empty for any other item.
@@ -100,4 +104,42 @@ public:
     QList<QTransform> baseTransforms;
     // Each object's transform just before the alignment, restored by undo.
     QList<QTransform> previousTransforms;
+};
+
+// A format change of text objects, already made when the command is pushed: each object's
+// paragraph and character formats and its text width, before and after. Undo and redo set those
+// formats again, exactly, on the same text; an object whose text was edited since is left as it
+// is, so that no typing is lost. Consecutive font size changes of the same objects (one per
+// keystroke in the size field) merge into one step.
+class TextFormatCommand : public QUndoCommand
+{
+public:
+    struct Formats
+    {
+        QString plainText;
+        QVector<QTextBlockFormat> blockFormats;
+        QVector<QTextCharFormat> blockCharFormats;
+        // Each fragment's start, length and format.
+        QVector<int> fragmentStarts;
+        QVector<int> fragmentLengths;
+        QVector<QTextCharFormat> fragmentFormats;
+        qreal textWidth = -1;
+    };
+    static Formats formatsOf(const MV_TextItem *item);
+
+    TextFormatCommand(const QList<MV_TextItem *> &items, const QList<Formats> &before,
+                      const QList<Formats> &after, bool sizeChange);
+    int id() const override;
+    bool mergeWith(const QUndoCommand *other) override;
+    void undo() override;
+    void redo() override;
+
+private:
+    void apply(const QList<Formats> &from, const QList<Formats> &to);
+
+    QList<QPointer<MV_TextItem>> items;
+    QList<Formats> before;
+    QList<Formats> after;
+    bool sizeChange = false;
+    bool applied = true;
 };

@@ -182,11 +182,16 @@ CornerParams CornerTransition::currentParams() const
 void CornerTransition::restoreInitialParams()
 {
     // The first and the last point have no recorded blend: they stay collapsed.
+    restoreParams(initialParams);
+}
+
+void CornerTransition::restoreParams(const CornerParams &p)
+{
     if (!isInner()) {
         collapseToPoint();
         return;
     }
-    assignRecord(*this, initialParams);
+    assignRecord(*this, p);
     updateCornerPoints();
 }
 

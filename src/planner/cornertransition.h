@@ -32,6 +32,8 @@ public:
     // Writes the parameters to the debug log.
     void cornerParams() const;
     void restoreInitialParams();
+    // Takes the parameters of a record (of this corner) and moves the blend points.
+    void restoreParams(const CornerParams &p);
     void updateCornerPoints();
     void updateBoundaryStates();
     void collapseToPoint();

@@ -1,5 +1,6 @@
 #include "planner/linetransition.h"
 
+#include "planner/linephases.h"
 #include "planner/plannerlog.h"
 #include "planner/tolerance.h"
 
@@ -57,30 +58,18 @@ void LineTransition::logPlan() const
 
 void LineTransition::takeSpeedUp(const ThreeSegmentParams &r)
 {
-    T1 = r.t1;
-    T2 = r.t2;
-    T3 = r.t3;
-    A = r.peakAcc;
-    JA = r.jerk1;
+    linePhases::takeSpeedUp(*this, r);
 }
 
 void LineTransition::clearDurations()
 {
-    T1 = T2 = T3 = T4 = T5 = T6 = T7 = 0;
+    linePhases::clearDurations(*this);
 }
 
 void LineTransition::updateBoundaryConditions()
 {
-    F = vMax;
-    Llk = Vck = Vck1 = Ack = Ack1 = A = D = JA = JD = 0;
-    clearDurations();
+    linePhases::loadBoundary(*this, vMax);
     Llk = cornerlessLine->length();
-    Vck = previousCorner->Vc;
-    Ack = previousCorner->Ac;
-    Lck = previousCorner->Lc;
-    Vck1 = nextCorner->Vc;
-    Ack1 = -nextCorner->Ac;
-    Lck1 = nextCorner->Lc;
     qCDebug(plannerLog)
         << "------------------>updateBoundaryConditions::  << Vck << Vck1 << Ack << Ack1 << Jmax << Lck << Lck1 << Llk : "
         << Vck << Vck1 << Ack << Ack1 << jMax << Lck << Lck1 << Llk;
@@ -120,48 +109,17 @@ void LineTransition::rescaleCorner(CornerTransition *corner, double alpha)
 
 bool LineTransition::updateTimeIntervalsOnce()
 {
-    clearDurations();
-    // The slow-down's first attempt uses the values this call began with.
-    const double F0 = F, Vck10 = Vck1, Ack10 = Ack1;
-
-    ThreeSegmentParams r1 = solve(Vck, Ack, F, 0);
-    if (!isFeasible(r1)) {
-        rescaleCorner(previousCorner, std::sqrt(vMax / (Vck + Ack * std::abs(Ack) / (2 * jMax))));
+    auto rescale = [this](bool previous, double alpha) {
+        rescaleCorner(previous ? previousCorner : nextCorner, alpha);
         updateBoundaryConditions();
-        r1 = solve(Vck, Ack, F, 0);
-    }
-    ThreeSegmentParams r2 = solve(F0, 0, Vck10, Ack10);
-    if (!isFeasible(r2)) {
-        rescaleCorner(nextCorner, std::sqrt(vMax / (Vck1 - Ack1 * std::abs(Ack1) / (2 * jMax))));
-        updateBoundaryConditions();
-        r2 = solve(F, 0, Vck1, Ack1);
-    }
-    const double S = r1.distance + r2.distance;
-    qCDebug(plannerLog) << "r1:" << r1.t1 << r1.t2 << r1.t3 << r1.peakAcc << r1.jerk1 << r1.distance;
-    qCDebug(plannerLog) << "r2:" << r2.t1 << r2.t2 << r2.t3 << r2.peakAcc << r2.jerk1 << r2.distance;
-    qCDebug(plannerLog) << "updateTimeIntervalsOnce::Cross Check:: " << S << Llk << Llk - S << (Llk - S) / F;
-
-    if (isAlmostZero(Llk - S, 1e-5)) {
-        T4 = 0;
-    } else {
-        T4 = (Llk - S) / F;
-        if (T4 < 0)
-            return false;
-    }
-    // A ramp that is not feasible leaves its durations 0 rather than -1.
-    if (!isFeasible(r1) || !isFeasible(r2))
-        return false;
-    takeSpeedUp(r1);
-    T5 = r2.t1;
-    T6 = r2.t2;
-    T7 = r2.t3;
-    D = r2.peakAcc;
-    JD = r2.jerk1;
-    for (double *t : {&T1, &T2, &T3, &T4, &T5, &T6, &T7}) {
-        if (isAlmostZero(*t, 1e-8))
-            *t = 0;
-    }
-    return T1 >= 0 && T2 >= 0 && T3 >= 0 && T4 >= 0 && T5 >= 0 && T6 >= 0 && T7 >= 0;
+    };
+    auto logRamps = [this](const ThreeSegmentParams &r1, const ThreeSegmentParams &r2) {
+        const double S = r1.distance + r2.distance;
+        qCDebug(plannerLog) << "r1:" << r1.t1 << r1.t2 << r1.t3 << r1.peakAcc << r1.jerk1 << r1.distance;
+        qCDebug(plannerLog) << "r2:" << r2.t1 << r2.t2 << r2.t3 << r2.peakAcc << r2.jerk1 << r2.distance;
+        qCDebug(plannerLog) << "updateTimeIntervalsOnce::Cross Check:: " << S << Llk << Llk - S << (Llk - S) / F;
+    };
+    return linePhases::planSevenPhases(*this, {vMax, aMax, jMax}, &LineTransition::solve, rescale, logRamps);
 }
 
 bool LineTransition::updateTimeIntervals()
@@ -205,36 +163,10 @@ bool LineTransition::searchCruiseSpeed()
         }
         return valid;
     };
-    // Each stage ends when the cruise time starts shrinking again.
-    double previousT4 = -100000;
-    for (int n = 49; n >= 1; --n) {
-        if (tryCruise(n / 50.0 * vMax))
-            return true;
-        if (T4 < previousT4)
-            break;
-        previousT4 = T4;
-    }
-    qCDebug(plannerLog) << "---------------------------------------------\n" << F;
-
-    const struct
-    {
-        double above;
-        double step;
-    } stages[] = {{0.04 * vMax, 0.1}, {0.2, 0.01}, {0.2, 0.0001}};
-    double largestT4 = -100000;
-    for (const auto &stage : stages) {
-        const double Fs = F;
-        previousT4 = -100000;
-        largestT4 = -100000;
-        for (double f = Fs + stage.above; f >= Fs; f -= stage.step) {
-            if (tryCruise(f))
-                return true;
-            largestT4 = std::max(largestT4, T4);
-            if (T4 < previousT4)
-                break;
-            previousT4 = T4;
-        }
-    }
+    const linePhases::CruiseStage stages[3] = {{0.04 * vMax, 0.1, 0, true}, {0.2, 0.01, 0, true}, {0.2, 0.0001, 0, true}};
+    double largestT4 = 0;
+    if (linePhases::searchCruise(vMax, stages, tryCruise, [this] { return T4; }, [this] { return F; }, &largestT4))
+        return true;
     qCDebug(plannerLog) << "\n\n\n"
                         << "ERROR:: Missed to find the Fnew. Current T4:" << largestT4 << "\n\n\n";
     return false;
@@ -264,23 +196,15 @@ void LineTransition::sampleMotionStates()
 
     const double durations[7] = {T1, T2, T3, T4, T5, T6, T7};
     const double jerks[7] = {JA, 0, -JA, 0, JD, 0, -JD};
-    for (int phase = 0; phase < 7; ++phase) {
-        const double Ti = durations[phase];
-        if (isAlmostZero(Ti, 1e-8))
-            continue;
-        const MotionState ref = motionStates.last();
-        const double jx = jerks[phase] * direction.x(), jy = jerks[phase] * direction.y();
-        const bool cruise = phase == 3;
-        const int firstK = phase == 0 ? 1 : 0;
-        const int lastK = cruise ? 1 : 50;
-        for (int k = firstK; k <= lastK; ++k) {
-            const double dt = cruise ? k * Ti : k / 50.0 * Ti;
-            const double h2 = dt * dt / 2, h3 = dt * dt * dt / 6;
-            motionStates.append({dt, ref.transitionTime + dt, ref.Px + ref.Vx * dt + ref.Ax * h2 + jx * h3,
-                                 ref.Py + ref.Vy * dt + ref.Ay * h2 + jy * h3, ref.Vx + ref.Ax * dt + jx * h2,
-                                 ref.Vy + ref.Ay * dt + jy * h2, ref.Ax + jx * dt, ref.Ay + jy * dt, jx, jy});
-        }
-    }
+    linePhases::appendPhaseSamples(
+        durations, jerks, direction.x(), direction.y(), 50,
+        [this] {
+            const MotionState &s = motionStates.last();
+            return linePhases::PhaseState{s.Px, s.Py, s.Vx, s.Vy, s.Ax, s.Ay, s.Jx, s.Jy, s.transitionTime};
+        },
+        [this](double dt, const linePhases::PhaseState &p) {
+            motionStates.append({dt, p.time, p.px, p.py, p.vx, p.vy, p.ax, p.ay, p.jx, p.jy});
+        });
 
     logPlan();
     const MotionState &last = motionStates.last();
@@ -324,11 +248,7 @@ bool LineTransition::planRamp(bool start)
         takeSpeedUp(r);
         qCDebug(plannerLog) << "LineTransition::updateStartTimes" << T1 << T2 << T3 << A << JA;
     } else {
-        T5 = r.t1;
-        T6 = r.t2;
-        T7 = r.t3;
-        D = r.peakAcc;
-        JD = r.jerk1;
+        linePhases::takeSlowDown(*this, r);
         qCDebug(plannerLog) << "LineTransition::updateEndTimes" << T5 << T6 << T7 << D << JD;
     }
     return true;

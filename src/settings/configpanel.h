@@ -1,38 +1,84 @@
 #pragma once
+// The machine configuration page and the advance configuration window, with their controllers.
+#include "machine/machinestatus.h"
+#include "settings/configrecords.h"
+
 #include <QGroupBox>
+#include <QList>
 #include <QObject>
 #include <QScrollArea>
 #include <QString>
 
-class QDataStream;
-
 class MainToolsTopFrame;
+class MainWindow;
+class MV_QComboBox;
+class MV_QToolButton;
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
 class TopPanelController;
 
-// The record of the machine configuration page, stored in "configProperties.txt".
-struct ConfigProperties
-{
-    QString machineModel;
-    double machineSpeed = 0;
-    double laserPower = 0;
-    double engravingSpeed = 0;
-    double cuttingSpeed = 0;
-    double reverseOffset = 0;
-};
-
-QDataStream &operator<<(QDataStream &stream, const ConfigProperties &config);
-QDataStream &operator>>(QDataStream &stream, ConfigProperties &config);
-
-// Machine model index of a model name: "Vantrel Basic" 0, "Vantrel Plus" 1, "Vantrel Pro" 2;
-// every other name, the empty one included, 0.
-int machineModelIndexOfName(const QString &name);
-
-// The machine configuration page, a dialog held by the main tools frame.
+// The machine configuration page, a dialog window held by the main tools frame: the machine
+// model and five machine numbers.
 class ConfigGroupBox : public QGroupBox
 {
     Q_OBJECT
 public:
     explicit ConfigGroupBox(QWidget *parent = nullptr);
+    void buildUi();
+    // Creates the folder "savedConfigProperties" in the working directory when it is missing.
+    void ensureConfigFolder();
+    ConfigProperties getCurrentConfigProperties() const;
+    void setCurrentConfigProperties(const ConfigProperties &config);
+    // The number fields as the page was built (shown when nothing is stored).
+    void showStartValues();
+
+    MV_QComboBox *machineModelComboBox = nullptr;
+    MV_QComboBox *machineSpeedComboBox = nullptr;
+    MV_QComboBox *machinePowerComboBox = nullptr;
+    MV_QComboBox *engravingSpeedComboBox = nullptr;
+    MV_QComboBox *cuttingSpeedComboBox = nullptr;
+    QLineEdit *reverseOffsetEdit = nullptr;
+    MV_QToolButton *updateConfigBtn = nullptr;
+    MV_QToolButton *cancelConfigBtn = nullptr;
+    MV_QToolButton *advanceConfigTabBtn = nullptr;
+
+signals:
+    void closeConfigPage();
+    void updateConfigSignal();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+};
+
+// The page of the advance configuration window: 23 machine parameters.
+class AdvanceConfigGroupBox : public QGroupBox
+{
+    Q_OBJECT
+public:
+    explicit AdvanceConfigGroupBox(QWidget *parent = nullptr);
+    void buildUi();
+    void setAdvConfigProps(const AdvanceConfigProperties &config);
+    AdvanceConfigProperties getAdvConfigProps() const;
+    // The number fields as the page was built (shown when nothing is stored).
+    void showStartValues();
+
+    // Rows 1 and 3 to 14, in row order.
+    QList<MV_QComboBox *> comboBoxes;
+    QRadioButton *redRadioButton = nullptr;
+    QRadioButton *blueRadioButton = nullptr;
+    // Rows 15 to 23, in row order.
+    QList<QLineEdit *> lineEdits;
+    MV_QToolButton *updateConfigBtn = nullptr;
+    MV_QToolButton *cancelConfigBtn = nullptr;
+
+    // The largest value each combo and each line edit takes, in the lists' order.
+    static QList<double> comboCaps();
+    static QList<double> lineEditCaps();
+
+signals:
+    void closeAdvanceConfigPage();
+    void updateAdvanceConfigSignal();
 };
 
 // The advance configuration window, held by the main tools frame.
@@ -41,32 +87,70 @@ class AdvanceConfigScrollArea : public QScrollArea
     Q_OBJECT
 public:
     explicit AdvanceConfigScrollArea(QWidget *parent = nullptr);
+    void buildUi();
+
+    AdvanceConfigGroupBox *advanceConfigGroupBox = nullptr;
+
+signals:
+    void closeAdvanceConfigPage();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 };
+
+// Caps a typed value: when `text` reads as a number above `maxValue`, the field shows `maxValue`
+// with `decimals` decimals instead. Returns whether it capped.
+bool capComboText(QComboBox *combo, const QString &text, double maxValue, int decimals);
+bool capLineEditText(QLineEdit *edit, double maxValue, int decimals);
 
 class ConfigPanelController : public QObject
 {
     Q_OBJECT
 public:
-    ConfigPanelController(TopPanelController *parent, MainToolsTopFrame *frame);
+    ConfigPanelController(TopPanelController *parent, MainWindow *mainWindow, MainToolsTopFrame *frame);
+    void setupConnections();
 
     TopPanelController *topPanelController = nullptr;
+    MainWindow *mainWindow = nullptr;
     MainToolsTopFrame *mainToolsTopFrame = nullptr;
+
 signals:
     void machineModelStored(QString a);
+    void machineModelIndexChanged(MachineModel currentMachineModelIndex);
 
 public slots:
     void performConfigPanelAction();
+    void updateMachineModel(MachineModel currentMachineModel);
+    // Reads "configProperties.txt" and shows it; a stored model is applied to the machine and
+    // both model combos. Without a stored record the page shows its start values and the model
+    // in force.
     ConfigProperties readConfigPropertiesFromFile();
+    void validateComboBoxInput(QComboBox *senderComboBox, QString inputText, int maxValue);
+
+private slots:
+    void discardConfigPanel();
+    void updateConfig();
 };
 
 class AdvanceConfigPanelController : public QObject
 {
     Q_OBJECT
 public:
-    AdvanceConfigPanelController(TopPanelController *parent, MainToolsTopFrame *frame);
+    AdvanceConfigPanelController(TopPanelController *parent, MainWindow *mainWindow, MainToolsTopFrame *frame,
+                                 AdvanceConfigGroupBox *groupBox);
+    void setupConnections();
 
     TopPanelController *topPanelController = nullptr;
+    MainWindow *mainWindow = nullptr;
     MainToolsTopFrame *mainToolsTopFrame = nullptr;
+    AdvanceConfigGroupBox *advanceConfigGroupBox = nullptr;
+
 public slots:
     void performAdvanceConfigPanelAction();
+    void validateLineEditInput(QLineEdit *senderLineEdit, double maxValue);
+    void validateComboBoxInput(QComboBox *senderComboBox, QString inputText, double maxValue);
+
+private slots:
+    void discardAdvanceConfigPanel();
+    void updateAdvanceConfig();
 };

@@ -1,11 +1,25 @@
 #pragma once
+#include "model/plotproperties.h"
+
+#include <QList>
 #include <QObject>
+#include <QString>
+#include <functional>
 
+class CentralWindow;
 class CentralWindowController;
-struct PlotProperties;
-class SettingsScrollArea;
+class InfillPropertiesGroupBox;
+class MainWindow;
+class OutlinePropertiesGroupBox;
+class PropertiesFileGBController;
+class PropertiesFileGroupBox;
+class PropertiesGroupBox;
+class QComboBox;
 
-// Controller of the laser settings panel of the selected objects.
+// Binds the laser settings panel to the records of the objects selected in the current
+// document: shows their merged settings, writes edited fields into each object's own "Custom"
+// record, points the selection at a chosen or saved preset, and relays the run polygon mode.
+// Edits change the records at once, without the undo stack; the next run reads them.
 class SettingsPanelController : public QObject
 {
     Q_OBJECT
@@ -13,10 +27,60 @@ public:
     explicit SettingsPanelController(CentralWindowController *parent);
 
     CentralWindowController *centralWindowController = nullptr;
-    SettingsScrollArea *settingsScrollArea = nullptr;
+    MainWindow *mainWindow = nullptr;
+    CentralWindow *centralWindow = nullptr;
+    PropertiesGroupBox *propertiesGroupBox = nullptr;
+    PropertiesFileGroupBox *propertiesFileGroupBox = nullptr;
+    InfillPropertiesGroupBox *infillPropertiesGroupBox = nullptr;
+    OutlinePropertiesGroupBox *outlinePropertiesGroupBox = nullptr;
+    PropertiesFileGBController *propertiesFileGBController = nullptr;
+
+    // Whether the object's record is the private "Custom" record that a field edit made for it.
+    static bool hasPrivateRecord(const QObject *object, const PlotProperties *record);
 
 public slots:
-    // Shows the record's values in the infill and outline fields without running the fields'
-    // change handlers; mixed values show as empty fields. Nothing is written into the record.
+    void runPolygonModeChanged(const QString &propStr);
+    void updateInfillProps(InfillProperties props);
+    void updateOutlineProps(OutlineProperties props);
+    // Shows the record's values without running the fields' handlers; writes no record.
     void updatePlotPropertiesFromScene(PlotProperties *props);
+    // Points the selected objects at a preset record and shows it.
+    void updatePlotPropertiesToScene(PlotPropertiesPtr props);
+    void on_PlotProperty_Changed(PlotPropertiesPtr plotProps);
+
+    void on_Infill_EngravingSpeed_Changed(const QString &propStr);
+    void on_Infill_TravelSpeed_Changed(const QString &propStr);
+    void on_Infill_MaxLaserPower_Changed(const QString &propStr);
+    void on_Infill_Frequency_Changed(const QString &propStr);
+    void on_Infill_PulsePerPixel_Changed(const QString &propStr);
+    void on_Infill_DPI_Changed(const QString &propStr);
+    void on_Infill_DrawPatternIndex_Changed(int index);
+    void on_Infill_RevOffset_Changed(const QString &propStr);
+    void on_Infill_EndToEnd_Changed(int state);
+    void on_Infill_BandSelection_Changed(int state);
+    void on_Outline_CuttingSpeed_Changed(const QString &propStr);
+    void on_Outline_TravelSpeed_Changed(const QString &propStr);
+    void on_Outline_MaxLaserPower_Changed(const QString &propStr);
+    void on_Outline_MinLaserPower_Changed(const QString &propStr);
+    void on_Outline_Frequency_Changed(const QString &propStr);
+    void on_Outline_NoOfPass_Changed(const QString &propStr);
+    void on_Outline_ZDistance_Changed(const QString &propStr);
+
+private:
+    void connectInfillSlots();
+    void disconnectInfillSlots();
+    void connectOutlineSlots();
+    void disconnectOutlineSlots();
+    QMetaObject::Connection connectText(QComboBox *combo, void (SettingsPanelController::*slot)(const QString &));
+    void dropConnections(QList<QMetaObject::Connection> &connections);
+    // Writes one field into the record of every selected object, first giving each object its
+    // own "Custom" copy; then shows "Custom" in the presets combo.
+    void editSelectedRecords(const std::function<void(PlotProperties &)> &write);
+    // The run order flag and the check marks of the "&Mode" menu.
+    void setRunPolygonMode(bool distance);
+    // The current document's content changed outside its undo stack.
+    void markCurrentDocumentModified();
+
+    QList<QMetaObject::Connection> infillConnections;
+    QList<QMetaObject::Connection> outlineConnections;
 };

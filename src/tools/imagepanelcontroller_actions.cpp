@@ -1,4 +1,4 @@
-// The Image menu's in-place actions and the canvas context menu's Group and Un-Group.
+// The canvas context menu's Group and Un-Group.
 #include "tools/toolpanelcontrollers.h"
 
 #include "app/mainmenu.h"
@@ -40,43 +40,6 @@ MV_QGraphicsScene *ImagePanelController::currentScene() const
 {
     CentralWindowController *central = topPanelController->mainWindowController->centralWindowController;
     return central ? central->currentScene : nullptr;
-}
-
-void ImagePanelController::performImageAction()
-{
-    MV_QGraphicsScene *scene = currentScene();
-    ImageMenu *menu = mainWindow->mainMenu->imageMenu;
-    QObject *action = sender();
-    if (!scene)
-        return;
-    const bool invert = action == menu->imageInvertAction;
-    const bool restore = action == menu->imageRestoreAction;
-    if (!invert && !restore) {
-        qDebug() << "ImagePanelController::performImageAction: no tool for" << action;
-        return;
-    }
-    for (QGraphicsItem *item : qAsConst(scene->selectionList)) {
-        if (item->type() != ItemType::Image)
-            continue;
-        auto *image = static_cast<MV_ImageItem *>(item);
-        if (invert)
-            image->currentImage.invertPixels();
-        else
-            image->currentImage = image->sourceImage.convertToFormat(QImage::Format_Grayscale8);
-        image->showImage(image->currentImage);
-        image->updateThumbnails();
-    }
-    scene->refreshSelection();
-}
-
-void ImagePanelController::addImageTraceItems()
-{
-    qDebug() << "ImagePanelController::addImageTraceItems: tracing is not available";
-}
-
-void ImageDitherPanelController::performDitheringAction()
-{
-    qDebug() << "ImageDitherPanelController::performDitheringAction: dithering is not available";
 }
 
 void ImagePanelController::performGroupAction()
@@ -206,6 +169,9 @@ void ImagePanelController::unGroupProcess(QList<QGraphicsItem *> items)
 {
     qRegisterMetaType<QList<MV_PlotObject *>>("QList<MV_PlotObject *>");
     auto *thread = new UnGroupThread(items);
+    // Called on its own, the copies go to the document that is current now.
+    if (!nextUnGroup.scene)
+        nextUnGroup.scene = currentScene();
     pendingUnGroups.insert(thread, nextUnGroup);
     nextUnGroup = PendingUnGroup();
     connect(thread, &UnGroupThread::resultReady, this, &ImagePanelController::handleUnGroupResult);

@@ -7,6 +7,7 @@
 #include "widgets/mv_qtoolbutton.h"
 #include "widgets/windowbuttonswidget.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -82,6 +83,8 @@ void MainToolsTopFrame::buildUi()
     add(addSortBtn);
 
     configGroupBox = new ConfigGroupBox(this);
+    configGroupBox->buildUi();
+    configGroupBox->ensureConfigFolder();
     configGroupBox->setFixedSize(500, 440);
     configGroupBox->setEnabled(true);
     configGroupBox->setWindowTitle("Machine Configurations");
@@ -93,14 +96,12 @@ void MainToolsTopFrame::buildUi()
 void MainToolsTopFrame::createAdvanceConfigWindow()
 {
     advanceConfigScrollArea = new AdvanceConfigScrollArea(this);
+    advanceConfigScrollArea->buildUi();
+    advanceConfigScrollArea->setFixedSize(610, 420);
+    advanceConfigScrollArea->setWindowTitle("Advance Configurations");
     advanceConfigScrollArea->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
                                             | Qt::WindowCloseButtonHint);
     advanceConfigScrollArea->hide();
-}
-
-ImageToolsTopFrame::ImageToolsTopFrame(QWidget *parent)
-    : QFrame(parent)
-{
 }
 
 TextToolsTopFrame::TextToolsTopFrame(QWidget *parent)
@@ -115,13 +116,35 @@ StackedToolsWidget::StackedToolsWidget(QWidget *parent)
     mainToolsTopFrame->buildUi();
     mainToolsTopFrame->createAdvanceConfigWindow();
     imageToolsTopFrame = new ImageToolsTopFrame(this);
+    imageToolsTopFrame->buildUi();
     vectorToolsTopFrame = new VectorToolsTopFrame(this);
     vectorToolsTopFrame->buildUi();
     textToolsTopFrame = new TextToolsTopFrame(this);
+    textToolsTopFrame->buildUi();
+    // The image and vector pages each keep an exclusive group, empty so far, for tools whose
+    // second click switches them off.
+    uncheckOnSecondClick(imageToolsTopFrame->imageButtonGroup, &imageToolsTopFrame->rememberedButton);
+    uncheckOnSecondClick(vectorToolsTopFrame->toolButtonGroup, &vectorToolsTopFrame->lastCheckedButton);
     addWidget(mainToolsTopFrame);
     addWidget(imageToolsTopFrame);
     addWidget(vectorToolsTopFrame);
     addWidget(textToolsTopFrame);
+}
+
+void StackedToolsWidget::uncheckOnSecondClick(QButtonGroup *group, QAbstractButton **remembered)
+{
+    if (!group || !remembered)
+        return;
+    connect(group, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonPressed), group,
+            [group, remembered](QAbstractButton *) { *remembered = group->checkedButton(); });
+    connect(group, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), group,
+            [group, remembered](QAbstractButton *button) {
+                if (button != *remembered)
+                    return;
+                group->setExclusive(false);
+                button->setChecked(false);
+                group->setExclusive(true);
+            });
 }
 
 TopPanel::TopPanel(QWidget *parent)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QObject>
 
 class AdvanceConfigPanelController;
@@ -7,6 +8,9 @@ class ImageDitherPanelController;
 class ImagePanelController;
 class MainWindow;
 class MainWindowController;
+class MV_QToolButton;
+class QAction;
+class QWidget;
 class TextPanelController;
 class TopPanel;
 class VectorPanelController;
@@ -28,6 +32,17 @@ public:
     TextPanelController *textPanelController = nullptr;
     ConfigPanelController *configPanelController = nullptr;
     AdvanceConfigPanelController *advanceConfigPanelController = nullptr;
+
+    // A tool button of a frame (or of the configuration page) and the menu action it is bound to:
+    // a click on the button triggers the action, and the button shows the action's tip,
+    // checkability, checked and enabled state.
+    struct ToolBinding
+    {
+        const char *buttonName;
+        MV_QToolButton *button;
+        QAction *action;
+    };
+    QList<ToolBinding> toolBindings() const;
 
 private:
     void bindToolButtons();

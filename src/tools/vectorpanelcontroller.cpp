@@ -3,6 +3,7 @@
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
 #include "app/mainwindowcontroller.h"
+#include "app/prompt.h"
 #include "job/centralwindowcontroller.h"
 #include "job/pathflattening.h"
 #include "job/polygonsthread.h"
@@ -11,9 +12,11 @@
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "tools/polygonclipper.h"
+#include "tools/polygonnesting.h"
 #include "tools/polygonthread.h"
 #include "tools/toppanelcontroller.h"
 #include "tools/vectormenu.h"
+#include "tools/vectornestinggroupbox.h"
 #include "tools/vectoroffsetgroupbox.h"
 #include "tools/vectortoolstopframe.h"
 #include "widgets/mv_qaction.h"
@@ -24,6 +27,8 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFutureWatcher>
+#include <QGraphicsPolygonItem>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
@@ -60,7 +65,9 @@ VectorPanelController::VectorPanelController(TopPanelController *parent, VectorT
 
 VectorPanelController::~VectorPanelController()
 {
-    // A preview fetch still running in the pool must not outlive the controller that reads it.
+    // A preview fetch or a nesting search still running in the pool must not outlive the
+    // controller that reads it; a search is told to stop first, so closing does not wait for it.
+    nestingCancel->store(true);
     for (QFutureWatcherBase *watcher : findChildren<QFutureWatcherBase *>(QString(), Qt::FindDirectChildrenOnly))
         watcher->waitForFinished();
     delete processingBox;
@@ -76,6 +83,14 @@ void VectorPanelController::connectWidgets()
     connect(offsetBox->cancelBtn, &QToolButton::clicked, this, &VectorPanelController::discardVectorOffset);
     connect(offsetBox, &VectorOffsetGroupBox::closeRequested, this, &VectorPanelController::discardVectorOffset);
     offsetBox->blockSignals(true);
+
+    VectorNestingGroupBox *nestingBox = vectorToolsTopFrame->vectorNestingGroupBox;
+    connect(vectorToolsTopFrame->fillModeGroup, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
+            QOverload<QAbstractButton *>::of(&VectorPanelController::updateFillState));
+    connect(nestingBox->okBtn, &QToolButton::clicked, this, &VectorPanelController::performNesting);
+    connect(nestingBox->cancelBtn, &QToolButton::clicked, this, &VectorPanelController::discardVectorNesting);
+    connect(nestingBox, &VectorNestingGroupBox::closeRequested, this, &VectorPanelController::discardVectorNesting);
+    nestingBox->blockSignals(true);
 }
 
 MV_QGraphicsScene *VectorPanelController::currentScene() const
@@ -133,7 +148,7 @@ void VectorPanelController::performVectorAction()
         return;
     }
     if (action == menu->vectorNestingAction) {
-        qDebug() << "VectorPanelController::performVectorAction: nesting is not available";
+        setNestingBoxOpen(menu->vectorNestingAction->isChecked());
         return;
     }
     MV_QGraphicsScene *scene = currentScene();
@@ -384,4 +399,113 @@ void VectorPanelController::hideProcessingMessage()
     processingBox->hide();
     delete processingBox;
     processingBox = nullptr;
+}
+
+void VectorPanelController::setNestingBoxOpen(bool open)
+{
+    VectorNestingGroupBox *box = vectorToolsTopFrame->vectorNestingGroupBox;
+    box->blockSignals(!open);
+    if (!open) {
+        box->hide();
+        return;
+    }
+    const QMessageBox::StandardButton answer = Prompt::information(
+        mainWindow, QStringLiteral("Under Development"),
+        QStringLiteral("This function is under development, and the results may not be accurate."), QMessageBox::Ok);
+    if (answer == QMessageBox::Ok)
+        box->show();
+}
+
+void VectorPanelController::discardVectorNesting()
+{
+    mainWindow->mainMenu->vectorMenu->vectorNestingAction->activate(QAction::Trigger);
+}
+
+void VectorPanelController::performNesting()
+{
+    MV_QGraphicsScene *scene = currentScene();
+    if (!scene)
+        return;
+    const VectorNestingGroupBox *box = vectorToolsTopFrame->vectorNestingGroupBox;
+    // Text that is not a whole number gives 0.
+    const int width = box->widthEdit->text().toInt(nullptr, 10);
+    const int height = box->heightEdit->text().toInt(nullptr, 10);
+    const QPolygonF sheet(QVector<QPointF>{{0, 0}, {double(width), 0}, {double(width), double(height)}, {0, double(height)}});
+    QVector<QPolygonF> input;
+    for (QGraphicsItem *item : qAsConst(scene->selectionList)) {
+        if (auto *object = dynamic_cast<MV_PlotObject *>(item))
+            input.append(getPolygonsFromPathUnrefined(scenePathOf(object)).toVector());
+    }
+    if (width == 0 || height == 0) {
+        // A sheet without area holds nothing: only its outline is drawn.
+        qDebug() << "No polygons were placed!";
+        drawNestingResult(scene, sheet, {});
+        return;
+    }
+    // The search runs in the pool and may take a while; the result is drawn in the document it
+    // was started for, if that is still open.
+    const QPointer<MV_QGraphicsScene> target(scene);
+    const quint64 seed = nestingSeed;
+    const std::shared_ptr<std::atomic_bool> cancel = nestingCancel;
+    auto *watcher = new QFutureWatcher<QVector<QPolygonF>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, target, sheet] {
+        watcher->deleteLater();
+        const QVector<QPolygonF> solution = watcher->result();
+        if (solution.isEmpty())
+            qDebug() << "No polygons were placed!";
+        else
+            qDebug() << "Best Solution contains" << solution.size() << "polygons.";
+        if (target)
+            drawNestingResult(target, sheet, solution);
+    });
+    watcher->setFuture(QtConcurrent::run([sheet, input, seed, cancel] {
+        PolygonNesting nesting(sheet, input, 5, 10, 0.05, 2.0);
+        nesting.setCancelFlag(cancel.get());
+        if (seed)
+            nesting.setSeed(seed);
+        QVector<QPolygonF> best;
+        QVector<double> fitnessProgress;
+        QVector<int> placementProgress;
+        nesting.runGA(best, fitnessProgress, placementProgress);
+        return best;
+    }));
+}
+
+void VectorPanelController::drawNestingResult(MV_QGraphicsScene *scene, const QPolygonF &sheet,
+                                              const QVector<QPolygonF> &solution)
+{
+    auto *outline = new QGraphicsPolygonItem(sheet);
+    outline->setBrush(Qt::NoBrush);
+    outline->setPen(QPen(Qt::blue, 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    scene->addItem(outline);
+    for (const QPolygonF &polygon : solution) {
+        auto *part = new QGraphicsPolygonItem(polygon);
+        part->setBrush(QBrush(Qt::green, Qt::SolidPattern));
+        part->setPen(QPen(Qt::black, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        scene->addItem(part);
+    }
+}
+
+void VectorPanelController::updateFillState(QAbstractButton *btn)
+{
+    auto *group = qobject_cast<QButtonGroup *>(sender());
+    if (!group)
+        group = vectorToolsTopFrame->fillModeGroup;
+    updateFillState(group->id(btn));
+}
+
+void VectorPanelController::updateFillState(int id)
+{
+    MV_QGraphicsScene *scene = currentScene();
+    if (!scene)
+        return;
+    bool changed = false;
+    for (QGraphicsItem *item : qAsConst(scene->selectionList)) {
+        if (isVectorObject(item)) {
+            static_cast<MV_PlotObject *>(item)->setPlotMode(id);
+            changed = true;
+        }
+    }
+    if (changed)
+        scene->refreshSelection();
 }

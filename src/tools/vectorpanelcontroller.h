@@ -9,6 +9,9 @@
 
 #include <clipper.hpp>
 
+#include <atomic>
+#include <memory>
+
 class MainWindow;
 class MV_DrawingItem;
 class MV_PlotObject;
@@ -34,6 +37,10 @@ public:
     int pendingSimplifyThreads = 0;
     QList<QPolygonF> offsetSourcePolygons;
     QMessageBox *processingBox = nullptr;
+    // 0: each nesting run draws from the system-seeded generator; else runs repeat with this seed.
+    quint64 nestingSeed = 0;
+    // Raised when the controller goes, so a nesting search still running stops soon.
+    std::shared_ptr<std::atomic_bool> nestingCancel = std::make_shared<std::atomic_bool>(false);
 
     // The scene of the current document, or null.
     MV_QGraphicsScene *currentScene() const;
@@ -54,11 +61,15 @@ public slots:
     void hideProcessingMessage();
 
 private slots:
+    void performNesting();
     void updateOffset();
     void handleOffsetResult(QList<QPolygonF> offsetedPolys);
     void saveVectorOffset();
     void discardVectorOffset();
+    void discardVectorNesting();
     void updateOffsetJoinType(QAbstractButton *btn);
+    void updateFillState(QAbstractButton *btn);
+    void updateFillState(int id);
     void onPolygonsReady(QList<QPolygonF> polygons, MV_PlotObject *plotObj, QPainterPath path);
 
 private:
@@ -71,6 +82,10 @@ private:
     static void addResultGroup(MV_QGraphicsScene *scene, const QList<QPolygonF> &polygons, const QString &name,
                                int plotMode = 0);
     void setOffsetBoxOpen(bool open);
+    void setNestingBoxOpen(bool open);
+    // The sheet outline and the nested polygons, as plain items outside the undo history.
+    static void drawNestingResult(MV_QGraphicsScene *scene, const QPolygonF &sheet,
+                                  const QVector<QPolygonF> &solution);
     // Ends the preview: later results of running previews are ignored and the preview item
     // leaves its scene.
     void stopOffsetPreview();

@@ -1,5 +1,6 @@
 #include "tools/vectortoolstopframe.h"
 
+#include "tools/vectornestinggroupbox.h"
 #include "tools/vectoroffsetgroupbox.h"
 #include "widgets/mv_qcombobox.h"
 #include "widgets/mv_qlabel.h"
@@ -24,15 +25,36 @@ VectorToolsTopFrame::VectorToolsTopFrame(QWidget *parent)
 void VectorToolsTopFrame::buildUi()
 {
     QFontDatabase::addApplicationFont(":Montserrat-Bold.ttf");
-    vectorSortBtn = new MV_QToolButton(QString(), "vectorSortBtn", ":/topPanel_dark/addSortIcon.png",
-                                       QSize(48, 48), QSize(48, 48), this, true, true);
+    auto make = [this](const QString &name, const QString &icon, const QSize &size) {
+        auto *button = new MV_QToolButton(QString(), name, icon, size, size, this, true, true);
+        button->normalBlurRadius = 5;
+        button->hoverBlurRadius = 20;
+        button->setShadowColors(toolShadow, toolGlow);
+        button->applyNormalShadow(5);
+        return button;
+    };
+    const QSize wide(56, 48), square(48, 48);
+    vectorFillStrokeBtn = make("vectorFillStrokeBtn", ":topPanel_dark/vectorFillStrokeIcon.png", QSize(76, 48));
+    vectorFillStrokeBtn->setToolTip("Fill and Stroke Properties");
+    vectorUniteBtn = make("vectorUniteBtn", ":topPanel_dark/vectorUniteIcon.png", wide);
+    vectorSubtractBtn = make("vectorSubtractBtn", ":topPanel_dark/vectorSubtractIcon.png", wide);
+    vectorIntersectBtn = make("vectorIntersectBtn", ":topPanel_dark/vectorIntersectIcon.png", wide);
+    vectorExcludeBtn = make("vectorExcludeBtn", ":/topPanel_dark/vectorExcludeIcon.png", wide);
+    vectorBoundaryBtn = make("vectorBoundaryBtn", ":topPanel_dark/vectorBoundaryIcon.png", wide);
+    vectorSimplifyBtn = make("vectorSimplifyBtn", ":topPanel_dark/vectorSimplifyIcon.png", wide);
+    vectorOffsetBtn = make("vectorOffsetBtn", ":topPanel_dark/vectorOffsetIcon.png", wide);
+    vectorNestingBtn = make("vectorNestingBtn", ":topPanel_dark/vectorNestingIcon.png", wide);
+    vectorRestoreBtn = make("vectorRestoreBtn", ":topPanel_dark/restoreIcon.png", square);
+    vectorSortBtn = make("vectorSortBtn", ":/topPanel_dark/addSortIcon.png", square);
     vectorSortBtn->setToolTip("Sort Items");
-    vectorSortBtn->setCheckable(true);
-    vectorSortBtn->normalBlurRadius = 5;
-    vectorSortBtn->hoverBlurRadius = 20;
-    vectorSortBtn->setShadowColors(toolShadow, toolGlow);
-    vectorSortBtn->applyNormalShadow(5);
-    vectorSortBtn->setStyleSheet("QToolButton{background: #121212; border-radius: 8px; }");
+    for (MV_QToolButton *button : {vectorOffsetBtn, vectorNestingBtn, vectorRestoreBtn, vectorSortBtn})
+        button->setCheckable(true);
+    const QList<MV_QToolButton *> buttons{vectorFillStrokeBtn, vectorUniteBtn,    vectorSubtractBtn,
+                                          vectorIntersectBtn,  vectorExcludeBtn,  vectorBoundaryBtn,
+                                          vectorSimplifyBtn,   vectorOffsetBtn,   vectorNestingBtn,
+                                          vectorRestoreBtn,    vectorSortBtn};
+    for (MV_QToolButton *button : buttons)
+        button->setStyleSheet("QToolButton{background: #121212; border-radius: 8px; }");
 
     const QString comboStyle =
         "QComboBox{background:#f2f2f2;border-radius:4px; color: #121212;font:normal bold 8pt 'Arial'; }"
@@ -87,13 +109,26 @@ void VectorToolsTopFrame::buildUi()
         radioColumn->addWidget(radio);
     }
 
+    toolButtonGroup = new QButtonGroup(this);
+    toolButtonGroup->setExclusive(true);
+
     auto *layout = new QHBoxLayout(this);
     layout->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
+    layout->addSpacing(30);
+    layout->addWidget(vectorFillStrokeBtn);
+    layout->addSpacing(50);
+    for (QWidget *w : std::initializer_list<QWidget *>{vectorUniteBtn, vectorSubtractBtn, vectorIntersectBtn,
+                                                       vectorExcludeBtn, vectorBoundaryBtn, vectorSimplifyBtn})
+        layout->addWidget(w);
+    layout->addSpacing(50);
+    layout->addWidget(vectorOffsetBtn);
+    layout->addWidget(vectorNestingBtn);
     layout->addSpacing(40);
     layout->addLayout(radioColumn);
     layout->addSpacing(30);
+    layout->addWidget(vectorRestoreBtn);
     layout->addWidget(vectorSortBtn);
     layout->addSpacing(10);
     layout->addLayout(makeRow(rectRadiusLabel, rectRadiusCombo));
@@ -101,7 +136,8 @@ void VectorToolsTopFrame::buildUi()
     layout->addLayout(makeRow(lineAngleLabel, lineAngleCombo));
 
     for (QWidget *w : std::initializer_list<QWidget *>{rectRadiusLabel, polyCountLabel, lineAngleLabel,
-                                                       rectRadiusCombo, polyCountCombo, lineAngleCombo})
+                                                       rectRadiusCombo, polyCountCombo, lineAngleCombo,
+                                                       vectorFillStrokeBtn, vectorNestingBtn})
         w->hide();
 
     vectorOffsetGroupBox = new VectorOffsetGroupBox(this);
@@ -111,4 +147,12 @@ void VectorToolsTopFrame::buildUi()
     vectorOffsetGroupBox->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
                                          | Qt::WindowCloseButtonHint);
     vectorOffsetGroupBox->hide();
+
+    vectorNestingGroupBox = new VectorNestingGroupBox(this);
+    vectorNestingGroupBox->buildUi();
+    vectorNestingGroupBox->setFixedSize(500, 280);
+    vectorNestingGroupBox->setWindowTitle("Vector Nesting");
+    vectorNestingGroupBox->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint
+                                          | Qt::WindowCloseButtonHint);
+    vectorNestingGroupBox->hide();
 }

@@ -4,6 +4,7 @@
 #include "widgets/mv_widgetsupport.h"
 
 #include <QAction>
+#include <QActionEvent>
 
 MV_QToolButton::MV_QToolButton(const QString &toolTip, const QString &objectName,
                                const QString &iconPath, const QSize &fixedSize,
@@ -42,13 +43,26 @@ void MV_QToolButton::setCheckable(bool checkable)
 
 void MV_QToolButton::setDefaultAction(QAction *action)
 {
-    const QString ownText = text();
+    ownText = text();
     QToolButton::setDefaultAction(action);
     if (normalIcon)
         setIcon(*normalIcon);
     if (!ownText.isEmpty())
         setText(ownText);
     connectToggle(action && action->isCheckable());
+}
+
+void MV_QToolButton::actionEvent(QActionEvent *event)
+{
+    QToolButton::actionEvent(event);
+    // On every change of the bound action QToolButton takes the action's picture and text
+    // again; the button keeps its own.
+    if (event->type() == QEvent::ActionChanged && event->action() == defaultAction()) {
+        if (normalIcon)
+            setIcon(*normalIcon);
+        if (!ownText.isEmpty())
+            setText(ownText);
+    }
 }
 
 void MV_QToolButton::setShadowColors(const QColor &normal, const QColor &hover)

@@ -5,6 +5,7 @@
 #include <QToolButton>
 
 class QAction;
+class QActionEvent;
 
 // Tool button with normal, hover, checked and checked-hover icons and a drop shadow that glows
 // on hover and while checked. The icon, blur and colour members are public for the theme code.
@@ -47,7 +48,10 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void enterEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void actionEvent(QActionEvent *event) override;
 
 private:
     void connectToggle(bool on);
+    // The text the button had when it was bound to its action.
+    QString ownText;
 };

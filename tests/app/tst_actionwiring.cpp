@@ -248,13 +248,23 @@ private slots:
         VectorMenu *vector = menu()->vectorMenu;
         for (QAction *action : {static_cast<QAction *>(image->imageAdjustmentsAction), static_cast<QAction *>(image->imageTrimAction),
                                 static_cast<QAction *>(image->imageCropAction), static_cast<QAction *>(image->imageEraseAction)}) {
-            QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^ImagePanelController::performImageAction"));
-            action->trigger();
+            // Checkable ones twice, so that they end unchecked.
+            for (int i = action->isCheckable() ? 2 : 1; i > 0; --i) {
+                QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^ImagePanelController::performImageAction"));
+                action->trigger();
+            }
         }
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^ImageDitherPanelController::performDitheringAction"));
-        image->imageDitheringAction->trigger();
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^ImagePanelController::addImageTraceItems"));
+        {
+            PromptRecorder prompts;
+            image->imageDitheringAction->trigger();
+            QVERIFY(prompts.sawText(QStringLiteral("This function is under development, and the results may not be accurate.")));
+            image->imageDitheringAction->trigger();
+        }
+        // Tracing nothing still pushes its (empty) add and hide steps.
+        const int steps = scene()->undoStack->count();
         image->imageTraceAction->trigger();
+        QTRY_COMPARE(scene()->undoStack->count(), steps + 2);
+        PromptRecorder prompts; // Nesting first shows that it is under development
         for (QAction *action : vector->actions()) {
             if (action == vector->sketchFillAndStrokeAction || action->isSeparator())
                 continue;
@@ -405,22 +415,28 @@ private slots:
         for (Document *document : central()->documents)
             QVERIFY(!document->filePath.endsWith("missing.vtd"));
 
+        // Damaged inside its first object: nothing could be read, so no tab opens.
         QFile damaged(workDir.filePath("damaged.vtd"));
         QVERIFY(damaged.open(QIODevice::WriteOnly));
         damaged.write(QByteArray::fromHex("00010006000000"));
         damaged.close();
         rec.fileAnswers << QStringList{damaged.fileName()};
         menu()->openAction->trigger();
-        QVERIFY(rec.sawText("damaged"));
-        QCOMPARE(central()->centralWindow->count(), tabs + 1);
+        QVERIFY(rec.sawText("is not a Vantrel document"));
+        QCOMPARE(central()->centralWindow->count(), tabs);
     }
 
     void exitClosesTheWindow()
     {
+        // The documents of the earlier tests hold unsaved changes: each is dropped.
+        PromptRecorder rec;
+        for (int i = 0; i < central()->documents.size(); ++i)
+            rec.answers << QMessageBox::Discard;
         window->show();
         QVERIFY(window->isVisible());
         menu()->exitAction->trigger();
         QVERIFY(!window->isVisible());
+        QVERIFY(!rec.messages.isEmpty());
     }
 };
 VT_REGISTER_TEST(TestActionWiring);

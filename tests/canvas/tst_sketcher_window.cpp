@@ -8,6 +8,7 @@
 #include "app/mainwindowcontroller.h"
 #include "canvas/centralwindow.h"
 #include "canvas/mv_qgraphicsview.h"
+#include "canvas/mv_selectionpropertywidget.h"
 #include "canvas/sketcher.h"
 #include "canvasevents.h"
 #include "job/centralwindowcontroller.h"
@@ -20,6 +21,8 @@
 #include "widgets/mv_qtoolbutton.h"
 
 #include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -117,6 +120,59 @@ private slots:
         QVERIFY(drawings.last()->sceneBoundingRect().width() > 10);
         QCOMPARE(scene()->sketcher->mode, int(SketchSelect));
         QVERIFY(!tool->isChecked());
+    }
+
+    // Right after a shape is drawn, the property panel and the shape combos show the shape as it
+    // is, the same as when it is selected again.
+    void drawnShapeShowsItsSizeAndValues_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QPointF>("from");
+        QTest::addColumn<QPointF>("to");
+        QTest::addColumn<QString>("combo");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("line straight down") << "drawLineBtn" << QPointF(40, 20) << QPointF(40, 50) << "lineAngleCombo"
+                                            << "90";
+        QTest::newRow("rectangle, no listed radius") << "drawRectBtn" << QPointF(50, 20) << QPointF(80, 40)
+                                                     << "rectRadiusCombo" << "";
+        QTest::newRow("circle") << "drawEllipseBtn" << QPointF(110, 30) << QPointF(120, 30) << "" << "";
+        QTest::newRow("hexagon") << "drawPolygonBtn" << QPointF(150, 30) << QPointF(140, 40) << "polyCountCombo"
+                                 << "6";
+    }
+    void drawnShapeShowsItsSizeAndValues()
+    {
+        QFETCH(QString, button);
+        QFETCH(QPointF, from);
+        QFETCH(QPointF, to);
+        QFETCH(QString, combo);
+        QFETCH(QString, value);
+        TransformToolsGroupBox *fields = window->centralWidget->centralWindow->selectionPropertyWidget->transformTools;
+        VectorToolsTopFrame *vectorTools = window->centralWidget->topPanel->stackedToolsWidget->vectorToolsTopFrame;
+        QComboBox *shapeCombo = combo.isEmpty() ? nullptr : vectorTools->findChild<QComboBox *>(combo);
+        QVERIFY(combo.isEmpty() || shapeCombo);
+        if (shapeCombo)
+            shapeCombo->setCurrentIndex(shapeCombo->count() - 1);  // not the value looked for
+
+        QTest::mouseClick(toolButton(qPrintable(button)), Qt::LeftButton);
+        click(from);
+        sendMouse(view()->viewport(), QEvent::MouseMove, view()->mapFromScene(to), Qt::NoButton, Qt::NoButton);
+        click(to);
+        const QList<MV_DrawingItem *> drawings = objectsOfType<MV_DrawingItem>(scene(), ItemType::Drawing);
+        MV_DrawingItem *shape = drawings.last();
+        QCOMPARE(scene()->selectionList, QList<QGraphicsItem *>{shape});
+        QVERIFY(window->centralWidget->centralWindow->selectionPropertyWidget->isVisible());
+        const QStringList drawn{fields->xEdit->text(), fields->yEdit->text(), fields->widthEdit->text(),
+                                fields->heightEdit->text()};
+        if (shapeCombo)
+            QCOMPARE(shapeCombo->currentText(), value);
+        window->grab().save(QDir(vt::testOutputDir()).filePath(QStringLiteral("drawn_%1.png").arg(button)));
+
+        scene()->clearSelectedItems();
+        scene()->selectItems({shape});
+        const QStringList selected{fields->xEdit->text(), fields->yEdit->text(), fields->widthEdit->text(),
+                                   fields->heightEdit->text()};
+        QCOMPARE(drawn, selected);
+        QVERIFY(fields->widthEdit->text().toDouble() > 5 || fields->heightEdit->text().toDouble() > 5);
     }
 
     void addTextPlacesTextThatDoubleClickEdits()

@@ -1,6 +1,7 @@
 // Slots of the central controller that follow the selection: tool pages and the settings panel,
 // the shape combos on tool-made and other shapes, drawing tools switching off, paste, and the
 // machine model reaching every document.
+#include "canvas/mv_selectionpropertywidget.h"
 #include "canvas/sketcher.h"
 #include "machine/machine.h"
 #include "machinepanel/graphics_machinerunwidget.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
 #include <QUndoStack>
@@ -272,6 +274,50 @@ private slots:
         vectorTools()->polyCountCombo->setEditText(QStringLiteral("2"));
         central()->updatePolygonCount();
         QCOMPARE(hexagon->sideCount, 8);
+    }
+
+    // The combos show the values of the selected shapes, and after a combo changes a shape the
+    // property panel shows its new size.
+    void combosAndPanelShowTheShapesAsTheyAre()
+    {
+        TransformToolsGroupBox *fields = app->tabs()->selectionPropertyWidget->transformTools;
+        auto size = [fields] { return QStringList{fields->widthEdit->text(), fields->heightEdit->text()}; };
+        MV_GraphicsPolygonItem *hexagon = addToolPolygon(QPointF(100, 100), 20, 6);
+        scene()->selectItems({hexagon});
+        QCOMPARE(vectorTools()->polyCountCombo->currentText(), QStringLiteral("6"));
+        const QStringList hexagonSize = size();
+
+        vectorTools()->polyCountCombo->setCurrentIndex(5);  // "8"
+        QCOMPARE(vectorTools()->polyCountCombo->currentText(), QStringLiteral("8"));
+        const QStringList octagonSize = size();
+        QVERIFY(octagonSize != hexagonSize);
+        scene()->clearSelectedItems();
+        scene()->selectItems({hexagon});
+        QCOMPARE(size(), octagonSize);
+
+        // Two rectangles with different corners: no radius is shown, and any choice applies to both.
+        MV_GraphicsRectItem *a = addToolRect(QRectF(0, 0, 40, 30));
+        MV_GraphicsRectItem *b = addToolRect(QRectF(50, 0, 40, 30));
+        b->xRadius = b->yRadius = 2;
+        scene()->clearSelectedItems();
+        scene()->selectItems({a, b});
+        QCOMPARE(vectorTools()->rectRadiusCombo->currentText(), QString());
+        vectorTools()->rectRadiusCombo->setCurrentIndex(1);  // "2"
+        QCOMPARE(a->xRadius, 2.0);
+        QCOMPARE(vectorTools()->rectRadiusCombo->currentText(), QStringLiteral("2"));
+        scene()->clearSelectedItems();
+        scene()->selectItems({b});
+        QCOMPARE(vectorTools()->rectRadiusCombo->currentText(), QStringLiteral("2"));
+
+        // A line at 120 degrees, drawn from its end back to its start, points at 300.
+        MV_GraphicsLineItem *line = addToolLine(QPointF(10, 10), QPointF(10 - 15, 10 + 15 * qSqrt(3.0)));
+        scene()->clearSelectedItems();
+        scene()->selectItems({line});
+        QCOMPARE(vectorTools()->lineAngleCombo->currentText(), QStringLiteral("120"));
+        MV_GraphicsLineItem *back = addToolLine(QPointF(10 - 15, 10 + 15 * qSqrt(3.0)), QPointF(10, 10));
+        scene()->clearSelectedItems();
+        scene()->selectItems({back});
+        QCOMPARE(vectorTools()->lineAngleCombo->currentText(), QString());
     }
 
     // Shapes drawn with the tools in the window, then changed through the combos.

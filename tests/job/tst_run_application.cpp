@@ -10,6 +10,7 @@
 #include "machine/machinecontroller.h"
 #include "machinepanel/graphics_machinerunwidget.h"
 #include "model/mv_drawingitem.h"
+#include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "promptrecorder.h"
 #include "simulatedmachine.h"
@@ -161,6 +162,55 @@ private slots:
         QCOMPARE(run.count(), 0);
         QCOMPARE(sim->received().size(), before);
         scene->undoStack->undo();
+    }
+
+    // A child hidden inside a group is not cut; the group's other children are.
+    void hiddenChildOfAGroupIsLeftOut_data()
+    {
+        QTest::addColumn<bool>("nested");
+        QTest::newRow("child of the group") << false;
+        QTest::newRow("child of a group inside") << true;
+    }
+    void hiddenChildOfAGroupIsLeftOut()
+    {
+        QFETCH(bool, nested);
+        PromptRecorder prompts;
+        central()->addNewDocument();
+        MV_QGraphicsScene *scene = central()->currentScene;
+        auto square = [](qreal x) {
+            QPainterPath path;
+            path.addRect(x, 10, 10, 10);
+            return new MV_DrawingItem(path, QStringLiteral("square"), QTransform());
+        };
+        MV_DrawingItem *hidden = square(60);
+        MV_PlotObject *middle = hidden;
+        if (nested)
+            middle = new MV_GroupItem({square(30), hidden}, QStringLiteral("inner"), QTransform());
+        auto *group = new MV_GroupItem({square(10), middle, square(nested ? 20 : 30)}, QStringLiteral("group"),
+                                       QTransform::fromTranslate(5, 0));
+        group->setPlotMode(PlotOutline);
+        scene->addPlotObject(group);
+        hidden->setVisible(false);
+
+        QSignalSpy run(central(), &CentralWindowController::runProcessSignal);
+        runWidget()->runBtn->click();
+        QTRY_COMPARE_WITH_TIMEOUT(run.count(), 1, 30000);
+        const QString stream = run.first().first().toString();
+        const streamdecoder::Result sent = streamdecoder::decode(stream);
+        QVERIFY2(sent.ok, qPrintable(sent.describe()));
+        QCOMPARE(sent.blocks.size(), 1);
+        const QList<QPolygonF> &polygons = sent.blocks.first().outline.polygons;
+        QCOMPARE(polygons.size(), nested ? 3 : 2);
+        QRectF cut;
+        for (const QPolygonF &polygon : polygons)
+            cut |= polygon.boundingRect();
+        QVERIFY2(qAbs(cut.left() - 15) < 0.05 && qAbs(cut.right() - 45) < 0.05,
+                 qPrintable(QStringLiteral("cut from %1 to %2").arg(cut.left()).arg(cut.right())));
+        QVERIFY(!receivedJob(QStringLiteral("M%1e").arg(stream.size()).toLatin1(), stream.size()).isEmpty());
+
+        prompts.answers << QMessageBox::Discard;
+        emit window->centralWidget->centralWindow->tabCloseRequested(
+            window->centralWidget->centralWindow->currentIndex());
     }
 };
 

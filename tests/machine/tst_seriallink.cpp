@@ -446,6 +446,43 @@ private slots:
         QCOMPARE(f.sim.received(), QByteArray("*X1.00Y0.00S10e#"));
     }
 
+    // Reports of the machine between "#" and its acknowledgement do not keep the link open: the
+    // "A" after them closes the port, and the next connection takes jobs again.
+    void disconnectCompletesAfterReports_data()
+    {
+        QTest::addColumn<QByteArray>("reports");
+        QTest::newRow("progress") << QByteArray("p050e");
+        QTest::newRow("progress end") << QByteArray("p100e");
+        QTest::newRow("switch line with its A") << QByteArray("b1,0,1,0,A");
+        QTest::newRow("P and Q") << QByteArray("PQ");
+        QTest::newRow("position") << QByteArray("X1.00Y2.00e");
+        QTest::newRow("all of them") << QByteArray("p050eb0,1,0,1,APp100eX1.00Y2.00e");
+    }
+    void disconnectCompletesAfterReports()
+    {
+        QFETCH(QByteArray, reports);
+        LinkFixture f;
+        QVERIFY(f.connectLink());
+        f.sim.setWithholdAcks(true);
+        f.controller.serialPortDisconnect();
+        QVERIFY(f.sim.waitForMessages(2));
+        f.sim.send(reports);
+        QTest::qWait(MachineController::unfinishedReplyWaitMs + 100);
+        QVERIFY(f.port()->isPortOpen());
+        QCOMPARE(f.status(), int(Disconnecting));
+        f.sim.setWithholdAcks(false);
+        f.sim.releaseAcks();
+        QVERIFY(QTest::qWaitFor([&] { return !f.port()->isPortOpen(); }, 3000));
+        QCOMPARE(f.status(), int(NotConnected));
+        QCOMPARE(f.disconnected.count(), 2);
+
+        QVERIFY(f.connectLink());
+        const QString stream = LinkFixture::jobStream(300);
+        f.controller.runProcess(stream);
+        QVERIFY(f.sim.waitForBytes(QByteArray("*#*M300e").size() + 300));
+        QVERIFY(f.prompts.messages.isEmpty());
+    }
+
     void connectWhileDisconnectPending()
     {
         LinkFixture f;

@@ -213,6 +213,7 @@ private slots:
         QTest::newRow("100 x 50") << QSizeF(100, 50) << QSize(40, 20) << QSize(42, 21) << QSize(44, 22);
         QTest::newRow("41.4 x 10") << QSizeF(41.4, 10) << QSize(40, 9) << QSize(41, 10) << QSize(41, 10);
         QTest::newRow("rounded halves") << QSizeF(2.5, 3.5) << QSize(3, 4) << QSize(3, 4) << QSize(3, 4);
+        QTest::newRow("long and thin") << QSizeF(121, 1) << QSize(40, 1) << QSize(42, 1) << QSize(44, 1);
     }
 
     void thumbnailsAreScaledDownOnly()

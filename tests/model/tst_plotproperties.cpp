@@ -1,3 +1,4 @@
+#include "goldenrecords.h"
 #include "modelfixture.h"
 #include "testregistry.h"
 
@@ -88,13 +89,7 @@ private slots:
 
     void defaultRecordStreamsToItsExactBytes()
     {
-        const QByteArray expected = QByteArray::fromHex(
-            "0000000e00440065006600610075006c0074"          // "Default"
-            "407f400000000000" "4072c00000000000" "4010000000000000" // 500, 300, 4
-            "00004e20" "00000064" "00000108" "00000002" "00000002"   // 20000, 100, 264, 2, 2
-            "3fd3333333333333" "00000002"                              // 0.3, 2
-            "403e000000000000" "4072c00000000000" "4010000000000000" "4010000000000000" // 30, 300, 4, 4
-            "00004e20" "00000001" "0000000000000000");                // 20000, 1, 0
+        const QByteArray expected = golden::defaultPlotPropertiesBytes();
         QCOMPARE(expected.size(), 122);
         QCOMPARE(streamed(*defaultPlotProperties), expected);
         // The document file pins version 17, the preset files use the default.
@@ -133,6 +128,7 @@ private slots:
         const PlotPropertiesPtr builtIn = defaultPlotProperties;
         QTemporaryDir dir;
         PlotProperties preset;
+        preset.name = QStringLiteral("Stored");  // the preset list finds the default by its name
         preset.infill.DPI = 508;
         const QString path = dir.filePath("Default.vtp");
         QFile file(path);
@@ -142,6 +138,7 @@ private slots:
 
         QVERIFY(loadDefaultPlotProperties(path));
         QCOMPARE(defaultPlotProperties->infill.DPI, 508);
+        QCOMPARE(defaultPlotProperties->name, QStringLiteral("Default"));
         MV_DrawingItem item(modeltest::rectPath(0, 0, 5, 5), "a", QTransform());
         QCOMPARE(item.plotProperties, defaultPlotProperties);
         defaultPlotProperties = builtIn;

@@ -368,4 +368,29 @@ QList<QPolygonF> unitePolygons(const QList<QPolygonF> &polygons)
     return clipper.toPolygons(united);
 }
 
+bool nestingPositionAccepted(const ClipperLib::Paths &candidate, const ClipperLib::Path &sheet,
+                             const ClipperLib::Paths &placed, ClipperLib::cInt clearance)
+{
+    using namespace ClipperLib;
+    auto empty = [](const Paths &subject, const Paths &clip, ClipType type) {
+        Clipper c;
+        c.AddPaths(subject, ptSubject, true);
+        c.AddPaths(clip, ptClip, true);
+        Paths result;
+        c.Execute(type, result, pftEvenOdd, pftEvenOdd);
+        return result.empty();
+    };
+    if (!empty(placed, candidate, ctIntersection) || !empty(candidate, {sheet}, ctDifference))
+        return false;
+    if (clearance > 0) {
+        ClipperOffset offset(2.0, 0.25);
+        offset.AddPaths(candidate, jtMiter, etClosedPolygon);
+        Paths grown;
+        offset.Execute(grown, double(clearance));
+        if (!empty(placed, grown, ctIntersection))
+            return false;
+    }
+    return true;
+}
+
 } // namespace georef

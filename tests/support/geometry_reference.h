@@ -10,6 +10,8 @@
 
 #include <initializer_list>
 
+#include <clipper.hpp>
+
 namespace georef {
 
 // Test shapes.
@@ -42,6 +44,12 @@ QList<QList<QPointF>> getInfillLines(const QList<QPolygonF> &polygons, double pi
 // tested against every other polygon, each converted back from its integer path for every
 // test. All carried holes are appended; outer shapes are oriented alike before the union.
 QList<QPolygonF> unitePolygons(const QList<QPolygonF> &polygons);
+
+// The nesting's test of one position as written: the candidate (outer then holes, in units)
+// against every placed path for overlap, then against the sheet, then, with a clearance, its
+// miter offset against every placed path; all even-odd.
+bool nestingPositionAccepted(const ClipperLib::Paths &candidate, const ClipperLib::Path &sheet,
+                             const ClipperLib::Paths &placed, ClipperLib::cInt clearance);
 
 // Exact (not fuzzy) equality of coordinates, for comparing fast and plain results.
 bool identical(const QList<QPolygonF> &a, const QList<QPolygonF> &b);

@@ -37,3 +37,29 @@ struct QtPolyline
 };
 
 } // namespace plannertest
+
+#include "planner/motionpolygon.h"
+
+namespace plannertest {
+
+// The motion polygon as the planner's description has it: after each window every corner
+// from the window's first + 2 to the last one gets its first parameters back. The program's
+// version restores only the window's own corners; both must plan the same motion.
+class PlainMotionPolygon : public MotionPolygon
+{
+public:
+    PlainMotionPolygon(QPolygonF points, double vMax, double cornerTolerance, double aMax, double jMax)
+        : MotionPolygon(std::move(points), vMax, cornerTolerance, aMax, jMax, Deferred())
+    {
+        plan();
+    }
+
+protected:
+    void restoreCornersAfterWindow(int first, int) override
+    {
+        for (size_t k = size_t(first) + 2; k < corners.size(); ++k)
+            corners[k]->restoreInitialParams();
+    }
+};
+
+} // namespace plannertest

@@ -1,17 +1,13 @@
 // Results of the vector tools checked against an independent geometry library (Shapely, run by
 // Debian's python3 from tests/data/vector/check_results.py) on a table of shapes.
 #include "geometry_reference.h"
+#include "shapelycheck.h"
 #include "testregistry.h"
 #include "tools/polygonclipper.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QProcess>
 #include <QTest>
 
 #include <algorithm>
@@ -23,24 +19,10 @@ using georef::poly;
 using georef::circle;
 using georef::square;
 
-const QString Python = QStringLiteral("/usr/bin/python3");
-
 QPolygonF reversed(QPolygonF polygon)
 {
     std::reverse(polygon.begin(), polygon.end());
     return polygon;
-}
-
-QJsonArray ringsJson(const QList<QPolygonF> &rings)
-{
-    QJsonArray out;
-    for (const QPolygonF &ring : rings) {
-        QJsonArray points;
-        for (const QPointF &p : ring)
-            points.append(QJsonArray{p.x(), p.y()});
-        out.append(points);
-    }
-    return out;
 }
 
 using Objects = QList<QList<QPolygonF>>;
@@ -101,8 +83,8 @@ QJsonObject caseJson(const QString &name, const QString &op, const Objects &obje
 {
     QJsonArray objectsJson;
     for (const QList<QPolygonF> &object : objects)
-        objectsJson.append(ringsJson(object));
-    return QJsonObject{{"name", name}, {"op", op}, {"objects", objectsJson}, {"result", ringsJson(result)}};
+        objectsJson.append(vt::ringsJson(object));
+    return QJsonObject{{"name", name}, {"op", op}, {"objects", objectsJson}, {"result", vt::ringsJson(result)}};
 }
 
 } // namespace
@@ -114,32 +96,12 @@ class TestVectorReference : public QObject
     // Runs the checker on the cases; each failing case fails the test with its reason.
     void checkWithShapely(const QJsonArray &cases, const QString &fileName)
     {
-        if (!QFileInfo::exists(Python))
-            QSKIP("Debian's python3 is not installed; run scripts/install-deps");
-        const QString script = QDir(vt::testDataDir()).filePath("vector/check_results.py");
-        QDir().mkpath(vt::testOutputDir());
-        const QString path = QDir(vt::testOutputDir()).filePath(fileName);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QJsonDocument(QJsonObject{{"cases", cases}}).toJson());
-        file.close();
-
-        QProcess process;
-        process.start(Python, {script, path});
-        QVERIFY(process.waitForFinished(120000));
-        const QString output = QString::fromUtf8(process.readAllStandardOutput());
-        if (process.exitCode() == 77)
-            QSKIP("python3-shapely is not installed; run scripts/install-deps");
-        QVERIFY2(process.exitStatus() == QProcess::NormalExit, qPrintable(process.readAllStandardError()));
-        int checked = 0;
-        for (const QString &line : output.split('\n', Qt::SkipEmptyParts)) {
-            if (line.startsWith("PASS "))
-                ++checked;
-            else if (line.startsWith("FAIL "))
-                QFAIL(qPrintable(line));
-        }
-        QCOMPARE(checked, cases.size());
-        QCOMPARE(process.exitCode(), 0);
+        const vt::ScriptCheck check = vt::runScriptCheck("vector/check_results.py", cases, fileName);
+        if (!check.skipReason.isEmpty())
+            QSKIP(qPrintable(check.skipReason));
+        QVERIFY2(check.error.isEmpty(), qPrintable(check.error));
+        QVERIFY2(check.failures.isEmpty(), qPrintable(check.failures.join('\n')));
+        QCOMPARE(check.passed, cases.size());
     }
 
 private slots:

@@ -17,6 +17,7 @@
 #include "geometry_reference.h"
 #include "promptrecorder.h"
 #include "testregistry.h"
+#include "vectorwindowfixture.h"
 #include "tools/toppanel.h"
 #include "tools/toppanelcontroller.h"
 #include "tools/vectormenu.h"
@@ -82,30 +83,11 @@ SourceState stateOf(MV_PlotObject *object)
 
 } // namespace
 
-class TestVectorTools : public QObject
+class TestVectorTools : public QObject, VectorWindowFixture
 {
     Q_OBJECT
-    QTemporaryDir workDir;
-    QString oldDir;
-    std::unique_ptr<MainWindow> window;
 
-    CentralWindowController *central() const { return window->controller->centralWindowController; }
-    MV_QGraphicsScene *scene() const { return central()->currentScene; }
-    VectorMenu *menu() const { return window->mainMenu->vectorMenu; }
-    VectorPanelController *controller() const { return window->controller->topPanelController->vectorPanelController; }
-    VectorOffsetGroupBox *offsetBox() const
-    {
-        return window->centralWidget->topPanel->stackedToolsWidget->vectorToolsTopFrame->vectorOffsetGroupBox;
-    }
-
-    MV_DrawingItem *addRect(const QRectF &rect, const QString &name)
-    {
-        QPainterPath path;
-        path.addRect(rect);
-        auto *item = new MV_DrawingItem(path, name, QTransform());
-        scene()->addPlotObject(item);
-        return item;
-    }
+    VectorOffsetGroupBox *offsetBox() const { return frame()->vectorOffsetGroupBox; }
 
     // Selects the objects as clicks in this order would.
     void click(const QList<MV_PlotObject *> &objects)
@@ -167,22 +149,8 @@ class TestVectorTools : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-        initApplicationResources();
-        oldDir = QDir::currentPath();
-        QDir::setCurrent(workDir.path());
-        window.reset(new MainWindow());
-        window->show();
-        QVERIFY(scene());
-    }
-
-    void cleanupTestCase()
-    {
-        window.reset();
-        QDir::setCurrent(oldDir);
-    }
+    void initTestCase() { open(); }
+    void cleanupTestCase() { close(); }
 
     void init()
     {

@@ -292,6 +292,13 @@ private slots:
         QSignalSpy triggered(&action, &QAction::triggered);
         b.click();
         QCOMPARE(triggered.count(), 1);
+        // Later changes of the action reach the button, which still keeps its own picture and text.
+        action.setEnabled(false);
+        action.setToolTip("Another tip");
+        QVERIFY(!b.isEnabled());
+        QCOMPARE(b.toolTip(), QString("Another tip"));
+        QCOMPARE(b.text(), QString("+"));
+        QVERIFY(shows(&b, b.normalIcon));
 
         MV_QAction checkable("Draw &Line", "Draw Line", "drawLineAction", "", &owner, QIcon(), true);
         MV_QToolButton line("", "", normalPath, QSize(), QSize(), &parent, true, true, "",

@@ -1,0 +1,64 @@
+#pragma once
+// The jog box and the laser box of the connected page: axis, distance and direction of a jog,
+// the travel speed, and the laser power kept in step between slider and field and sent while
+// the laser switch is on.
+#include <QObject>
+#include <QPointF>
+#include <QString>
+
+class LaserControlGroupBox;
+class MachinePanelController;
+class MotorControlGroupBox;
+class QAbstractButton;
+
+class MotorControlController : public QObject
+{
+    Q_OBJECT
+public:
+    MotorControlController(MachinePanelController *panel, MotorControlGroupBox *box, QObject *parent = nullptr);
+
+    MachinePanelController *machinePanelController = nullptr;
+    MotorControlGroupBox *motorControlGroupBox = nullptr;
+    QAbstractButton *currentAxisButton = nullptr;
+    QAbstractButton *currentDistanceButton = nullptr;
+    QString jogDistance;
+
+signals:
+    void setSpeed(int speed);
+    void moveXY(QPointF distance, int speed);
+    void moveZ(double distance);
+
+private slots:
+    void setJoyStickSpeedFn();
+    void xyzSelectionSlot(bool checked);
+    void distanceSelectionSlot(bool checked);
+    void xyzValueEditSlot();
+    void moveXYZSlot();
+
+private:
+    // Each value field shows the jog distance when its axis is selected, else "0".
+    void showDistanceInFields();
+    int travelSpeed() const;
+};
+
+class LaserControlController : public QObject
+{
+    Q_OBJECT
+public:
+    LaserControlController(MachinePanelController *panel, LaserControlGroupBox *box, QObject *parent = nullptr);
+
+    MachinePanelController *machinePanelController = nullptr;
+    LaserControlGroupBox *laserControlGroupBox = nullptr;
+
+    // The power a text of the field stands for: rounded and kept within 0..100; text that is no
+    // number gives 0 and a text still being typed ("5.") the number so far.
+    static int powerFromText(const QString &text);
+
+signals:
+    void powerChange(int laserPower);
+
+private slots:
+    void powerSend(int checkedState);
+    void intensityValueFn(const QString &currentText);
+    void intensitySliderFn(int currentValue);
+};

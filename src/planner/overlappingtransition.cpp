@@ -1,0 +1,257 @@
+#include "planner/overlappingtransition.h"
+
+#include "planner/plannerlog.h"
+#include "planner/tolerance.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+using motionPlanner::jMax;
+using namespace overlappingProfile;
+
+namespace {
+
+AxisState xOf(const MotionState &s)
+{
+    return {s.Px, s.Vx, s.Ax};
+}
+
+AxisState yOf(const MotionState &s)
+{
+    return {s.Py, s.Vy, s.Ay};
+}
+
+constexpr double EmptyResult = 100000;
+
+} // namespace
+
+std::vector<double> descendingFactors(double bound, double step)
+{
+    if (std::isnan(bound))
+        bound = 0;
+    std::vector<double> factors;
+    double a = std::max(bound, 1.0);
+    // At most 1/step + 1 factors lie between 1 and 0.1; the cap only guards rounding.
+    const int cap = int(1 / step) + 2;
+    while (int(factors.size()) < cap) {
+        factors.push_back(a);
+        if (a == bound)
+            break;
+        const double raw = a - step;
+        if (raw < 0.1)
+            break;
+        a = std::max(bound, raw);
+    }
+    return factors;
+}
+
+OverlappingTransition::OverlappingTransition(CornerTransition *previousCorner, CornerTransition *nextCorner)
+    : previousCorner(previousCorner), nextCorner(nextCorner)
+{
+    type = Overlapping;
+    qCDebug(plannerLog) << "----------------------------------\nOverlappingTransition::"
+                        << "\npreviousCorner: " << previousCorner->pc << "\nnextCorner: " << nextCorner->pc;
+    valid = MidStates(0.5);
+    if (params.T > 1 && plannerLog().isDebugEnabled()) {
+        for (const CornerTransition *c : {previousCorner, nextCorner}) {
+            qCDebug(plannerLog) << (c == previousCorner ? "previousCorner:: \n" : "nextCorner:: \n") << c->Tc << c->Ec
+                                << c->Lc << c->Vc << c->Ac << c->Jx << c->Jy << c->startAngle << c->endAngle
+                                << c->epsilonAngle << (c->lineIn ? c->lineIn->p1() : QPointF())
+                                << (c->lineOut ? c->lineOut->p2() : QPointF()) << c->pc << c->psc << c->pec;
+        }
+    }
+    if (!valid || params.T >= 1)
+        adjustOverlappingParams();
+    logParams();
+}
+
+void OverlappingTransition::logParams() const
+{
+    qCDebug(plannerLog) << "Possible: OverlappingParams:: \n"
+                        << params.T << params.alphaX << params.alphaY << params.J1x << params.J1y << params.J2x
+                        << params.J2y;
+}
+
+bool OverlappingTransition::checkCurrentParams(const OverlappingParams &p)
+{
+    return p.T >= 0 && p.alphaX > 0 && p.alphaX <= 1 && p.alphaY > 0 && p.alphaY <= 1 && std::abs(p.J1x) <= jMax
+           && std::abs(p.J2x) <= jMax && std::abs(p.J1y) <= jMax && std::abs(p.J2y) <= jMax;
+}
+
+OverlappingParams OverlappingTransition::getAverageSpeedParams(const MotionState &s0, const MotionState &s1)
+{
+    const double T = averageSpeedDuration(s0.Px, s0.Py, s1.Px, s1.Py, s0.Vx, s0.Vy, s1.Vx, s1.Vy);
+    const OverlappingParams r = paramsForDuration(T, xOf(s0), xOf(s1), yOf(s0), yOf(s1));
+    return checkCurrentParams(r) ? r : invalidOverlappingParams();
+}
+
+OverlappingParams OverlappingTransition::getSwitchFractionParams(double alphaX, const MotionState &s0,
+                                                                 const MotionState &s1)
+{
+    const Durations roots = durationsFor(alphaX, xOf(s0), xOf(s1));
+    auto candidate = [&](double T) -> std::optional<OverlappingParams> {
+        if (!(T >= 0))
+            return std::nullopt;
+        const OverlappingParams q = paramsForDurationAndFractionX(T, alphaX, xOf(s0), xOf(s1), yOf(s0), yOf(s1));
+        return checkCurrentParams(q) ? std::optional<OverlappingParams>(q) : std::nullopt;
+    };
+    const std::optional<OverlappingParams> a = candidate(roots.minus), b = candidate(roots.plus);
+    if (a && b)
+        return a->T < b->T ? *a : *b;
+    if (a)
+        return *a;
+    if (b)
+        return *b;
+    return invalidOverlappingParams();
+}
+
+bool OverlappingTransition::MidStates(double alphaX)
+{
+    vck = previousCorner->Vc;
+    vck1 = nextCorner->Vc;
+    qCDebug(plannerLog) << "MidStates:: " << previousCorner->midPos.x() << previousCorner->midPos.y()
+                        << previousCorner->midVel.x() << previousCorner->midVel.y() << previousCorner->midAcc.x()
+                        << previousCorner->midAcc.y() << nextCorner->midPos.x() << nextCorner->midPos.y()
+                        << nextCorner->midVel.x() << nextCorner->midVel.y() << nextCorner->midAcc.x()
+                        << nextCorner->midAcc.y();
+    const MotionState s0 = CornerTransition::cornerMidState(previousCorner->currentParams());
+    const MotionState s1 = CornerTransition::cornerMidState(nextCorner->currentParams());
+    params = getSwitchFractionParams(alphaX, s0, s1);
+    return checkCurrentParams(params);
+}
+
+OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
+{
+    qCDebug(plannerLog) << "OverlappingTransition::getAdjustedOverlappingParams:";
+    previousCorner->cornerParams();
+    nextCorner->cornerParams();
+    const CornerParams c0 = previousCorner->currentParams();
+    const CornerParams c1 = nextCorner->currentParams();
+    const MotionState s0 = CornerTransition::cornerMidState(c0);
+    const MotionState s1 = CornerTransition::cornerMidState(c1);
+    OverlappingParams r;
+    r.T = EmptyResult;
+    alphaK = alphaK1 = 1;
+
+    // Switch fractions without touching the corners.
+    double alphaX = 0.1;
+    for (int i = 0; i < 16; ++i, alphaX += 0.05) {
+        const OverlappingParams q = getSwitchFractionParams(alphaX, s0, s1);
+        if (q.T > 0 && q.T < 1 && q.T < r.T)
+            r = q;
+    }
+    if (r.T < 1) {
+        valid = true;
+        return r;
+    }
+
+    r.T = EmptyResult;
+    const double L = previousCorner->lineOut->length();
+    auto accepted = [](const OverlappingParams &q) { return q.T > 0 && q.T < 10; };
+
+    // One corner at rest: only the other one is scaled, from 1 down to the factor at which
+    // its blend would fill the whole edge.
+    const bool previousAtRest = isAlmostZero(previousCorner->Vc, 1e-8);
+    if (previousAtRest || isAlmostZero(nextCorner->Vc, 1e-8)) {
+        const CornerParams &moving = previousAtRest ? c1 : c0;
+        const double b = std::cbrt(L / moving.Lc);
+        if (previousAtRest)
+            qCDebug(plannerLog) << "OverlappingTransition::getAdjustedOverlappingParams:" << b;
+        for (double a : descendingFactors(b, 0.05)) {
+            const MotionState scaled = CornerTransition::cornerMidState(CornerTransition::scaledCornerParams(a, moving));
+            const OverlappingParams q = previousAtRest ? getAverageSpeedParams(s0, scaled)
+                                                       : getAverageSpeedParams(scaled, s1);
+            if (accepted(q)) {
+                (previousAtRest ? alphaK1 : alphaK) = a;
+                valid = true;
+                return q;
+            }
+        }
+        qCDebug(plannerLog).noquote() << "OverlappingTransition::getAdjustedOverlappingParams:\nNOT FEASIBLE::: "
+                                      << (previousAtRest ? "vck=0:" : "vck1=0:");
+        valid = false;
+        r.T = -1;
+        return r;
+    }
+
+    // Both corners move: the pair of factors that keeps the slower corner fastest.
+    double bp = -1000000, bn = -1000000;
+    double aK = 1;
+    for (int i = 0; i < 90; ++i, aK -= 0.01) {
+        const CornerParams p0 = CornerTransition::scaledCornerParams(aK, c0);
+        const MotionState m0 = CornerTransition::cornerMidState(p0);
+        const double b = std::cbrt((L - p0.Lc) / nextCorner->Lc);
+        for (double aK1 : descendingFactors(b, 0.01)) {
+            const CornerParams p1 = CornerTransition::scaledCornerParams(aK1, c1);
+            const OverlappingParams q = getAverageSpeedParams(m0, CornerTransition::cornerMidState(p1));
+            if (!accepted(q))
+                continue;
+            const double minNew = std::min(p0.Vc, p1.Vc), minBest = std::min(bp, bn);
+            if (minNew > minBest || (minNew == minBest && std::max(p0.Vc, p1.Vc) > std::max(bp, bn))) {
+                bp = p0.Vc;
+                bn = p1.Vc;
+                alphaK = aK;
+                alphaK1 = aK1;
+                r = q;
+            }
+        }
+    }
+    if (r.T >= EmptyResult || r.T > 10) {
+        valid = false;
+        r.T = -1;
+        qCDebug(plannerLog) << "OverlappingTransition::getAdjustedOverlappingParams:\nNOT FEASIBLE::: vck vck1:"
+                            << previousCorner->Vc << nextCorner->Vc;
+    } else {
+        valid = true;
+    }
+    return r;
+}
+
+void OverlappingTransition::adjustOverlappingParams()
+{
+    const OverlappingParams r = getAdjustedOverlappingParams();
+    const bool ok = checkCurrentParams(r);
+    qCDebug(plannerLog) << (ok ? "true" : "false") << alphaK << alphaK1 << r.T << r.alphaX << r.alphaY << r.J1x << r.J2x
+                        << r.J1y << r.J2y;
+    if (!ok) {
+        qCDebug(plannerLog) << "OverlappingTransition:: NOT FEASIBLE!";
+        return;
+    }
+    previousCorner->updateCornerParamsFromAlpha(alphaK);
+    nextCorner->updateCornerParamsFromAlpha(alphaK1);
+    vck = previousCorner->Vc;
+    vck1 = nextCorner->Vc;
+    params = r;
+    valid = true;
+}
+
+void OverlappingTransition::updateOverlappingParams()
+{
+    qCDebug(plannerLog) << "Overlapping:: " << vck << previousCorner->Vc << vck1 << nextCorner->Vc;
+    valid = MidStates(0.5);
+    if (!valid || params.T >= 1)
+        adjustOverlappingParams();
+    logParams();
+}
+
+bool OverlappingTransition::cornersOverlap() const
+{
+    return previousCorner->lineOut->length() - (previousCorner->Lc + nextCorner->Lc) < 0;
+}
+
+void OverlappingTransition::sampleMotionStates()
+{
+    const CornerTransition &p = *previousCorner;
+    const std::vector<Sample> samples = sampleProfile(params, {p.midPos.x(), p.midVel.x(), p.midAcc.x()},
+                                                      {p.midPos.y(), p.midVel.y(), p.midAcc.y()}, 20);
+    for (const Sample &s : samples)
+        motionStates.append({s.t, 0, s.x.p, s.y.p, s.x.v, s.y.v, s.x.a, s.y.a, s.jx, s.jy});
+}
+
+double OverlappingTransition::totalTime()
+{
+    return params.T;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Timer values for a stepper driver: the planned motion of one axis is cut into runs of
+// steps between consecutive samples; each run gets the reload value ARR (timer ticks per
+// step, minus 1) of a 300000 Hz timer and the repetition count RCR (steps minus 1).
+
+#include "planner/trajectorytypes.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace trajectoryPlanner {
+
+struct StepEntry
+{
+    int steps;   // the axis position in steps
+    double time; // seconds since the start of the plan
+};
+
+struct TimerRun
+{
+    int index;        // the run's first entry
+    int totalSteps;   // steps so far, this run included
+    int step;         // position of the first entry
+    double time;      // time of the first entry
+    double timerTime; // time the timer has used, this run included
+    double rate;      // steps per second
+    std::uint32_t arr;
+    std::uint16_t rcr;
+    int direction;
+};
+
+struct TimerParams
+{
+    std::vector<TimerRun> runs;
+    long totalSteps = 0;
+    std::uint32_t minArr = 1000000;
+    std::uint32_t maxArr = 0;
+};
+
+// Axis 0 is x (62.5 steps per mm), 1 is y (125); positions round to the nearest step,
+// halves away from zero. Neighbouring entries with the same step count or the same time
+// (within 1e-8) keep only the first.
+std::vector<StepEntry> stepEntries(const std::vector<MotionState> &states, int axis);
+TimerParams timerParams(const std::vector<StepEntry> &entries);
+
+// Prints every run and the summary to standard output.
+void getTimerParams(const std::vector<MotionState> &states, int axis);
+
+} // namespace trajectoryPlanner

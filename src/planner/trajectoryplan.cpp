@@ -1,0 +1,192 @@
+#include "planner/trajectoryplan.h"
+
+#include "planner/trajectoryline.h"
+#include "planner/trajectoryoverlapping.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace trajectoryPlanner {
+
+TrajectoryPlan::TrajectoryPlan(std::vector<Point2D> points, double vMax, double aMax, double jMax,
+                               double cornerTolerance)
+    : points(std::move(points))
+{
+    trajectoryPlanner::vMax = vMax;
+    trajectoryPlanner::aMax = aMax;
+    trajectoryPlanner::jMax = jMax;
+    trajectoryPlanner::cornerTolerance = cornerTolerance;
+    plan();
+}
+
+void TrajectoryPlan::plan()
+{
+    plannedStates.clear();
+    const size_t n = points.size();
+    if (n < 2)
+        return;
+    std::vector<MotionState> working;
+    std::unique_ptr<CornerTransition> carried;
+    int previousType = MotionTransition::Corner;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        PlannedWindow planned = planWindow(windowAt(points, i), std::move(carried));
+        const std::vector<MotionState> samples = transitionSamples(planned.transition.get(), previousType);
+        working.insert(working.end(), samples.begin(), samples.end());
+        previousType = planned.transition->type;
+        // The committed transition and its first corner are done; the second corner goes on.
+        planned.transition.reset();
+        carried = std::move(planned.secondCorner);
+    }
+
+    double offset = 0;
+    for (size_t k = 1; k < working.size(); ++k) {
+        if (working[k].partTime == 0)
+            offset = working[k - 1].partTime;
+        if (offset < 0)
+            std::printf("%d\t%8.4f\n", int(k), offset);
+        working[k].partTime += offset;
+    }
+    plannedStates = std::move(working);
+}
+
+std::vector<Point2D> windowAt(const std::vector<Point2D> &points, size_t i)
+{
+    std::vector<Point2D> window;
+    for (size_t k = i; k < i + std::min<size_t>(6, points.size() - i); ++k)
+        window.emplace_back(points[k].x, points[k].y);
+    return window;
+}
+
+namespace {
+
+// Pass rule for transition j between corners a and b: re-plan it, or, for an overlapping
+// transition whose blends no longer overlap, make it a line.
+void passRule(std::vector<std::unique_ptr<MotionTransition>> &transitions, size_t j, CornerTransition *a,
+              CornerTransition *b, int passMode, bool skipUnchangedLine)
+{
+    MotionTransition *t = transitions[j].get();
+    t->mode = passMode;
+    if (t->type == MotionTransition::Overlapping) {
+        auto *o = static_cast<OverlappingTransition *>(t);
+        if (o->vck == a->Vc && o->vck1 == b->Vc && o->valid)
+            return;
+        if (o->cornerDistance - (a->Lc + b->Lc) < 0)
+            o->update();
+        else
+            transitions[j] = std::make_unique<LineTransition>(a, b, passMode);
+        return;
+    }
+    auto *line = static_cast<LineTransition *>(t);
+    if (skipUnchangedLine && line->Vck == a->Vc && line->Vck1 == b->Vc && line->valid)
+        return;
+    line->update();
+}
+
+} // namespace
+
+PlannedWindow planWindow(const std::vector<Point2D> &window, std::unique_ptr<CornerTransition> carried)
+{
+    const size_t m = window.size();
+    PlannedWindow result;
+    std::vector<std::unique_ptr<CornerTransition>> owned;
+    std::vector<CornerTransition *> corners;
+    if (carried) {
+        corners.push_back(carried.get());
+    } else {
+        result.firstCorner = std::make_unique<CornerTransition>(window[0], window[0], window[1]);
+        corners.push_back(result.firstCorner.get());
+    }
+    for (size_t i = 1; i + 1 < m; ++i) {
+        owned.push_back(std::make_unique<CornerTransition>(window[i - 1], window[i], window[i + 1]));
+        corners.push_back(owned.back().get());
+    }
+    owned.push_back(std::make_unique<CornerTransition>(window[m - 2], window[m - 1], window[m - 1]));
+    corners.push_back(owned.back().get());
+
+    std::vector<std::unique_ptr<MotionTransition>> transitions;
+    for (size_t j = 0; j + 1 < m; ++j) {
+        const int mode = j + 2 == m ? 1 : 0;
+        std::unique_ptr<MotionTransition> t = std::make_unique<LineTransition>(corners[j], corners[j + 1], mode);
+        if (!t->valid)
+            t = std::make_unique<OverlappingTransition>(corners[j], corners[j + 1], mode);
+        transitions.push_back(std::move(t));
+    }
+
+    const size_t last = m - 2; // index of the last transition
+    auto backward = [&](bool skipUnchangedLine) {
+        for (size_t j = last; j >= 1; --j)
+            passRule(transitions, j, corners[j], corners[j + 1], 1, skipUnchangedLine);
+    };
+    auto updateFirst = [&] {
+        transitions[0]->mode = 0;
+        transitions[0]->update();
+    };
+    backward(true);
+    updateFirst();
+    for (size_t j = 0; j + 1 <= last; ++j)
+        passRule(transitions, j, corners[j], corners[j + 1], 0, false);
+    backward(false);
+    updateFirst();
+
+    result.transition = std::move(transitions[0]);
+    // The window's second corner is carried on; every other corner and transition goes.
+    result.secondCorner = std::move(owned.front());
+    if (carried)
+        result.firstCorner = std::move(carried);
+    return result;
+}
+
+std::vector<MotionState> transitionSamples(MotionTransition *transition, int previousType)
+{
+    CornerTransition *C = transition->type == MotionTransition::Overlapping
+                              ? static_cast<OverlappingTransition *>(transition)->previousCorner
+                              : static_cast<LineTransition *>(transition)->previousCorner;
+    const bool afterOverlapping = previousType == MotionTransition::Overlapping;
+    if (transition->type == MotionTransition::Line) {
+        if (!afterOverlapping)
+            C->sampleMotionStates();
+        else
+            C->appendMotionStatesIfInner(10, 20, 20);
+    } else if (!afterOverlapping) {
+        C->appendMotionStatesIfInner(0, 10, 20);
+    }
+    std::vector<MotionState> out = C->samples;
+    transition->sampleMotionStates();
+    out.insert(out.end(), transition->samples.begin(), transition->samples.end());
+    return out;
+}
+
+double overlappingPathLength(OverlappingParams &params, Point2D &position, Point2D &velocity, Point2D &acceleration)
+{
+    if (!(params.T > 0))
+        return 0; // nothing travelled (a negative or zero duration)
+    const std::vector<overlappingProfile::Sample> samples = overlappingProfile::sampleProfile(
+        params, {position.x, velocity.x, acceleration.x}, {position.y, velocity.y, acceleration.y}, 6);
+    double length = 0;
+    for (size_t k = 1; k < samples.size(); ++k)
+        length += Point2D(samples[k].x.p - samples[k - 1].x.p, samples[k].y.p - samples[k - 1].y.p).norm;
+    // The switch states: each axis advanced to its switch time with its first jerk.
+    auto switchState = [&](double p, double v, double a, double J, double t) {
+        return overlappingProfile::AxisState{p + v * t + a * t * t / 2 + J * t * t * t / 6, v + a * t + J * t * t / 2,
+                                             a + J * t};
+    };
+    const double tx = params.alphaX * params.T, ty = params.alphaY * params.T;
+    const auto x = switchState(position.x, velocity.x, acceleration.x, params.J1x, tx);
+    const auto y = switchState(position.y, velocity.y, acceleration.y, params.J1y, ty);
+    if (samples.back().t > tx) {
+        position.x = x.p;
+        velocity.x = x.v;
+        acceleration.x = x.a;
+    }
+    if (samples.back().t > ty) {
+        position.y = y.p;
+        velocity.y = y.v;
+        acceleration.y = y.a;
+    }
+    position = Point2D(position.x, position.y);
+    velocity = Point2D(velocity.x, velocity.y);
+    acceleration = Point2D(acceleration.x, acceleration.y);
+    return length;
+}
+
+} // namespace trajectoryPlanner

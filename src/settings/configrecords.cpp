@@ -1,0 +1,109 @@
+#include "settings/configrecords.h"
+
+#include "model/recordfile.h"
+#include "platform/workingdir.h"
+
+#include <QDataStream>
+
+QDataStream &operator<<(QDataStream &stream, const ConfigProperties &config)
+{
+    return stream << config.machineModel << config.machineSpeed << config.laserPower << config.engravingSpeed
+                  << config.cuttingSpeed << config.reverseOffset;
+}
+
+QDataStream &operator>>(QDataStream &stream, ConfigProperties &config)
+{
+    return stream >> config.machineModel >> config.machineSpeed >> config.laserPower >> config.engravingSpeed >>
+           config.cuttingSpeed >> config.reverseOffset;
+}
+
+namespace {
+
+// The 21 doubles after the default colour, in file order.
+template <typename Config, typename Visit>
+void visitAdvanceDoubles(Config &c, Visit visit)
+{
+    for (auto *field : {&c.rotaryReductionRatio, &c.workspaceXSize, &c.workspaceYSize, &c.minSpeedWithJerk,
+                        &c.maxSpeedWithJerk, &c.maxCuttingSpeed, &c.maxSpeedXAxis, &c.maxSpeedYAxis,
+                        &c.maxSpeedXYAxes, &c.maxSpeedEndTravel, &c.offsetInitialX, &c.offsetInitialY,
+                        &c.motorXMmPerRotation, &c.motorYMmPerRotation, &c.motorZMmPerRotation,
+                        &c.motorXStepsPerRotation, &c.motorYStepsPerRotation, &c.motorZStepsPerRotation,
+                        &c.maxLaserPowerFromKeypad, &c.keypadDefaultSpeed, &c.homePositionSpeed})
+        visit(*field);
+}
+
+// Reads into a copy, so that a damaged file leaves the caller's record as it was.
+template <typename Record>
+bool readWhole(const QString &path, Record &record)
+{
+    Record read;
+    if (!readRecordFile(path, [&read](QDataStream &in) { in >> read; }))
+        return false;
+    record = read;
+    return true;
+}
+
+template <typename Record>
+bool writeWhole(const QString &path, const Record &record)
+{
+    return writeRecordFile(path, [&record](QDataStream &out) { out << record; });
+}
+
+} // namespace
+
+QDataStream &operator<<(QDataStream &stream, const AdvanceConfigProperties &config)
+{
+    stream << config.maxLaserPowerMultiplier << config.defaultColorRed;
+    visitAdvanceDoubles(config, [&stream](double value) { stream << value; });
+    return stream;
+}
+
+QDataStream &operator>>(QDataStream &stream, AdvanceConfigProperties &config)
+{
+    stream >> config.maxLaserPowerMultiplier >> config.defaultColorRed;
+    visitAdvanceDoubles(config, [&stream](double &value) { stream >> value; });
+    return stream;
+}
+
+namespace configfiles {
+
+QString configFilePath()
+{
+    return platform::settingsFilePath(QStringLiteral("configProperties.txt"));
+}
+
+QString advanceConfigFilePath()
+{
+    return platform::settingsFilePath(QStringLiteral("advanceConfig.txt"));
+}
+
+bool readConfig(const QString &path, ConfigProperties &config)
+{
+    return readWhole(path, config);
+}
+
+bool readAdvanceConfig(const QString &path, AdvanceConfigProperties &config)
+{
+    return readWhole(path, config);
+}
+
+bool writeConfig(const QString &path, const ConfigProperties &config)
+{
+    return writeWhole(path, config);
+}
+
+bool writeAdvanceConfig(const QString &path, const AdvanceConfigProperties &config)
+{
+    return writeWhole(path, config);
+}
+
+} // namespace configfiles
+
+int machineModelIndexOfName(const QString &name)
+{
+    if (name == QLatin1String("Vantrel Plus"))
+        return 1;
+    if (name == QLatin1String("Vantrel Pro"))
+        return 2;
+    return 0;
+}

@@ -1,0 +1,293 @@
+#include "tools/imagedithercontroller.h"
+
+#include "app/mainmenu.h"
+#include "app/mainwindow.h"
+#include "app/prompt.h"
+#include "model/mv_imageitem.h"
+#include "model/mv_plotobject.h"
+#include "model/mv_qgraphicsscene.h"
+#include "tools/imagemenu.h"
+#include "tools/imageops.h"
+#include "tools/imagepanelcontroller.h"
+#include "tools/imagetoolstopframe.h"
+#include "tools/toppanelcontroller.h"
+#include "widgets/mv_qaction.h"
+#include "widgets/mv_qcombobox.h"
+#include "widgets/mv_qtoolbutton.h"
+
+#include <QDebug>
+#include <QFutureWatcher>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+#include <QtConcurrent>
+
+namespace {
+
+// Preview pictures are shown at most this many pixels a side (larger ones scaled down and
+// stretched back), so that a large rendering never needs a window-system picture of its size.
+constexpr int MaxPreviewSide = 4096;
+
+double fieldNumber(const QLineEdit *field)
+{
+    // A text that is not a number counts as 0.
+    return field->text().toDouble();
+}
+
+} // namespace
+
+ImageDitherPanelController::ImageDitherPanelController(TopPanelController *parent, ImageToolsTopFrame *frame,
+                                                       MainWindow *window)
+    : QObject(parent)
+    , topPanelController(parent)
+    , imageToolsTopFrame(frame)
+    , mainWindow(window)
+{
+}
+
+QImage ImageDitherPanelController::applyLevels(const QImage &image, double k, double gamma, double offset)
+{
+    return imageops::applyLevels(image, k, gamma, offset);
+}
+
+void ImageDitherPanelController::renderItemTree(QPainter *painter, const QStyleOptionGraphicsItem *option,
+                                                QGraphicsItem *item)
+{
+    MV_PlotObject::paintItemAndChildren(item, painter, option);
+}
+
+void ImageDitherPanelController::updateSlots()
+{
+    ImageDitherGroupBox *box = imageToolsTopFrame->imageDitherGroupBox;
+    connect(box->cancelBtn, &QToolButton::clicked, this, &ImageDitherPanelController::discardDitheringWidget);
+    connect(box, &ImageDitherGroupBox::closeRequested, this, &ImageDitherPanelController::discardDitheringWidget);
+    connect(box->resizeBtn, &QToolButton::clicked, this, &ImageDitherPanelController::resizeDitherImage);
+    connect(box->widthLE, &QLineEdit::textChanged, this, &ImageDitherPanelController::ditherImageWidthChanged);
+    connect(box->previewBtn, &QToolButton::clicked, this, &ImageDitherPanelController::previewDithering);
+    connect(box->ditherComboBox, SIGNAL(currentIndexChanged(int)), this, SLOT(perfomDithering(int)));
+    connect(box->okBtn, &QToolButton::clicked, this, &ImageDitherPanelController::ditherImageToScene);
+}
+
+void ImageDitherPanelController::performDitheringAction()
+{
+    QAction *action = mainWindow->mainMenu->imageMenu->imageDitheringAction;
+    if (sender() != action)
+        return;
+    ImageDitherGroupBox *box = imageToolsTopFrame->imageDitherGroupBox;
+    box->blockSignals(!action->isChecked());
+    if (action->isChecked()) {
+        const QMessageBox::StandardButton answer =
+            Prompt::information(mainWindow, QStringLiteral("Under Development"),
+                                QStringLiteral("This function is under development, and the results may not be "
+                                               "accurate."),
+                                QMessageBox::Ok);
+        if (answer == QMessageBox::Ok) {
+            box->show();
+            onDitherPerform();
+            resizeDitherImage();
+        }
+    } else {
+        box->hide();
+    }
+}
+
+void ImageDitherPanelController::discardDitheringWidget()
+{
+    mainWindow->mainMenu->imageMenu->imageDitheringAction->activate(QAction::Trigger);
+    clearPreview();
+}
+
+void ImageDitherPanelController::clearPreview()
+{
+    imageToolsTopFrame->imageDitherGroupBox->previewScene->clear();
+}
+
+void ImageDitherPanelController::showPreview(const QImage &image)
+{
+    if (image.isNull())
+        return;
+    QGraphicsScene *preview = imageToolsTopFrame->imageDitherGroupBox->previewScene;
+    if (image.width() <= MaxPreviewSide && image.height() <= MaxPreviewSide) {
+        preview->addPixmap(QPixmap::fromImage(image));
+    } else {
+        const QImage small =
+            image.scaled(MaxPreviewSide, MaxPreviewSide, Qt::KeepAspectRatio, Qt::FastTransformation);
+        QGraphicsPixmapItem *item = preview->addPixmap(QPixmap::fromImage(small));
+        item->setTransform(QTransform::fromScale(double(image.width()) / small.width(),
+                                                 double(image.height()) / small.height()));
+    }
+    fitPreviewScene();
+}
+
+void ImageDitherPanelController::fitPreviewScene()
+{
+    // The view scrolls over what the preview shows now, not over every picture shown before.
+    QGraphicsScene *preview = imageToolsTopFrame->imageDitherGroupBox->previewScene;
+    preview->setSceneRect(preview->itemsBoundingRect());
+}
+
+void ImageDitherPanelController::runStage(qint64 pixels, std::function<QImage()> work,
+                                          std::function<void(const QImage &)> done)
+{
+    if (pixels <= InlinePixels) {
+        done(work());
+        return;
+    }
+    ImagePanelController *box = topPanelController->imagePanelController;
+    busy = true;
+    box->showProcessingMessage(QStringLiteral("Please wait, Processing..."));
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, box, done] {
+        const QImage result = watcher->result();
+        watcher->deleteLater();
+        busy = false;
+        box->hideProcessingMessage();
+        done(result);
+    });
+    watcher->setFuture(QtConcurrent::run(work));
+}
+
+void ImageDitherPanelController::onDitherPerform()
+{
+    MV_QGraphicsScene *scene = topPanelController->imagePanelController->currentScene();
+    const QList<QGraphicsItem *> selected = scene ? scene->selectionList : QList<QGraphicsItem *>();
+    if (selected.isEmpty()) {
+        qDebug() << "Copied Items are empty!";
+        // Nothing selected: nothing to dither, rather than what was selected before.
+        sourceImage = QImage();
+        sourceName.clear();
+        resizedImage = QImage();
+        levelsImage = QImage();
+        ditheredImage = QImage();
+        return;
+    }
+    QGraphicsScene *preview = imageToolsTopFrame->imageDitherGroupBox->previewScene;
+    for (QGraphicsItem *item : selected) {
+        if (item->type() == ItemType::Image || item->type() == ItemType::Drawing || item->type() == ItemType::Text
+            || item->type() == ItemType::Group)
+            sourceName = static_cast<MV_PlotObject *>(item)->name;
+        const QRectF r = item->boundingRect();
+        const QSize size(qRound(r.width()), qRound(r.height()));
+        QImage picture;
+        if (size.width() > 0 && size.height() > 0) {
+            // On white: what the object leaves uncovered is not engraved.
+            picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::white);
+            QPainter painter(&picture);
+            painter.translate(-r.x(), -r.y());
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            QStyleOptionGraphicsItem option;
+            renderItemTree(&painter, &option, item);
+        }
+        sourceImage = picture;
+        if (!picture.isNull())
+            preview->addPixmap(QPixmap::fromImage(picture))->setPos(item->pos());
+    }
+    fitPreviewScene();
+}
+
+void ImageDitherPanelController::resizeDitherImage()
+{
+    if (sourceImage.isNull())
+        return;
+    clearPreview();
+    ImageDitherGroupBox *box = imageToolsTopFrame->imageDitherGroupBox;
+    const int dpi = box->dpiLE->text().toInt();
+    const QSize target = imageops::ditherTargetSize(fieldNumber(box->widthLE), fieldNumber(box->heightLE), dpi);
+    if (!imageops::ditherTargetAllowed(target)) {
+        resizedImage = QImage();
+        Prompt::critical(mainWindow, QStringLiteral("Error"),
+                         QStringLiteral("The dithered image would be %1 x %2 pixels. Dithering makes at most %3 "
+                                        "pixels a side and %4 megapixels: lower the size or the DPI.")
+                             .arg(target.width())
+                             .arg(target.height())
+                             .arg(imageops::MaxDitherSide)
+                             .arg(imageops::MaxDitherPixels / 1000000));
+        return;
+    }
+    const QImage source = sourceImage;
+    runStage(
+        qint64(qMax(target.width(), 0)) * qMax(target.height(), 0),
+        [source, target] { return source.scaled(target, Qt::KeepAspectRatio, Qt::FastTransformation); },
+        [this](const QImage &scaled) {
+            resizedImage = scaled.convertToFormat(QImage::Format_Grayscale8);
+            showPreview(scaled);
+        });
+}
+
+void ImageDitherPanelController::ditherImageWidthChanged()
+{
+    ImageDitherGroupBox *box = imageToolsTopFrame->imageDitherGroupBox;
+    const double width = fieldNumber(box->widthLE);
+    if (sourceImage.height() > 0)
+        box->heightLE->setText(
+            QString::number(qint64(width / (double(sourceImage.width()) / sourceImage.height()))));
+    else
+        box->heightLE->setText(QString::number(qint64(width)));
+}
+
+void ImageDitherPanelController::previewDithering()
+{
+    ImageDitherGroupBox *box = imageToolsTopFrame->imageDitherGroupBox;
+    const double black = fieldNumber(box->blackLevelLE);
+    const double gamma = fieldNumber(box->gammaLevelLE);
+    const double white = fieldNumber(box->whiteLevelLE);
+    qDebug() << "ImageDitherPanelController::previewDithering" << white << gamma << black;
+    clearPreview();
+    const QImage resized = resizedImage;
+    runStage(
+        qint64(resized.width()) * resized.height(),
+        [resized, white, gamma, black] { return applyLevels(resized, white / 100, gamma, black / 100); },
+        [this](const QImage &levels) {
+            levelsImage = levels;
+            showPreview(levelsImage);
+        });
+}
+
+void ImageDitherPanelController::perfomDithering(int index)
+{
+    qDebug() << "dither :" << index;
+    clearPreview();
+    if (levelsImage.isNull())
+        return;
+    const QImage levels = levelsImage;
+    runStage(
+        qint64(levels.width()) * levels.height(),
+        [levels, index]() -> QImage {
+            if (index >= 0 && index <= 8)
+                return imageops::errorDiffusion(levels, index);
+            if (index == 9)
+                return imageops::halftone(levels);
+            return levels.copy();
+        },
+        [this, index](const QImage &dithered) {
+            if (index < 0 || index > 9)
+                qDebug() << "default";
+            ditheredImage = dithered;
+            showPreview(ditheredImage);
+        });
+}
+
+void ImageDitherPanelController::halftoneDitherFun()
+{
+    if (levelsImage.isNull())
+        return;
+    ditheredImage = imageops::halftone(levelsImage);
+}
+
+void ImageDitherPanelController::ditherImageToScene()
+{
+    MV_QGraphicsScene *scene = topPanelController->imagePanelController->currentScene();
+    if (!scene)
+        return;
+    QList<MV_PlotObject *> objects;
+    if (!ditheredImage.isNull()) {
+        auto *item = new MV_ImageItem(ditheredImage.copy(), QStringLiteral("Dithered : ") + sourceName,
+                                      QTransform::fromScale(25.4 / 300, 25.4 / 300));
+        item->setSelected(true);
+        objects.append(item);
+    }
+    scene->addItems(objects, false);
+}

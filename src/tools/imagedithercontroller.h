@@ -1,0 +1,66 @@
+#pragma once
+// Controller of the dithering tool: renders the selected objects, scales the rendering to a size
+// in millimetres at a resolution, applies input levels, dithers with an error-diffusion kernel or
+// a halftone, and places the result as a new image object.
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class ImageToolsTopFrame;
+class MainWindow;
+class QStyleOptionGraphicsItem;
+class QGraphicsItem;
+class QPainter;
+class TopPanelController;
+
+class ImageDitherPanelController : public QObject
+{
+    Q_OBJECT
+public:
+    ImageDitherPanelController(TopPanelController *parent, ImageToolsTopFrame *frame,
+                               MainWindow *mainWindow);
+
+    TopPanelController *topPanelController = nullptr;
+    ImageToolsTopFrame *imageToolsTopFrame = nullptr;
+    MainWindow *mainWindow = nullptr;
+    QImage sourceImage;
+    QImage resizedImage;
+    QImage levelsImage;
+    QString sourceName;
+    QImage ditheredImage;
+
+    // Images up to this many pixels are worked on at once; larger ones in a thread of their own
+    // behind the processing box.
+    static constexpr qint64 InlinePixels = 1000000;
+    // True while a stage runs in its thread.
+    bool isBusy() const { return busy; }
+
+    static QImage applyLevels(const QImage &image, double k, double gamma, double offset);
+    static void renderItemTree(QPainter *painter, const QStyleOptionGraphicsItem *option, QGraphicsItem *item);
+
+public slots:
+    void updateSlots();
+    void performDitheringAction();
+    void perfomDithering(int index);
+    void previewDithering();
+    void ditherImageWidthChanged();
+    void resizeDitherImage();
+    void halftoneDitherFun();
+    void ditherImageToScene();
+
+private slots:
+    void discardDitheringWidget();
+    void onDitherPerform();
+
+private:
+    // Runs work on an image of the given size, at once or in a thread, then done with its result
+    // in the GUI thread.
+    void runStage(qint64 pixels, std::function<QImage()> work, std::function<void(const QImage &)> done);
+    void clearPreview();
+    void showPreview(const QImage &image);
+    void fitPreviewScene();
+
+    bool busy = false;
+};

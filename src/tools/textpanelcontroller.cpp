@@ -1,0 +1,346 @@
+// The text tools: formats from the text page's widgets merged into the selected text objects,
+// and the conversions of text objects to an outline group and to images.
+#include "tools/toolpanelcontrollers.h"
+
+#include "app/mainwindowcontroller.h"
+#include "job/centralwindowcontroller.h"
+#include "job/pathflattening.h"
+#include "model/itemfactory.h"
+#include "model/itemtypes.h"
+#include "model/mv_groupitem.h"
+#include "model/mv_qgraphicsscene.h"
+#include "model/mv_textitem.h"
+#include "model/undocommands.h"
+#include "tools/textconversion.h"
+#include "tools/toppanel.h"
+#include "tools/toppanelcontroller.h"
+#include "widgets/mv_qcombobox.h"
+#include "widgets/mv_qtoolbutton.h"
+
+#include <QButtonGroup>
+#include <QDebug>
+#include <QFontComboBox>
+#include <QFontInfo>
+#include <QFutureWatcher>
+#include <QMetaEnum>
+#include <QTextDocument>
+#include <QUndoStack>
+#include <QtConcurrent>
+
+void TextPanelController::connectWidgets()
+{
+    TextToolsTopFrame *f = textToolsTopFrame;
+    connect(this, SIGNAL(blockFormatChanged(QTextBlockFormat)), this,
+            SLOT(updateBlockFormat_InCurrentDocumentScene(QTextBlockFormat)));
+    connect(this, SIGNAL(charFormatChanged(QTextCharFormat)), this,
+            SLOT(updateCharFormat_InCurrentDocumentScene(QTextCharFormat)));
+    connect(f->fontCombo, SIGNAL(activated(const QString &)), this, SLOT(onCurrentFontChanged(QString)));
+    connect(f->fontSizeCombo, SIGNAL(currentTextChanged(const QString &)), this, SLOT(onFontSizeChanged(QString)));
+    connect(f->boldBtn, SIGNAL(toggled(bool)), this, SLOT(onBoldChanged(bool)));
+    connect(f->italicBtn, SIGNAL(toggled(bool)), this, SLOT(onItalicChanged(bool)));
+    connect(f->underlineBtn, SIGNAL(toggled(bool)), this, SLOT(onUnderlineChanged(bool)));
+    connect(f->strikeOutBtn, SIGNAL(toggled(bool)), this, SLOT(onStrikeOutChanged(bool)));
+    connect(f->overlineBtn, SIGNAL(toggled(bool)), this, SLOT(onOverlineChanged(bool)));
+    connect(f->superScriptBtn, SIGNAL(toggled(bool)), this, SLOT(onSuperScriptChanged(bool)));
+    connect(f->subScriptBtn, SIGNAL(toggled(bool)), this, SLOT(onSubScriptChanged(bool)));
+    connect(f->letterSpacingCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(letterSpacingSliderFn(int)));
+    connect(f->wordSpacingCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(wordSpacingSliderFn(int)));
+    connect(f->leftAlignBtn, SIGNAL(toggled(bool)), this, SLOT(onAlignLeft(bool)));
+    connect(f->centerAlignBtn, SIGNAL(toggled(bool)), this, SLOT(onAlignCenter(bool)));
+    connect(f->rightAlignBtn, SIGNAL(toggled(bool)), this, SLOT(onAlignRight(bool)));
+    connect(f->justifyAlignBtn, SIGNAL(toggled(bool)), this, SLOT(onAlignJustify(bool)));
+    connect(f->textToVectorBtn, SIGNAL(clicked()), this, SLOT(addTextPathItemToCurrentDocumentScene()));
+    connect(f->textToImageBtn, SIGNAL(clicked()), this, SLOT(addTextImageItemToCurrentDocumentScene()));
+    connect(f->caseButtonGroup, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
+            &TextPanelController::onCapitalizationChanged);
+}
+
+MV_QGraphicsScene *TextPanelController::currentScene() const
+{
+    CentralWindowController *central = topPanelController->mainWindowController->centralWindowController;
+    return central ? central->currentScene : nullptr;
+}
+
+QList<MV_TextItem *> TextPanelController::selectedTextItems() const
+{
+    QList<MV_TextItem *> texts;
+    if (MV_QGraphicsScene *scene = currentScene()) {
+        for (QGraphicsItem *item : qAsConst(scene->selectionList)) {
+            if (item->type() == ItemType::Text)
+                texts << static_cast<MV_TextItem *>(item);
+        }
+    }
+    return texts;
+}
+
+// ---- following the cursor -----------------------------------------------------------
+
+void TextPanelController::onCursorPositionChanged(QTextCursor cursor)
+{
+    TextToolsTopFrame *f = textToolsTopFrame;
+    const QTextCharFormat charFormat = cursor.charFormat();
+    const int alignment = int(cursor.blockFormat().alignment());
+    const QFont font = charFormat.font();
+    disconnect(this, SIGNAL(blockFormatChanged(QTextBlockFormat)), this,
+               SLOT(updateBlockFormat_InCurrentDocumentScene(QTextBlockFormat)));
+    disconnect(this, SIGNAL(charFormatChanged(QTextCharFormat)), this,
+               SLOT(updateCharFormat_InCurrentDocumentScene(QTextCharFormat)));
+    f->fontCombo->setCurrentIndex(
+        f->fontCombo->findText(QFontInfo(font).family(), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    f->fontSizeCombo->setCurrentIndex(f->fontSizeCombo->findText(QString::number(font.pointSize())));
+    f->boldBtn->setChecked(font.weight() > 57);
+    f->italicBtn->setChecked(font.style() != QFont::StyleNormal);
+    f->underlineBtn->setChecked(font.underline());
+    f->strikeOutBtn->setChecked(font.strikeOut());
+    f->overlineBtn->setChecked(font.overline());
+    const int vertical = int(charFormat.verticalAlignment());
+    f->superScriptBtn->setChecked(vertical & 1);
+    f->subScriptBtn->setChecked(vertical & 2);
+    f->leftAlignBtn->setChecked(alignment == 0 || (alignment & 1));
+    f->centerAlignBtn->setChecked(alignment != 0 && (alignment & (4 | 128)));
+    f->rightAlignBtn->setChecked(alignment & 2);
+    f->justifyAlignBtn->setChecked(alignment & 8);
+    connect(this, SIGNAL(blockFormatChanged(QTextBlockFormat)), this,
+            SLOT(updateBlockFormat_InCurrentDocumentScene(QTextBlockFormat)));
+    connect(this, SIGNAL(charFormatChanged(QTextCharFormat)), this,
+            SLOT(updateCharFormat_InCurrentDocumentScene(QTextCharFormat)));
+}
+
+// ---- applying formats -----------------------------------------------------------------
+
+void TextPanelController::applyFormat(const std::function<void(MV_QGraphicsTextItem *)> &merge, bool sizeChange)
+{
+    MV_QGraphicsScene *scene = currentScene();
+    QList<MV_TextItem *> items;
+    for (MV_TextItem *item : selectedTextItems()) {
+        if (item->textItem)
+            items << item;
+    }
+    if (!scene || items.isEmpty())
+        return;
+    QList<TextFormatCommand::Formats> before;
+    QList<TextFormatCommand::Formats> after;
+    bool changed = false;
+    for (MV_TextItem *item : qAsConst(items)) {
+        before << TextFormatCommand::formatsOf(item);
+        merge(item->textItem);
+        after << TextFormatCommand::formatsOf(item);
+        const TextFormatCommand::Formats &a = before.last();
+        const TextFormatCommand::Formats &b = after.last();
+        changed = changed || a.textWidth != b.textWidth || a.blockFormats != b.blockFormats
+                  || a.blockCharFormats != b.blockCharFormats || a.fragmentStarts != b.fragmentStarts
+                  || a.fragmentFormats != b.fragmentFormats;
+    }
+    if (changed)
+        scene->undoStack->push(new TextFormatCommand(items, before, after, sizeChange));
+}
+
+void TextPanelController::updateBlockFormat_InCurrentDocumentScene(QTextBlockFormat format)
+{
+    applyFormat([&format](MV_QGraphicsTextItem *text) { text->updateBlockFormat(format); }, false);
+}
+
+void TextPanelController::updateCharFormat_InCurrentDocumentScene(QTextCharFormat format)
+{
+    const bool sizeOnly = format.properties().size() == 1 && format.hasProperty(QTextFormat::FontPointSize);
+    applyFormat([&format](MV_QGraphicsTextItem *text) { text->updateCharFormat(format); }, sizeOnly);
+}
+
+// ---- format slots -----------------------------------------------------------------------
+
+void TextPanelController::emitCharProperty(int property, const QVariant &value)
+{
+    QTextCharFormat format;
+    format.setProperty(property, value);
+    emit charFormatChanged(format);
+}
+
+QFont::Capitalization TextPanelController::mapButtonIndexToCapitalization(int capsIndex)
+{
+    switch (capsIndex) {
+    case 1:
+        return QFont::AllUppercase;
+    case 2:
+        return QFont::AllLowercase;
+    case 3:
+        return QFont::SmallCaps;
+    case 4:
+        return QFont::Capitalize;
+    default:
+        return QFont::MixedCase;
+    }
+}
+
+void TextPanelController::onCurrentFontChanged(QString family)
+{
+    emitCharProperty(QTextFormat::FontFamily, family);
+}
+
+void TextPanelController::onFontSizeChanged(QString fontSize)
+{
+    bool ok = false;
+    const float size = fontSize.toFloat(&ok);
+    if (!ok || !(size > 0))
+        return;
+    emitCharProperty(QTextFormat::FontPointSize, double(size));
+}
+
+void TextPanelController::onCapitalizationChanged(QAbstractButton *capsIndex)
+{
+    const int id = textToolsTopFrame->caseButtonGroup->id(capsIndex);
+    const QFont::Capitalization capitalization = mapButtonIndexToCapitalization(id);
+    qDebug() << id << QMetaEnum::fromType<QFont::Capitalization>().valueToKey(capitalization);
+    emitCharProperty(QTextFormat::FontCapitalization, int(capitalization));
+}
+
+void TextPanelController::onBoldChanged(bool checked)
+{
+    emitCharProperty(QTextFormat::FontWeight, checked ? int(QFont::Bold) : int(QFont::Normal));
+}
+
+void TextPanelController::onItalicChanged(bool checked)
+{
+    emitCharProperty(QTextFormat::FontItalic, checked);
+}
+
+void TextPanelController::onUnderlineChanged(bool checked)
+{
+    emitCharProperty(QTextFormat::TextUnderlineStyle,
+                     int(checked ? QTextCharFormat::SingleUnderline : QTextCharFormat::NoUnderline));
+}
+
+void TextPanelController::onStrikeOutChanged(bool checked)
+{
+    emitCharProperty(QTextFormat::FontStrikeOut, checked);
+}
+
+void TextPanelController::onOverlineChanged(bool checked)
+{
+    emitCharProperty(QTextFormat::FontOverline, checked);
+}
+
+void TextPanelController::onSuperScriptChanged(bool checked)
+{
+    emitCharProperty(QTextFormat::TextVerticalAlignment,
+                     int(checked ? QTextCharFormat::AlignSuperScript : QTextCharFormat::AlignNormal));
+}
+
+void TextPanelController::onSubScriptChanged(bool checked)
+{
+    emitCharProperty(QTextFormat::TextVerticalAlignment,
+                     int(checked ? QTextCharFormat::AlignSubScript : QTextCharFormat::AlignNormal));
+}
+
+// The spacing combos apply their entry's position, not its text: the first entry gives 0.
+void TextPanelController::letterSpacingSliderFn(int currentValue)
+{
+    Q_UNUSED(currentValue)
+    const double spacing = textToolsTopFrame->letterSpacingCombo->currentIndex() * 100.0;
+    qDebug() << spacing;
+    emitCharProperty(QTextFormat::FontLetterSpacing, spacing);
+}
+
+void TextPanelController::wordSpacingSliderFn(int currentValue)
+{
+    Q_UNUSED(currentValue)
+    const int index = textToolsTopFrame->wordSpacingCombo->currentIndex();
+    qDebug() << index;
+    emitCharProperty(QTextFormat::FontWordSpacing, double(index));
+}
+
+namespace {
+QTextBlockFormat alignmentFormat(Qt::Alignment alignment)
+{
+    QTextBlockFormat format;
+    format.setProperty(QTextFormat::BlockAlignment, int(alignment));
+    return format;
+}
+} // namespace
+
+void TextPanelController::onAlignLeft(bool checked)
+{
+    if (checked)
+        emit blockFormatChanged(alignmentFormat(Qt::AlignLeft));
+}
+
+void TextPanelController::onAlignCenter(bool checked)
+{
+    if (checked)
+        emit blockFormatChanged(alignmentFormat(Qt::AlignCenter));
+}
+
+void TextPanelController::onAlignRight(bool checked)
+{
+    if (checked)
+        emit blockFormatChanged(alignmentFormat(Qt::AlignRight));
+}
+
+void TextPanelController::onAlignJustify(bool checked)
+{
+    if (checked)
+        emit blockFormatChanged(alignmentFormat(Qt::AlignJustify));
+}
+
+// ---- conversions ------------------------------------------------------------------------
+
+void TextPanelController::addTextPathItemToCurrentDocumentScene()
+{
+    MV_QGraphicsScene *scene = currentScene();
+    const QList<MV_TextItem *> items = selectedTextItems();
+    if (!scene || items.isEmpty())
+        return;
+    // The glyphs are laid out here, where the documents live; flattening and uniting their
+    // contours (seconds for a long text) runs on the thread pool.
+    QList<QPainterPath> scenePaths;
+    for (MV_TextItem *item : items) {
+        if (!item->textItem)
+            continue;
+        const QTransform toScene = item->sceneTransform();
+        for (const QPainterPath &path : textconversion::documentGlyphPaths(item->textItem->document()))
+            scenePaths << toScene.map(path);
+    }
+    QPointer<MV_QGraphicsScene> target(scene);
+    auto *watcher = new QFutureWatcher<QPainterPath>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, target] {
+        const QPainterPath outline = watcher->result();
+        watcher->deleteLater();
+        // The document may have been closed meanwhile.
+        if (!target)
+            return;
+        MV_GroupItem *group = createGroupFromPaths({outline}, QStringLiteral("Text Outline"), QTransform());
+        group->setPlotMode(2);
+        target->clearSelection();
+        target->addPlotObject(group);
+        target->selectItems({group});
+        target->refreshSelection();
+    });
+    watcher->setFuture(QtConcurrent::run([scenePaths] {
+        QList<QPolygonF> contours;
+        for (const QPainterPath &path : scenePaths)
+            contours << getPolygonsFromPathUnrefined(path, 0);
+        return textconversion::filledOutline(contours);
+    }));
+}
+
+void TextPanelController::addTextImageItemToCurrentDocumentScene()
+{
+    MV_QGraphicsScene *scene = currentScene();
+    if (!scene)
+        return;
+    for (MV_TextItem *item : selectedTextItems()) {
+        if (!item->textItem)
+            continue;
+        QTextDocument *document = item->textItem->document();
+        // The picture covers the object's own rectangle, whatever the object's transform.
+        const QSizeF size = item->boundingRect().size();
+        const QImage image = textconversion::renderDocumentImage(document, size);
+        if (image.isNull()) {
+            qDebug() << "Text to image: no picture of" << textconversion::imageSize(size) << "pixels for"
+                     << item->name;
+            continue;
+        }
+        const double scale = 1.0 / textconversion::ImageScale;
+        const QTransform placement = QTransform::fromScale(scale, scale) * item->sceneTransform();
+        scene->addImageItem(image, document->toPlainText(), placement);
+    }
+}

@@ -1,0 +1,802 @@
+// The image tools in the running window: adjustments, trim, crop and erase, tracing, ungrouping in
+// batches and the dithering tool, through their buttons and menu actions.
+#include "app/appfonts.h"
+#include "app/mainmenu.h"
+#include "app/mainwindow.h"
+#include "app/mainwindowcontroller.h"
+#include "canvas/centralwindow.h"
+#include "canvas/mv_cropbox.h"
+#include "job/centralwindowcontroller.h"
+#include "leftpanel/graphicstreewidget.h"
+#include "model/mv_drawingitem.h"
+#include "model/mv_groupitem.h"
+#include "model/mv_imageitem.h"
+#include "model/mv_qgraphicsscene.h"
+#include "promptrecorder.h"
+#include "streamdecoder.h"
+#include "testregistry.h"
+#include "tools/imagemenu.h"
+#include "tools/imageops.h"
+#include "tools/imagetoolstopframe.h"
+#include "tools/toolpanelcontrollers.h"
+#include "tools/toppanel.h"
+#include "tools/toppanelcontroller.h"
+#include "widgets/mv_qaction.h"
+#include "widgets/mv_qcombobox.h"
+#include "widgets/mv_qslider.h"
+#include "widgets/mv_qtoolbutton.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGraphicsPixmapItem>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProcess>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+#include <memory>
+
+namespace {
+
+QImage gradient(int w, int h)
+{
+    QImage image(w, h, QImage::Format_Grayscale8);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.scanLine(y)[x] = uchar((x * 255 / qMax(1, w - 1) + y * 7) % 256);
+    return image;
+}
+
+// Grey values of an image, row by row, whatever its format.
+QVector<int> greys(const QImage &image)
+{
+    QVector<int> values;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            values << qGray(image.pixel(x, y));
+    return values;
+}
+
+QImage shownImage(MV_ImageItem *item)
+{
+    return item->pixmapItem->pixmap().toImage();
+}
+
+QImage ringImage()
+{
+    QImage image(60, 60, QImage::Format_Grayscale8);
+    image.fill(255);
+    QPainter p(&image);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawEllipse(QPointF(30, 30), 25, 25);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(30, 30), 12, 12);
+    return image;
+}
+
+} // namespace
+
+class TestImageTools : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir workDir;
+    QString oldDir;
+    std::unique_ptr<MainWindow> window;
+
+    CentralWindowController *central() const { return window->controller->centralWindowController; }
+    MV_QGraphicsScene *scene() const { return central()->currentScene; }
+    ImageMenu *imageMenu() const { return window->mainMenu->imageMenu; }
+    TopPanelController *top() const { return window->controller->topPanelController; }
+    ImageToolsTopFrame *frame() const { return top()->topPanel->stackedToolsWidget->imageToolsTopFrame; }
+    ImageEffectsGroupBox *effects() const { return frame()->imageEffectsGroupBox; }
+    ImageDitherGroupBox *ditherBox() const { return frame()->imageDitherGroupBox; }
+    ImagePanelController *images() const { return top()->imagePanelController; }
+    ImageDitherPanelController *dither() const { return top()->imageDitherPanelController; }
+
+    MV_ImageItem *addImage(const QImage &image, const QString &name, const QTransform &transform = QTransform())
+    {
+        auto *item = new MV_ImageItem(image, name, transform);
+        scene()->addPlotObject(item);
+        return item;
+    }
+
+    // The picture at half a millimetre a pixel from (10, 10), selected alone.
+    MV_ImageItem *addHalfMillimetreImage(const QImage &picture)
+    {
+        QTransform place = QTransform::fromTranslate(10, 10);
+        place.scale(0.5, 0.5);
+        MV_ImageItem *image = addImage(picture, "I", place);
+        selectOnly(image);
+        return image;
+    }
+
+    void selectOnly(MV_PlotObject *object)
+    {
+        scene()->clearSelection();
+        scene()->selectItems({object});
+    }
+
+    QList<MV_CropBox *> frames() const
+    {
+        QList<MV_CropBox *> found;
+        for (QGraphicsItem *item : scene()->items())
+            if (item->type() == ItemType::CropBox)
+                found << static_cast<MV_CropBox *>(item);
+        return found;
+    }
+
+    // Moves the crop frame so that it covers the scene rectangle.
+    static void placeFrame(MV_CropBox *box, const QRectF &target)
+    {
+        const QRectF b = box->polygon.boundingRect();
+        const double sx = target.width() / b.width();
+        const double sy = target.height() / b.height();
+        box->setBoxTransform(QTransform(sx, 0, 0, sy, target.x() - b.x() * sx, target.y() - b.y() * sy), false);
+    }
+
+    MV_GroupItem *topLevelGroup(const QString &name) const
+    {
+        for (QGraphicsItem *item : scene()->items())
+            if (item->type() == ItemType::Group && !item->parentItem()
+                && static_cast<MV_GroupItem *>(item)->name == name)
+                return static_cast<MV_GroupItem *>(item);
+        return nullptr;
+    }
+
+    // Opens the dithering tool on the selection, answering its notice.
+    void openDither(PromptRecorder &prompts)
+    {
+        QAction *action = imageMenu()->imageDitheringAction;
+        if (action->isChecked())
+            action->trigger();
+        frame()->imageDitheringBtn->click();
+        QVERIFY(prompts.sawText(QStringLiteral("Under Development")));
+        QTRY_VERIFY(!dither()->isBusy());
+    }
+
+    void closeDither()
+    {
+        if (imageMenu()->imageDitheringAction->isChecked())
+            ditherBox()->cancelBtn->click();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+        initApplicationResources();
+        oldDir = QDir::currentPath();
+        QDir::setCurrent(workDir.path());
+        window.reset(new MainWindow());
+        window->resize(1600, 900);
+        QVERIFY(scene());
+    }
+
+    void cleanupTestCase()
+    {
+        window.reset();
+        QDir::setCurrent(oldDir);
+    }
+
+    void init() { central()->addNewDocument(QString()); }
+
+    void cleanup()
+    {
+        if (imageMenu()->imageAdjustmentsAction->isChecked())
+            effects()->cancelBtn->click();
+        closeDither();
+        // Each document re-themes the whole window when it opens: keep only the first one.
+        PromptRecorder prompts;
+        prompts.answers << QMessageBox::Discard;
+        emit central()->centralWindow->tabCloseRequested(central()->centralWindow->currentIndex());
+    }
+
+    void adjustmentPreviewAndOk()
+    {
+        // 7 pixels a row: rows padded in memory.
+        MV_ImageItem *image = addImage(gradient(7, 3), "I");
+        selectOnly(image);
+        const QImage displayed = image->currentImage;
+        frame()->imageAdjustmentsBtn->click();
+        QVERIFY(imageMenu()->imageAdjustmentsAction->isChecked());
+        QVERIFY(effects()->isVisible());
+        QCOMPARE(effects()->threshSlider->value(), 127);
+        QCOMPARE(effects()->sharpSlider->value(), 10);
+        QVERIFY(image->previewImage.isNull()); // opening runs no adjustment
+
+        effects()->contrastSlider->setValue(100);
+        const QImage contrast = imageops::mapGrey(displayed, imageops::adjustmentTable(imageops::Adjustment::Contrast, 100));
+        QCOMPARE(greys(image->previewImage), greys(contrast));
+        QCOMPARE(greys(shownImage(image)), greys(contrast));
+        QCOMPARE(image->currentImage, displayed);
+
+        // The slider moved last shows alone, on the unchanged displayed image.
+        effects()->brightSlider->setValue(40);
+        const QImage bright = imageops::mapGrey(displayed, imageops::adjustmentTable(imageops::Adjustment::Brightness, 40));
+        QCOMPARE(greys(image->previewImage), greys(bright));
+
+        effects()->okBtn->click();
+        QCOMPARE(greys(image->currentImage), greys(bright));
+        QCOMPARE(greys(shownImage(image)), greys(bright));
+        QVERIFY(!effects()->isVisible());
+        QVERIFY(!imageMenu()->imageAdjustmentsAction->isChecked());
+
+        frame()->imageRestoreBtn->click();
+        QCOMPARE(greys(image->currentImage), greys(displayed));
+    }
+
+    void cancelShowsTheDisplayedImage_data()
+    {
+        QTest::addColumn<bool>("windowClose");
+        QTest::newRow("Cancel button") << false;
+        QTest::newRow("window close button") << true;
+    }
+    void cancelShowsTheDisplayedImage()
+    {
+        QFETCH(bool, windowClose);
+        MV_ImageItem *image = addImage(gradient(9, 4), "I");
+        selectOnly(image);
+        const QImage displayed = image->currentImage;
+        frame()->imageAdjustmentsBtn->click();
+        effects()->threshSlider->setValue(50);
+        QVERIFY(greys(shownImage(image)) != greys(displayed));
+        if (windowClose)
+            effects()->close();
+        else
+            effects()->cancelBtn->click();
+        QCOMPARE(image->currentImage, displayed);
+        QCOMPARE(greys(shownImage(image)), greys(displayed));
+        QVERIFY(image->previewImage.isNull());
+        QVERIFY(!effects()->isVisible());
+        QVERIFY(!imageMenu()->imageAdjustmentsAction->isChecked());
+    }
+
+    void cancelAlsoResetsPreviewsNoLongerSelected()
+    {
+        MV_ImageItem *first = addImage(gradient(9, 4), "A");
+        MV_ImageItem *second = addImage(gradient(5, 5), "B");
+        selectOnly(first);
+        frame()->imageAdjustmentsBtn->click();
+        effects()->threshSlider->setValue(90);
+        selectOnly(second);
+        effects()->cancelBtn->click();
+        QCOMPARE(greys(shownImage(first)), greys(first->currentImage));
+        QVERIFY(first->previewImage.isNull());
+    }
+
+    void okAppliesOnlyThisOpeningsPreview()
+    {
+        MV_ImageItem *image = addImage(gradient(9, 4), "I");
+        selectOnly(image);
+        const QImage displayed = image->currentImage;
+        // Closed through its button: the preview stays, but a later opening's Ok ignores it.
+        frame()->imageAdjustmentsBtn->click();
+        effects()->sharpSlider->setValue(0);
+        frame()->imageAdjustmentsBtn->click();
+        QVERIFY(!effects()->isVisible());
+        frame()->imageAdjustmentsBtn->click();
+        effects()->okBtn->click();
+        QCOMPARE(image->currentImage, displayed);
+        QCOMPARE(greys(shownImage(image)), greys(displayed));
+    }
+
+    void previewsFollowTheDisplayedImagesSize()
+    {
+        QImage bordered(30, 20, QImage::Format_Grayscale8);
+        bordered.fill(255);
+        QPainter(&bordered).fillRect(QRect(10, 5, 8, 6), QColor(40, 40, 40));
+        MV_ImageItem *image = addImage(bordered, "I");
+        selectOnly(image);
+        frame()->imageAdjustmentsBtn->click();
+        effects()->brightSlider->setValue(10);
+        QCOMPARE(image->previewImage.size(), QSize(30, 20));
+        effects()->okBtn->click();
+        frame()->imageTrimBtn->click();
+        QCOMPARE(image->currentImage.size(), QSize(8, 6));
+        frame()->imageAdjustmentsBtn->click();
+        effects()->brightSlider->setValue(20);
+        QCOMPARE(image->previewImage.size(), QSize(8, 6));
+        QCOMPARE(greys(image->previewImage), QVector<int>(48, 70));
+    }
+
+    void trim_data()
+    {
+        QTest::addColumn<QImage>("picture");
+        QTest::addColumn<QSize>("trimmed");
+        QImage bordered(40, 30, QImage::Format_Grayscale8);
+        bordered.fill(255);
+        QPainter(&bordered).fillRect(QRect(10, 10, 20, 10), Qt::black);
+        QTest::newRow("white border of 10") << bordered << QSize(20, 10);
+        QImage blank(12, 8, QImage::Format_Grayscale8);
+        blank.fill(245);
+        QTest::newRow("no content: unchanged") << blank << QSize(12, 8);
+    }
+    void trim()
+    {
+        QFETCH(QImage, picture);
+        QFETCH(QSize, trimmed);
+        MV_ImageItem *image = addImage(picture, "I");
+        selectOnly(image);
+        imageMenu()->imageTrimAction->trigger();
+        QCOMPARE(image->currentImage.size(), trimmed);
+        QCOMPARE(shownImage(image).size(), trimmed);
+        QCOMPARE(image->boundingRect().size(), QSizeF(trimmed));
+        QVERIFY(!image->thumbnail.isNull());
+    }
+
+    void cropKeepsTheFramedPixels()
+    {
+        const QImage picture = gradient(40, 20);
+        MV_ImageItem *image = addHalfMillimetreImage(picture);
+        frame()->imageCropBtn->click();
+        QVERIFY(imageMenu()->imageCropAction->isChecked());
+        QVERIFY(scene()->cropBox);
+        QCOMPARE(scene()->cropBox->sceneBoundingRect(), image->sceneBoundingRect());
+        placeFrame(scene()->cropBox, QRectF(15, 12, 10, 5));
+        frame()->imageCropBtn->click();
+        QVERIFY(!imageMenu()->imageCropAction->isChecked());
+        QCOMPARE(greys(image->currentImage), greys(picture.copy(10, 4, 20, 10)));
+        QVERIFY(!scene()->cropBox);
+        QVERIFY(frames().isEmpty());
+    }
+
+    void eraseWhitensTheFramedPixelsInsideTheImage()
+    {
+        const QImage picture = gradient(40, 20);
+        MV_ImageItem *image = addHalfMillimetreImage(picture);
+        frame()->imageEraseBtn->click();
+        QVERIFY(scene()->cropBox);
+        QCOMPARE(scene()->cropBox->brush.color(), QColor(255, 255, 255, 150));
+        // Half outside the image: from (0, 0) to (15, 12) in the scene, pixels (0, 0) to (9, 3).
+        placeFrame(scene()->cropBox, QRectF(0, 0, 15, 12));
+        frame()->imageEraseBtn->click();
+        QCOMPARE(image->currentImage.size(), picture.size());
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x)
+                QCOMPARE(qGray(image->currentImage.pixel(x, y)), (x < 10 && y < 4) ? 255 : qGray(picture.pixel(x, y)));
+        QVERIFY(frames().isEmpty());
+    }
+
+    void aSecondFrameReplacesTheFirst()
+    {
+        MV_ImageItem *image = addImage(gradient(20, 20), "I");
+        selectOnly(image);
+        frame()->imageCropBtn->click();
+        frame()->imageEraseBtn->click();
+        QCOMPARE(frames().size(), 1);
+        QCOMPARE(frames().first(), scene()->cropBox);
+        QVERIFY(!imageMenu()->imageCropAction->isChecked());
+        QVERIFY(imageMenu()->imageEraseAction->isChecked());
+        frame()->imageEraseBtn->click();
+        QVERIFY(frames().isEmpty());
+    }
+
+    void traceHandlesItsSources_data()
+    {
+        QTest::addColumn<QString>("radio");
+        QTest::newRow("Keep Source") << "keep";
+        QTest::newRow("Hide Source") << "hide";
+        QTest::newRow("Delete Source") << "delete";
+    }
+    void traceHandlesItsSources()
+    {
+        QFETCH(QString, radio);
+        QRadioButton *button = radio == "keep" ? frame()->keepSourceRadioBtn
+                               : radio == "hide" ? frame()->hideSourceRadioBtn
+                                                 : frame()->deleteSourceRadioBtn;
+        button->setChecked(true);
+        QTransform place = QTransform::fromTranslate(5, 5);
+        place.scale(0.25, 0.25);
+        MV_ImageItem *image = addImage(ringImage(), "ring", place);
+        selectOnly(image);
+        const int steps = scene()->undoStack->count();
+        frame()->imageVectorBtn->click();
+        QTRY_VERIFY(!images()->isTracing());
+        frame()->hideSourceRadioBtn->setChecked(true);
+
+        MV_GroupItem *group = topLevelGroup("ring: 1 Objects");
+        QVERIFY(group);
+        QVERIFY(group->isSelected());
+        QCOMPARE(group->thread(), qApp->thread());
+        // The ring from pixel 5 to 55 at a quarter millimetre from (5, 5).
+        const QRectF bounds = group->sceneBoundingRect();
+        QVERIFY2(qAbs(bounds.left() - 6.25) < 0.2 && qAbs(bounds.right() - 18.75) < 0.2,
+                 qPrintable(QStringLiteral("%1 %2").arg(bounds.left()).arg(bounds.right())));
+        QCOMPARE(group->groupChildren.size(), 1);
+        const QList<MV_DrawingItem *> paths = group->groupChildren.first()->drawingChildren;
+        QCOMPARE(paths.size(), 2);
+        QCOMPARE(paths.at(0)->isHole, 0);
+        QCOMPARE(paths.at(1)->isHole, 1);
+
+        const bool kept = radio == "keep";
+        QCOMPARE(scene()->undoStack->count(), steps + (kept ? 1 : 2));
+        QCOMPARE(image->scene() == scene(), radio != "delete");
+        if (radio != "delete")
+            QCOMPARE(image->isVisible(), kept);
+        if (radio == "delete") {
+            scene()->undoStack->undo();
+            QCOMPARE(image->scene(), scene());
+            QVERIFY(image->isVisible());
+            scene()->undoStack->undo();
+            QVERIFY(!topLevelGroup("ring: 1 Objects"));
+        }
+    }
+
+    void traceOfABlankImageGivesAnEmptyGroup()
+    {
+        QImage blank(20, 20, QImage::Format_Grayscale8);
+        blank.fill(200);
+        selectOnly(addImage(blank, "blank"));
+        imageMenu()->imageTraceAction->trigger();
+        QTRY_VERIFY(!images()->isTracing());
+        MV_GroupItem *group = topLevelGroup("blank: 0 Objects");
+        QVERIFY(group);
+        QVERIFY(group->allChildren.isEmpty());
+    }
+
+    void ungroupAddsFiftyPerTurnInTheGuiThread()
+    {
+        QList<MV_PlotObject *> drawings;
+        for (int i = 0; i < 120; ++i) {
+            QPainterPath p;
+            p.addRect(i, 0, 1, 1);
+            drawings << new MV_DrawingItem(p, QStringLiteral("D%1").arg(i), QTransform());
+        }
+        auto *group = new MV_GroupItem(drawings, "G", QTransform());
+        scene()->addPlotObject(group);
+        selectOnly(group);
+
+        QUndoStack *stack = scene()->undoStack;
+        const int before = stack->count();
+        // At the end of each batch, a queued marker notes how many steps there are once control
+        // is back in the event loop; and whether the box is still open.
+        QList<int> atTurnEnd;
+        QList<bool> boxOpen;
+        bool allInGuiThread = true;
+        QObject context;
+        connect(stack, &QUndoStack::indexChanged, &context, [&](int index) {
+            allInGuiThread = allInGuiThread && QThread::currentThread() == qApp->thread();
+            const int added = index - before - 1;
+            if (added == 50 || added == 100 || added == 120)
+                QMetaObject::invokeMethod(&context, [&, stack] {
+                    atTurnEnd << stack->count() - before - 1;
+                    boxOpen << bool(images()->processingMessage);
+                }, Qt::QueuedConnection);
+        });
+        window->contextMenu->unGroupAction->trigger();
+        QTRY_COMPARE(atTurnEnd.size(), 3);
+        QCOMPARE(atTurnEnd, (QList<int>{50, 100, 120}));
+        QCOMPARE(boxOpen, (QList<bool>{false, false, false}));
+        QVERIFY(allInGuiThread);
+        QVERIFY(!group->isVisible());
+        int copies = 0;
+        for (QGraphicsItem *item : scene()->items()) {
+            if (item->type() != ItemType::Drawing || item->parentItem())
+                continue;
+            auto *copy = static_cast<MV_DrawingItem *>(item);
+            QVERIFY(copy->name.endsWith("-Copy"));
+            QCOMPARE(copy->thread(), qApp->thread());
+            ++copies;
+        }
+        QCOMPARE(copies, 120);
+    }
+
+    void copyingOnItsOwnAddsToTheCurrentDocument()
+    {
+        QPainterPath p;
+        p.addRect(0, 0, 3, 3);
+        auto *drawing = new MV_DrawingItem(p, "alone", QTransform::fromTranslate(4, 5));
+        scene()->addPlotObject(drawing);
+        images()->unGroupProcess({drawing});
+        MV_PlotObject *copy = nullptr;
+        QTRY_VERIFY((copy = [this]() -> MV_PlotObject * {
+            for (QGraphicsItem *item : scene()->items())
+                if (item->type() == ItemType::Drawing && static_cast<MV_PlotObject *>(item)->name == "alone-Copy")
+                    return static_cast<MV_PlotObject *>(item);
+            return nullptr;
+        }()));
+        QCOMPARE(copy->sceneBoundingRect(), drawing->sceneBoundingRect());
+        QVERIFY(drawing->isVisible());
+    }
+
+    void ditherToolStages()
+    {
+        PromptRecorder prompts;
+        MV_ImageItem *image = addImage(gradient(100, 50), "photo");
+        selectOnly(image);
+        openDither(prompts);
+        QVERIFY(ditherBox()->isVisible());
+        QCOMPARE(dither()->sourceName, QStringLiteral("photo"));
+        QCOMPARE(dither()->sourceImage.size(), QSize(100, 50));
+        // 50 x 50 mm at 300 dpi is 591 x 591 pixels; twice as wide as high fits as 591 x 295.
+        QCOMPARE(dither()->resizedImage.size(), QSize(591, 295));
+        QCOMPARE(dither()->resizedImage.format(), QImage::Format_Grayscale8);
+
+        ditherBox()->previewBtn->click();
+        const QImage levels = imageops::applyLevels(dither()->resizedImage, 1.2, 1.0, 1.2);
+        QCOMPARE(dither()->levelsImage, levels);
+
+        ditherBox()->ditherComboBox->setCurrentIndex(7);
+        QCOMPARE(dither()->ditheredImage, imageops::errorDiffusion(levels, 7));
+        // Another pattern dithers the same levels image, not the last result.
+        ditherBox()->ditherComboBox->setCurrentIndex(0);
+        QCOMPARE(dither()->ditheredImage, imageops::errorDiffusion(levels, 0));
+        QCOMPARE(dither()->levelsImage, levels);
+        QCOMPARE(ditherBox()->previewScene->items().size(), 1);
+
+        const int steps = scene()->undoStack->count();
+        ditherBox()->okBtn->click();
+        ditherBox()->okBtn->click();
+        QCOMPARE(scene()->undoStack->count(), steps + 2);
+        QCOMPARE(scene()->undoStack->text(steps), QStringLiteral("Add Multiple"));
+        QList<MV_ImageItem *> placed;
+        for (QGraphicsItem *item : scene()->items())
+            if (item->type() == ItemType::Image && static_cast<MV_ImageItem *>(item)->name == "Dithered : photo")
+                placed << static_cast<MV_ImageItem *>(item);
+        QCOMPARE(placed.size(), 2);
+        QVERIFY(placed.first()->isSelected());
+        QCOMPARE(placed.first()->transform(), QTransform::fromScale(25.4 / 300, 25.4 / 300));
+        QCOMPARE(placed.first()->currentImage, dither()->ditheredImage);
+        QVERIFY(ditherBox()->isVisible()); // stays open after Ok
+        scene()->undoStack->undo();
+        scene()->undoStack->undo();
+        QVERIFY(!placed.first()->scene());
+
+        ditherBox()->ditherComboBox->setCurrentIndex(9);
+        QCOMPARE(dither()->ditheredImage.format(), QImage::Format_Mono);
+        QCOMPARE(dither()->ditheredImage, imageops::halftone(levels));
+    }
+
+    void widthKeepsTheProportions()
+    {
+        PromptRecorder prompts;
+        selectOnly(addImage(gradient(400, 200), "wide"));
+        openDither(prompts);
+        ditherBox()->widthLE->setText("80");
+        QCOMPARE(ditherBox()->heightLE->text(), QStringLiteral("40"));
+        ditherBox()->widthLE->setText("50");
+        ditherBox()->heightLE->setText("50");
+    }
+
+    void gammaFieldAndSlider_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("slider");
+        QTest::newRow("2.5") << "2.5" << 10;
+        QTest::newRow("0.35") << "0.35" << 3;
+        QTest::newRow("abc") << "abc" << 6;
+        QTest::newRow("-1") << "-1" << 0;
+    }
+    void gammaFieldAndSlider()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, slider);
+        ditherBox()->gammaLevelSlider->setValue(6);
+        QCOMPARE(ditherBox()->gammaLevelLE->text(), QStringLiteral("0.60"));
+        ditherBox()->gammaLevelLE->setText(typed);
+        emit ditherBox()->gammaLevelLE->editingFinished();
+        QCOMPARE(ditherBox()->gammaLevelSlider->value(), slider);
+        QCOMPARE(ditherBox()->gammaLevelLE->text(), typed);
+        ditherBox()->gammaLevelSlider->setValue(1);
+        QCOMPARE(ditherBox()->gammaLevelLE->text(), QStringLiteral("0.10"));
+        ditherBox()->gammaLevelLE->setText("1");
+    }
+
+    void vectorObjectsRenderOnWhite()
+    {
+        PromptRecorder prompts;
+        QPainterPath circle;
+        circle.addEllipse(QPointF(20, 20), 10, 10);
+        auto *drawing = new MV_DrawingItem(circle, "circle", QTransform());
+        drawing->setPlotMode(PlotFill);
+        scene()->addPlotObject(drawing);
+        selectOnly(drawing);
+        openDither(prompts);
+        const QImage source = dither()->sourceImage;
+        QCOMPARE(source.size(), QSize(20, 20));
+        // Outside the circle, in the corners of its box, nothing is engraved.
+        QCOMPARE(qGray(source.pixel(0, 0)), 255);
+        QCOMPARE(qGray(dither()->resizedImage.pixel(0, 0)), 255);
+    }
+
+    void emptySelectionClearsTheSource()
+    {
+        PromptRecorder prompts;
+        selectOnly(addImage(gradient(30, 30), "first"));
+        openDither(prompts);
+        ditherBox()->previewBtn->click();
+        ditherBox()->ditherComboBox->setCurrentIndex(3);
+        QVERIFY(!dither()->ditheredImage.isNull());
+        closeDither();
+        scene()->clearSelection();
+        openDither(prompts);
+        QVERIFY(dither()->sourceImage.isNull());
+        QVERIFY(dither()->sourceName.isEmpty());
+        QVERIFY(dither()->resizedImage.isNull());
+        QVERIFY(dither()->ditheredImage.isNull());
+        const int objects = scene()->items().size();
+        ditherBox()->okBtn->click();
+        QCOMPARE(scene()->items().size(), objects);
+    }
+
+    void patternComboOffersTenFixedPatterns()
+    {
+        MV_QComboBox *combo = ditherBox()->ditherComboBox;
+        QVERIFY(!combo->isEditable());
+        QCOMPARE(combo->count(), 10);
+        QCOMPARE(combo->itemText(1), QStringLiteral(" JJN "));
+        QCOMPARE(combo->itemText(9), QStringLiteral(" HalfTone"));
+    }
+
+    void oversizeTargetsAreRefused_data()
+    {
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("dpi");
+        QTest::newRow("a side above 65535 pixels") << "6000" << "300";
+        QTest::newRow("above 200 megapixels") << "1200" << "300";
+    }
+    void oversizeTargetsAreRefused()
+    {
+        QFETCH(QString, width);
+        QFETCH(QString, dpi);
+        PromptRecorder prompts;
+        selectOnly(addImage(gradient(64, 64), "square"));
+        openDither(prompts);
+        prompts.messages.clear();
+        ditherBox()->widthLE->setText(width);
+        ditherBox()->dpiLE->setText(dpi);
+        ditherBox()->resizeBtn->click();
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages.first().title, QStringLiteral("Error"));
+        QVERIFY(dither()->resizedImage.isNull());
+        QVERIFY(!dither()->isBusy());
+        ditherBox()->widthLE->setText("50");
+        ditherBox()->dpiLE->setText("300");
+    }
+
+    void largeImagesWorkInAThread()
+    {
+        PromptRecorder prompts;
+        selectOnly(addImage(gradient(64, 64), "square"));
+        openDither(prompts);
+        // 100 mm at 300 dpi: 1181 x 1181 pixels, above what is done at once.
+        ditherBox()->widthLE->setText("100");
+        ditherBox()->resizeBtn->click();
+        QVERIFY(dither()->isBusy());
+        QVERIFY(images()->processingMessage);
+        QTRY_VERIFY(!dither()->isBusy());
+        QVERIFY(!images()->processingMessage);
+        QCOMPARE(dither()->resizedImage.size(), QSize(1181, 1181));
+        ditherBox()->previewBtn->click();
+        QTRY_VERIFY(!dither()->isBusy());
+        const QImage levels = imageops::applyLevels(dither()->resizedImage, 1.2, 1.0, 1.2);
+        QCOMPARE(dither()->levelsImage, levels);
+        ditherBox()->ditherComboBox->setCurrentIndex(ditherBox()->ditherComboBox->currentIndex() == 4 ? 5 : 4);
+        QTRY_VERIFY(!dither()->isBusy());
+        QCOMPARE(dither()->ditheredImage, imageops::errorDiffusion(levels, ditherBox()->ditherComboBox->currentIndex()));
+        ditherBox()->widthLE->setText("50");
+    }
+
+    void closingTheDitherWindowIsCancel()
+    {
+        PromptRecorder prompts;
+        selectOnly(addImage(gradient(30, 30), "x"));
+        openDither(prompts);
+        QVERIFY(!ditherBox()->previewScene->items().isEmpty());
+        ditherBox()->close();
+        QVERIFY(!imageMenu()->imageDitheringAction->isChecked());
+        QVERIFY(!ditherBox()->isVisible());
+        QVERIFY(ditherBox()->previewScene->items().isEmpty());
+    }
+
+    void imagePageAndBoxesInBothThemes_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << "White";
+        QTest::newRow("dark") << "Black";
+    }
+    void imagePageAndBoxesInBothThemes()
+    {
+        QFETCH(QString, theme);
+        PromptRecorder prompts;
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->controller->themeSelectionChanged(theme);
+        QTransform place = QTransform::fromTranslate(40, 30);
+        place.scale(0.2, 0.2);
+        MV_ImageItem *image = addImage(gradient(300, 200), "ramp", place);
+        selectOnly(image);
+        QCOMPARE(top()->topPanel->stackedToolsWidget->currentWidget(), static_cast<QWidget *>(frame()));
+        QApplication::processEvents();
+        const QDir dir(vt::testOutputDir());
+        QVERIFY(top()->topPanel->grab().save(dir.filePath("image_page_" + theme + ".png")));
+
+        frame()->imageAdjustmentsBtn->click();
+        effects()->contrastSlider->setValue(60);
+        QVERIFY(effects()->grab().save(dir.filePath("image_adjustments_" + theme + ".png")));
+        effects()->cancelBtn->click();
+
+        openDither(prompts);
+        ditherBox()->widthLE->setText("30");
+        ditherBox()->resizeBtn->click();
+        ditherBox()->previewBtn->click();
+        ditherBox()->ditherComboBox->setCurrentIndex(ditherBox()->ditherComboBox->currentIndex() == 0 ? 1 : 0);
+        QApplication::processEvents();
+        QVERIFY(ditherBox()->grab().save(dir.filePath("image_dither_" + theme + ".png")));
+        ditherBox()->widthLE->setText("50");
+        ditherBox()->heightLE->setText("50");
+        window->hide();
+    }
+
+    void aDitheredPhotoEngravesItsPixels()
+    {
+        const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+        if (convert.isEmpty())
+            QSKIP("ImageMagick's convert not installed; run scripts/install-deps");
+        const QString file = workDir.filePath(QStringLiteral("rose.png"));
+        QCOMPARE(QProcess::execute(convert, {"rose:", file}), 0);
+
+        PromptRecorder prompts;
+        prompts.fileAnswers << QStringList{file};
+        window->mainMenu->addImageAction->trigger();
+        QCOMPARE(scene()->selectionList.size(), 1);
+        auto *photo = static_cast<MV_ImageItem *>(scene()->selectionList.first());
+        openDither(prompts);
+        ditherBox()->widthLE->setText("20");
+        ditherBox()->heightLE->setText("100"); // the width limits
+        ditherBox()->resizeBtn->click();
+        ditherBox()->previewBtn->click();
+        ditherBox()->ditherComboBox->setCurrentIndex(2);
+        const QImage dithered = dither()->ditheredImage;
+        QCOMPARE(dithered.width(), 236); // 20 mm at 300 dpi
+        ditherBox()->okBtn->click();
+        MV_ImageItem *result = nullptr;
+        for (QGraphicsItem *item : scene()->selectionList)
+            if (static_cast<MV_PlotObject *>(item)->name == QStringLiteral("Dithered : ") + photo->name)
+                result = static_cast<MV_ImageItem *>(item);
+        QVERIFY(result);
+        scene()->hideItems({photo});
+        // One scan row per pixel row, each row engraved end to end.
+        PlotPropertiesPtr settings(new PlotProperties(*result->plotProperties));
+        settings->infill.DPI = 300;
+        settings->infill.EndToEnd = 2;
+        result->plotProperties = settings;
+
+        QSignalSpy run(central(), &CentralWindowController::runProcessSignal);
+        central()->initiateRunProcess();
+        QTRY_COMPARE_WITH_TIMEOUT(run.count(), 1, 30000);
+        const streamdecoder::Result decoded = streamdecoder::decode(run.first().first().toString());
+        QVERIFY2(decoded.ok, qPrintable(decoded.describe()));
+        QCOMPARE(decoded.blocks.size(), 1);
+        const streamdecoder::FillBlock &block = decoded.blocks.first().fill;
+        QVERIFY(block.image);
+        QCOMPARE(block.sizeWidthText.toInt(), dithered.width());
+        QCOMPARE(block.sizeHeightText.toInt(), dithered.height());
+        QList<int> rowsWithInk;
+        for (int y = 0; y < dithered.height(); ++y)
+            for (int x = 0; x < dithered.width(); ++x)
+                if (qGray(dithered.pixel(x, y)) == 0) {
+                    rowsWithInk << y;
+                    break;
+                }
+        QCOMPARE(block.rows.size(), rowsWithInk.size());
+        for (int i = 0; i < block.rows.size(); ++i) {
+            const streamdecoder::Row &row = block.rows.at(i);
+            const int y = rowsWithInk.at(i);
+            QCOMPARE(row.y, double(y));
+            QCOMPARE(row.payload.size(), dithered.width());
+            for (int x = 0; x < dithered.width(); ++x)
+                QCOMPARE(row.payload.at(x).unicode(), ushort(qGray(dithered.pixel(x, y)) == 0 ? 0 : 127));
+        }
+    }
+};
+VT_REGISTER_TEST(TestImageTools);
+#include "tst_imagetools.moc"

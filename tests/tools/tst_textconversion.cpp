@@ -1,0 +1,592 @@
+// Text objects become a filled outline group (areas checked against the font file read with
+// fontTools, holes checked in the job stream) or greyscale images at 30 pixels per unit.
+#include "toolsfixture.h"
+#include "app/maincentralwidget.h"
+#include "job/performer.h"
+#include "model/mv_groupitem.h"
+#include "model/mv_imageitem.h"
+#include "model/mv_textitem.h"
+#include "promptrecorder.h"
+#include "streamdecoder.h"
+#include "testregistry.h"
+#include "textoutline_reference.h"
+#include "tools/textconversion.h"
+#include "tools/toppanel.h"
+#include "widgets/mv_qtoolbutton.h"
+
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+#include <QThreadPool>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QUndoStack>
+#include <algorithm>
+
+using namespace textconversion;
+
+namespace {
+
+const QString kDejaVu = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+const QString kNotoCjk = QStringLiteral("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+
+// Filled area of a path by counting the pixels it covers at `perUnit` pixels per unit.
+double rasterArea(const QPainterPath &path, double perUnit)
+{
+    const QRectF box = path.boundingRect();
+    QImage image(int(box.width() * perUnit) + 4, int(box.height() * perUnit) + 4, QImage::Format_Grayscale8);
+    image.fill(0);
+    {
+        QPainter painter(&image);
+        painter.scale(perUnit, perUnit);
+        painter.translate(-box.topLeft() + QPointF(2 / perUnit, 2 / perUnit));
+        painter.fillPath(path, Qt::white);
+    }
+    qint64 covered = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar *line = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            covered += line[x] > 127;
+    }
+    return covered / (perUnit * perUnit);
+}
+
+// The path filled black on white, kept for people to look at.
+void saveFilled(const QPainterPath &path, double perUnit, const QString &name)
+{
+    const QRectF box = path.boundingRect().adjusted(-1, -1, 1, 1);
+    QImage image(int(box.width() * perUnit), int(box.height() * perUnit), QImage::Format_Grayscale8);
+    image.fill(255);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(perUnit, perUnit);
+        painter.translate(-box.topLeft());
+        painter.fillPath(path, Qt::black);
+    }
+    image.save(QDir(vt::testOutputDir()).filePath(name));
+}
+
+// Pixels where two paths' fills differ, drawn over the same area, and pixels either one covers.
+QPair<int, int> differingPixels(const QPainterPath &a, const QPainterPath &b, const QRectF &area, double perUnit)
+{
+    auto draw = [&](const QPainterPath &path) {
+        QImage image(int(area.width() * perUnit), int(area.height() * perUnit), QImage::Format_Grayscale8);
+        image.fill(0);
+        QPainter painter(&image);
+        painter.scale(perUnit, perUnit);
+        painter.translate(-area.topLeft());
+        painter.fillPath(path, Qt::white);
+        return image;
+    };
+    const QImage x = draw(a);
+    const QImage y = draw(b);
+    int differ = 0;
+    int covered = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const bool inX = x.constScanLine(row)[col] > 127;
+            const bool inY = y.constScanLine(row)[col] > 127;
+            differ += inX != inY;
+            covered += inX || inY;
+        }
+    return {differ, covered};
+}
+
+QPolygonF square(double from, double to)
+{
+    return QPolygonF(QVector<QPointF>{{from, from}, {to, from}, {to, to}, {from, to}, {from, from}});
+}
+
+QPolygonF reversed(QPolygonF polygon)
+{
+    std::reverse(polygon.begin(), polygon.end());
+    return polygon;
+}
+
+QPolygonF circle(const QPointF &center, double radius, int points)
+{
+    QPolygonF polygon;
+    for (int i = 0; i <= points; ++i) {
+        const double a = 2 * M_PI * i / points;
+        polygon << center + QPointF(radius * std::cos(a), radius * std::sin(a));
+    }
+    return polygon;
+}
+
+QString findFontToolsPython()
+{
+    for (const QString &candidate : {QStringLiteral("/usr/bin/python3"), QStandardPaths::findExecutable("python3")}) {
+        if (candidate.isEmpty() || !QFileInfo(candidate).isExecutable())
+            continue;
+        QProcess probe;
+        probe.start(candidate, {QStringLiteral("-c"), QStringLiteral("import fontTools")});
+        if (probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+            return candidate;
+    }
+    return QString();
+}
+
+// An interpreter that has fontTools, or empty.
+QString fontToolsPython()
+{
+    static const QString python = findFontToolsPython();
+    return python;
+}
+
+// Area the font file gives the glyphs of the text at `emSize` units per em; negative on failure.
+double fontToolsArea(const QString &python, const QString &fontFile, const QString &family, double emSize,
+                     const QString &text, QString *error)
+{
+    const QString script = QDir(vt::testDataDir()).filePath(QStringLiteral("../tools/glyph_area.py"));
+    QProcess process;
+    process.start(python, {script, fontFile, family, QString::number(emSize), text});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        *error = QString::fromUtf8(process.readAllStandardError());
+        return -1;
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed().toDouble();
+}
+
+// Hatched area of the fill blocks of a run stream: every row's segments times the row pitch.
+double hatchedArea(const QString &stream, double pitch, int *rowsWithGaps)
+{
+    const streamdecoder::Result result = streamdecoder::decode(stream);
+    if (!result.ok)
+        qFatal("stream does not decode: %s", qPrintable(result.describe()));
+    double area = 0;
+    *rowsWithGaps = 0;
+    for (const streamdecoder::Block &block : result.blocks) {
+        if (block.kind != streamdecoder::Block::Fill)
+            continue;
+        for (const streamdecoder::Row &row : block.fill.rows) {
+            for (const auto &segment : row.segments)
+                area += (segment.second - segment.first) * pitch;
+            *rowsWithGaps += row.segments.size() > 1;
+        }
+    }
+    return area;
+}
+
+QString runStream(MV_PlotObject *object)
+{
+    Performer performer;
+    performer.setRunList({object});
+    performer.start();
+    if (!performer.wait(60000))
+        qFatal("performer did not finish");
+    QCoreApplication::sendPostedEvents();
+    return performer.fullRunData;
+}
+
+} // namespace
+
+class TestTextConversion : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<ToolsFixture> app;
+
+    MV_QGraphicsScene *scene() const { return app->scene(); }
+    TextToolsTopFrame *frame() const { return app->textTools(); }
+    // A text object in the family at `pixelSize` document units per em, shown at `scale` mm per unit.
+    MV_TextItem *addText(const QString &text, const QString &family, int pixelSize, double scale,
+                         const QPointF &at)
+    {
+        QTransform transform;
+        transform.translate(at.x(), at.y());
+        transform.scale(scale, scale);
+        MV_TextItem *item = scene()->addTextItem(text, QStringLiteral("Text"), transform);
+        QFont font(family);
+        font.setPixelSize(pixelSize);
+        item->textItem->setFont(font);
+        item->textItem->refitWidth();
+        return item;
+    }
+    // Clicks the outline button and waits for the group made on the thread pool.
+    MV_GroupItem *convertToOutline()
+    {
+        const int steps = scene()->undoStack->count();
+        frame()->textToVectorBtn->click();
+        if (!QTest::qWaitFor([&] { return scene()->undoStack->count() != steps; }, 60000))
+            return nullptr;
+        return selectedOutline();
+    }
+    MV_GroupItem *selectedOutline() const
+    {
+        const QList<QGraphicsItem *> selected = scene()->selectionList;
+        if (selected.size() != 1 || selected.first()->type() != ItemType::Group)
+            return nullptr;
+        return static_cast<MV_GroupItem *>(selected.first());
+    }
+
+private slots:
+    void initTestCase() { app.reset(new ToolsFixture); }
+    void cleanupTestCase() { app.reset(); }
+    void init() { app->resetDocument(); }
+
+    void outlineAreaMatchesTheFont_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("fontFile");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<bool>("holes");
+        QTest::newRow("O") << "O" << kDejaVu << "DejaVu Sans" << true;
+        QTest::newRow("8") << "8" << kDejaVu << "DejaVu Sans" << true;
+        // A letter inside the hole of a ring keeps its own shape and hole.
+        QTest::newRow("registered sign") << QStringLiteral("\u00AE") << kDejaVu << "DejaVu Sans" << true;
+        QTest::newRow("Hello") << "Hello" << kDejaVu << "DejaVu Sans" << true;
+        // Strokes inside a frame, which is itself a ring.
+        QTest::newRow("CJK country") << QStringLiteral("\u56FD") << kNotoCjk << "Noto Sans CJK SC" << true;
+    }
+    void outlineAreaMatchesTheFont()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, fontFile);
+        QFETCH(QString, family);
+        QFETCH(bool, holes);
+        const QString python = fontToolsPython();
+        if (python.isEmpty())
+            QSKIP("no python3 with fontTools (python3-fonttools) found");
+        if (!QFile::exists(fontFile))
+            QSKIP(qPrintable(fontFile + " is not installed"));
+        if (QFontInfo(QFont(family)).family() != family)
+            QSKIP(qPrintable(family + " is not available to Qt"));
+        QString error;
+        const double fontArea = fontToolsArea(python, fontFile, family, 100, text, &error);
+        QVERIFY2(fontArea > 0, qPrintable(error));
+
+        // 100 units per em, 0.2 mm per unit: glyphs about 20 mm high.
+        MV_TextItem *item = addText(text, family, 100, 0.2, QPointF(30, 40));
+        scene()->selectItems({item});
+        const int steps = scene()->undoStack->count();
+        MV_GroupItem *group = convertToOutline();
+        QVERIFY(group);
+        QCOMPARE(group->name, QStringLiteral("Text Outline"));
+        QCOMPARE(group->plotMode, 2);
+        QCOMPARE(group->drawingChildren.size(), 1);
+        QCOMPARE(scene()->undoStack->count(), steps + 1);
+        QVERIFY(item->scene() == scene() && item->isVisible());
+        MV_DrawingItem *outline = group->drawingChildren.first();
+        const QPainterPath path = outline->sceneTransform().map(outline->path());
+        saveFilled(path, 20, QStringLiteral("text_outline_%1.png").arg(QTest::currentDataTag()).replace(' ', '_'));
+        const double expected = fontArea * 0.2 * 0.2;
+        const double area = rasterArea(path, 20);
+        QVERIFY2(qAbs(area - expected) <= 0.01 * expected,
+                 qPrintable(QString("outline %1 mm2, font %2 mm2").arg(area).arg(expected)));
+
+        // The machine fills the same area: the hatch rows skip the holes and cover the islands.
+        group->setPlotMode(1);
+        int rowsWithGaps = 0;
+        const double hatched = hatchedArea(runStream(group), 25.4 / 264, &rowsWithGaps);
+        QVERIFY2(qAbs(hatched - expected) <= 0.02 * expected,
+                 qPrintable(QString("hatched %1 mm2, font %2 mm2").arg(hatched).arg(expected)));
+        QCOMPARE(rowsWithGaps > 0, holes);
+    }
+
+    void filledOutlineOfContours_data()
+    {
+        QTest::addColumn<QList<QPolygonF>>("contours");
+        QTest::addColumn<double>("area");
+        QTest::addColumn<QList<QPointF>>("inside");
+        QTest::addColumn<QList<QPointF>>("outside");
+        QTest::newRow("square") << QList<QPolygonF>{square(0, 10)} << 100.0 << QList<QPointF>{{5, 5}}
+                                << QList<QPointF>{{11, 5}};
+        QTest::newRow("square with a hole") << QList<QPolygonF>{square(0, 10), square(2, 8)} << 64.0
+                                            << QList<QPointF>{{1, 1}} << QList<QPointF>{{5, 5}};
+        QTest::newRow("hole drawn the other way round") << QList<QPolygonF>{square(0, 10), reversed(square(2, 8))} << 64.0
+                                                         << QList<QPointF>{{1, 1}} << QList<QPointF>{{5, 5}};
+        QTest::newRow("island in the hole of a ring")
+            << QList<QPolygonF>{square(4, 6), square(0, 10), square(2, 8)} << 68.0
+            << QList<QPointF>{{5, 5}, {1, 1}} << QList<QPointF>{{3, 3}};
+        QTest::newRow("island with its own hole")
+            << QList<QPolygonF>{square(8, 12), square(0, 20), square(4, 16), square(2, 18)} << 272.0
+            << QList<QPointF>{{6, 6}, {1, 1}} << QList<QPointF>{{10, 10}, {3, 3}};
+        QTest::newRow("overlapping shapes unite")
+            << QList<QPolygonF>{square(0, 4), square(0, 4).translated(2, 0)} << 24.0 << QList<QPointF>{{3, 2}}
+            << QList<QPointF>{{7, 2}};
+        QTest::newRow("a contour and its exact copy count once")
+            << QList<QPolygonF>{square(0, 10), square(0, 10), square(2, 8), square(2, 8)} << 64.0
+            << QList<QPointF>{{1, 1}} << QList<QPointF>{{5, 5}};
+        QTest::newRow("no contours") << QList<QPolygonF>{} << 0.0 << QList<QPointF>{} << QList<QPointF>{{0, 0}};
+    }
+    void filledOutlineOfContours()
+    {
+        QFETCH(QList<QPolygonF>, contours);
+        QFETCH(double, area);
+        QFETCH(QList<QPointF>, inside);
+        QFETCH(QList<QPointF>, outside);
+        const QPainterPath outline = filledOutline(contours);
+        QCOMPARE(qRound(rasterArea(outline, 20)), qRound(area));
+        for (const QPointF &p : inside)
+            QVERIFY(outline.contains(p));
+        for (const QPointF &p : outside)
+            QVERIFY(!outline.contains(p));
+    }
+
+    // The box test before the vertex test, the dropping of equal neighbours and the union in one
+    // pass give the region of the plain form.
+    void sameRegionAsThePlainForm()
+    {
+        QRandomGenerator random(24);
+        for (int round = 0; round < 20; ++round) {
+            QList<QPolygonF> contours;
+            const int count = 2 + int(random.bounded(14));
+            for (int i = 0; i < count; ++i) {
+                const QPointF center(random.bounded(100.0), random.bounded(100.0));
+                const double radius = 2 + random.bounded(30.0);
+                contours << circle(center, radius, 12 + int(random.bounded(30)));
+                // Often a contour inside it, sometimes one more inside that.
+                if (random.bounded(2))
+                    contours << circle(center, radius * 0.6, 16);
+                if (random.bounded(3) == 0)
+                    contours << circle(center, radius * 0.3, 10);
+                // Now and then a stacked copy.
+                if (random.bounded(5) == 0)
+                    contours << contours.last();
+            }
+            const QPainterPath fast = filledOutline(contours);
+            const QPainterPath plain = textref::filledOutline(contours);
+            // Boundary pixels may flip (the clipping works at 1/1000 unit); a lost or added shape
+            // would change thousands.
+            const QPair<int, int> pixels = differingPixels(fast, plain, QRectF(-40, -40, 180, 180), 4);
+            QVERIFY2(pixels.first <= 20 + pixels.second / 1000,
+                     qPrintable(QString("round %1: %2 of %3 pixels differ").arg(round).arg(pixels.first)
+                                    .arg(pixels.second)));
+        }
+    }
+
+    void layoutPlacesLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("alignment");
+        QTest::addColumn<QString>("start");  // where the glyph's advance starts: "0", "80", "centre", "right"
+        QTest::newRow("left") << "x" << int(Qt::AlignLeft) << "0";
+        QTest::newRow("no alignment is left") << "x" << 0 << "0";
+        QTest::newRow("leading tab") << "\tx" << int(Qt::AlignLeft) << "80";
+        QTest::newRow("centre") << "x" << int(Qt::AlignCenter) << "centre";
+        QTest::newRow("right") << "x" << int(Qt::AlignRight) << "right";
+        QTest::newRow("justified starts at the left") << "x" << int(Qt::AlignJustify) << "0";
+    }
+    void layoutPlacesLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, alignment);
+        QFETCH(QString, start);
+        QTextDocument document;
+        QFont font("DejaVu Sans");
+        font.setPixelSize(20);
+        document.setDefaultFont(font);
+        document.setPlainText(text);
+        document.setTextWidth(400);
+        QTextCursor cursor(&document);
+        QTextBlockFormat format;
+        format.setAlignment(Qt::Alignment(alignment));
+        cursor.mergeBlockFormat(format);
+        const double advance = QFontMetricsF(font).horizontalAdvance(QStringLiteral("x"));
+        const double expectedStart = start == "80" ? 80 : start == "centre" ? (400 - advance) / 2
+                                                         : start == "right" ? 400 - advance : 0;
+        QPainterPath all;
+        for (const QPainterPath &path : documentGlyphPaths(&document))
+            all.addPath(path);
+        const QRectF box = all.boundingRect();
+        QVERIFY2(box.left() >= expectedStart - 0.01 && box.right() <= expectedStart + advance + 0.01,
+                 qPrintable(QString("glyph from %1 to %2, advance from %3").arg(box.left()).arg(box.right()).arg(expectedStart)));
+        // The baseline is the object's y = 0 line: "x" stands on it.
+        QVERIFY(qAbs(box.bottom()) < 0.5);
+        QVERIFY(box.top() < -5);
+    }
+
+    // Tab stops of a paragraph hold for the paragraphs after it; a wrapped paragraph becomes one
+    // line, and the next one starts below its full laid-out height.
+    void paragraphsTabsAndWrapping()
+    {
+        QTextDocument document;
+        QFont font("DejaVu Sans");
+        font.setPixelSize(20);
+        document.setDefaultFont(font);
+        document.setPlainText(QStringLiteral("aaaa aaaa aaaa aaaa\n\tx"));
+        document.setTextWidth(60);
+        QTextBlockFormat tabs;
+        tabs.setTabPositions({QTextOption::Tab(30, QTextOption::LeftTab)});
+        QTextCursor(&document).mergeBlockFormat(tabs);
+        const QList<QPainterPath> paths = documentGlyphPaths(&document);
+        QCOMPARE(paths.size(), 2);
+        const double firstHeight = document.begin().layout()->boundingRect().height();
+        QVERIFY(document.begin().layout()->lineCount() > 1);
+        const QRectF first = paths[0].boundingRect();
+        const QRectF second = paths[1].boundingRect();
+        QVERIFY(qAbs(first.bottom()) < 0.5);            // one line on the baseline
+        QVERIFY(first.width() > 3 * 60);                // not wrapped at the text width
+        QVERIFY(qAbs(second.bottom() - firstHeight) < 0.5);
+        QVERIFY(second.left() >= 30 - 0.01 && second.left() < 35);
+    }
+
+    void twoObjectsMakeOneOutline()
+    {
+        MV_TextItem *a = addText("O", "DejaVu Sans", 100, 0.1, QPointF(10, 10));
+        MV_TextItem *b = addText("O", "DejaVu Sans", 100, 0.1, QPointF(10, 10));
+        MV_TextItem *shifted = addText("O", "DejaVu Sans", 100, 0.1, QPointF(12, 10));
+        scene()->selectItems({a});
+        const QPainterPath single = convertToOutline()->drawingChildren.first()->path();
+        scene()->clearSelection();
+        scene()->selectItems({a, b});
+        // Two objects on top of each other give the glyph once.
+        const QPainterPath stacked = convertToOutline()->drawingChildren.first()->path();
+        QVERIFY(qAbs(rasterArea(stacked, 40) - rasterArea(single, 40)) < 0.01 * rasterArea(single, 40));
+        scene()->clearSelection();
+        scene()->selectItems({a, shifted});
+        MV_GroupItem *merged = convertToOutline();
+        QCOMPARE(merged->drawingChildren.size(), 1);
+        const double mergedArea = rasterArea(merged->drawingChildren.first()->path(), 40);
+        QVERIFY(mergedArea > rasterArea(single, 40) * 1.05);
+        QVERIFY(mergedArea < rasterArea(single, 40) * 2 * 0.99);
+    }
+
+    // The outline of a document closed before it is made is dropped.
+    void outlineOfAClosedDocumentIsDropped()
+    {
+        PromptRecorder prompts;
+        prompts.answers << QMessageBox::Discard;
+        MV_QGraphicsScene *first = scene();
+        app->central()->addNewDocument(QString());
+        MV_TextItem *item = addText("Gone", "DejaVu Sans", 100, 0.1, QPointF(10, 10));
+        scene()->selectItems({item});
+        frame()->textToVectorBtn->click();
+        emit app->tabs()->tabCloseRequested(app->tabs()->currentIndex());
+        QCOMPARE(scene(), first);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(first->undoStack->count() == 0);
+        QVERIFY(first->selectionList.isEmpty());
+    }
+
+    void nothingWithoutSelectedText()
+    {
+        MV_DrawingItem *rect = app->addRect(QRectF(0, 0, 10, 10));
+        scene()->selectItems({rect});
+        const int steps = scene()->undoStack->count();
+        frame()->textToVectorBtn->click();
+        frame()->textToImageBtn->click();
+        QCOMPARE(scene()->undoStack->count(), steps);
+        QCOMPARE(scene()->selectionList, QList<QGraphicsItem *>{rect});
+    }
+
+    // The conversion buttons are checkable: each click converts once and flips the button's look.
+    void conversionButtonsConvertOncePerClick()
+    {
+        MV_TextItem *item = scene()->addTextItem("Hi", "Text", QTransform::fromTranslate(5, 5));
+        scene()->selectItems({item});
+        const int steps = scene()->undoStack->count();
+        frame()->textToImageBtn->click();
+        QVERIFY(frame()->textToImageBtn->isChecked());
+        QCOMPARE(scene()->undoStack->count(), steps + 1);
+        frame()->textToImageBtn->click();
+        QVERIFY(!frame()->textToImageBtn->isChecked());
+        QCOMPARE(scene()->undoStack->count(), steps + 2);
+        QCOMPARE(scene()->undoStack->undoText(), QStringLiteral("Add Image"));
+    }
+
+    void imageSizes_data()
+    {
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<QSize>("pixels");  // empty: no image is made
+        QTest::newRow("40.4 x 10.6") << QSizeF(40.4, 10.6) << QSize(1200, 330);
+        QTest::newRow("sides rounded before scaling") << QSizeF(2.6, 0.6) << QSize(90, 30);
+        QTest::newRow("under half a unit wide") << QSizeF(0.4, 10) << QSize();
+        QTest::newRow("under half a unit high") << QSizeF(20, 0.3) << QSize();
+        QTest::newRow("above 200 megapixels") << QSizeF(520, 520) << QSize();
+    }
+    void imageSizes()
+    {
+        QFETCH(QSizeF, size);
+        QFETCH(QSize, pixels);
+        // An empty text without margins is exactly as wide as its text width.
+        MV_TextItem *item = scene()->addTextItem("", "Text", QTransform::fromTranslate(5, 5));
+        item->textItem->document()->setDocumentMargin(0);
+        QTextFrame *root = item->textItem->document()->rootFrame();
+        QTextFrameFormat box = root->frameFormat();
+        box.setHeight(QTextLength(QTextLength::FixedLength, size.height()));
+        root->setFrameFormat(box);
+        item->textItem->setTextWidth(size.width());
+        // The layout keeps sizes to 1/64 unit.
+        QVERIFY(qAbs(item->boundingRect().width() - size.width()) < 0.02);
+        QVERIFY(qAbs(item->boundingRect().height() - size.height()) < 0.02);
+        scene()->selectItems({item});
+        const int steps = scene()->undoStack->count();
+        if (pixels.isEmpty())
+            QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Text to image: no picture"));
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true"));
+        frame()->textToImageBtn->click();
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+        if (pixels.isEmpty()) {
+            QCOMPARE(scene()->undoStack->count(), steps);
+            return;
+        }
+        QCOMPARE(scene()->undoStack->count(), steps + 1);
+        QList<MV_ImageItem *> images;
+        for (QGraphicsItem *i : scene()->items())
+            if (i->type() == ItemType::Image)
+                images << static_cast<MV_ImageItem *>(i);
+        QCOMPARE(images.size(), 1);
+        QCOMPARE(images.first()->currentImage.size(), pixels);
+    }
+
+    // Each object gives its own picture, named by its text, placed over it (a shrunk object too),
+    // black text on white; the objects themselves stay.
+    void imagesOfSeveralObjects()
+    {
+        QTransform shrunk;
+        shrunk.translate(50, 60);
+        shrunk.scale(0.5, 0.5);
+        MV_TextItem *a = addText("MMMMMM", "DejaVu Sans", 10, 1, QPointF(5, 5));
+        MV_TextItem *b = addText("line one\nline two", "DejaVu Sans", 10, 1, QPointF(5, 30));
+        MV_TextItem *c = addText("WWWWWW", "DejaVu Sans", 10, 1, QPointF(0, 0));
+        c->setTransform(shrunk);
+        scene()->selectItems({a, b, c});
+        const int steps = scene()->undoStack->count();
+        frame()->textToImageBtn->click();
+        QCOMPARE(scene()->undoStack->count(), steps + 3);
+        QCOMPARE(scene()->selectionList.size(), 3);
+        QHash<QString, MV_ImageItem *> byName;
+        for (QGraphicsItem *i : scene()->items())
+            if (i->type() == ItemType::Image)
+                byName.insert(static_cast<MV_ImageItem *>(i)->name, static_cast<MV_ImageItem *>(i));
+        QCOMPARE(byName.size(), 3);
+        for (MV_TextItem *text : {a, b, c}) {
+            MV_ImageItem *image = byName.value(text->textItem->toPlainText());
+            QVERIFY(image);
+            QVERIFY(text->isVisible() && text->scene() == scene());
+            const QRectF textRect = text->sceneBoundingRect();
+            const QRectF imageRect = image->sceneBoundingRect();
+            const double unit = text->sceneTransform().m11();
+            QVERIFY2(qAbs(imageRect.left() - textRect.left()) < 0.01 && qAbs(imageRect.top() - textRect.top()) < 0.01
+                         && qAbs(imageRect.width() - textRect.width()) <= 0.5 * unit + 0.01
+                         && qAbs(imageRect.height() - textRect.height()) <= 0.5 * unit + 0.01,
+                     qPrintable(QString("text %1,%2 %3x%4 image %5,%6 %7x%8").arg(textRect.x()).arg(textRect.y())
+                                    .arg(textRect.width()).arg(textRect.height()).arg(imageRect.x())
+                                    .arg(imageRect.y()).arg(imageRect.width()).arg(imageRect.height())));
+            // Ink across the whole width: the last fifth of the picture holds dark pixels too.
+            const QImage picture = image->currentImage;
+            QCOMPARE(picture.format(), QImage::Format_Grayscale8);
+            QCOMPARE(qGray(picture.pixel(0, 0)), 255);
+            int darkAtRight = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = picture.width() * 4 / 5; x < picture.width(); ++x)
+                    darkAtRight += qGray(picture.pixel(x, y)) < 100;
+            if (text != b)
+                QVERIFY(darkAtRight > 0);
+        }
+    }
+};
+
+VT_REGISTER_TEST(TestTextConversion);
+#include "tst_textconversion.moc"

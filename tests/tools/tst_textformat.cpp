@@ -1,0 +1,347 @@
+// The text page's widgets format the selected text objects: the text selected inside an object
+// or its whole text, one undo step per change, nothing without selected text.
+#include "toolsfixture.h"
+#include "app/maincentralwidget.h"
+#include "model/mv_textitem.h"
+#include "testregistry.h"
+#include "tools/toolpanelcontrollers.h"
+#include "tools/toppanel.h"
+#include "tools/toppanelcontroller.h"
+#include "widgets/mv_qcombobox.h"
+#include "widgets/mv_qtoolbutton.h"
+
+#include <QButtonGroup>
+#include <QFontComboBox>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QUndoStack>
+
+namespace {
+
+enum class Change {
+    Bold,
+    Italic,
+    Underline,
+    StrikeOut,
+    Overline,
+    SuperScript,
+    SubScript,
+    Family,
+    Size,
+    AllUppercase,
+    SmallCaps,
+    MixedCase,
+    LetterSpacingSecond,
+    LetterSpacingLast,
+    WordSpacingLast,
+    AlignCenter,
+    AlignRight,
+    AlignJustify,
+};
+
+// The value of a character property on every character of the document; an invalid variant when
+// the characters differ.
+QVariant commonCharProperty(QTextDocument *document, int property)
+{
+    QVariant common;
+    for (int position = 1; position <= document->characterCount() - 1; ++position) {
+        QTextCursor cursor(document);
+        cursor.setPosition(position);
+        const QVariant value = cursor.charFormat().property(property);
+        if (position > 1 && value != common)
+            return QVariant();
+        common = value;
+    }
+    return common;
+}
+
+QVariant commonBlockProperty(QTextDocument *document, int property)
+{
+    QVariant common;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QVariant value = block.blockFormat().property(property);
+        if (block != document->begin() && value != common)
+            return QVariant();
+        common = value;
+    }
+    return common;
+}
+
+bool isBold(QTextDocument *document, int position)
+{
+    QTextCursor cursor(document);
+    cursor.setPosition(position + 1);
+    return cursor.charFormat().fontWeight() == QFont::Bold;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+class TestTextFormat : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<ToolsFixture> app;
+
+    MV_QGraphicsScene *scene() const { return app->scene(); }
+    TextToolsTopFrame *frame() const { return app->textTools(); }
+    MV_TextItem *addText(const QString &text, double y = 0)
+    {
+        return scene()->addTextItem(text, QStringLiteral("Text"), QTransform::fromTranslate(10, 10 + y));
+    }
+    void apply(Change change)
+    {
+        TextToolsTopFrame *f = frame();
+        switch (change) {
+        case Change::Bold: f->boldBtn->click(); break;
+        case Change::Italic: f->italicBtn->click(); break;
+        case Change::Underline: f->underlineBtn->click(); break;
+        case Change::StrikeOut: f->strikeOutBtn->click(); break;
+        case Change::Overline: f->overlineBtn->click(); break;
+        case Change::SuperScript: f->superScriptBtn->click(); break;
+        case Change::SubScript: f->subScriptBtn->click(); break;
+        case Change::Family:
+            QMetaObject::invokeMethod(f->fontCombo, "activated", Q_ARG(QString, QStringLiteral("DejaVu Serif")));
+            break;
+        case Change::Size: f->fontSizeCombo->setCurrentText(QStringLiteral("12.5")); break;
+        case Change::AllUppercase: f->allUpperCaseBtn->click(); break;
+        case Change::SmallCaps: f->smallCapsBtn->click(); break;
+        case Change::MixedCase: f->mixedCaseBtn->click(); break;
+        case Change::LetterSpacingSecond: f->letterSpacingCombo->setCurrentIndex(1); break;
+        case Change::LetterSpacingLast: f->letterSpacingCombo->setCurrentIndex(17); break;
+        case Change::WordSpacingLast: f->wordSpacingCombo->setCurrentIndex(17); break;
+        case Change::AlignCenter: f->centerAlignBtn->click(); break;
+        case Change::AlignRight: f->rightAlignBtn->click(); break;
+        case Change::AlignJustify: f->justifyAlignBtn->click(); break;
+        }
+    }
+
+private slots:
+    void initTestCase() { app.reset(new ToolsFixture); }
+    void cleanupTestCase() { app.reset(); }
+    void init() { app->resetDocument(); }
+
+    void everyWidgetFormatsTheWholeText_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<bool>("block");
+        QTest::addColumn<int>("property");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("bold") << Change::Bold << false << int(QTextFormat::FontWeight) << QVariant(75);
+        QTest::newRow("italic") << Change::Italic << false << int(QTextFormat::FontItalic) << QVariant(true);
+        QTest::newRow("underline") << Change::Underline << false << int(QTextFormat::TextUnderlineStyle) << QVariant(1);
+        QTest::newRow("strikeout") << Change::StrikeOut << false << int(QTextFormat::FontStrikeOut) << QVariant(true);
+        QTest::newRow("overline") << Change::Overline << false << int(QTextFormat::FontOverline) << QVariant(true);
+        QTest::newRow("superscript") << Change::SuperScript << false << int(QTextFormat::TextVerticalAlignment) << QVariant(1);
+        QTest::newRow("subscript") << Change::SubScript << false << int(QTextFormat::TextVerticalAlignment) << QVariant(2);
+        QTest::newRow("family") << Change::Family << false << int(QTextFormat::FontFamily) << QVariant("DejaVu Serif");
+        QTest::newRow("size 12.5") << Change::Size << false << int(QTextFormat::FontPointSize) << QVariant(12.5);
+        QTest::newRow("all upper case") << Change::AllUppercase << false << int(QTextFormat::FontCapitalization)
+                                        << QVariant(int(QFont::AllUppercase));
+        QTest::newRow("small caps") << Change::SmallCaps << false << int(QTextFormat::FontCapitalization)
+                                    << QVariant(int(QFont::SmallCaps));
+        QTest::newRow("mixed case (id 5)") << Change::MixedCase << false << int(QTextFormat::FontCapitalization)
+                                           << QVariant(int(QFont::MixedCase));
+        // The spacing combos apply their entry's position: "2" gives 100, "100" gives 1700 and 17.
+        QTest::newRow("letter spacing, second entry") << Change::LetterSpacingSecond << false
+                                                      << int(QTextFormat::FontLetterSpacing) << QVariant(100.0);
+        QTest::newRow("letter spacing, entry 100") << Change::LetterSpacingLast << false
+                                                   << int(QTextFormat::FontLetterSpacing) << QVariant(1700.0);
+        QTest::newRow("word spacing, entry 100") << Change::WordSpacingLast << false
+                                                 << int(QTextFormat::FontWordSpacing) << QVariant(17.0);
+        QTest::newRow("align center") << Change::AlignCenter << true << int(QTextFormat::BlockAlignment)
+                                      << QVariant(int(Qt::AlignCenter));
+        QTest::newRow("align right") << Change::AlignRight << true << int(QTextFormat::BlockAlignment)
+                                     << QVariant(int(Qt::AlignRight));
+        QTest::newRow("justify") << Change::AlignJustify << true << int(QTextFormat::BlockAlignment)
+                                 << QVariant(int(Qt::AlignJustify));
+    }
+    void everyWidgetFormatsTheWholeText()
+    {
+        QFETCH(Change, change);
+        QFETCH(bool, block);
+        QFETCH(int, property);
+        QFETCH(QVariant, value);
+        MV_TextItem *first = addText(QStringLiteral("first line\nsecond line"));
+        MV_TextItem *second = addText(QStringLiteral("other"), 40);
+        MV_TextItem *unselected = addText(QStringLiteral("left alone"), 80);
+        // Start from values that every change alters.
+        QTextCharFormat start;
+        start.setFontCapitalization(QFont::AllLowercase);
+        start.setFontLetterSpacing(150);
+        for (MV_TextItem *item : {first, second}) {
+            QTextCursor all(item->textItem->document());
+            all.select(QTextCursor::Document);
+            all.mergeCharFormat(start);
+        }
+        const QString untouched = unselected->textItem->document()->toHtml();
+        const QString firstBefore = first->textItem->document()->toHtml();
+        scene()->selectItems({first, second});
+        const int steps = scene()->undoStack->count();
+
+        apply(change);
+
+        for (MV_TextItem *item : {first, second}) {
+            QTextDocument *document = item->textItem->document();
+            const QVariant got = block ? commonBlockProperty(document, property) : commonCharProperty(document, property);
+            QCOMPARE(got, value);
+            // The box is as wide as its longest paragraph: no paragraph wraps.
+            int lines = 0;
+            for (QTextBlock b = document->begin(); b.isValid(); b = b.next())
+                lines += b.layout()->lineCount();
+            QCOMPARE(lines, document->blockCount());
+        }
+        QCOMPARE(unselected->textItem->document()->toHtml(), untouched);
+        QCOMPARE(scene()->undoStack->count(), steps + 1);
+        QCOMPARE(scene()->undoStack->undoText(), QStringLiteral("Format Text"));
+        scene()->undoStack->undo();
+        QCOMPARE(first->textItem->document()->toHtml(), firstBefore);
+        scene()->undoStack->redo();
+        QCOMPARE(block ? commonBlockProperty(first->textItem->document(), property)
+                       : commonCharProperty(first->textItem->document(), property),
+                 value);
+    }
+
+    // One object edited with three characters selected inside it, the other not: the selected
+    // characters and the other object's whole text turn bold, as one undo step.
+    void editedSelectionOrWholeTextWithUndo()
+    {
+        MV_TextItem *edited = addText(QStringLiteral("abcdefgh"));
+        MV_TextItem *whole = addText(QStringLiteral("wxyz"), 40);
+        scene()->selectItems({edited, whole});
+        QTextCursor cursor = edited->textItem->textCursor();
+        cursor.setPosition(2);
+        cursor.setPosition(5, QTextCursor::KeepAnchor);
+        edited->textItem->setTextCursor(cursor);
+        const int steps = scene()->undoStack->count();
+
+        frame()->boldBtn->click();
+        QTextDocument *a = edited->textItem->document();
+        QTextDocument *b = whole->textItem->document();
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(isBold(a, i), i >= 2 && i < 5);
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(isBold(b, i));
+        QCOMPARE(scene()->undoStack->count(), steps + 1);
+
+        scene()->undoStack->undo();
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(!isBold(a, i));
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(!isBold(b, i));
+        scene()->undoStack->redo();
+        QVERIFY(isBold(a, 3) && !isBold(a, 6) && isBold(b, 0));
+
+        // Unchecking bold sets normal weight on the whole text, even where only part was bold.
+        scene()->clearSelection();
+        scene()->selectItems({edited});
+        frame()->boldBtn->click();
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(!isBold(a, i));
+    }
+
+    // Undo never takes back what was typed after a format change.
+    void undoKeepsTextTypedAfterTheChange()
+    {
+        MV_TextItem *item = addText(QStringLiteral("abc"));
+        scene()->selectItems({item});
+        frame()->italicBtn->click();
+        QTextCursor cursor(item->textItem->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral("def"));
+        scene()->undoStack->undo();
+        QCOMPARE(item->textItem->document()->toPlainText(), QStringLiteral("abcdef"));
+    }
+
+    // Each keystroke in the size field that reads as a positive number applies at once; the
+    // keystrokes of one entry are one undo step; 0, negative numbers and words change nothing.
+    void sizeFieldKeystrokes()
+    {
+        MV_TextItem *item = addText(QStringLiteral("abc"));
+        scene()->selectItems({item});
+        QTextDocument *document = item->textItem->document();
+        const QString before = document->toHtml();
+        const int steps = scene()->undoStack->count();
+        MV_QComboBox *size = frame()->fontSizeCombo;
+        for (const QString &text : {QStringLiteral("0"), QStringLiteral("-3"), QStringLiteral("abc"), QStringLiteral("")}) {
+            size->setCurrentText(text);
+            QCOMPARE(document->toHtml(), before);
+        }
+        QCOMPARE(scene()->undoStack->count(), steps);
+
+        for (const QString &text : {QStringLiteral("1"), QStringLiteral("12"), QStringLiteral("12."), QStringLiteral("12.5")})
+            size->setCurrentText(text);
+        QCOMPARE(commonCharProperty(document, QTextFormat::FontPointSize), QVariant(12.5));
+        QCOMPARE(scene()->undoStack->count(), steps + 1);
+        scene()->undoStack->undo();
+        QCOMPARE(document->toHtml(), before);
+    }
+
+    void nothingWithoutSelectedText()
+    {
+        MV_TextItem *item = addText(QStringLiteral("abc"));
+        MV_DrawingItem *rect = app->addRect(QRectF(0, 0, 10, 10));
+        scene()->selectItems({rect});
+        const QString before = item->textItem->document()->toHtml();
+        const int steps = scene()->undoStack->count();
+        for (Change change : {Change::Bold, Change::Size, Change::AlignRight, Change::SmallCaps})
+            apply(change);
+        QCOMPARE(item->textItem->document()->toHtml(), before);
+        QCOMPARE(scene()->undoStack->count(), steps);
+    }
+
+    // Alignment buttons are exclusive: choosing another one formats once, the button switched off
+    // formats nothing; a second click on the checked case button formats again.
+    void exclusiveButtonsFormatOncePerChoice()
+    {
+        TextPanelController *controller = app->window->controller->topPanelController->textPanelController;
+        QList<QTextBlockFormat> blocks;
+        QList<QTextCharFormat> chars;
+        QObject listener;
+        connect(controller, &TextPanelController::blockFormatChanged, &listener,
+                [&blocks](const QTextBlockFormat &format) { blocks << format; });
+        connect(controller, &TextPanelController::charFormatChanged, &listener,
+                [&chars](const QTextCharFormat &format) { chars << format; });
+        frame()->centerAlignBtn->click();
+        frame()->leftAlignBtn->click();
+        frame()->leftAlignBtn->click();
+        QCOMPARE(blocks.size(), 2);
+        QVERIFY(frame()->leftAlignBtn->isChecked());
+        QCOMPARE(blocks.last().alignment(), Qt::AlignLeft);
+        frame()->smallCapsBtn->click();
+        frame()->smallCapsBtn->click();
+        QCOMPARE(chars.size(), 2);
+        QCOMPARE(chars.last().fontCapitalization(), QFont::SmallCaps);
+    }
+
+    // Nothing connects it; called, it shows the format at the cursor without formatting anything.
+    void cursorFormatShowsInTheWidgets()
+    {
+        MV_TextItem *item = addText(QStringLiteral("abc"));
+        QTextCursor cursor(item->textItem->document());
+        cursor.select(QTextCursor::Document);
+        QTextCharFormat style;
+        style.setFontWeight(QFont::Bold);
+        style.setFontItalic(true);
+        cursor.mergeCharFormat(style);
+        QTextBlockFormat centre;
+        centre.setAlignment(Qt::AlignCenter);
+        cursor.mergeBlockFormat(centre);
+        scene()->selectItems({item});
+        const QString before = item->textItem->document()->toHtml();
+        const int steps = scene()->undoStack->count();
+        cursor.setPosition(2);
+        app->window->controller->topPanelController->textPanelController->onCursorPositionChanged(cursor);
+        QVERIFY(frame()->boldBtn->isChecked());
+        QVERIFY(frame()->italicBtn->isChecked());
+        QVERIFY(!frame()->underlineBtn->isChecked());
+        QVERIFY(frame()->centerAlignBtn->isChecked());
+        QVERIFY(!frame()->leftAlignBtn->isChecked());
+        QCOMPARE(item->textItem->document()->toHtml(), before);
+        QCOMPARE(scene()->undoStack->count(), steps);
+    }
+};
+
+VT_REGISTER_TEST(TestTextFormat);
+#include "tst_textformat.moc"

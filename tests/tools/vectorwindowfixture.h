@@ -1,0 +1,62 @@
+#pragma once
+// The whole main window in a scratch working folder, for the tests of the vector tools.
+#include "app/appfonts.h"
+#include "app/maincentralwidget.h"
+#include "app/mainmenu.h"
+#include "app/mainwindow.h"
+#include "app/mainwindowcontroller.h"
+#include "job/centralwindowcontroller.h"
+#include "model/mv_drawingitem.h"
+#include "model/mv_qgraphicsscene.h"
+#include "tools/toppanel.h"
+#include "tools/toppanelcontroller.h"
+#include "tools/vectormenu.h"
+#include "tools/vectorpanelcontroller.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class VectorWindowFixture
+{
+public:
+    // Call from initTestCase.
+    void open()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+        initApplicationResources();
+        oldDir = QDir::currentPath();
+        QDir::setCurrent(workDir.path());
+        window.reset(new MainWindow());
+        window->resize(1600, 900);
+        window->show();
+    }
+    // Call from cleanupTestCase.
+    void close()
+    {
+        window.reset();
+        QDir::setCurrent(oldDir);
+    }
+
+    CentralWindowController *central() const { return window->controller->centralWindowController; }
+    MV_QGraphicsScene *scene() const { return central()->currentScene; }
+    VectorMenu *menu() const { return window->mainMenu->vectorMenu; }
+    VectorPanelController *controller() const { return window->controller->topPanelController->vectorPanelController; }
+    VectorToolsTopFrame *frame() const { return window->centralWidget->topPanel->stackedToolsWidget->vectorToolsTopFrame; }
+
+    // A rectangle drawing in the current document, added with its undo step.
+    MV_DrawingItem *addRect(const QRectF &rect, const QString &name) const
+    {
+        QPainterPath path;
+        path.addRect(rect);
+        auto *item = new MV_DrawingItem(path, name, QTransform());
+        scene()->addPlotObject(item);
+        return item;
+    }
+
+    QTemporaryDir workDir;
+    QString oldDir;
+    std::unique_ptr<MainWindow> window;
+};
