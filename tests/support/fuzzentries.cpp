@@ -8,7 +8,7 @@
 #include "model/itemstream.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/plotproperties.h"
-#include "settings/configpanel.h"
+#include "settings/configrecords.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -68,10 +68,17 @@ void configFile(const QByteArray &data)
     machineModelIndexOfName(config.machineModel);
 }
 
+void advanceConfigFile(const QByteArray &data)
+{
+    QDataStream in(data);
+    AdvanceConfigProperties config;
+    in >> config;
+}
+
 QStringList targetNames()
 {
     return {QStringLiteral("document"), QStringLiteral("svgpath"), QStringLiteral("svgfile"), QStringLiteral("dxf"),
-            QStringLiteral("replies"), QStringLiteral("preset"), QStringLiteral("config")};
+            QStringLiteral("replies"), QStringLiteral("preset"), QStringLiteral("config"), QStringLiteral("advanceconfig")};
 }
 
 Entry entryOf(const QString &name)
@@ -90,6 +97,8 @@ Entry entryOf(const QString &name)
         return presetFile;
     if (name == QLatin1String("config"))
         return configFile;
+    if (name == QLatin1String("advanceconfig"))
+        return advanceConfigFile;
     return nullptr;
 }
 

@@ -16,6 +16,7 @@ void dxfFile(const QByteArray &data);        // a whole DXF file, read and finis
 void machineReplies(const QByteArray &data); // bytes from the machine's serial port
 void presetFile(const QByteArray &data);     // a laser settings preset file (.vtp)
 void configFile(const QByteArray &data);     // the stored machine configuration
+void advanceConfigFile(const QByteArray &data); // the stored advance configuration
 
 // The names of the targets, as folders under fuzz/corpus and fuzz/regressions.
 QStringList targetNames();
