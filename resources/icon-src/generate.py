@@ -295,7 +295,8 @@ TOP_WIDE = {"advanceIcon": (170, 32)}
 
 LEFT_SVG = ["uncheckedIcon", "checkedIcon", "addToLib", "downloadIcon", "deleteIcon", "vectorType"]
 
-GW_ICONS = {n: (36, 28) for n in ["eyeShownIcon", "eyeHiddenIcon", "lockClosedIcon", "lockOpenedIcon"]}
+# The layers tree takes these at 36 x 28 and shows them as drawn: 19 x 14, one per 20-px click zone.
+GW_ICONS = {n: (19, 14) for n in ["eyeShownIcon", "eyeHiddenIcon", "lockClosedIcon", "lockOpenedIcon"]}
 GW_ICONS.update({n: (20, 20) for n in ["showViewOptionsIcon", "hideViewOptionsIcon", "zoomAllIcon",
                                           "zoomSelectionIcon", "zoomWindowIcon"]})
 GW_ICONS.update({n: (46, 46) for n in ["machineFrameIcon", "machineRunIcon", "machineSendHWIcon"]})

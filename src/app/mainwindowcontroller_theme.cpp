@@ -762,24 +762,7 @@ void ThemePass::tabsAndToggles() const
 
 void ThemePass::themeRows(TreeItemDelegate *rows) const
 {
-    rows->selectedBrush = QBrush(light ? QColor("#99D8FF") : QColor(116, 116, 116));
-    rows->hoverBrush = QBrush(light ? QColor(65, 235, 219, 100) : QColor(169, 169, 169, 100));
-    if (light) {
-        QLinearGradient progress(0, 0, 300, 0);
-        progress.setColorAt(0, QColor(42, 245, 152, 140));
-        progress.setColorAt(1, QColor(0, 158, 252, 140));
-        rows->progressBrush = QBrush(progress);
-    } else {
-        rows->progressBrush = QBrush(QColor(110, 110, 110));
-    }
-    rows->textColor = light ? QColor(Qt::black) : QColor(Qt::white);
-    auto picture = [this](const char *file) {
-        return QIcon(canvas(file)).pixmap(QSize(36, 28), QIcon::Normal, QIcon::Off);
-    };
-    rows->visibleIcon = picture("eyeShownIcon.png");
-    rows->hiddenIcon = picture("eyeHiddenIcon.png");
-    rows->lockedIcon = picture("lockClosedIcon.png");
-    rows->unlockedIcon = picture("lockOpenedIcon.png");
+    rows->applyTheme(light ? QStringLiteral("White") : QStringLiteral("Black"));
 }
 
 // Canvas colours of one view: rulers, background and scroll bars.

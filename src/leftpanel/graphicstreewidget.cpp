@@ -3,9 +3,20 @@
 #include "model/mv_plotobject.h"
 #include "model/mv_qgraphicsscene.h"
 
+#include <QCursor>
+#include <QDrag>
+#include <QDropEvent>
+#include <QIcon>
 #include <QItemSelection>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyleOption>
+#include <functional>
+#include <optional>
 
 // ---- row ------------------------------------------------------------------------------
 
@@ -28,69 +39,142 @@ void MV_TreeItem::updateRow()
 
 // ---- delegate -------------------------------------------------------------------------
 
-TreeItemDelegate::TreeItemDelegate(QObject *parent) : QStyledItemDelegate(parent)
+namespace {
+
+// The picture of a row: plain, selected or under the mouse.
+enum class RowState { Plain, Selected, Hovered };
+
+const QPixmap &rowThumbnail(const MV_PlotObject *object, RowState state)
 {
-    selectedBrush = QBrush(QColor(60, 60, 60));
-    hoverBrush = QBrush(QColor(45, 45, 45));
-    progressBrush = QBrush(QColor(0, 158, 252, 100));
-    textColor = QColor(242, 242, 242);
+    switch (state) {
+    case RowState::Selected:
+        return object->selectedThumbnail();
+    case RowState::Hovered:
+        return object->hoverThumbnail();
+    default:
+        return object->thumbnail();
+    }
 }
 
-static MV_PlotObject *objectOf(const QStyleOptionViewItem &option, const QModelIndex &index)
+} // namespace
+
+TreeItemDelegate::TreeItemDelegate(QObject *parent) : QStyledItemDelegate(parent)
 {
-    auto *tree = qobject_cast<const GraphicsTreeWidget *>(option.widget);
-    MV_TreeItem *row = tree ? tree->rowItem(index) : nullptr;
+    selectedBrush = QBrush(QColor(116, 116, 116));
+    hoverBrush = QBrush(Qt::white);
+    progressBrush = QBrush(QColor(110, 110, 110));
+    textColor = QColor(Qt::white);
+    setIcons(QStringLiteral(":graphicsWidgets_dark/"));
+}
+
+QPixmap TreeItemDelegate::rowIcon(const QString &resource)
+{
+    return QIcon(resource).pixmap(QSize(36, 28), QIcon::Normal, QIcon::Off);
+}
+
+void TreeItemDelegate::setIcons(const QString &folder)
+{
+    eyeShownPixmap = rowIcon(folder + QLatin1String("eyeShownIcon.png"));
+    eyeHiddenPixmap = rowIcon(folder + QLatin1String("eyeHiddenIcon.png"));
+    lockClosedPixmap = rowIcon(folder + QLatin1String("lockClosedIcon.png"));
+    lockOpenedPixmap = rowIcon(folder + QLatin1String("lockOpenedIcon.png"));
+}
+
+void TreeItemDelegate::applyTheme(const QString &theme)
+{
+    if (theme == QLatin1String("White")) {
+        selectedBrush = QBrush(QColor(QStringLiteral("#99D8FF")));
+        hoverBrush = QBrush(QColor(65, 235, 219, 100));
+        // In viewport coordinates: every row shows the same stretch of the gradient.
+        QLinearGradient progress(0, 0, 300, 0);
+        progress.setColorAt(0, QColor(42, 245, 152, 140));
+        progress.setColorAt(1, QColor(0, 158, 252, 140));
+        progressBrush = QBrush(progress);
+        textColor = QColor(Qt::black);
+        setIcons(QStringLiteral(":graphicsWidgets_light/"));
+    } else if (theme == QLatin1String("Black")) {
+        selectedBrush = QBrush(QColor(116, 116, 116));
+        hoverBrush = QBrush(QColor(169, 169, 169, 100));
+        progressBrush = QBrush(QColor(110, 110, 110));
+        textColor = QColor(Qt::white);
+        setIcons(QStringLiteral(":graphicsWidgets_dark/"));
+    }
+}
+
+MV_PlotObject *TreeItemDelegate::objectAt(const QModelIndex &index) const
+{
+    auto *tree = qobject_cast<GraphicsTreeWidget *>(parent());
+    if (!tree || index.model() != tree->model())
+        return nullptr;
+    MV_TreeItem *row = tree->rowItem(index);
     return row ? row->plotObject : nullptr;
 }
 
 void TreeItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                              const QModelIndex &index) const
 {
-    MV_PlotObject *object = objectOf(option, index);
+    MV_PlotObject *object = objectAt(index);
     if (!object) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
     const QRect r = option.rect;
+    const int L = r.left(), T = r.top(), H = r.height();
     const bool selected = option.state & QStyle::State_Selected;
     const bool hovered = option.state & QStyle::State_MouseOver;
     painter->save();
-    const QPixmap *picture = &object->thumbnail();
-    int x = r.x() + 2;
+    painter->setRenderHint(QPainter::Antialiasing, true);
+
     if (selected) {
         painter->fillRect(r, selectedBrush);
-        picture = &object->selectedThumbnail();
-        x = r.x() + 1;
+        const QPixmap &picture = rowThumbnail(object, RowState::Selected);
+        painter->drawPixmap(L + 1, T + H / 2 - picture.height() / 2, picture);
     } else if (hovered) {
         painter->fillRect(r, hoverBrush);
-        picture = &object->hoverThumbnail();
-        x = r.x();
+        const QPixmap &picture = rowThumbnail(object, RowState::Hovered);
+        painter->drawPixmap(L, T + H / 2 - picture.height() / 2, picture);
+    } else {
+        const QPixmap &picture = rowThumbnail(object, RowState::Plain);
+        painter->drawPixmap(L + 2, T + H / 2 - picture.height() / 2 + 2, picture);
     }
-    if (!picture->isNull())
-        painter->drawPixmap(x, r.y() + (r.height() - picture->height()) / 2, *picture);
-    const QPixmap &eye = object->isVisible() ? visibleIcon : hiddenIcon;
-    if (!eye.isNull())
-        painter->drawPixmap(r.x() + 200, r.y() + (r.height() - eye.height()) / 2, eye);
+
+    // A plain row shows only what is unusual: a hidden or a locked object.
+    const bool shown = object->isVisible();
     const bool locked = !(object->flags() & QGraphicsItem::ItemIsSelectable);
-    const QPixmap &lock = locked ? lockedIcon : unlockedIcon;
-    if (!lock.isNull())
-        painter->drawPixmap(r.x() + 220, r.y() + (r.height() - lock.height()) / 2, lock);
+    const int iconTop = T + IconY;
+    bool iconDrawn = false;
+    if (selected || hovered) {
+        painter->drawPixmap(L + EyeX, iconTop, shown ? eyeShownPixmap : eyeHiddenPixmap);
+        painter->drawPixmap(L + LockX, iconTop, locked ? lockClosedPixmap : lockOpenedPixmap);
+        iconDrawn = true;
+    } else {
+        if (!shown) {
+            painter->drawPixmap(L + EyeX, iconTop, eyeHiddenPixmap);
+            iconDrawn = true;
+        }
+        if (locked) {
+            painter->drawPixmap(L + LockX, iconTop, lockClosedPixmap);
+            iconDrawn = true;
+        }
+    }
+
+    painter->setFont(option.font);
     painter->setPen(textColor);
-    painter->drawText(QRect(r.x() + 46, r.y(), qMax(0, 150), r.height()),
-                      Qt::AlignVCenter | Qt::AlignLeft, object->name);
+    const int nameRight = iconDrawn ? L + NameRightWithIcons : r.right();
+    painter->drawText(QRect(QPoint(L + NameX, T), QPoint(nameRight, r.bottom())),
+                      Qt::AlignLeft | Qt::AlignVCenter, object->name);
+
+    // The run progress covers the row from its left edge.
     if (object->progressValue != 0) {
-        QRect bar = r;
-        bar.setWidth(r.width() * object->progressValue / 100);
-        painter->fillRect(bar, progressBrush);
+        const int width = int(r.width() * object->progressValue / 100.0);
+        painter->fillRect(QRect(L, T, width, H), progressBrush);
     }
     painter->restore();
 }
 
-QSize TreeItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+QSize TreeItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.setHeight(qMax(size.height(), MV_PlotObject::HoverThumbnailSize + 2));
-    return size;
+    return QSize(qBound(MinRowWidth, option.rect.width(), MaxRowWidth), RowHeight);
 }
 
 QWidget *TreeItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
@@ -101,27 +185,104 @@ QWidget *TreeItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
 
 void TreeItemDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
-    auto *tree = qobject_cast<GraphicsTreeWidget *>(editor->parentWidget()
-                                                        ? editor->parentWidget()->parentWidget()
-                                                        : nullptr);
-    MV_TreeItem *row = tree ? tree->rowItem(index) : nullptr;
-    if (auto *edit = qobject_cast<QLineEdit *>(editor))
-        edit->setText(row && row->plotObject ? row->plotObject->name : QString());
+    auto *edit = qobject_cast<QLineEdit *>(editor);
+    MV_PlotObject *object = objectAt(index);
+    if (edit && object)
+        edit->setText(object->name);
 }
 
 void TreeItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const
 {
-    auto *tree = qobject_cast<GraphicsTreeWidget *>(editor->parentWidget()
-                                                        ? editor->parentWidget()->parentWidget()
-                                                        : nullptr);
-    MV_TreeItem *row = tree ? tree->rowItem(index) : nullptr;
-    if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
-        if (row && row->plotObject)
-            row->plotObject->name = edit->text();
+    // The row shows the object's own name, so nothing else needs to change.
+    auto *edit = qobject_cast<QLineEdit *>(editor);
+    MV_PlotObject *object = objectAt(index);
+    if (edit && object)
+        object->name = edit->text();
+}
+
+void TreeItemDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                            const QModelIndex &) const
+{
+    editor->setGeometry(option.rect.adjusted(2, 2, -2, -2));
+}
+
+// ---- drop indicator -------------------------------------------------------------------
+
+void TreeWidgetProxyStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option,
+                                         QPainter *painter, const QWidget *widget) const
+{
+    if (element != PE_IndicatorItemViewItemDrop) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
     }
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(QPen(QColor(236, 167, 65, 190), 3));
+    painter->setBrush(QColor(250, 220, 160, 150));
+    const QRect r = option->rect;
+    if (r.height() == 0) {
+        // Between two rows: a circle at the line's left end.
+        const int y = r.top();
+        painter->drawEllipse(QRect(QPoint(r.left() - 6, y - 6), QPoint(r.left() + 5, y + 5)));
+        painter->drawLine(QPoint(r.left() + 3, y), QPoint(r.right(), y));
+    } else {
+        painter->drawRoundedRect(r, 10, 10, Qt::AbsoluteSize);
+    }
+    painter->restore();
 }
 
 // ---- tree -----------------------------------------------------------------------------
+
+namespace {
+
+const char *const kTreeStyleSheet =
+    "QScrollBar{background:transparent;border:none;}"
+    "QScrollBar:vertical{width:10px;margin:0px;}"
+    "QScrollBar::handle{background:#585858;}"
+    "QScrollBar::handle:hover{background:#EBE4C0;border:1px solid transparent;}"
+    "QScrollBar::handle:vertical{min-height:15px;border-radius:5px;}"
+    "QScrollBar::add-line,QScrollBar::sub-line{background:transparent;border:none;}"
+    "QScrollBar::up-arrow,QScrollBar::down-arrow,QScrollBar::left-arrow,QScrollBar::right-arrow"
+    "{background:transparent;}"
+    "QScrollBar::add-page,QScrollBar::sub-page{background:transparent;}"
+    "QTreeWidget{background:transparent; border:none;}"
+    // The rows paint their own selection; the branch area beside them stays clear.
+    "QTreeWidget{show-decoration-selected:0;}";
+
+// The rows of a tree for which `wanted` holds, as whole-row ranges of consecutive
+// siblings; `count` and `last` tell how many there are and which came last.
+QItemSelection rowsWhere(const QTreeWidget *tree, const std::function<bool(QTreeWidgetItem *)> &wanted,
+                         int &count, QTreeWidgetItem *&last)
+{
+    QItemSelection selection;
+    const QAbstractItemModel *model = tree->model();
+    std::function<void(QTreeWidgetItem *, const QModelIndex &)> walk =
+        [&](QTreeWidgetItem *parent, const QModelIndex &parentIndex) {
+            const int rows = parent->childCount();
+            int first = -1;
+            for (int i = 0; i <= rows; ++i) {
+                QTreeWidgetItem *row = i < rows ? parent->child(i) : nullptr;
+                const bool take = row && wanted(row);
+                if (take) {
+                    ++count;
+                    last = row;
+                    if (first < 0)
+                        first = i;
+                } else if (first >= 0) {
+                    selection.select(model->index(first, 0, parentIndex), model->index(i - 1, 0, parentIndex));
+                    first = -1;
+                }
+                if (row && row->childCount() > 0)
+                    walk(row, model->index(i, 0, parentIndex));
+            }
+        };
+    count = 0;
+    last = nullptr;
+    walk(tree->invisibleRootItem(), QModelIndex());
+    return selection;
+}
+
+} // namespace
 
 GraphicsTreeWidget::GraphicsTreeWidget(MV_QGraphicsScene *scene, QWidget *parent)
     : QTreeWidget(parent), scene(scene)
@@ -136,10 +297,17 @@ GraphicsTreeWidget::GraphicsTreeWidget(MV_QGraphicsScene *scene, QWidget *parent
     setDragDropMode(QAbstractItemView::InternalMove);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setDropIndicatorShown(true);
+    // A widget does not own its style.
+    auto *dropStyle = new TreeWidgetProxyStyle;
+    dropStyle->setParent(this);
+    setStyle(dropStyle);
     setUniformRowHeights(true);
     setItemDelegate(delegate);
+    // The row under the pointer is painted as hovered.
+    viewport()->setAttribute(Qt::WA_Hover, true);
     connect(this, SIGNAL(itemSelectionChanged()), this, SLOT(updateSelectionToScene()));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setStyleSheet(QLatin1String(kTreeStyleSheet));
 }
 
 MV_TreeItem *GraphicsTreeWidget::rowItem(const QModelIndex &index) const
@@ -147,33 +315,22 @@ MV_TreeItem *GraphicsTreeWidget::rowItem(const QModelIndex &index) const
     return static_cast<MV_TreeItem *>(itemFromIndex(index));
 }
 
+// ---- selection ------------------------------------------------------------------------
+
 void GraphicsTreeWidget::updateSelectionFromScene()
 {
     disconnect(this, SIGNAL(itemSelectionChanged()), this, SLOT(updateSelectionToScene()));
-    // One selection of all rows at once: selecting row by row costs a search of
-    // the rows for each one.
-    QItemSelection selection;
-    const int rows = topLevelItemCount();
-    int first = -1;
-    QTreeWidgetItem *only = nullptr;
+    // One selection of all rows at once: selecting row by row costs a search of the
+    // rows for each one.
     int selectedRows = 0;
-    for (int i = 0; i <= rows; ++i) {
-        bool selected = false;
-        if (i < rows) {
-            auto *row = static_cast<MV_TreeItem *>(topLevelItem(i));
-            selected = row->plotObject && row->plotObject->isSelected();
-            if (selected) {
-                only = row;
-                ++selectedRows;
-            }
-        }
-        if (selected && first < 0) {
-            first = i;
-        } else if (!selected && first >= 0) {
-            selection.select(model()->index(first, 0), model()->index(i - 1, 0));
-            first = -1;
-        }
-    }
+    QTreeWidgetItem *only = nullptr;
+    const QItemSelection selection = rowsWhere(
+        this,
+        [](QTreeWidgetItem *row) {
+            MV_PlotObject *object = static_cast<MV_TreeItem *>(row)->plotObject;
+            return object && object->isSelected();
+        },
+        selectedRows, only);
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (selectedRows == 1)
         scrollToItem(only, QAbstractItemView::EnsureVisible);
@@ -202,6 +359,64 @@ void GraphicsTreeWidget::updateSelectionToScene()
     viewport()->update();
 }
 
+// ---- eye and lock ---------------------------------------------------------------------
+
+void GraphicsTreeWidget::mousePressEvent(QMouseEvent *event)
+{
+    auto *row = static_cast<MV_TreeItem *>(itemAt(event->pos()));
+    if (row && row->plotObject) {
+        const int d = event->pos().x() - visualItemRect(row).left();
+        if (d >= EyeZoneFirst && d <= EyeZoneLast) {
+            toggleVisibility(row);
+            event->accept();
+            return;
+        }
+        if (d >= LockZoneFirst && d <= LockZoneLast) {
+            toggleLock(row);
+            event->accept();
+            return;
+        }
+    }
+    QTreeWidget::mousePressEvent(event);
+}
+
+void GraphicsTreeWidget::toggleVisibility(MV_TreeItem *clicked)
+{
+    const bool show = !clicked->plotObject->isVisible();
+    const QList<QTreeWidgetItem *> rows =
+        clicked->isSelected() ? selectedItems() : QList<QTreeWidgetItem *>{clicked};
+    // Hiding selected objects deselects them: the scene rebuilds its selection once.
+    bool selectionChanges = false;
+    {
+        std::optional<MV_QGraphicsScene::SelectionRebuildBlocker> blocker;
+        if (scene)
+            blocker.emplace(scene);
+        for (QTreeWidgetItem *row : rows) {
+            MV_PlotObject *object = static_cast<MV_TreeItem *>(row)->plotObject;
+            if (!object)
+                continue;
+            const bool wasSelected = object->isSelected();
+            object->setVisible(show);
+            selectionChanges = selectionChanges || wasSelected != object->isSelected();
+        }
+    }
+    if (selectionChanges && scene)
+        emit scene->selectionChanged();
+    if (rows.size() == 1)
+        clicked->updateRow();
+    else
+        viewport()->update();
+}
+
+void GraphicsTreeWidget::toggleLock(MV_TreeItem *clicked)
+{
+    MV_PlotObject *object = clicked->plotObject;
+    object->setFlag(QGraphicsItem::ItemIsSelectable, !(object->flags() & QGraphicsItem::ItemIsSelectable));
+    clicked->updateRow();
+}
+
+// ---- drawing order --------------------------------------------------------------------
+
 void GraphicsTreeWidget::renumberZValues()
 {
     const int rows = topLevelItemCount();
@@ -209,6 +424,47 @@ void GraphicsTreeWidget::renumberZValues()
         if (MV_PlotObject *object = static_cast<MV_TreeItem *>(topLevelItem(i))->plotObject)
             object->setItemZValue(i, 1.0);
     }
+}
+
+void GraphicsTreeWidget::setTopLevelRows(const QList<QTreeWidgetItem *> &rows)
+{
+    // The rows change places, not the selection: the scene hears nothing.
+    const QSignalBlocker treeSignals(this);
+    QSet<QTreeWidgetItem *> selected, expanded;
+    for (const QModelIndex &index : selectionModel()->selectedIndexes())
+        selected.insert(itemFromIndex(index));
+    std::function<void(const QModelIndex &)> collectExpanded = [&](const QModelIndex &parent) {
+        const int count = model()->rowCount(parent);
+        for (int i = 0; i < count; ++i) {
+            const QModelIndex index = model()->index(i, 0, parent);
+            if (!model()->hasChildren(index))
+                continue;
+            if (isExpanded(index))
+                expanded.insert(itemFromIndex(index));
+            collectExpanded(index);
+        }
+    };
+    collectExpanded(QModelIndex());
+    QTreeWidgetItem *current = currentItem();
+    const int scrolled = verticalScrollBar()->value();
+
+    QTreeWidgetItem *root = invisibleRootItem();
+    root->takeChildren();
+    root->addChildren(rows);
+
+    int count = 0;
+    QTreeWidgetItem *last = nullptr;
+    const QItemSelection selection =
+        rowsWhere(this, [&selected](QTreeWidgetItem *row) { return selected.contains(row); }, count, last);
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    for (QTreeWidgetItem *row : qAsConst(expanded)) {
+        if (row->treeWidget() == this)
+            row->setExpanded(true);
+    }
+    if (current && current->treeWidget() == this)
+        selectionModel()->setCurrentIndex(indexFromItem(current), QItemSelectionModel::NoUpdate);
+    executeDelayedItemsLayout();
+    verticalScrollBar()->setValue(scrolled);
 }
 
 void GraphicsTreeWidget::takeTopLevelRows(const QSet<QTreeWidgetItem *> &rows)
@@ -225,37 +481,83 @@ void GraphicsTreeWidget::takeTopLevelRows(const QSet<QTreeWidgetItem *> &rows)
         return;
     }
     const int count = root->childCount();
-    QSet<QTreeWidgetItem *> selected, expanded;
-    for (const QModelIndex &index : selectionModel()->selectedRows()) {
-        if (!index.parent().isValid())
-            selected.insert(itemFromIndex(index));
+    QList<QTreeWidgetItem *> kept;
+    kept.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        if (!rows.contains(root->child(i)))
+            kept.append(root->child(i));
     }
+    setTopLevelRows(kept);
+}
+
+void GraphicsTreeWidget::moveTopLevelRows(const QList<QTreeWidgetItem *> &rows, int before)
+{
+    QTreeWidgetItem *root = invisibleRootItem();
+    const int count = root->childCount();
+    before = qBound(0, before, count);
+    QSet<QTreeWidgetItem *> moving;
+    for (QTreeWidgetItem *row : rows) {
+        if (!row->parent() && row->treeWidget() == this)
+            moving.insert(row);
+    }
+    if (moving.isEmpty())
+        return;
+    QList<QTreeWidgetItem *> above, moved, below;
     for (int i = 0; i < count; ++i) {
         QTreeWidgetItem *row = root->child(i);
-        if (row->childCount() > 0 && isExpanded(model()->index(i, 0)))
-            expanded.insert(row);
+        if (moving.contains(row))
+            moved.append(row);
+        else
+            (i < before ? above : below).append(row);
     }
-    const QList<QTreeWidgetItem *> all = root->takeChildren();
-    QList<QTreeWidgetItem *> kept;
-    kept.reserve(all.size());
-    for (QTreeWidgetItem *row : all) {
-        if (!rows.contains(row))
-            kept.append(row);
+    setTopLevelRows(above + moved + below);
+    renumberZValues();
+}
+
+int GraphicsTreeWidget::topLevelDropRow(const QPoint &position) const
+{
+    const QModelIndex index = indexAt(position);
+    if (!index.isValid())
+        return topLevelItemCount();
+    // Rows take no drops onto themselves, so a group's rows close ranks.
+    if (index.parent().isValid())
+        return -1;
+    const QRect rect = visualRect(index);
+    return position.y() < rect.center().y() ? index.row() : index.row() + 1;
+}
+
+void GraphicsTreeWidget::startDrag(Qt::DropActions supportedActions)
+{
+    // Only top-level rows are dragged; the drop moves them, so nothing is removed when
+    // the drag ends, whatever action it reports.
+    QModelIndexList dragged;
+    for (const QModelIndex &index : selectionModel()->selectedRows()) {
+        if (!index.parent().isValid() && (model()->flags(index) & Qt::ItemIsDragEnabled))
+            dragged.append(index);
     }
-    root->addChildren(kept);
-    QItemSelection selection;
-    for (int i = 0; i < kept.size(); ++i) {
-        if (selected.contains(kept.at(i)))
-            selection.select(model()->index(i, 0), model()->index(i, 0));
-        if (expanded.contains(kept.at(i)))
-            setExpanded(model()->index(i, 0), true);
-    }
-    if (!selection.isEmpty())
-        selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (dragged.isEmpty())
+        return;
+    QMimeData *data = model()->mimeData(dragged);
+    if (!data)
+        return;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    const QRect first = visualRect(dragged.first());
+    drag->setPixmap(viewport()->grab(first));
+    drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - first.topLeft());
+    drag->exec(supportedActions, Qt::MoveAction);
 }
 
 void GraphicsTreeWidget::dropEvent(QDropEvent *event)
 {
-    QTreeWidget::dropEvent(event);
-    renumberZValues();
+    const int before = event->source() == this ? topLevelDropRow(event->pos()) : -1;
+    if (before < 0) {
+        event->ignore();
+    } else {
+        moveTopLevelRows(selectedItems(), before);
+        event->acceptProposedAction();
+    }
+    stopAutoScroll();
+    setState(NoState);
+    viewport()->update();
 }

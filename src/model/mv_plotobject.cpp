@@ -92,6 +92,19 @@ QSize MV_PlotObject::thumbnailSizeFor(const QSize &pictureSize, int limit)
     return pictureSize.scaled(limit, limit, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
+void MV_PlotObject::paintItemAndChildren(QGraphicsItem *item, QPainter *painter,
+                                         const QStyleOptionGraphicsItem *option)
+{
+    item->paint(painter, option, nullptr);
+    const QList<QGraphicsItem *> children = item->childItems();
+    for (QGraphicsItem *child : children) {
+        painter->save();
+        painter->setTransform(child->itemTransform(item), true);
+        paintItemAndChildren(child, painter, option);
+        painter->restore();
+    }
+}
+
 namespace {
 
 // Set while thumbnails are drawn: progress is not part of an object's picture.

@@ -70,6 +70,9 @@ public:
     // Size of a thumbnail with limit `limit` for a picture of `pictureSize` pixels:
     // the picture itself when it fits, else scaled into the square keeping its aspect.
     static QSize thumbnailSizeFor(const QSize &pictureSize, int limit);
+    // Paints `item` and its descendants as they look now, each where it sits in `item`.
+    static void paintItemAndChildren(QGraphicsItem *item, QPainter *painter,
+                                     const QStyleOptionGraphicsItem *option);
 
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
