@@ -92,19 +92,6 @@ QSize MV_PlotObject::thumbnailSizeFor(const QSize &pictureSize, int limit)
     return pictureSize.scaled(limit, limit, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
-void MV_PlotObject::paintItemAndChildren(QGraphicsItem *item, QPainter *painter,
-                                         const QStyleOptionGraphicsItem *option)
-{
-    item->paint(painter, option, nullptr);
-    const QList<QGraphicsItem *> children = item->childItems();
-    for (QGraphicsItem *child : children) {
-        painter->save();
-        painter->setTransform(child->itemTransform(item), true);
-        paintItemAndChildren(child, painter, option);
-        painter->restore();
-    }
-}
-
 namespace {
 
 // Set while thumbnails are drawn: progress is not part of an object's picture.
@@ -116,7 +103,27 @@ MV_PlotObject *asPlotObject(QGraphicsItem *item)
     return object ? qobject_cast<MV_PlotObject *>(object) : nullptr;
 }
 
+// Paints `item` with `paintOne`, then its descendants, each where it sits in its parent.
+template <typename PaintOne>
+void paintTree(QGraphicsItem *item, QPainter *painter, const PaintOne &paintOne)
+{
+    paintOne(item);
+    const QList<QGraphicsItem *> children = item->childItems();
+    for (QGraphicsItem *child : children) {
+        painter->save();
+        painter->setTransform(child->itemTransform(item), true);
+        paintTree(child, painter, paintOne);
+        painter->restore();
+    }
+}
+
 } // namespace
+
+void MV_PlotObject::paintItemAndChildren(QGraphicsItem *item, QPainter *painter,
+                                         const QStyleOptionGraphicsItem *option)
+{
+    paintTree(item, painter, [painter, option](QGraphicsItem *one) { one->paint(painter, option, nullptr); });
+}
 
 void MV_PlotObject::updateThumbnails()
 {
@@ -164,25 +171,20 @@ void MV_PlotObject::paintThumbnail(QPainter *painter, const QStyleOptionGraphics
 void MV_PlotObject::paintThumbnailTree(QGraphicsItem *item, QPainter *painter,
                                        const QStyleOptionGraphicsItem *option) const
 {
-    if (MV_PlotObject *object = asPlotObject(item)) {
+    paintTree(item, painter, [this, painter, option](QGraphicsItem *one) {
+        MV_PlotObject *object = asPlotObject(one);
+        if (!object) {
+            one->paint(painter, option, nullptr);
+            return;
+        }
         const ThumbnailLook *look = nullptr;
-        if (m_descendantLooks && item != this) {
-            const auto it = m_descendantLooks->constFind(item);
+        if (m_descendantLooks && one != this) {
+            const auto it = m_descendantLooks->constFind(one);
             if (it != m_descendantLooks->constEnd())
                 look = &it.value();
         }
         object->paintThumbnail(painter, option, look);
-    } else {
-        item->paint(painter, option, nullptr);
-    }
-    const QList<QGraphicsItem *> children = item->childItems();
-    for (QGraphicsItem *child : children) {
-        // Children are drawn where they sit in their parent.
-        painter->save();
-        painter->setTransform(child->itemTransform(item), true);
-        paintThumbnailTree(child, painter, option);
-        painter->restore();
-    }
+    });
 }
 
 void MV_PlotObject::renderThumbnails() const
