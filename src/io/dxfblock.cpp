@@ -34,17 +34,22 @@ int cellCoordinate(double v)
     return int(v);
 }
 
-quint64 cellKey(int x, int y)
+DxfCell cellOf(const QPointF &p)
 {
-    return (quint64(quint32(x)) << 32) | quint32(y);
-}
-
-QPoint cellOf(const QPointF &p)
-{
-    return QPoint(cellCoordinate(p.x()), cellCoordinate(p.y()));
+    return {cellCoordinate(p.x()), cellCoordinate(p.y())};
 }
 
 } // namespace
+
+uint qHash(const DxfCell &cell, uint seed)
+{
+    // splitmix64 finaliser over both coordinates
+    quint64 h = (quint64(quint32(cell.x)) << 32 | quint32(cell.y)) + 0x9e3779b97f4a7c15ULL + seed;
+    h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    h = (h ^ (h >> 27)) * 0x94d049bb133111ebULL;
+    h ^= h >> 31;
+    return uint(h ^ (h >> 32));
+}
 
 void DxfChain::appendSegment(int index, const DxfSegment &segment, bool reversed)
 {
@@ -145,10 +150,8 @@ QList<DxfChain> DxfBlock::buildChains(QList<DxfSegment> &segments)
 {
     DxfSegmentGrid grid;
     for (int i = 0; i < segments.size(); ++i) {
-        const QPoint a = cellOf(segments.at(i).start);
-        grid[cellKey(a.x(), a.y())].append(i);
-        const QPoint b = cellOf(segments.at(i).end);
-        grid[cellKey(b.x(), b.y())].append(i);
+        grid[cellOf(segments.at(i).start)].append(i);
+        grid[cellOf(segments.at(i).end)].append(i);
     }
     QList<DxfChain> chains;
     for (int j = 0; j < segments.size(); ++j) {
@@ -218,10 +221,10 @@ void DxfBlock::growChain(DxfChain &chain, QList<DxfSegment> &segments, const Dxf
 QSet<int> DxfBlock::neighbourSegments(const DxfSegmentGrid &grid, const QPointF &point, int leaveOut)
 {
     QSet<int> result;
-    const QPoint c = cellOf(point);
+    const DxfCell c = cellOf(point);
     for (int i = -1; i <= 1; ++i) {
         for (int j = -1; j <= 1; ++j) {
-            const auto it = grid.constFind(cellKey(c.x() + i, c.y() + j));
+            const auto it = grid.constFind(DxfCell{c.x + i, c.y + j});
             if (it == grid.constEnd())
                 continue;
             for (int index : it.value()) {

@@ -28,8 +28,18 @@ struct DxfChain {
     void appendSegment(int index, const DxfSegment &segment, bool reversed);
 };
 
-// Grid of unit cells keyed by the cell's integer x and y packed into 64 bits.
-using DxfSegmentGrid = QHash<quint64, QList<int>>;
+// A unit cell of the segment grid.
+struct DxfCell {
+    int x = 0;
+    int y = 0;
+    bool operator==(const DxfCell &other) const { return x == other.x && y == other.y; }
+};
+// Mixes both coordinates into every bit of the hash: Qt's hash of a 64-bit key that
+// packs x and y folds whole rows of cells onto a few values.
+uint qHash(const DxfCell &cell, uint seed = 0);
+
+// Grid of unit cells: the segments with an end point in each cell.
+using DxfSegmentGrid = QHash<DxfCell, QList<int>>;
 
 // A BLOCK definition, or a run of model-space entities, with its geometry in
 // drawing units and y pointing up.

@@ -12,6 +12,7 @@
 #include <QTransform>
 #include <QtMath>
 
+#include <array>
 #include <cmath>
 #include <iterator>
 
@@ -21,12 +22,6 @@ const int kArcSteps = 99;       // an arc is drawn through 100 points
 const int kSplineSpanSteps = 100;
 const int kMaxSplineDegree = 25;
 const int kMaxInsertDepth = 16; // nested block references followed at most this deep
-// Copies made by block references in one file at most; a file that nests
-// references to multiply them beyond this would not finish or would exhaust
-// memory. Every reference followed counts as one path, so that references to
-// empty blocks cannot multiply without end either.
-const int kMaxInsertedPaths = 2000000;
-const qint64 kMaxInsertedElements = 10000000;
 const double kGlyphPixelSize = 100.0;
 
 bool finitePoint(const QPointF &p)
@@ -92,11 +87,18 @@ bool MV_DXF_Reader::read(QString *error)
 void MV_DXF_Reader::finish()
 {
     flattenChain();
-    if (!m_chainPath.isEmpty() && m_currentBlock && !m_currentBlock->isDefinition)
-        m_currentBlock->paths.append(m_chainPath);
-    m_chainPath = QPainterPath();
-    if (m_currentBlock && !m_currentBlock->isDefinition)
+    if (m_currentBlock && !m_currentBlock->isDefinition) {
+        appendToCurrent(m_chainPath);
         closeSolidStrip();
+    }
+    m_chainPath = QPainterPath();
+    if (overBudget()) {
+        // nothing of a drawing that is too large is kept
+        qDeleteAll(m_modelBlocks);
+        m_modelBlocks.clear();
+        m_currentBlock = nullptr;
+        return;
+    }
     for (DxfBlock *b : qAsConst(m_modelBlocks)) {
         if (!b->hasMText)
             b->refineBlock();
@@ -118,6 +120,10 @@ DxfImportResult MV_DXF_Reader::readFile(const QString &fileName)
     MV_DXF_Reader reader(fileName);
     result.ok = reader.read(&result.error);
     reader.finish();
+    if (reader.overBudget()) {
+        result.ok = false;
+        result.error = reader.budgetError();
+    }
     qDebug() << "DXF read status:" << (result.ok ? "true" : "false");
     const QList<DxfBlock *> blocks = reader.takeModelBlocks();
     for (DxfBlock *b : blocks) {
@@ -256,9 +262,62 @@ QPointF MV_DXF_Reader::chainStart() const
 void MV_DXF_Reader::appendChainToCurrent()
 {
     flattenChain();
-    if (!m_chainPath.isEmpty() && m_currentBlock)
-        m_currentBlock->paths.append(m_chainPath);
+    appendToCurrent(m_chainPath);
     m_chainPath = QPainterPath();
+}
+
+// --- the budget of what one import makes -------------------------------------
+
+bool MV_DXF_Reader::spendPoints(double points, const QString &what)
+{
+    if (overBudget())
+        return false;
+    if (m_pointsUsed + points <= pointBudget) {
+        m_pointsUsed += qint64(points);
+        return true;
+    }
+    m_budgetError = QStringLiteral("The drawing is too large to import: %1 would make more than the %2 points "
+                                   "that one import may hold.")
+                        .arg(what)
+                        .arg(pointBudget);
+    qWarning() << m_budgetError;
+    return false;
+}
+
+void MV_DXF_Reader::appendToCurrent(const QPainterPath &path)
+{
+    if (path.isEmpty() || !m_currentBlock)
+        return;
+    if (!m_currentBlock->isDefinition
+        && !spendPoints(path.elementCount(), QStringLiteral("the drawing's model space")))
+        return;
+    m_currentBlock->paths.append(path);
+}
+
+double MV_DXF_Reader::expandedPoints(const QString &blockName)
+{
+    const auto known = m_expandedPoints.constFind(blockName);
+    if (known != m_expandedPoints.constEnd())
+        return known.value();
+    const DxfBlock *block = m_blockDefinitions.value(blockName, nullptr);
+    if (!block || m_insertChain.contains(blockName))
+        return 0; // unknown, or a block that contains itself: nothing is drawn for it
+    double points = 0;
+    for (const QPainterPath &p : block->paths)
+        points += p.elementCount();
+    m_insertChain.append(blockName);
+    for (const DxfInsertRecord &n : m_nestedInserts.value(blockName)) {
+        points += gridCopies(n) * expandedPoints(n.name);
+        points = std::min(points, 2.0 * pointBudget); // enough to know it is too much
+    }
+    m_insertChain.removeLast();
+    m_expandedPoints.insert(blockName, points);
+    return points;
+}
+
+double MV_DXF_Reader::gridCopies(const DxfInsertRecord &insert)
+{
+    return double(std::max(1, insert.columns)) * double(std::max(1, insert.rows));
 }
 
 void MV_DXF_Reader::closeSolidStrip()
@@ -274,8 +333,7 @@ void MV_DXF_Reader::closeSolidStrip()
     for (int i = m_solidRight.size() - 1; i >= 0; --i)
         p.lineTo(m_solidRight.at(i));
     p.closeSubpath();
-    if (m_currentBlock)
-        m_currentBlock->paths.append(p);
+    appendToCurrent(p);
     m_solidLeft.clear();
     m_solidRight.clear();
 }
@@ -307,20 +365,26 @@ void MV_DXF_Reader::endBlock()
     m_currentBlock = nullptr;
 }
 
+// Each copy of a MINSERT grid in turn; a plain INSERT is a grid of one.
+template <typename Copy>
+void forEachGridCopy(const DxfInsertRecord &insert, const DxfBlock *block, Copy copy)
+{
+    const double c = std::cos(insert.rotation), s = std::sin(insert.rotation);
+    for (int i = 0; i < std::max(1, insert.rows); ++i) {
+        for (int j = 0; j < std::max(1, insert.columns); ++j) {
+            const double ox = j * insert.columnSpacing, oy = i * insert.rowSpacing;
+            QTransform t;
+            t.translate(insert.insertionPoint.x() + ox * c - oy * s, insert.insertionPoint.y() + ox * s + oy * c);
+            t.rotateRadians(insert.rotation);
+            t.scale(insert.xScale, insert.yScale);
+            t.translate(-block->basePointX, -block->basePointY);
+            copy(t);
+        }
+    }
+}
+
 void MV_DXF_Reader::insertBlock(const DxfBlock *block, const QTransform &transform, int depth)
 {
-    qint64 elements = 0;
-    for (const QPainterPath &p : block->paths)
-        elements += p.elementCount();
-    if (m_insertedPaths + block->paths.size() + 1 > kMaxInsertedPaths
-        || m_insertedElements + elements > kMaxInsertedElements) {
-        if (!m_insertLimitReported)
-            qWarning() << "Too many block reference copies; further copies are left out.";
-        m_insertLimitReported = true;
-        return;
-    }
-    m_insertedPaths += block->paths.size() + 1;
-    m_insertedElements += elements;
     DxfBlock *target = m_currentBlock;
     for (const QPainterPath &p : block->paths)
         target->paths.append(transform.map(p));
@@ -330,14 +394,9 @@ void MV_DXF_Reader::insertBlock(const DxfBlock *block, const QTransform &transfo
     const QList<DxfInsertRecord> nested = m_nestedInserts.value(block->name);
     for (const DxfInsertRecord &n : nested) {
         const DxfBlock *child = m_blockDefinitions.value(n.name, nullptr);
-        if (!child || m_insertChain.contains(child->name))
-            continue; // unknown, or a block that contains itself
-        QTransform t;
-        t.translate(n.insertionPoint.x(), n.insertionPoint.y());
-        t.rotateRadians(n.rotation);
-        t.scale(n.xScale, n.yScale);
-        t.translate(-child->basePointX, -child->basePointY);
-        insertBlock(child, t * transform, depth + 1);
+        if (!child || m_insertChain.contains(child->name) || expandedPoints(n.name) == 0)
+            continue; // unknown, a block that contains itself, or one that draws nothing
+        forEachGridCopy(n, child, [&](const QTransform &t) { insertBlock(child, t * transform, depth + 1); });
     }
     m_insertChain.removeLast();
 }
@@ -347,8 +406,10 @@ void MV_DXF_Reader::addInsert(const DxfInsertRecord &data)
     qDebug() << "addInsert";
     if (m_inBlockDefinition) {
         // kept, and drawn wherever the enclosing block is inserted
-        if (m_currentBlock)
+        if (m_currentBlock) {
             m_nestedInserts[m_currentBlock->name].append(data);
+            m_expandedPoints.clear();
+        }
         return;
     }
     const DxfBlock *block = m_blockDefinitions.value(data.name, nullptr);
@@ -357,12 +418,16 @@ void MV_DXF_Reader::addInsert(const DxfInsertRecord &data)
         return;
     }
     ensureCurrentBlock();
-    QTransform t;
-    t.translate(data.insertionPoint.x(), data.insertionPoint.y());
-    t.rotateRadians(data.rotation);
-    t.scale(data.xScale, data.yScale);
-    t.translate(-block->basePointX, -block->basePointY);
-    insertBlock(block, t, 0);
+    // Everything the reference makes is counted before any of it is made.
+    const double points = gridCopies(data) * expandedPoints(data.name);
+    if (points == 0)
+        return;
+    const QString what = gridCopies(data) > 1
+                             ? QStringLiteral("the block \"%1\" inserted %2 times").arg(data.name).arg(qint64(gridCopies(data)))
+                             : QStringLiteral("the block \"%1\" with the blocks it inserts").arg(data.name);
+    if (!spendPoints(points, what))
+        return;
+    forEachGridCopy(data, block, [&](const QTransform &t) { insertBlock(block, t, 0); });
 }
 
 // --- lines and arcs: the running chain --------------------------------------
@@ -470,7 +535,7 @@ void MV_DXF_Reader::addCircle(const DxfCircleRecord &data)
     const double r = data.radius;
     QPainterPath p;
     p.addEllipse(QRectF(data.center.x() - r, data.center.y() - r, 2 * r, 2 * r));
-    m_currentBlock->paths.append(p);
+    appendToCurrent(p);
 }
 
 void MV_DXF_Reader::addEllipse(const DxfEllipseRecord &data)
@@ -485,16 +550,20 @@ void MV_DXF_Reader::addEllipse(const DxfEllipseRecord &data)
     QTransform t;
     t.translate(data.center.x(), data.center.y());
     t.rotateRadians(std::atan2(data.majorAxis.y(), data.majorAxis.x()));
+    double t0 = data.startParam;
+    double t1 = data.endParam;
+    if (!std::isfinite(t0) || !std::isfinite(t1))
+        return;
+    if (t1 < t0)
+        t1 += 2 * M_PI;
+    // CAD programs write the full turn rounded (0 to 6.28318530718).
+    const bool fullTurn = std::abs(t1 - t0 - 2 * M_PI) <= dxfFullTurnTolerance;
     QPainterPath p;
-    if (data.startParam == 0.0 && data.endParam == 2 * M_PI) {
+    if (fullTurn && std::abs(t0) <= dxfFullTurnTolerance) {
         p.addEllipse(QRectF(-a, -b, 2 * a, 2 * b));
+    } else if (fullTurn) {
+        appendEllipseArc(p, a, b, t0, t0 + 2 * M_PI);
     } else {
-        double t0 = data.startParam;
-        double t1 = data.endParam;
-        if (!std::isfinite(t0) || !std::isfinite(t1))
-            return;
-        if (t1 < t0)
-            t1 += 2 * M_PI;
         if (!(t1 - t0 >= 0 && t1 - t0 <= 2 * M_PI)) {
             // parameters beyond one turn (a damaged file) are taken modulo a turn
             auto withinTurn = [](double t) {
@@ -508,7 +577,7 @@ void MV_DXF_Reader::addEllipse(const DxfEllipseRecord &data)
         }
         appendEllipseArc(p, a, b, t0, t1);
     }
-    m_currentBlock->paths.append(t.map(p));
+    appendToCurrent(t.map(p));
 }
 
 void MV_DXF_Reader::addBulgeArc(QPainterPath &path, const QPointF &p1, const QPointF &p2, double bulge)
@@ -559,7 +628,7 @@ void MV_DXF_Reader::addPolylineCommon(const DxfPolylineRecord &data)
         segment(v.at(i - 1), v.at(i).point);
     if (data.flags & 1)
         segment(v.last(), v.first().point);
-    m_currentBlock->paths.append(p);
+    appendToCurrent(p);
 }
 
 void MV_DXF_Reader::addLWPolyline(const DxfPolylineRecord &data)
@@ -606,7 +675,10 @@ QPointF MV_DXF_Reader::bsplinePoint(double t, int degree, const QVector<QPointF>
         }
         s = lo;
     }
-    QVector<double> N(p + 1, 0.0), left(p + 1, 0.0), right(p + 1, 0.0);
+    // degrees above kMaxSplineDegree are refused before any point is evaluated
+    std::array<double, kMaxSplineDegree + 1> N{}, left{}, right{};
+    if (p > kMaxSplineDegree)
+        return cps.first();
     N[0] = 1.0;
     for (int j = 1; j <= p; ++j) {
         left[j] = t - k[s + 1 - j];
@@ -688,7 +760,7 @@ void MV_DXF_Reader::addSpline(const DxfSplineRecord &data)
         qDebug() << "First control point is null";
         return;
     }
-    m_currentBlock->paths.append(path);
+    appendToCurrent(path);
 }
 
 // --- solids ------------------------------------------------------------------
@@ -731,7 +803,7 @@ void MV_DXF_Reader::addText(const DxfTextRecord &data)
         return;
     // glyph outlines are built y-down; mirror them so they stand on the baseline
     const QTransform t(f.scale, 0, 0, -f.scale, data.insertionPoint.x(), data.insertionPoint.y());
-    m_currentBlock->paths.append(t.map(glyphs));
+    appendToCurrent(t.map(glyphs));
 }
 
 namespace {
@@ -864,6 +936,6 @@ void MV_DXF_Reader::addMText(const DxfMTextRecord &data)
     // upright in y-up coordinates, the highest point at the insertion point's y
     const double top = glyphs.boundingRect().top();
     const QTransform flip(1, 0, 0, -1, 0, data.insertionPoint.y() + top);
-    m_currentBlock->paths.append(flip.map(glyphs));
+    appendToCurrent(flip.map(glyphs));
     m_currentBlock->hasMText = true;
 }

@@ -4,6 +4,7 @@
 #include "io/dxfblock.h"
 #include "io/dxfrecords.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPainterPath>
@@ -83,12 +84,23 @@ public:
                                 const QVector<double> &knots, const QVector<double> &weights, bool useWeights);
     static QString cleanMText(const QString &raw);
 
+    // Points one import may make at most (path elements, counted before they are
+    // made where block references multiply them); a drawing beyond it is refused.
+    static constexpr qint64 pointBudget = 20000000;
+    bool overBudget() const { return !m_budgetError.isEmpty(); }
+    QString budgetError() const { return m_budgetError; }
+
     double unitScale() const { return m_unitScale; }
     QPointF extMin() const { return m_extMin; }
     QPointF extMax() const { return m_extMax; }
 
 private:
     void appendChainToCurrent();
+    // Appends a path to the current block; model-space points are counted against the budget.
+    void appendToCurrent(const QPainterPath &path);
+    bool spendPoints(double points, const QString &what);
+    double expandedPoints(const QString &blockName);
+    static double gridCopies(const DxfInsertRecord &insert);
     void closeSolidStrip();
     void addPolylineCommon(const DxfPolylineRecord &data);
     void insertBlock(const DxfBlock *block, const QTransform &transform, int depth);
@@ -102,9 +114,11 @@ private:
     // INSERTs met inside a definition, expanded when the definition is inserted
     QMap<QString, QList<DxfInsertRecord>> m_nestedInserts;
     QStringList m_insertChain; // the blocks being expanded, outermost first
-    int m_insertedPaths = 0;
-    qint64 m_insertedElements = 0;
-    bool m_insertLimitReported = false;
+    // Points made so far for the drawing, and why it was refused once it became too large.
+    qint64 m_pointsUsed = 0;
+    QString m_budgetError;
+    // Points a reference to a block makes with all its nested references, by block name.
+    QHash<QString, double> m_expandedPoints;
     QString m_baseName;
     bool m_inBlockDefinition = false;
     QVector<QPointF> m_solidLeft;

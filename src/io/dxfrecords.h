@@ -12,6 +12,9 @@
 #include <QString>
 #include <QVector>
 
+// Parameters of an ellipse this close to a full turn (2 pi) make a full ellipse.
+constexpr double dxfFullTurnTolerance = 1e-9;
+
 // Header variables, delivered once before the first table, block or entity.
 struct DxfHeaderRecord {
     // Variable name -> value. Coordinates carry x and y, integers their value.
@@ -92,6 +95,11 @@ struct DxfInsertRecord {
     double xScale = 1.0;
     double yScale = 1.0;
     double rotation = 0.0; // radians, counter-clockwise
+    // MINSERT: a grid of copies, columns along the rotated block x axis, rows along its y axis
+    int columns = 1;
+    int rows = 1;
+    double columnSpacing = 0.0;
+    double rowSpacing = 0.0;
 };
 
 // SOLID, TRACE and 3DFACE: four corners in file order.

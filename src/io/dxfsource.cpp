@@ -115,9 +115,6 @@ public:
     DxfPolylineRecord polyline;
     DxfSplineRecord spline;
     std::string mtextChunks;
-    // Copies that grid inserts (up to 32767 x 32767 each) may still make in this file.
-    long long gridCopiesLeft = 2000000;
-    bool gridLimitReported = false;
 
     // --- helpers -----------------------------------------------------------
 
@@ -192,6 +189,10 @@ public:
 
     void processCodeValuePair(unsigned int code, const std::string &value) override
     {
+        // Only the pair right after "0 SECTION" names a section; header variables
+        // such as $DIMSTYLE carry group-2 values of their own.
+        const bool namesSection = sectionStarts && code == 2;
+        sectionStarts = false;
         if (code == 0) {
             // dxflib reports a 0 group before it dispatches the entity that the
             // group ends, so the entity being dispatched is the one before.
@@ -199,11 +200,13 @@ public:
             lastPair0 = QString::fromStdString(value).trimmed();
             if (lastPair0 == QLatin1String("EOF"))
                 sawEof = true;
-        } else if (code == 2 && lastPair0 == QLatin1String("SECTION")) {
+            sectionStarts = lastPair0 == QLatin1String("SECTION");
+        } else if (namesSection) {
             if (QString::fromStdString(value).trimmed() != QLatin1String("HEADER"))
                 beginOther();
         }
     }
+    bool sectionStarts = false;
 
     void setVariableVector(const std::string &key, double v1, double v2, double, int) override
     {
@@ -375,7 +378,8 @@ public:
         if (n && n[2] < 0) {
             const double s = 2 * M_PI - d.angle2;
             const double e = 2 * M_PI - d.angle1;
-            const bool full = d.angle1 == 0.0 && d.angle2 == 2 * M_PI;
+            const bool full = std::abs(d.angle1) <= dxfFullTurnTolerance
+                              && std::abs(d.angle2 - 2 * M_PI) <= dxfFullTurnTolerance;
             r.startParam = full ? 0.0 : std::fmod(s, 2 * M_PI);
             r.endParam = full ? 2 * M_PI : e;
         }
@@ -449,29 +453,12 @@ public:
             r.rotation = -r.rotation;
             r.xScale = -r.xScale;
         }
-        const int cols = std::max(1, d.cols);
-        const int rows = std::max(1, d.rows);
-        if (cols == 1 && rows == 1) {
-            receiver->addInsert(r);
-            return;
-        }
-        // MINSERT: a grid of copies along the rotated block axes
-        const QPointF base = r.insertionPoint;
-        const double c = std::cos(r.rotation), s = std::sin(r.rotation);
-        for (int i = 0; i < rows; ++i) {
-            for (int j = 0; j < cols; ++j) {
-                if (gridCopiesLeft <= 0) {
-                    if (!gridLimitReported)
-                        qWarning() << "Too many block grid copies; further copies are left out.";
-                    gridLimitReported = true;
-                    return;
-                }
-                --gridCopiesLeft;
-                const double ox = j * d.colSp, oy = i * d.rowSp;
-                r.insertionPoint = base + QPointF(ox * c - oy * s, ox * s + oy * c);
-                receiver->addInsert(r);
-            }
-        }
+        // MINSERT: the reader expands the grid once it knows what the copies make
+        r.columns = std::max(1, d.cols);
+        r.rows = std::max(1, d.rows);
+        r.columnSpacing = d.colSp;
+        r.rowSpacing = d.rowSp;
+        receiver->addInsert(r);
     }
 
     DxfSolidRecord solidRecord(const DL_TraceData &d)

@@ -33,8 +33,12 @@ SvgExportDrawing svgExportDrawing(const QPainterPath &combined, double penWidth)
         * QTransform::fromScale(svgExportUnitsPerMm, svgExportUnitsPerMm);
     SvgExportDrawing result;
     result.drawing = placement.map(combined);
-    result.size = QSize(int(std::ceil((r.width() + penWidth) * svgExportUnitsPerMm)),
-                        int(std::ceil((r.height() + penWidth) * svgExportUnitsPerMm)));
+    // Infinite or NaN bounds (a damaged document) give no size rather than an undefined int.
+    const auto units = [](double mm) {
+        const double u = std::ceil(mm * svgExportUnitsPerMm);
+        return u > 0 && u < 1e9 ? int(u) : 0;
+    };
+    result.size = QSize(units(r.width() + penWidth), units(r.height() + penWidth));
     return result;
 }
 

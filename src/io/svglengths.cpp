@@ -69,17 +69,15 @@ SvgSize parseSvgSize(const QXmlStreamAttributes &attributes)
 QTransform parseSvgTransform(const QString &text)
 {
     static const QRegularExpression functionRe(QStringLiteral("([a-zA-Z]+)\\(([^)]+)\\)"));
-    static const QRegularExpression separatorRe(QStringLiteral("[\\s,]+"));
 
     QTransform matrix;
     QRegularExpressionMatchIterator it = functionRe.globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         const QString name = m.captured(1).toLower();
-        const QStringList args = m.captured(2).split(separatorRe, Qt::SkipEmptyParts);
-        auto arg = [&args](int i, double fallback) {
-            return i < args.size() ? svgToDouble(args.at(i)) : fallback;
-        };
+        // Numbers as in path data: a sign starts a new number, as in scale(1-1).
+        const QList<double> args = svgNumbers(m.capturedView(2));
+        auto arg = [&args](int i, double fallback) { return i < args.size() ? args.at(i) : fallback; };
 
         QTransform step;
         if (name == QLatin1String("translate")) {

@@ -67,6 +67,52 @@ QPainterPath rectPath(const QXmlStreamAttributes &a)
     return path;
 }
 
+// White space of a run of text as SVG treats it by default: line breaks dropped,
+// tabs made spaces, runs of spaces made one, both ends trimmed.
+QString svgTextRun(const QString &raw)
+{
+    QString text = raw;
+    text.remove(QLatin1Char('\n')).remove(QLatin1Char('\r')).replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return text.simplified();
+}
+
+// The glyph outlines of a text element, read up to its end tag. The character data
+// of child elements (tspan and others) belongs to the text; a tspan that sets its
+// own x and y starts its text there.
+QPainterPath readTextOutlines(QXmlStreamReader &reader, const QPointF &origin, const QFont &font)
+{
+    QPainterPath path;
+    QPointF runStart = origin;
+    QString run;
+    auto flush = [&] {
+        const QString text = svgTextRun(run);
+        if (!text.isEmpty())
+            path.addText(runStart, font, text);
+        run.clear();
+    };
+    int depth = 0; // open child elements
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isCharacters() || reader.isEntityReference()) {
+            run += reader.text();
+        } else if (reader.isStartElement()) {
+            ++depth;
+            const QXmlStreamAttributes a = reader.attributes();
+            if (reader.name() == QLatin1String("tspan") && a.hasAttribute(QLatin1String("x"))
+                && a.hasAttribute(QLatin1String("y"))) {
+                flush();
+                runStart = QPointF(numberAttribute(a, QLatin1String("x")), numberAttribute(a, QLatin1String("y")));
+            }
+        } else if (reader.isEndElement()) {
+            if (depth == 0)
+                break;
+            --depth;
+        }
+    }
+    flush();
+    return path;
+}
+
 // One shape element; nothing when the element adds no path. A text element is
 // read to its end tag; pointSize is the size of its glyphs.
 std::optional<QPainterPath> readShape(QXmlStreamReader &reader, QStringView name, double pointSize,
@@ -105,14 +151,15 @@ std::optional<QPainterPath> readShape(QXmlStreamReader &reader, QStringView name
     } else if (name == QLatin1String("text")) {
         qCDebug(svgLog) << "text";
         const QPointF origin(numberAttribute(a, QLatin1String("x")), numberAttribute(a, QLatin1String("y")));
-        const QString text = reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
         QFont font;
         if (pointSize > 0.0)
             font.setPointSizeF(pointSize);
-        path.addText(origin, font, text);
+        path = readTextOutlines(reader, origin, font);
     } else {
         return std::nullopt;
     }
+    if (a.hasAttribute(QLatin1String("transform")))
+        path = parseSvgTransform(a.value(QLatin1String("transform")).toString()).map(path);
     return path;
 }
 
@@ -225,10 +272,15 @@ QList<QPainterPath> SVGParser::parseSvgFile(const QString &fileName, QString &er
         errorText = QStringLiteral("Load SVG File Problem:: Couldn't open file!");
         return {};
     }
+    return parseSvgDevice(file, errorText);
+}
 
+QList<QPainterPath> SVGParser::parseSvgDevice(QIODevice &device, QString &errorText)
+{
+    errorText.clear();
     QXmlStreamReader reader;
     reader.setNamespaceProcessing(true);
-    reader.setDevice(&file); // resets the reader, so declare the prefixes afterwards
+    reader.setDevice(&device); // resets the reader, so declare the prefixes afterwards
     declareEditorNamespaces(reader);
 
     static const QRegularExpression fontSizeRe(QStringLiteral(".fnt0 {[^}]*font-size:(\\d+(\\.\\d+)?)"));
@@ -267,18 +319,20 @@ QList<QPainterPath> SVGParser::parseSvgFile(const QString &fileName, QString &er
         errorText = QStringLiteral("SVG Parse Error:: ") + reader.errorString();
         return {};
     }
-    file.close();
 
+    // Without a viewBox a user unit is a CSS pixel, as browsers and editors read it.
+    const double pixel = svgLengthToMm(1.0, QStringLiteral("px"));
+    QTransform scaling = QTransform::fromScale(pixel, pixel);
     if (size.viewBoxWidth > 0 && size.viewBoxHeight > 0) {
         const double scaleX = size.width / size.viewBoxWidth;
         const double scaleY = size.height / size.viewBoxHeight;
         qCDebug(svgLog) << "Scaling factors: scaleX =" << scaleX << ", scaleY =" << scaleY;
         qCDebug(svgLog) << "SVG Width: " << size.width << ", ViewBox Width: " << size.viewBoxWidth;
         qCDebug(svgLog) << "SVG Height: " << size.height << ", ViewBox Height: " << size.viewBoxHeight;
-        const QTransform scaling = QTransform::fromScale(scaleX, scaleY);
-        for (QPainterPath &path : result)
-            path = scaling.map(path);
+        scaling = QTransform::fromScale(scaleX, scaleY);
     }
+    for (QPainterPath &path : result)
+        path = scaling.map(path);
     // Transforms with huge factors can push coordinates past the range of a double;
     // such paths cannot be drawn or cut and are left out.
     result.erase(std::remove_if(result.begin(), result.end(), [](const QPainterPath &path) { return !isFinite(path); }),

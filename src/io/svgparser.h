@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QTransform>
 
+class QIODevice;
 class QXmlStreamReader;
 
 class SVGParser : public QThread
@@ -18,6 +19,8 @@ public:
 
     // Reads the whole file; on failure errorText is set and the list is empty.
     static QList<QPainterPath> parseSvgFile(const QString &fileName, QString &errorText);
+    // The same for SVG text from an open device.
+    static QList<QPainterPath> parseSvgDevice(QIODevice &device, QString &errorText);
 
     // Called on the start tag of a g element; appends the paths of the group's
     // content and returns after the group's end tag.

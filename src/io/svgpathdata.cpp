@@ -166,8 +166,9 @@ void addSvgArcs(const QList<double> &numbers, QPainterPath &path, bool absolute)
         double rx = std::fabs(numbers.at(i));
         double ry = std::fabs(numbers.at(i + 1));
         const double phi = numbers.at(i + 2);
-        const int largeArc = int(numbers.at(i + 3));
-        const int sweep = int(numbers.at(i + 4));
+        // A flag is 0 or not 0, whatever number stands for it.
+        const int largeArc = numbers.at(i + 3) != 0.0 ? 1 : 0;
+        const int sweep = numbers.at(i + 4) != 0.0 ? 1 : 0;
         double x = numbers.at(i + 5), y = numbers.at(i + 6);
         if (!absolute) {
             x += x0;
@@ -225,6 +226,8 @@ void addSvgArcs(const QList<double> &numbers, QPainterPath &path, bool absolute)
         placement.translate(cx, cy);
         placement.rotateRadians(angle);
         arc = placement.map(arc);
+        if (arc.isEmpty())
+            continue; // Qt draws nothing beyond its coordinate range (about 1e128)
 
         const QPointF arcStart = arc.elementAt(0);
         if (!qFuzzyCompare(arcStart.x() + 1.0, x0 + 1.0) || !qFuzzyCompare(arcStart.y() + 1.0, y0 + 1.0))

@@ -82,7 +82,8 @@ void CentralWindowController::connectWidgets()
 
 void CentralWindowController::addNewDocument(QString docFileName)
 {
-    auto *document = new Document();
+    // The controller owns the documents, so those still open when the window closes are freed.
+    auto *document = new Document(this);
     if (!docFileName.isEmpty()) {
         document->filePath = docFileName;
         document->fileName = QFileInfo(docFileName).fileName();

@@ -12,9 +12,11 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QMessageBox>
 #include <QPainter>
 #include <QThread>
+#include <QtConcurrent>
 
 QImage whiteBackedGreyCopy(const QImage &image)
 {
@@ -83,20 +85,32 @@ void SvgImageImportDispatch::importSvgFile(const QString &fileName)
 void SvgImageImportDispatch::onSVGReadComplete(QList<QPainterPath> vectorPaths)
 {
     qDebug() << "SVG read complete, updating scene...";
-    QMetaObject::invokeMethod(
-        this, [this, vectorPaths]() { addSvgGroup(vectorPaths); }, Qt::QueuedConnection);
+    // The drawing objects are made in a worker thread, so that a large drawing
+    // never holds up the window; the group is added when it is ready.
+    auto *watcher = new QFutureWatcher<MV_GroupItem *>(this);
+    connect(watcher, &QFutureWatcher<MV_GroupItem *>::finished, this, [this, watcher]() {
+        watcher->deleteLater();
+        addSvgGroup(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([vectorPaths]() {
+        const QString name = QStringLiteral("SVG Item: %1 Paths").arg(vectorPaths.size());
+        MV_GroupItem *group = createGroupFromPaths(vectorPaths, name, QTransform());
+        moveToGuiThread({group});
+        return group;
+    }));
 }
 
-void SvgImageImportDispatch::addSvgGroup(const QList<QPainterPath> &paths)
+void SvgImageImportDispatch::addSvgGroup(MV_GroupItem *group)
 {
+    finishGuiWork({group});
     MV_QGraphicsScene *scene = m_currentScene ? m_currentScene() : nullptr;
     if (scene) {
-        const QString name = QStringLiteral("SVG Item: %1 Paths").arg(paths.size());
-        MV_GroupItem *group = createGroupFromPaths(paths, name, QTransform());
         group->setPlotMode(2);
         scene->clearSelection();
         scene->addPlotObject(group);
         scene->selectItems({group});
+    } else {
+        delete group;
     }
     closeSvgWaitBox();
     emit svgImportFinished();

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class MV_GroupItem;
 class MV_ImageItem;
 class MV_QGraphicsScene;
 class QMessageBox;
@@ -52,7 +53,8 @@ signals:
     void svgImportFinished();
 
 private:
-    void addSvgGroup(const QList<QPainterPath> &paths);
+    // Adds a group made in a worker thread (and moved to this one) to the current scene.
+    void addSvgGroup(MV_GroupItem *group);
     void closeSvgWaitBox();
 
     std::function<MV_QGraphicsScene *()> m_currentScene;

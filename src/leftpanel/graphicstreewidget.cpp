@@ -48,11 +48,11 @@ const QPixmap &rowThumbnail(const MV_PlotObject *object, RowState state)
 {
     switch (state) {
     case RowState::Selected:
-        return object->selectedThumbnail;
+        return object->selectedThumbnail();
     case RowState::Hovered:
-        return object->hoverThumbnail;
+        return object->hoverThumbnail();
     default:
-        return object->thumbnail;
+        return object->thumbnail();
     }
 }
 

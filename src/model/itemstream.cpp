@@ -106,6 +106,20 @@ bool readPath(QDataStream &stream, QPainterPath &path)
             markCorrupt(stream);
             return false;
         }
+        // Element types are checked as raw numbers: Qt's reader keeps any number as an
+        // element type, and a value outside the enumeration is undefined once read as one.
+        const QByteArray elements = device->peek(4 + count * 20);
+        if (elements.size() < 4 + count * 20) {
+            stream.setStatus(QDataStream::ReadPastEnd);
+            return false;
+        }
+        for (qint64 i = 0; i < count; ++i) {
+            const qint32 type = qFromBigEndian<qint32>(elements.constData() + 4 + i * 20);
+            if (type < QPainterPath::MoveToElement || type > QPainterPath::CurveToDataElement) {
+                markCorrupt(stream);
+                return false;
+            }
+        }
     }
     stream >> path;
     if (stream.status() != QDataStream::Ok)

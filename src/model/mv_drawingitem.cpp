@@ -3,17 +3,54 @@
 #include "model/themeitemcolor.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QLineF>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
 namespace {
 
+// Debug lines of the default category, formatted only when they are shown: imports
+// make tens of thousands of drawings.
+const QLoggingCategory &drawingLog()
+{
+    return *QLoggingCategory::defaultCategory();
+}
+
+// Drawing a path leaves Qt's conversion of it in the path's data for the next paint:
+// about 3 KB whatever the path's size, most of the memory of a document of many
+// small paths. It is dropped once the path has been drawn.
+void dropPaintConversion(QPainterPath &path)
+{
+    if (path.elementCount() > 0) {
+        const QPainterPath::Element first = path.elementAt(0);
+        path.setElementPositionAt(0, first.x, first.y);
+    }
+}
+
 QPen stylePen(const QColor &color, int width)
 {
     QPen pen(color, width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
     pen.setCosmetic(true);
     return pen;
+}
+
+// The pens and brushes of the plot modes, made once and shared by every drawing.
+struct PlotModeStyles {
+    QPen noPen{Qt::NoPen};
+    QBrush noBrush{Qt::NoBrush};
+    QBrush fill{QColor(60, 200, 215)};
+    QBrush selectedFill{QColor(0, 255, 127)};
+    QPen outline = stylePen(QColor(245, 75, 75), 1);
+    QPen selectedOutline = stylePen(QColor(0, 106, 9), 1);
+    QPen fillAndOutline = stylePen(QColor(0, 106, 9), 2);
+    QPen selectedFillAndOutline = stylePen(QColor(245, 75, 75), 2);
+};
+
+const PlotModeStyles &plotModeStyles()
+{
+    static const PlotModeStyles styles;
+    return styles;
 }
 
 bool samePoint(const QPainterPath::Element &a, const QPainterPath::Element &b)
@@ -44,12 +81,11 @@ MV_DrawingItem::MV_DrawingItem(QPainterPath path, QString name, QTransform trans
     : MV_PlotObject(std::move(name), transform, parent)
 {
     const QString kindName = shapeKindName(path);
-    qDebug() << "Type:" << kindName;
+    qCDebug(drawingLog) << "Type:" << kindName;
     shapeKind = shapeKindFromName(kindName);
     this->isHole = isHole;
     initStyle();
     itemPath = path;
-    strokePath = stroker.createStroke(itemPath);
     updateThumbnails();
     createTreeItem();
 }
@@ -63,10 +99,30 @@ MV_DrawingItem::MV_DrawingItem(QGraphicsItem *parent, int isHole) : MV_PlotObjec
 void MV_DrawingItem::initStyle()
 {
     setPlotMode(PlotFill);
+}
+
+const QPainterPathStroker &MV_DrawingItem::stroker()
+{
     // The stroke of a solid pen 3 units wide with square caps and bevel joins.
-    stroker.setWidth(3);
-    stroker.setCapStyle(Qt::SquareCap);
-    stroker.setJoinStyle(Qt::BevelJoin);
+    struct Stroker : QPainterPathStroker {
+        Stroker()
+        {
+            setWidth(3);
+            setCapStyle(Qt::SquareCap);
+            setJoinStyle(Qt::BevelJoin);
+        }
+    };
+    static thread_local const Stroker shared;
+    return shared;
+}
+
+const QPainterPath &MV_DrawingItem::strokePath() const
+{
+    if (m_strokeDue) {
+        m_strokePath = stroker().createStroke(itemPath);
+        m_strokeDue = false;
+    }
+    return m_strokePath;
 }
 
 void MV_DrawingItem::setPlotMode(int mode)
@@ -79,26 +135,27 @@ void MV_DrawingItem::setPlotMode(int mode)
 
 void MV_DrawingItem::applyPlotModeStyle()
 {
-    const QColor fill = isHole ? themeItemColor : QColor(60, 200, 215);
-    const QColor selectedFill = isHole ? themeItemColor : QColor(0, 255, 127);
+    const PlotModeStyles &styles = plotModeStyles();
+    const QBrush fill = isHole ? QBrush(themeItemColor) : styles.fill;
+    const QBrush selectedFill = isHole ? QBrush(themeItemColor) : styles.selectedFill;
     switch (plotMode) {
     case PlotFill:
-        normalPen = QPen(Qt::NoPen);
-        selectedPen = QPen(Qt::NoPen);
-        normalBrush = QBrush(fill);
-        selectedBrush = QBrush(selectedFill);
+        normalPen = styles.noPen;
+        selectedPen = styles.noPen;
+        normalBrush = fill;
+        selectedBrush = selectedFill;
         break;
     case PlotOutline:
-        normalPen = stylePen(QColor(245, 75, 75), 1);
-        selectedPen = stylePen(QColor(0, 106, 9), 1);
-        normalBrush = QBrush(Qt::NoBrush);
-        selectedBrush = QBrush(Qt::NoBrush);
+        normalPen = styles.outline;
+        selectedPen = styles.selectedOutline;
+        normalBrush = styles.noBrush;
+        selectedBrush = styles.noBrush;
         break;
     case PlotFillAndOutline:
-        normalPen = stylePen(QColor(0, 106, 9), 2);
-        selectedPen = stylePen(QColor(245, 75, 75), 2);
-        normalBrush = QBrush(fill);
-        selectedBrush = QBrush(selectedFill);
+        normalPen = styles.fillAndOutline;
+        selectedPen = styles.selectedFillAndOutline;
+        normalBrush = fill;
+        selectedBrush = selectedFill;
         break;
     default:
         break;
@@ -113,7 +170,7 @@ QPainterPath MV_DrawingItem::path() const
 
 QPainterPath MV_DrawingItem::shape() const
 {
-    return plotMode == PlotOutline ? strokePath : path();
+    return plotMode == PlotOutline ? strokePath() : path();
 }
 
 QRectF MV_DrawingItem::boundingRect() const
@@ -129,14 +186,41 @@ void MV_DrawingItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *op
     painter->setPen(selected ? selectedPen : normalPen);
     painter->setBrush(selected ? selectedBrush : normalBrush);
     painter->drawPath(itemPath);
+    dropPaintConversion(itemPath);
     paintProgress(painter);
+}
+
+bool MV_DrawingItem::currentThumbnailLook(ThumbnailLook &look) const
+{
+    look = {normalPen, normalBrush};
+    return true;
+}
+
+void MV_DrawingItem::recordThumbnailLook()
+{
+    m_thumbnailLook = {normalPen, normalBrush};
+}
+
+void MV_DrawingItem::recordedThumbnailLook(ThumbnailLook &look) const
+{
+    look = m_thumbnailLook;
+}
+
+void MV_DrawingItem::paintThumbnail(QPainter *painter, const QStyleOptionGraphicsItem *, const ThumbnailLook *look)
+{
+    // a thumbnail shows the unselected look
+    const ThumbnailLook &used = look ? *look : m_thumbnailLook;
+    painter->setPen(used.pen);
+    painter->setBrush(used.brush);
+    painter->drawPath(itemPath);
+    dropPaintConversion(itemPath);
 }
 
 void MV_DrawingItem::setPath(QPainterPath path)
 {
     prepareGeometryChange();
     itemPath = path;
-    strokePath = stroker.createStroke(itemPath);
+    m_strokeDue = true;
     updateThumbnails();
 }
 
@@ -147,7 +231,7 @@ QString MV_DrawingItem::shapeKindName(const QPainterPath &path)
     bool curved = false;
     for (int i = 0; i < n && !curved; ++i)
         curved = path.elementAt(i).type == QPainterPath::CurveToElement;
-    qDebug() << "MV_DrawingItem::shapeKindName" << n << (closed ? "true" : "false");
+    qCDebug(drawingLog) << "MV_DrawingItem::shapeKindName" << n << (closed ? "true" : "false");
 
     if (n == 2)
         return QStringLiteral("Line");

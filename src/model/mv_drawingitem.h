@@ -18,14 +18,18 @@ public:
     explicit MV_DrawingItem(QGraphicsItem *parent = nullptr, int isHole = 0);
 
     QPainterPath itemPath;
-    QPainterPath strokePath;
     QBrush selectedBrush;
     QBrush normalBrush;
     QPen selectedPen;
     QPen normalPen;
-    QPainterPathStroker stroker;
     int isHole = 0;
     int shapeKind = OtherShape;
+
+    // The outline of a pen 3 units wide with square caps and bevel joins along the
+    // path: the object's shape in outline mode. Made when first needed.
+    const QPainterPath &strokePath() const;
+    // The stroker that makes it (one per thread; all drawings stroke alike).
+    static const QPainterPathStroker &stroker();
 
     void setPlotMode(int mode) override;
     QPainterPath path() const override;
@@ -43,6 +47,17 @@ public:
     // Shape kind for a classifier name (0 for "No Type", "Unknown Type" and others).
     static int shapeKindFromName(const QString &name);
 
+protected:
+    bool currentThumbnailLook(ThumbnailLook &look) const override;
+    void recordThumbnailLook() override;
+    void recordedThumbnailLook(ThumbnailLook &look) const override;
+    void paintThumbnail(QPainter *painter, const QStyleOptionGraphicsItem *option,
+                        const ThumbnailLook *look) override;
+
 private:
     void initStyle();
+
+    mutable QPainterPath m_strokePath;
+    mutable bool m_strokeDue = true;
+    ThumbnailLook m_thumbnailLook;
 };

@@ -40,6 +40,7 @@ void MV_PlotObject::init()
 
 MV_PlotObject::~MV_PlotObject()
 {
+    delete m_descendantLooks;
     if (treeItem) {
         // Child rows belong to the child objects, which release them themselves.
         const QSignalBlocker treeSignals(treeItem->treeWidget());
@@ -91,33 +92,110 @@ QSize MV_PlotObject::thumbnailSizeFor(const QSize &pictureSize, int limit)
     return pictureSize.scaled(limit, limit, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
-void MV_PlotObject::paintItemAndChildren(QGraphicsItem *item, QPainter *painter,
-                                         const QStyleOptionGraphicsItem *option)
+namespace {
+
+// Set while thumbnails are drawn: progress is not part of an object's picture.
+thread_local bool paintingThumbnail = false;
+
+MV_PlotObject *asPlotObject(QGraphicsItem *item)
 {
-    item->paint(painter, option, nullptr);
+    QGraphicsObject *object = item->toGraphicsObject();
+    return object ? qobject_cast<MV_PlotObject *>(object) : nullptr;
+}
+
+// Paints `item` with `paintOne`, then its descendants, each where it sits in its parent.
+template <typename PaintOne>
+void paintTree(QGraphicsItem *item, QPainter *painter, const PaintOne &paintOne)
+{
+    paintOne(item);
     const QList<QGraphicsItem *> children = item->childItems();
     for (QGraphicsItem *child : children) {
-        // Children are drawn where they sit in their parent, so that a group of
-        // moved objects shows them and not an empty picture.
         painter->save();
         painter->setTransform(child->itemTransform(item), true);
-        paintItemAndChildren(child, painter, option);
+        paintTree(child, painter, paintOne);
         painter->restore();
     }
 }
 
+} // namespace
+
+void MV_PlotObject::paintItemAndChildren(QGraphicsItem *item, QPainter *painter,
+                                         const QStyleOptionGraphicsItem *option)
+{
+    paintTree(item, painter, [painter, option](QGraphicsItem *one) { one->paint(painter, option, nullptr); });
+}
+
 void MV_PlotObject::updateThumbnails()
 {
-    if (!isInGuiThread()) {
+    if (!isInGuiThread())
         guiWorkPending = true;
-        return;
+    recordThumbnailLook();
+    // Descendants whose look changed since they recorded their own: this object's
+    // thumbnails show them as they look now.
+    delete m_descendantLooks;
+    m_descendantLooks = nullptr;
+    QList<QGraphicsItem *> pending = childItems();
+    while (!pending.isEmpty()) {
+        QGraphicsItem *item = pending.takeLast();
+        pending += item->childItems();
+        MV_PlotObject *object = asPlotObject(item);
+        ThumbnailLook now, recorded;
+        if (!object || !object->currentThumbnailLook(now))
+            continue;
+        object->recordedThumbnailLook(recorded);
+        if (now.pen == recorded.pen && now.brush == recorded.brush)
+            continue;
+        if (!m_descendantLooks)
+            m_descendantLooks = new QHash<const QGraphicsItem *, ThumbnailLook>;
+        m_descendantLooks->insert(item, now);
     }
+    for (QPixmap &picture : m_thumbnails)
+        picture = QPixmap();
+    m_thumbnailsDue = true;
+}
+
+const QPixmap &MV_PlotObject::thumbnailPicture(int kind) const
+{
+    if (m_thumbnailsDue && isInGuiThread()) {
+        m_thumbnailsDue = false;
+        renderThumbnails();
+    }
+    return m_thumbnails[kind];
+}
+
+void MV_PlotObject::paintThumbnail(QPainter *painter, const QStyleOptionGraphicsItem *option, const ThumbnailLook *)
+{
+    paint(painter, option, nullptr);
+}
+
+void MV_PlotObject::paintThumbnailTree(QGraphicsItem *item, QPainter *painter,
+                                       const QStyleOptionGraphicsItem *option) const
+{
+    paintTree(item, painter, [this, painter, option](QGraphicsItem *one) {
+        MV_PlotObject *object = asPlotObject(one);
+        if (!object) {
+            one->paint(painter, option, nullptr);
+            return;
+        }
+        const ThumbnailLook *look = nullptr;
+        if (m_descendantLooks && one != this) {
+            const auto it = m_descendantLooks->constFind(one);
+            if (it != m_descendantLooks->constEnd())
+                look = &it.value();
+        }
+        object->paintThumbnail(painter, option, look);
+    });
+}
+
+void MV_PlotObject::renderThumbnails() const
+{
     const QRectF bounds = boundingRect();
-    const QSize picture(qRound(bounds.width()), qRound(bounds.height()));
-    if (picture.width() <= 0 || picture.height() <= 0) {
-        thumbnail = selectedThumbnail = hoverThumbnail = QPixmap();
+    // Less than half a unit rounds to nothing; infinite or NaN bounds (a damaged
+    // document) and sizes beyond any drawing have no picture either.
+    const auto drawable = [](double v) { return v >= 0.5 && v < 1e9; };
+    if (!drawable(bounds.width()) || !drawable(bounds.height()))
         return;
-    }
+    const QSize picture(qRound(bounds.width()), qRound(bounds.height()));
     // Each thumbnail is painted straight at its final size, so a large object
     // never needs a canvas of its full size.
     auto render = [&](int limit) {
@@ -130,13 +208,15 @@ void MV_PlotObject::updateThumbnails()
         painter.scale(qreal(size.width()) / picture.width(), qreal(size.height()) / picture.height());
         painter.translate(-bounds.topLeft());
         QStyleOptionGraphicsItem option;
-        paintItemAndChildren(this, &painter, &option);
+        paintingThumbnail = true;
+        paintThumbnailTree(const_cast<MV_PlotObject *>(this), &painter, &option);
+        paintingThumbnail = false;
         painter.end();
         return pixmap;
     };
-    thumbnail = render(ThumbnailSize);
-    selectedThumbnail = render(SelectedThumbnailSize);
-    hoverThumbnail = render(HoverThumbnailSize);
+    m_thumbnails[0] = render(ThumbnailSize);
+    m_thumbnails[1] = render(SelectedThumbnailSize);
+    m_thumbnails[2] = render(HoverThumbnailSize);
 }
 
 void MV_PlotObject::mousePressEvent(QGraphicsSceneMouseEvent *event)
@@ -236,7 +316,7 @@ void MV_PlotObject::onOutlineProgress(int uptoIndex, int itemProgress)
 
 void MV_PlotObject::paintProgress(QPainter *painter)
 {
-    if (!painter->isActive())
+    if (!painter->isActive() || paintingThumbnail)
         return;
     if (progressRect.width() > 0 && progressRect.height() > 0) {
         painter->setPen(Qt::NoPen);

@@ -3,7 +3,10 @@
 #include "model/itemtypes.h"
 #include "model/plotproperties.h"
 
+#include <QBrush>
 #include <QGraphicsObject>
+#include <QHash>
+#include <QPen>
 #include <QLinearGradient>
 #include <QList>
 #include <QPainterPath>
@@ -31,9 +34,6 @@ public:
     QString name;
     PlotPropertiesPtr plotProperties;
     MV_TreeItem *treeItem = nullptr;
-    QPixmap thumbnail;
-    QPixmap selectedThumbnail;
-    QPixmap hoverThumbnail;
     int plotMode = PlotFill;
     QTransform initialTransform;
     QTransform baseTransform;
@@ -56,14 +56,21 @@ public:
                QWidget *widget) override;
 
     void createTreeItem();
+    // Records the object as its thumbnails are to show it; the pictures are drawn
+    // from that record when they are first asked for (in the GUI thread).
     void updateThumbnails();
+    // The pictures of a plain, a selected and a hovered layers-tree row; null for an
+    // object less than half a unit wide or high.
+    const QPixmap &thumbnail() const { return thumbnailPicture(0); }
+    const QPixmap &selectedThumbnail() const { return thumbnailPicture(1); }
+    const QPixmap &hoverThumbnail() const { return thumbnailPicture(2); }
     static bool isInGuiThread();
     void setTreeItem(MV_TreeItem *item);
 
     // Size of a thumbnail with limit `limit` for a picture of `pictureSize` pixels:
     // the picture itself when it fits, else scaled into the square keeping its aspect.
     static QSize thumbnailSizeFor(const QSize &pictureSize, int limit);
-    // Paints an item and, depth first, its children, each placed in its parent.
+    // Paints `item` and its descendants as they look now, each where it sits in `item`.
     static void paintItemAndChildren(QGraphicsItem *item, QPainter *painter,
                                      const QStyleOptionGraphicsItem *option);
 
@@ -76,10 +83,34 @@ public slots:
     virtual void onOutlineProgress(int uptoIndex, int itemProgress);
 
 protected:
-    // The fill and outline progress, drawn over the object's own content.
+    // The fill and outline progress, drawn over the object's own content (never
+    // into the thumbnails).
     void paintProgress(QPainter *painter);
+
+    // The pen and brush a drawing object's thumbnails show it with.
+    struct ThumbnailLook {
+        QPen pen;
+        QBrush brush;
+    };
+    // The look of this object at this moment, when it has one of its own (drawings).
+    virtual bool currentThumbnailLook(ThumbnailLook &) const { return false; }
+    // Keeps the current look as the one its own thumbnails show, and gives it back.
+    virtual void recordThumbnailLook() {}
+    virtual void recordedThumbnailLook(ThumbnailLook &) const {}
+    // Paints the object for a thumbnail: with `look` when given, else as recorded.
+    virtual void paintThumbnail(QPainter *painter, const QStyleOptionGraphicsItem *option,
+                                const ThumbnailLook *look);
 
 private:
     void init();
     void progressChanged(int itemProgress);
+    const QPixmap &thumbnailPicture(int kind) const;
+    void renderThumbnails() const;
+    void paintThumbnailTree(QGraphicsItem *item, QPainter *painter, const QStyleOptionGraphicsItem *option) const;
+
+    // Drawn on first use from what updateThumbnails recorded: this object's look and
+    // the looks its descendants had then, where those differ from their own records.
+    mutable QPixmap m_thumbnails[3];
+    mutable bool m_thumbnailsDue = false;
+    QHash<const QGraphicsItem *, ThumbnailLook> *m_descendantLooks = nullptr;
 };

@@ -123,7 +123,7 @@ void TestSketcher::twoClicksDrawShape()
     QCOMPARE(item->shapeKind, shapeKind);
     QCOMPARE(item->plotMode, 2);
     QVERIFY(item->transform().isIdentity());
-    QVERIFY(!item->strokePath.isEmpty());
+    QVERIFY(!item->strokePath().isEmpty());
 
     const qreal r = QLineF(c, p).length();
     const QRectF bounds = item->itemPath.boundingRect();

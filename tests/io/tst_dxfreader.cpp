@@ -437,6 +437,19 @@ private slots:
         QCOMPARE(b.paths[0].boundingRect(), QRectF(0, 0, 10, 10));
     }
 
+    // The chaining grid of a drawing with scattered pieces holds hundreds of thousands
+    // of cells; they must spread over the hash, or every lookup walks a long bucket.
+    // (Qt's hash of a key packing x << 32 | y gave 800,000 cells about 2,000 values.)
+    void gridCellsSpreadOverTheHash()
+    {
+        QSet<uint> values;
+        for (int x = -500; x < 500; ++x) {
+            for (int y = 0; y < 800; ++y)
+                values.insert(qHash(DxfCell{x * 37, y * 53}));
+        }
+        QVERIFY2(values.size() > 799000, qPrintable(QString::number(values.size())));
+    }
+
     void reversedSubpathKeepsCurves()
     {
         QPainterPath p;

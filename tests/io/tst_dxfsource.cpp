@@ -287,20 +287,33 @@ private slots:
         QVERIFY2(error.contains("damaged"), qPrintable(error));
     }
 
-    void gridInsertsMakeBoundedCopies()
+    // The reader expands a MINSERT grid once it knows what the copies make, so the
+    // grid reaches it whole, however large.
+    void gridInsertArrivesAsOneRecord()
     {
-        struct CountingReceiver : RecordingReceiver {
-            qint64 count = 0;
-            void addInsert(const DxfInsertRecord &) override { ++count; }
-        } r;
-        // 32767 x 32767 copies of one block would be a billion calls
+        RecordingReceiver r;
         QVERIFY(DxfLibSource::readData(file({}, {{0, "INSERT"}, {8, "0"}, {2, "B"}, {10, "0"}, {20, "0"},
-                                                 {70, "32767"}, {71, "32767"}, {44, "1"}, {45, "1"},
-                                                 {0, "INSERT"}, {8, "0"}, {2, "B"}, {10, "0"}, {20, "0"},
-                                                 {70, "32767"}, {71, "32767"}, {44, "1"}, {45, "1"}}),
+                                                 {70, "32767"}, {71, "3"}, {44, "2.5"}, {45, "4"}}),
                                        &r));
-        QVERIFY(r.count >= 1000000); // the grid is expanded...
-        QVERIFY(r.count <= 2000000); // ...up to a bound for the whole file
+        QCOMPARE(r.inserts.size(), 1);
+        QCOMPARE(r.inserts[0].columns, 32767);
+        QCOMPARE(r.inserts[0].rows, 3);
+        QVERIFY(fuzzy(r.inserts[0].columnSpacing, 2.5));
+        QVERIFY(fuzzy(r.inserts[0].rowSpacing, 4));
+    }
+
+    // Only the pair right after "0 SECTION" names a section: a header variable whose
+    // value has group code 2 ($DIMSTYLE) must not end the header early.
+    void groupTwoHeaderVariablesKeepTheHeaderWhole()
+    {
+        RecordingReceiver r;
+        QVERIFY(DxfLibSource::readData(file({{9, "$EXTMIN"}, {10, "0"}, {20, "0"}, {30, "0"},
+                                             {9, "$DIMSTYLE"}, {2, "Standard"},
+                                             {9, "$INSUNITS"}, {70, "6"}},
+                                            {{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}}),
+                                       &r));
+        QCOMPARE(r.calls.count("header"), 1);
+        QCOMPARE(r.headers[0].integers.value("$INSUNITS", -1), 6);
     }
 };
 

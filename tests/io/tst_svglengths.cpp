@@ -106,7 +106,9 @@ private slots:
         QTest::newRow("empty parentheses") << "translate() scale(3)" << QPointF(1, 1) << QPointF(3, 3);
         QTest::newRow("unknown function") << "frob(3) translate(1 1)" << QPointF(0, 0) << QPointF(1, 1);
         QTest::newRow("upper case name") << "TRANSLATE(1 2)" << QPointF(0, 0) << QPointF(1, 2);
-        QTest::newRow("non-number argument") << "translate(a, 4)" << QPointF(0, 0) << QPointF(0, 4);
+        QTest::newRow("non-number text skipped, as in path data") << "translate(a, 4)" << QPointF(0, 0) << QPointF(4, 0);
+        QTest::newRow("a sign starts a number") << "scale(1-1)" << QPointF(2, 3) << QPointF(2, -3);
+        QTest::newRow("signs and exponents") << "translate(1e1-2.5.5)" << QPointF(0, 0) << QPointF(10, -2.5);
         QTest::newRow("surplus arguments") << "translate(1 2 3)" << QPointF(0, 0) << QPointF(1, 2);
     }
     void transformList()

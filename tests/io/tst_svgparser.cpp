@@ -52,9 +52,19 @@ bool sameRects(const QList<QRectF> &a, const QList<QRectF> &b)
     return true;
 }
 
+// The root of a drawing whose user unit is one millimetre.
+const QByteArray mmRoot = "<svg width='1000mm' height='1000mm' viewBox='0 0 1000 1000'>";
+
+// Bounds of a drawing read without a viewBox, whose user units are CSS pixels.
+QRectF inPixels(const QRectF &userUnits)
+{
+    const double px = 0.264583;
+    return QRectF(userUnits.x() * px, userUnits.y() * px, userUnits.width() * px, userUnits.height() * px);
+}
+
 QByteArray nestedGroups(int depth)
 {
-    QByteArray svg = "<svg>";
+    QByteArray svg = mmRoot;
     for (int i = 0; i < depth; ++i)
         svg += "<g transform=\"translate(1)\">";
     svg += "<line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"/>";
@@ -79,54 +89,61 @@ private slots:
         QTest::addColumn<QByteArray>("svg");
         QTest::addColumn<QList<QRectF>>("bounds");
 
-        QTest::newRow("line") << QByteArray("<svg><line x1='1' y1='2' x2='5' y2='8'/></svg>")
+        QTest::newRow("line") << QByteArray(mmRoot + "<line x1='1' y1='2' x2='5' y2='8'/></svg>")
                               << QList<QRectF>{QRectF(1, 2, 4, 6)};
-        QTest::newRow("circle") << QByteArray("<svg><circle cx='10' cy='10' r='5'/></svg>")
+        QTest::newRow("circle") << QByteArray(mmRoot + "<circle cx='10' cy='10' r='5'/></svg>")
                                 << QList<QRectF>{QRectF(5, 5, 10, 10)};
-        QTest::newRow("ellipse") << QByteArray("<svg><ellipse cx='10' cy='10' rx='5' ry='2'/></svg>")
+        QTest::newRow("ellipse") << QByteArray(mmRoot + "<ellipse cx='10' cy='10' rx='5' ry='2'/></svg>")
                                  << QList<QRectF>{QRectF(5, 8, 10, 4)};
-        QTest::newRow("rect") << QByteArray("<svg><rect x='1' y='2' width='3' height='4'/></svg>")
+        QTest::newRow("rect") << QByteArray(mmRoot + "<rect x='1' y='2' width='3' height='4'/></svg>")
                               << QList<QRectF>{QRectF(1, 2, 3, 4)};
         QTest::newRow("rect BoundingBox skipped")
-            << QByteArray("<svg><rect class='BoundingBox' width='3' height='4'/></svg>") << QList<QRectF>{};
+            << QByteArray(mmRoot + "<rect class='BoundingBox' width='3' height='4'/></svg>") << QList<QRectF>{};
         QTest::newRow("rect BoundingBox among others")
-            << QByteArray("<svg><rect class='a BoundingBox' width='3' height='4'/></svg>")
+            << QByteArray(mmRoot + "<rect class='a BoundingBox' width='3' height='4'/></svg>")
             << QList<QRectF>{QRectF(0, 0, 3, 4)};
         QTest::newRow("attribute with unit counts 0")
-            << QByteArray("<svg><rect x='5px' y=' 2 ' width='3' height='4%'/></svg>")
+            << QByteArray(mmRoot + "<rect x='5px' y=' 2 ' width='3' height='4%'/></svg>")
             << QList<QRectF>{QRectF(0, 2, 3, 0)};
-        QTest::newRow("polyline unpaired number") << QByteArray("<svg><polyline points='0,0 10,0 10'/></svg>")
+        QTest::newRow("polyline unpaired number") << QByteArray(mmRoot + "<polyline points='0,0 10,0 10'/></svg>")
                                                   << QList<QRectF>{QRectF(0, 0, 10, 0)};
-        QTest::newRow("polygon separators") << QByteArray("<svg><polygon points=' 0,0|10 0,\n 10,5 '/></svg>") << QList<QRectF>{QRectF(0, 0, 10, 5)};
-        QTest::newRow("empty points") << QByteArray("<svg><polyline points=''/></svg>") << QList<QRectF>{QRectF()};
-        QTest::newRow("path without d adds nothing") << QByteArray("<svg><path/><path d=''/></svg>")
+        QTest::newRow("polygon separators") << QByteArray(mmRoot + "<polygon points=' 0,0|10 0,\n 10,5 '/></svg>") << QList<QRectF>{QRectF(0, 0, 10, 5)};
+        QTest::newRow("empty points") << QByteArray(mmRoot + "<polyline points=''/></svg>") << QList<QRectF>{QRectF()};
+        QTest::newRow("path without d adds nothing") << QByteArray(mmRoot + "<path/><path d=''/></svg>")
                                                      << QList<QRectF>{QRectF()};
         QTest::newRow("group translate")
-            << QByteArray("<svg><g transform='translate(10,0)'><path d='M0 0 L1 1'/><path d='M0 0 L2 2'/></g></svg>")
+            << QByteArray(mmRoot + "<g transform='translate(10,0)'><path d='M0 0 L1 1'/><path d='M0 0 L2 2'/></g></svg>")
             << QList<QRectF>{QRectF(10, 0, 1, 1), QRectF(10, 0, 2, 2)};
         QTest::newRow("nested groups")
-            << QByteArray("<svg><g transform='translate(10,0)'><g transform='scale(2)'><line x1='1' y1='0' x2='2' y2='0'/></g></g></svg>")
+            << QByteArray(mmRoot + "<g transform='translate(10,0)'><g transform='scale(2)'><line x1='1' y1='0' x2='2' y2='0'/></g></g></svg>")
             << QList<QRectF>{QRectF(12, 0, 2, 0)};
         QTest::newRow("group ends, sibling untouched")
-            << QByteArray("<svg><g transform='translate(10,0)'><a><line x2='1'/></a></g><line x2='1'/></svg>")
+            << QByteArray(mmRoot + "<g transform='translate(10,0)'><a><line x2='1'/></a></g><line x2='1'/></svg>")
             << QList<QRectF>{QRectF(10, 0, 1, 0), QRectF(0, 0, 1, 0)};
-        QTest::newRow("shape transform not read")
-            << QByteArray("<svg><line x2='1' transform='translate(5)'/></svg>") << QList<QRectF>{QRectF(0, 0, 1, 0)};
+        QTest::newRow("shape transform applied")
+            << QByteArray(mmRoot + "<line x2='1' transform='translate(5)'/></svg>") << QList<QRectF>{QRectF(5, 0, 1, 0)};
+        QTest::newRow("shape transform, then the group's")
+            << QByteArray(mmRoot + "<g transform='translate(10,0)'><line x2='1' transform='scale(2) translate(5)'/>"
+                                   "<rect width='2' height='3' transform='scale(1-1)'/></g></svg>")
+            << QList<QRectF>{QRectF(20, 0, 2, 0), QRectF(10, -3, 2, 3)};
+        QTest::newRow("text transform applied")
+            << QByteArray(mmRoot + "<text transform='translate(0,-20)'/><circle r='1' transform='rotate(90,5,0)'/></svg>")
+            << QList<QRectF>{QRectF(), QRectF(4, -6, 2, 2)};
         QTest::newRow("top defs skipped")
-            << QByteArray("<svg><defs><path d='M0 0 L1 1'/></defs><line x2='1'/></svg>")
+            << QByteArray(mmRoot + "<defs><path d='M0 0 L1 1'/></defs><line x2='1'/></svg>")
             << QList<QRectF>{QRectF(0, 0, 1, 0)};
         QTest::newRow("defs in group read")
-            << QByteArray("<svg><g transform='translate(3)'><defs><path d='M0 0 L1 1'/></defs></g></svg>")
+            << QByteArray(mmRoot + "<g transform='translate(3)'><defs><path d='M0 0 L1 1'/></defs></g></svg>")
             << QList<QRectF>{QRectF(3, 0, 1, 1)};
         QTest::newRow("viewBox halves")
             << QByteArray("<svg width='100mm' height='50mm' viewBox='0 0 200 100'><rect x='20' y='10' width='40' height='20'/></svg>")
             << QList<QRectF>{QRectF(10, 5, 20, 10)};
-        QTest::newRow("no viewBox unscaled")
+        QTest::newRow("no viewBox: CSS pixels")
             << QByteArray("<svg width='100mm' height='50mm'><rect x='20' y='10' width='40' height='20'/></svg>")
-            << QList<QRectF>{QRectF(20, 10, 40, 20)};
-        QTest::newRow("viewBox with commas unscaled")
+            << QList<QRectF>{inPixels(QRectF(20, 10, 40, 20))};
+        QTest::newRow("viewBox with commas unusable: CSS pixels")
             << QByteArray("<svg width='100mm' height='50mm' viewBox='0,0,200,100'><rect width='40' height='20'/></svg>")
-            << QList<QRectF>{QRectF(0, 0, 40, 20)};
+            << QList<QRectF>{inPixels(QRectF(0, 0, 40, 20))};
         QTest::newRow("viewBox origin kept, scaled")
             << QByteArray("<svg width='10mm' height='10mm' viewBox='100 100 20 20'><line x1='100' y1='100' x2='120' y2='100'/></svg>")
             << QList<QRectF>{QRectF(50, 50, 10, 0)};
@@ -134,18 +151,19 @@ private slots:
             << QByteArray("<svg width='1in' height='1in' viewBox='0 0 96 96'><line x2='96'/></svg>")
             << QList<QRectF>{QRectF(0, 0, 25.4, 0)};
         QTest::newRow("not svg, still read") << QByteArray("<doc><path d='M0 0 L3 4'/></doc>")
-                                             << QList<QRectF>{QRectF(0, 0, 3, 4)};
+                                             << QList<QRectF>{inPixels(QRectF(0, 0, 3, 4))};
         QTest::newRow("undeclared editor prefixes")
-            << QByteArray("<svg><sodipodi:namedview inkscape:zoom='1'/><rdf:RDF><cc:Work/></rdf:RDF><i:pgf/><line x2='2'/></svg>")
+            << QByteArray(mmRoot + "<sodipodi:namedview inkscape:zoom='1'/><rdf:RDF><cc:Work/></rdf:RDF><i:pgf/><line x2='2'/></svg>")
             << QList<QRectF>{QRectF(0, 0, 2, 0)};
-        QTest::newRow("namespaced svg") << QByteArray("<svg:svg xmlns:svg='http://www.w3.org/2000/svg'><svg:line x2='2'/></svg:svg>")
+        QTest::newRow("namespaced svg") << QByteArray("<svg:svg xmlns:svg='http://www.w3.org/2000/svg' viewBox='0 0 10 10' width='10' height='10'>"
+                                                    "<svg:line x2='2'/></svg:svg>")
                                         << QList<QRectF>{QRectF(0, 0, 2, 0)};
-        QTest::newRow("document order") << QByteArray("<svg><line x2='1'/><g><line x2='2'/></g><line x2='3'/></svg>")
+        QTest::newRow("document order") << QByteArray(mmRoot + "<line x2='1'/><g><line x2='2'/></g><line x2='3'/></svg>")
                                         << QList<QRectF>{QRectF(0, 0, 1, 0), QRectF(0, 0, 2, 0), QRectF(0, 0, 3, 0)};
         QTest::newRow("overflowing transform left out")
-            << QByteArray("<svg><g transform='scale(1e300) scale(1e300)'><line x2='1'/></g><line x2='2'/></svg>")
+            << QByteArray(mmRoot + "<g transform='scale(1e300) scale(1e300)'><line x2='1'/></g><line x2='2'/></svg>")
             << QList<QRectF>{QRectF(0, 0, 2, 0)};
-        QTest::newRow("rounded rect") << QByteArray("<svg><rect width='10' height='10' rx='2'/></svg>")
+        QTest::newRow("rounded rect") << QByteArray(mmRoot + "<rect width='10' height='10' rx='2'/></svg>")
                                       << QList<QRectF>{QRectF(0, 0, 10, 10)};
     }
     void elements()
@@ -179,7 +197,7 @@ private slots:
         QTemporaryDir dir;
         QString error;
         const QList<QPainterPath> paths = SVGParser::parseSvgFile(
-            writeFile(dir, "<svg><rect width='10' height='20' " + attributes + "/></svg>"), error);
+            writeFile(dir, mmRoot + "<rect width='10' height='20' " + attributes + "/></svg>"), error);
         QCOMPARE(paths.size(), 1);
         QCOMPARE(paths.first().boundingRect(), QRectF(0, 0, 10, 20));
         double topStart = 1e9, leftStart = 1e9;
@@ -199,13 +217,13 @@ private slots:
         QTest::addColumn<QByteArray>("svg");
         QTest::addColumn<double>("pointSize"); // -1: the default font's size
         const QByteArray style = "<style>.fnt0 {font-weight:normal;font-size:12px;font-family:'Arial'}</style>";
-        QTest::newRow("top level with rule") << QByteArray("<svg>" + style + "<text x=\"1\" y=\"20\">Hi</text></svg>") << 12.0;
+        QTest::newRow("top level with rule") << QByteArray(mmRoot + style + "<text x=\"1\" y=\"20\">Hi</text></svg>") << 12.0;
         QTest::newRow("group with rule")
-            << QByteArray("<svg>" + style + "<g><text x=\"1\" y=\"20\">Hi</text></g></svg>") << 12 * 0.352778;
-        QTest::newRow("group without rule") << QByteArray("<svg><g><text x='1' y='20'>Hi</text></g></svg>") << 4.233336;
-        QTest::newRow("top level without rule") << QByteArray("<svg><text x='1' y='20'>Hi</text></svg>") << -1.0;
+            << QByteArray(mmRoot + style + "<g><text x=\"1\" y=\"20\">Hi</text></g></svg>") << 12 * 0.352778;
+        QTest::newRow("group without rule") << QByteArray(mmRoot + "<g><text x='1' y='20'>Hi</text></g></svg>") << 4.233336;
+        QTest::newRow("top level without rule") << QByteArray(mmRoot + "<text x='1' y='20'>Hi</text></svg>") << -1.0;
         QTest::newRow("entity and comment")
-            << QByteArray("<svg><text x='1' y='20'>H<!-- c -->&#105;</text></svg>") << -1.0;
+            << QByteArray(mmRoot + "<text x='1' y='20'>H<!-- c -->&#105;</text></svg>") << -1.0;
     }
     void textSizes()
     {
@@ -225,14 +243,44 @@ private slots:
         QCOMPARE(paths.first().boundingRect(), expected.boundingRect());
     }
 
+    // Editors write the text of a text element in tspan children, one per line.
+    void textRuns_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("runs"); // each "x y text"
+        QTest::newRow("tspan continues the text") << QByteArray("<text x='1' y='20'>a<tspan>b</tspan></text>")
+                                                  << QStringList{"1 20 ab"};
+        QTest::newRow("tspans with x and y start lines")
+            << QByteArray("<text x='0' y='0'>\n  <tspan x='1' y='20'>Hi</tspan>\n"
+                          "  <tspan x='1' y='40'><tspan>Y</tspan>o</tspan></text>")
+            << QStringList{"1 20 Hi", "1 40 Yo"};
+        QTest::newRow("tspan with x only continues") << QByteArray("<text x='1' y='20'>a<tspan x='9'>b</tspan></text>")
+                                                     << QStringList{"1 20 ab"};
+    }
+    void textRuns()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, runs);
+        QTemporaryDir dir;
+        QString error;
+        const QList<QPainterPath> paths = SVGParser::parseSvgFile(writeFile(dir, mmRoot + text + "</svg>"), error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(paths.size(), 1);
+        QPainterPath expected;
+        for (const QString &run : runs) {
+            const QStringList parts = run.split(' ');
+            expected.addText(QPointF(parts.at(0).toDouble(), parts.at(1).toDouble()), QFont(), parts.at(2));
+        }
+        QCOMPARE(paths.first().boundingRect(), expected.boundingRect());
+        QCOMPARE(paths.first().elementCount(), expected.elementCount());
+    }
+
     void failures_data()
     {
         QTest::addColumn<QByteArray>("svg");
         QTest::addColumn<QString>("errorStart");
         QTest::newRow("empty file") << QByteArray() << "SVG Parse Error:: ";
         QTest::newRow("malformed") << QByteArray("<svg><line x2=\"1\"/><g></svg>") << "SVG Parse Error:: ";
-        QTest::newRow("tspan in text")
-            << QByteArray("<svg><line x2='1'/><text>a<tspan>b</tspan></text></svg>") << "SVG Parse Error:: ";
         QTest::newRow("element in style") << QByteArray("<svg><style><b/></style></svg>") << "SVG Parse Error:: ";
         QTest::newRow("unknown prefix") << QByteArray("<svg><foo:bar/></svg>") << "SVG Parse Error:: ";
         QTest::newRow("too deep") << nestedGroups(SVGParser::maxGroupNesting + 1)

@@ -267,6 +267,26 @@ private slots:
         QVERIFY2(nearest < 0.1, qPrintable(QString::number(nearest)));
     }
 
+    // A flag is 0 or not 0: numbers far beyond an int (once converted to int, which is
+    // undefined and turned the sweep around) draw the arc a flag of 1 draws.
+    void arcFlagsAreZeroOrNot_data()
+    {
+        QTest::addColumn<QString>("d");
+        QTest::addColumn<QString>("same");
+        QTest::newRow("sweep 5e11") << "M0 0A1 1 0 0 5e11 1 1" << "M0 0A1 1 0 0 1 1 1";
+        QTest::newRow("large arc 5e11") << "M0 0A1 1 0 5e11 0 1 1" << "M0 0A1 1 0 1 0 1 1";
+        QTest::newRow("negative flags") << "M0 0A1 1 0 -2 -1e300 1 1" << "M0 0A1 1 0 1 1 1 1";
+    }
+    void arcFlagsAreZeroOrNot()
+    {
+        QFETCH(QString, d);
+        QFETCH(QString, same);
+        const QPainterPath a = parseSvgPathData(d), b = parseSvgPathData(same);
+        QCOMPARE(a.elementCount(), b.elementCount());
+        for (int i = 0; i < a.elementCount(); ++i)
+            QCOMPARE(QPointF(a.elementAt(i)), QPointF(b.elementAt(i)));
+    }
+
     // A rotated arc is the unrotated arc of the rotated problem, turned back.
     void rotatedArcMatchesTurnedProblem_data()
     {
@@ -315,6 +335,10 @@ private slots:
                                                      << moveLine({{0, 0}, {6, 6}});
         QTest::newRow("end beyond drawable sizes") << "M 0 0 A 1 1 0 0 1 1e308 1e308 L 6 6"
                                                    << moveLine({{0, 0}, {6, 6}});
+        // finite, but beyond the coordinates Qt draws: the arc came out empty and its first
+        // element was read (found by fuzzing)
+        QTest::newRow("radius beyond Qt's coordinates") << "M 0 0 A 1000 1.2e151 0 1 1 10 1 L 6 6"
+                                                       << moveLine({{0, 0}, {6, 6}});
     }
     void arcsThatAddNoCurve()
     {

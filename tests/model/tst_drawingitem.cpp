@@ -177,7 +177,7 @@ private slots:
         item.setPath(modeltest::rectPath(0, 0, 50, 25));
         QCOMPARE(item.shapeKind, 2);
         QCOMPARE(item.boundingRect(), QRectF(0, 0, 50, 25));
-        QCOMPARE(item.thumbnail.size(), QSize(40, 20));
+        QCOMPARE(item.thumbnail().size(), QSize(40, 20));
     }
 
     void newObjectsStartPlain()
@@ -198,7 +198,7 @@ private slots:
         MV_DrawingItem empty;
         QCOMPARE(empty.plotMode, 1);
         QVERIFY(!empty.treeItem);
-        QVERIFY(empty.thumbnail.isNull());
+        QVERIFY(empty.thumbnail().isNull());
         QCOMPARE(empty.shapeKind, 0);
         QCOMPARE(empty.plotProperties, defaultPlotProperties);
     }
@@ -220,16 +220,16 @@ private slots:
     {
         QFETCH(QSizeF, size);
         MV_DrawingItem item(modeltest::rectPath(0, 0, size.width(), size.height()), "r", QTransform());
-        QTEST(item.thumbnail.size(), "plain");
-        QTEST(item.selectedThumbnail.size(), "selected");
-        QTEST(item.hoverThumbnail.size(), "hover");
+        QTEST(item.thumbnail().size(), "plain");
+        QTEST(item.selectedThumbnail().size(), "selected");
+        QTEST(item.hoverThumbnail().size(), "hover");
     }
 
     void tinyObjectsHaveNoThumbnail()
     {
         MV_DrawingItem item(modeltest::rectPath(0, 0, 0.4, 30), "thin", QTransform());
-        QVERIFY(item.thumbnail.isNull());
-        QVERIFY(item.hoverThumbnail.isNull());
+        QVERIFY(item.thumbnail().isNull());
+        QVERIFY(item.hoverThumbnail().isNull());
     }
 
     void thumbnailShowsTheUnselectedLook()
@@ -237,7 +237,7 @@ private slots:
         MV_DrawingItem item(modeltest::rectPath(0, 0, 20, 20), "r", QTransform());
         item.setSelected(true);
         item.updateThumbnails();
-        const QImage image = item.thumbnail.toImage();
+        const QImage image = item.thumbnail().toImage();
         QCOMPARE(QColor(image.pixel(10, 10)), QColor(60, 200, 215));
     }
 

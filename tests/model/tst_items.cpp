@@ -111,15 +111,15 @@ private slots:
         MV_GroupItem group({a}, "g", t);
         QCOMPARE(group.transform(), t);
         QCOMPARE(a->sceneBoundingRect(), QRectF(120, 40, 8, 8));
-        QCOMPARE(group.thumbnail.size(), QSize(4, 4));
+        QCOMPARE(group.thumbnail().size(), QSize(4, 4));
     }
 
     // The thumbnail shows the children where they sit in the group.
     void thumbnailShowsMovedChildren()
     {
         MV_GroupItem group({rectItem(10, 20, 4, 4), rectItem(16, 20, 4, 4)}, "g", QTransform());
-        QCOMPARE(group.thumbnail.size(), QSize(10, 4));
-        const QImage picture = group.thumbnail.toImage();
+        QCOMPARE(group.thumbnail().size(), QSize(10, 4));
+        const QImage picture = group.thumbnail().toImage();
         QCOMPARE(QColor(picture.pixel(1, 2)), QColor(60, 200, 215));
         QCOMPARE(QColor(picture.pixel(8, 2)), QColor(60, 200, 215));
         QCOMPARE(qAlpha(picture.pixel(5, 2)), 0);
@@ -146,7 +146,7 @@ private slots:
             group.setPlotMode(mode);
         for (const MV_PlotObject *object : {static_cast<const MV_PlotObject *>(&group),
                                             static_cast<const MV_PlotObject *>(member)}) {
-            const QImage picture = object->thumbnail.toImage();
+            const QImage picture = object->thumbnail().toImage();
             QCOMPARE(picture.size(), QSize(20, 20));
             const QColor centre = picture.pixelColor(10, 10);
             if (filled) {
@@ -158,6 +158,39 @@ private slots:
                 QVERIFY2(edge.alpha() > 0 && edge.red() > edge.blue(), qPrintable(edge.name(QColor::HexArgb)));
             }
         }
+    }
+
+    // Thumbnails are drawn when first shown, but show the objects as they looked when
+    // the thumbnails were due: a later change of look alone leaves them as they are,
+    // and a group shows its children as they looked when it was made.
+    void thumbnailsShowTheLookWhenTheyWereDue()
+    {
+        MV_DrawingItem *a = rectItem(0, 0, 10, 10), *b = rectItem(10, 0, 10, 10);
+        b->normalBrush = Qt::NoBrush; // b's look changes after its own thumbnails were due
+        MV_GroupItem group({a, b}, "g", QTransform());
+        a->normalBrush = Qt::NoBrush; // a changes after the group's thumbnails were due
+        const QImage picture = group.thumbnail().toImage();
+        QCOMPARE(QColor(picture.pixel(5, 5)), QColor(60, 200, 215)); // a filled
+        QCOMPARE(qAlpha(picture.pixel(15, 5)), 0);                    // b an outline only
+        QCOMPARE(QColor(a->thumbnail().toImage().pixel(5, 5)), QColor(60, 200, 215));
+        QCOMPARE(QColor(b->thumbnail().toImage().pixel(5, 5)), QColor(60, 200, 215));
+        b->updateThumbnails();
+        QCOMPARE(qAlpha(b->thumbnail().toImage().pixel(5, 5)), 0);
+    }
+
+    // Bounds beyond any size (a child scaled by 1e308) or not a number have no picture;
+    // rounding them to a pixel size is undefined.
+    void unboundedGroupsHaveNoThumbnail()
+    {
+        MV_GroupItem huge({new MV_DrawingItem(modeltest::rectPath(0, 0, 1, 1), "h", QTransform::fromScale(1e308, 1e308))},
+                          "g", QTransform());
+        QVERIFY(huge.boundingRect().width() >= 1e308);
+        QVERIFY(huge.thumbnail().isNull());
+        QPainterPath nan;
+        nan.moveTo(0, 0);
+        nan.lineTo(qQNaN(), 1);
+        MV_GroupItem notANumber({new MV_DrawingItem(nan, "n", QTransform())}, "g", QTransform());
+        QVERIFY(notANumber.thumbnail().isNull());
     }
 
     void aChildFreedElsewhereLeavesTheLists()
@@ -176,7 +209,7 @@ private slots:
         MV_GroupItem group({}, "empty", QTransform());
         QVERIFY(group.path().isEmpty());
         QCOMPARE(group.bounds, QRectF());
-        QVERIFY(group.thumbnail.isNull());
+        QVERIFY(group.thumbnail().isNull());
         group.setItemZValue(3, 1);
         QCOMPARE(group.zValue(), 3.0);
     }
@@ -200,8 +233,8 @@ private slots:
         QCOMPARE(item.sceneBoundingRect(), QRectF(0, 0, 30, 20));
         QVERIFY(item.pixmapItem->flags() & QGraphicsItem::ItemStacksBehindParent);
         QCOMPARE(item.pixmapItem->parentItem(), &item);
-        QCOMPARE(item.thumbnail.size(), QSize(40, 26));
-        QCOMPARE(item.hoverThumbnail.size(), QSize(44, 29));
+        QCOMPARE(item.thumbnail().size(), QSize(40, 26));
+        QCOMPARE(item.hoverThumbnail().size(), QSize(44, 29));
         QVERIFY(item.treeItem);
         QCOMPARE(item.type(), 65541);
     }
@@ -223,7 +256,7 @@ private slots:
         QVERIFY(!item.treeItem);
         MV_ImageItem nullImage(QImage(), "n", QTransform());
         QCOMPARE(nullImage.boundingRect(), QRectF());
-        QVERIFY(nullImage.thumbnail.isNull());
+        QVERIFY(nullImage.thumbnail().isNull());
     }
 
     // A large picture gets its thumbnails at their final sizes.
@@ -232,9 +265,9 @@ private slots:
         QImage source(4000, 3000, QImage::Format_Grayscale8);
         source.fill(0);
         MV_ImageItem item(source, "large", QTransform());
-        QCOMPARE(item.thumbnail.size(), QSize(40, 30));
-        QCOMPARE(item.selectedThumbnail.size(), QSize(42, 31));
-        QCOMPARE(QColor(item.thumbnail.toImage().pixel(20, 15)), QColor(Qt::black));
+        QCOMPARE(item.thumbnail().size(), QSize(40, 30));
+        QCOMPARE(item.selectedThumbnail().size(), QSize(42, 31));
+        QCOMPARE(QColor(item.thumbnail().toImage().pixel(20, 15)), QColor(Qt::black));
     }
 };
 
@@ -253,7 +286,7 @@ private slots:
         QCOMPARE(item.textItem->type(), 65613);
         QCOMPARE(item.type(), 65543);
         QCOMPARE(item.boundingRect(), item.textItem->boundingRect());
-        QVERIFY(item.thumbnail.isNull());
+        QVERIFY(item.thumbnail().isNull());
         QVERIFY(item.treeItem);
         MV_TextItem empty;
         QVERIFY(!empty.treeItem);
@@ -291,7 +324,7 @@ private slots:
         item->setSelected(false);
         QCOMPARE(item->textItem->textInteractionFlags(), Qt::NoTextInteraction);
         QVERIFY(!item->textItem->textCursor().hasSelection());
-        QVERIFY(!item->thumbnail.isNull());
+        QVERIFY(!item->thumbnail().isNull());
         item->setSelected(true);
         QCOMPARE(item->textItem->textInteractionFlags(), Qt::NoTextInteraction);
     }

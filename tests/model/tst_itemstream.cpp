@@ -317,7 +317,9 @@ private slots:
                 qint32 subpathStart;
             } paths[] = {{"path subpath start past the end", 0, 0x7ffffff0},
                          {"path subpath start below zero", 0, -5},
-                         {"path starting with a line", 1, 0}};
+                         {"path starting with a line", 1, 0},
+                         // refused before Qt's reader keeps 7 as an element type (undefined)
+                         {"path element of type 7", 7, 0}};
             for (const auto &bad : paths) {
                 QByteArray record;
                 QDataStream s(&record, QIODevice::WriteOnly);

@@ -59,8 +59,8 @@ private slots:
         QVERIFY(imageClone->guiWorkPending);
         finishGuiWork(clones);
         QVERIFY(!imageClone->guiWorkPending);
-        QVERIFY(!imageClone->thumbnail.isNull());
-        QVERIFY(!clones.at(0)->thumbnail.isNull());
+        QVERIFY(!imageClone->thumbnail().isNull());
+        QVERIFY(!clones.at(0)->thumbnail().isNull());
         qDeleteAll(clones);
     }
 

@@ -329,7 +329,7 @@ private slots:
         QCOMPARE(image->currentImage.size(), trimmed);
         QCOMPARE(shownImage(image).size(), trimmed);
         QCOMPARE(image->boundingRect().size(), QSizeF(trimmed));
-        QVERIFY(!image->thumbnail.isNull());
+        QVERIFY(!image->thumbnail().isNull());
     }
 
     void cropKeepsTheFramedPixels()

@@ -1,0 +1,165 @@
+// Small DXF files as CAD programs write them, read end to end from a file: each
+// once came in at the wrong scale, vanished or exhausted memory.
+#include "io/dxfreader.h"
+#include "testregistry.h"
+#include "tst_dxfsupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace dxftest;
+
+namespace {
+
+DxfImportResult readText(const QByteArray &dxf)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("drawing.dxf"));
+    QFile f(name);
+    if (!f.open(QIODevice::WriteOnly) || f.write(dxf) != dxf.size())
+        return {};
+    f.close();
+    return MV_DXF_Reader::readFile(name);
+}
+
+QRectF boundsOf(const DxfImportResult &r)
+{
+    QRectF bounds;
+    for (const DxfImportResult::Block &b : r.blocks) {
+        for (const QPainterPath &p : b.paths)
+            bounds |= p.boundingRect();
+    }
+    return bounds;
+}
+
+qint64 pointsOf(const DxfImportResult &r)
+{
+    qint64 points = 0;
+    for (const DxfImportResult::Block &b : r.blocks) {
+        for (const QPainterPath &p : b.paths)
+            points += p.elementCount();
+    }
+    return points;
+}
+
+bool nearRect(const QRectF &a, const QRectF &b, double eps = 1e-6)
+{
+    return std::abs(a.left() - b.left()) < eps && std::abs(a.top() - b.top()) < eps
+           && std::abs(a.right() - b.right()) < eps && std::abs(a.bottom() - b.bottom()) < eps;
+}
+
+QString rectText(const QRectF &r)
+{
+    return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+Groups circleBlock(const char *name)
+{
+    return {{0, "BLOCK"}, {8, "0"}, {2, name}, {70, "0"}, {10, "0"}, {20, "0"},
+            {0, "CIRCLE"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "0.5"},
+            {0, "ENDBLK"}, {8, "0"}};
+}
+
+} // namespace
+
+class TestDxfImportFaults : public QObject {
+    Q_OBJECT
+private slots:
+    // A header variable with a group-2 value before $INSUNITS once ended the header:
+    // the drawing in metres came in a thousand times too small.
+    void unitsAfterDimensionStyleScaleTheDrawing()
+    {
+        const DxfImportResult r = readText(file({{9, "$EXTMIN"}, {10, "0"}, {20, "0"}, {30, "0"},
+                                                 {9, "$EXTMAX"}, {10, "0.2"}, {20, "0.1"}, {30, "0"},
+                                                 {9, "$DIMSTYLE"}, {2, "Standard"},
+                                                 {9, "$INSUNITS"}, {70, "6"}},
+                                                {{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "0.2"}, {21, "0.1"}}));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY2(nearRect(boundsOf(r), QRectF(0, 0, 200, 100)), qPrintable(rectText(boundsOf(r))));
+    }
+
+    // CAD programs write the full turn of an ellipse rounded; it once became an arc
+    // of 4e-13 rad.
+    void roundedFullTurnEllipseIsWhole_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QByteArray>("end");
+        QTest::newRow("0 to 2 pi rounded") << QByteArray("0") << QByteArray("6.28318530718");
+        QTest::newRow("exactly 2 pi") << QByteArray("0") << QByteArray("6.283185307179586");
+        QTest::newRow("a rounded turn from 1") << QByteArray("1") << QByteArray("7.28318530718");
+    }
+    void roundedFullTurnEllipseIsWhole()
+    {
+        QFETCH(QByteArray, start);
+        QFETCH(QByteArray, end);
+        const DxfImportResult r = readText(file({{9, "$EXTMIN"}, {10, "0"}, {20, "0"}, {30, "0"},
+                                                 {9, "$EXTMAX"}, {10, "20"}, {20, "10"}, {30, "0"},
+                                                 {9, "$INSUNITS"}, {70, "4"}},
+                                                {{0, "ELLIPSE"}, {8, "0"}, {10, "10"}, {20, "5"}, {30, "0"},
+                                                 {11, "10"}, {21, "0"}, {31, "0"}, {40, "0.5"},
+                                                 {41, start}, {42, end}}));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY2(nearRect(boundsOf(r), QRectF(0, 0, 20, 10), 1e-2), qPrintable(rectText(boundsOf(r))));
+    }
+
+    // A few hundred bytes asking for 2000 x 1000 copies of a circle, and 3 KB of
+    // blocks each inserting the one before ten times: both make more points than an
+    // import may hold and are refused before anything is made, with a message naming
+    // what was too large; nothing of them is kept. (Copy limits once let the first
+    // in, cut short, and the second through to minutes of chaining.)
+    void multiplyingReferencesAreRefusedWhole_data()
+    {
+        QTest::addColumn<QByteArray>("dxf");
+        QTest::addColumn<QString>("named");
+        const Groups lineBefore{{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}};
+        QTest::newRow("grid of two million circles")
+            << file({}, lineBefore + Groups{{0, "INSERT"}, {8, "0"}, {2, "C"}, {10, "0"}, {20, "0"},
+                                            {70, "2000"}, {71, "1000"}, {44, "1"}, {45, "1"}},
+                    circleBlock("C"))
+            << QStringLiteral("\"C\" inserted 2000000 times");
+        Groups blocks;
+        blocks += {{0, "BLOCK"}, {8, "0"}, {2, "L0"}, {70, "0"}, {10, "0"}, {20, "0"}};
+        for (int i = 0; i < 10; ++i)
+            blocks += {{0, "LINE"}, {8, "0"}, {10, QByteArray::number(i)}, {20, "0"}, {11, QByteArray::number(i)},
+                       {21, "1"}};
+        blocks += {{0, "ENDBLK"}, {8, "0"}};
+        for (int level = 1; level <= 8; ++level) {
+            blocks += {{0, "BLOCK"}, {8, "0"}, {2, "L" + QByteArray::number(level)}, {70, "0"}, {10, "0"}, {20, "0"}};
+            for (int i = 0; i < 10; ++i)
+                blocks += {{0, "INSERT"}, {8, "0"}, {2, "L" + QByteArray::number(level - 1)},
+                           {10, QByteArray::number(i * 20)}, {20, "0"}};
+            blocks += {{0, "ENDBLK"}, {8, "0"}};
+        }
+        QTest::newRow("nested blocks, ten copies a level")
+            << file({}, {{0, "INSERT"}, {8, "0"}, {2, "L8"}, {10, "0"}, {20, "0"}}, blocks)
+            << QStringLiteral("\"L8\" with the blocks it inserts");
+    }
+    void multiplyingReferencesAreRefusedWhole()
+    {
+        QFETCH(QByteArray, dxf);
+        QFETCH(QString, named);
+        const DxfImportResult r = readText(dxf);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.contains(named) && r.error.contains(QLatin1String("too large")), qPrintable(r.error));
+        QCOMPARE(r.blocks.size(), 0);
+    }
+
+    // The budget counts what is made, not how many references there are: a grid of
+    // copies within it is drawn in full.
+    void gridWithinTheBudgetIsDrawnWhole()
+    {
+        const DxfImportResult r = readText(file({}, {{0, "INSERT"}, {8, "0"}, {2, "C"}, {10, "0"}, {20, "0"},
+                                                     {70, "30"}, {71, "20"}, {44, "2"}, {45, "3"}, {50, "0"}},
+                                                circleBlock("C")));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.blocks.size(), 1);
+        QCOMPARE(r.blocks[0].paths.size(), 600);
+        QCOMPARE(pointsOf(r), qint64(600 * 13));
+        // placed by its own bounds: 30 columns 2 apart, 20 rows 3 apart, circles of radius 0.5
+        QVERIFY2(nearRect(boundsOf(r), QRectF(0, 0, 59, 58)), qPrintable(rectText(boundsOf(r))));
+    }
+};
+
+VT_REGISTER_TEST(TestDxfImportFaults);
+#include "tst_dxfimportfaults.moc"

@@ -1,0 +1,27 @@
+#pragma once
+// The readers of outside data, each as one entry that takes an input as the reader
+// meets it. Used by the libFuzzer targets (fuzz/, `make fuzz`) and by the test that
+// runs their seed corpora and the inputs of past findings (tests/fuzz).
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace fuzzentry {
+
+// Reads one input; nothing it does may crash, hang or be undefined.
+void documentReader(const QByteArray &data); // the document file (item records)
+void svgPathData(const QByteArray &data);    // the d attribute of an SVG path
+void svgFile(const QByteArray &data);        // a whole SVG file
+void dxfFile(const QByteArray &data);        // a whole DXF file, read and finished
+void machineReplies(const QByteArray &data); // bytes from the machine's serial port
+void presetFile(const QByteArray &data);     // a laser settings preset file (.vtp)
+void configFile(const QByteArray &data);     // the stored machine configuration
+void advanceConfigFile(const QByteArray &data); // the stored advance configuration
+
+// The names of the targets, as folders under fuzz/corpus and fuzz/regressions.
+QStringList targetNames();
+// The entry of a target by name; null for an unknown name.
+using Entry = void (*)(const QByteArray &);
+Entry entryOf(const QString &name);
+
+} // namespace fuzzentry
