@@ -167,7 +167,7 @@ void LibraryPanelController::vectorImageItemSelected(QAbstractButton *btn)
 QPixmap LibraryPanelController::defaultListPixmap(MV_PlotObject *object) const
 {
     if (object->type() == ItemType::Image)
-        return object->selectedThumbnail;
+        return object->selectedThumbnail();
     return vectorTypeIcon(false);
 }
 
@@ -234,7 +234,7 @@ void LibraryPanelController::showCustomtListinPanel()
             continue;
         const QString text = read.fitting == 1 ? fileName : QStringLiteral("%1 (%2 items)").arg(fileName).arg(read.fitting);
         MV_PlotObject *first = read.objects.first();
-        const QPixmap pixmap = first->type() == ItemType::Image ? first->selectedThumbnail : vectorTypeIcon(true);
+        const QPixmap pixmap = first->type() == ItemType::Image ? first->selectedThumbnail() : vectorTypeIcon(true);
         tree->addRow(text, fitInto100(pixmap), path);
         qDeleteAll(read.objects);
     }
