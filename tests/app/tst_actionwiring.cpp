@@ -427,6 +427,21 @@ private slots:
         QCOMPARE(central()->centralWindow->count(), tabs);
     }
 
+    // About names the program as the window title does; no tutorial comes with the program,
+    // so its entry cannot be chosen rather than doing nothing.
+    void helpActions()
+    {
+        QVERIFY(!menu()->tutorialAction->isEnabled());
+        PromptRecorder rec;
+        menu()->aboutAction->trigger();
+        QCOMPARE(rec.messages.size(), 1);
+        const Prompt::Message &about = rec.messages.first();
+        QCOMPARE(about.icon, QMessageBox::Information);
+        QCOMPARE(about.title, QStringLiteral("About"));
+        QCOMPARE(about.text, QStringLiteral("Vantrel 5.10"));
+        QCOMPARE(about.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+
     void exitClosesTheWindow()
     {
         // The documents of the earlier tests hold unsaved changes: each is dropped.
