@@ -460,7 +460,8 @@ private slots:
         help->resize(help->sizeHint());
         const QImage shot = help->grab().toImage();
         menu()->whiteThemeAction->trigger();
-        shot.save(QDir(vt::testOutputDir()).filePath(QStringLiteral("help-menu-%1.png").arg(dark ? "dark" : "light")));
+        shot.save(QDir(vt::testOutputDir())
+                      .filePath(QStringLiteral("help-menu-%1.png").arg(dark ? "dark" : "light")));
         // The strongest difference in lightness between a row's text and its background.
         auto contrast = [&](QAction *action) {
             const QRect row = help->actionGeometry(action) & shot.rect();
