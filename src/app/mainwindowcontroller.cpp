@@ -2,6 +2,7 @@
 
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
+#include "app/prompt.h"
 #include "canvas/mv_qgraphicsview.h"
 #include "canvas/sketcher.h"
 #include "model/mv_plotobject.h"
@@ -127,6 +128,11 @@ void MainWindowController::connectActions()
     onTriggered(menu->whiteThemeAction, [this](bool) {
         themeSelectionChanged("White");
         saveThemeSelection("White");
+    });
+    // No tutorial comes with the program: its entry stays in the Help menu but cannot be chosen.
+    menu->tutorialAction->setEnabled(false);
+    onTriggered(menu->aboutAction, [this](bool) {
+        Prompt::information(mainWindow, QStringLiteral("About"), mainWindow->windowTitle());
     });
     // Exit closes the main window, which ends the program after asking about unsaved documents.
     // A menu the shortcut was pressed in is closed first, so the questions are not hidden by it.

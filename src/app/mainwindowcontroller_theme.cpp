@@ -147,11 +147,12 @@ const Sheet kCombo = {
     "QComboBox QAbstractItemView::item{height:20px;}"
     "QComboBox QLabel{background:transparent;color:rgb(248,248,248);font:normal bold 8pt 'Arial';}"};
 
+// An entry that cannot be chosen is drawn grey.
 const Sheet kMenu = {
     "QMenu { background-color: white; color: black; }QMenu::item:selected { background-color: #6AD2F2; "
-    "color: black; }",
+    "color: black; }QMenu::item:disabled { color: #A0A0A0; }",
     "QMenu { background-color: black; color: white; }QMenu::item:selected { background-color: #EEB359; "
-    "color: black; }"};
+    "color: black; }QMenu::item:disabled { color: #707070; }"};
 
 const Sheet kRadio = {
     "QRadioButton{color:#A0A0A0;background:transparent;}QRadioButton:hover{color:#6AD2F2;}"

@@ -419,13 +419,28 @@ void LibraryPanelController::onAddLibraryBtnClicked()
         qDebug() << "User canceled the input or provided an empty name.";
         return;
     }
+    // The user is told why nothing was kept: the selection is not in the library.
+    auto saveFailed = [this, &name](const QString &reason) {
+        Prompt::Message message;
+        message.icon = QMessageBox::Warning;
+        message.title = QStringLiteral("Error");
+        message.text = QStringLiteral("Could not save library item %1.\n%2").arg(name, reason);
+        message.textFormat = Qt::PlainText;
+        Prompt::show(mainWindow, message);
+    };
     const QString path = libraryfiles::customItemPath(name);
     if (path.isEmpty()) {
         qDebug() << "Library item name refused, it may not name another folder:" << name;
+        saveFailed(QStringLiteral("A name may not contain \"/\" or \"\\\" or be \".\" or \"..\"."));
         return;
     }
-    if (!libraryfiles::writeCustomFile(path, objects))
+    // On a first start the folder does not exist yet.
+    QDir().mkpath(QString::fromLatin1(kLibraryFolder));
+    QString error;
+    if (!libraryfiles::writeCustomFile(path, objects, &error)) {
+        saveFailed(error);
         return;
+    }
     MV_PlotObject *first = objects.first();
     const QPixmap pixmap = first->type() == ItemType::Image ? renderedObject(first) : vectorTypeIcon(true);
     const QString text = one ? name : QStringLiteral("%1 (%2 items)").arg(name).arg(objects.size());

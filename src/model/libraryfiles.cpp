@@ -135,44 +135,43 @@ QString customItemPath(const QString &name)
     return QStringLiteral("savedLibraryProperties/%1.vtl").arg(name);
 }
 
-bool writeCustomFile(const QString &path, const QList<MV_PlotObject *> &objects)
+bool writeCustomFile(const QString &path, const QList<MV_PlotObject *> &objects, QString *error)
 {
-    if (objects.size() > MaxCustomEntries) {
-        qDebug() << "Too many items for one library file:" << objects.size() << "of at most"
-                 << MaxCustomEntries;
+    // Logs the failure and hands its reason to the caller.
+    auto fail = [error](const QString &reason) {
+        qDebug().noquote() << reason;
+        if (error)
+            *error = reason;
         return false;
-    }
+    };
+    if (objects.size() > MaxCustomEntries)
+        return fail(QStringLiteral("Too many items for one library file: %1 of at most %2")
+                        .arg(objects.size())
+                        .arg(MaxCustomEntries));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qDebug() << "Failed to open file:" << file.errorString();
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("Failed to open file: ") + file.errorString());
     QDataStream stream(&file);
     stream << qint32(objects.size());
     if (stream.status() != QDataStream::Ok) {
-        qDebug() << "Error writing item count to file";
         file.cancelWriting();
-        return false;
+        return fail(QStringLiteral("Error writing item count to file"));
     }
     for (MV_PlotObject *object : objects) {
         const qint32 typeId = object->type();
         if (!isPlotObjectType(typeId)) {
-            qDebug() << "Unsupported item type:" << typeId;
             file.cancelWriting();
-            return false;
+            return fail(QStringLiteral("Unsupported item type: %1").arg(typeId));
         }
         writeItemRecord(stream, object);
         if (stream.status() != QDataStream::Ok) {
-            qDebug() << "Error writing item data to file";
             file.cancelWriting();
-            return false;
+            return fail(QStringLiteral("Error writing item data to file"));
         }
     }
-    QString error;
-    if (!platform::commitCompletely(file, &error)) {
-        qDebug() << "Error writing item data to file" << error;
-        return false;
-    }
+    QString commitError;
+    if (!platform::commitCompletely(file, &commitError))
+        return fail(QStringLiteral("Error writing item data to file: ") + commitError);
     return true;
 }
 

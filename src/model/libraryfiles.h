@@ -55,7 +55,7 @@ QString customItemPath(const QString &name);
 
 // Writes the objects in the count form. The old file of that name stays as it was unless
 // every object was written; more than `MaxCustomEntries` objects are refused. Failures are
-// reported as debug lines.
-bool writeCustomFile(const QString &path, const QList<MV_PlotObject *> &objects);
+// reported as debug lines, and their reason is put into `error` when given.
+bool writeCustomFile(const QString &path, const QList<MV_PlotObject *> &objects, QString *error = nullptr);
 
 } // namespace libraryfiles

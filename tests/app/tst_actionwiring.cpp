@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -425,6 +426,56 @@ private slots:
         menu()->openAction->trigger();
         QVERIFY(rec.sawText("is not a Vantrel document"));
         QCOMPARE(central()->centralWindow->count(), tabs);
+    }
+
+    // About names the program as the window title does; no tutorial comes with the program,
+    // so its entry cannot be chosen rather than doing nothing.
+    void helpActions()
+    {
+        QVERIFY(!menu()->tutorialAction->isEnabled());
+        PromptRecorder rec;
+        menu()->aboutAction->trigger();
+        QCOMPARE(rec.messages.size(), 1);
+        const Prompt::Message &about = rec.messages.first();
+        QCOMPARE(about.icon, QMessageBox::Information);
+        QCOMPARE(about.title, QStringLiteral("About"));
+        QCOMPARE(about.text, QStringLiteral("Vantrel 5.10"));
+        QCOMPARE(about.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+
+    // The menus' own colours must not hide that an entry cannot be chosen.
+    void disabledMenuEntryIsDrawnGrey_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void disabledMenuEntryIsDrawnGrey()
+    {
+        QFETCH(bool, dark);
+        (dark ? menu()->BlackThemeAction : menu()->whiteThemeAction)->trigger();
+        QMenu *help = menu()->helpMenu;
+        help->ensurePolished();
+        help->resize(help->sizeHint());
+        const QImage shot = help->grab().toImage();
+        menu()->whiteThemeAction->trigger();
+        shot.save(QDir(vt::testOutputDir())
+                      .filePath(QStringLiteral("help-menu-%1.png").arg(dark ? "dark" : "light")));
+        // The strongest difference in lightness between a row's text and its background.
+        auto contrast = [&](QAction *action) {
+            const QRect row = help->actionGeometry(action) & shot.rect();
+            const int background = qGray(shot.pixel(row.topLeft()));
+            int most = 0;
+            for (int y = row.top(); y <= row.bottom(); ++y) {
+                for (int x = row.left(); x <= row.right(); ++x)
+                    most = qMax(most, qAbs(qGray(shot.pixel(x, y)) - background));
+            }
+            return most;
+        };
+        const int tutorial = contrast(menu()->tutorialAction);
+        const int about = contrast(menu()->aboutAction);
+        QVERIFY2(tutorial * 4 < about * 3, qPrintable(QStringLiteral("%1 / %2").arg(tutorial).arg(about)));
     }
 
     void exitClosesTheWindow()

@@ -362,6 +362,40 @@ private slots:
             QVERIFY(rowTexts(page()->customTreeWidget).isEmpty());
         }
         QCOMPARE(prompts->textRequests.size(), answers.size());
+        // Each refused name is told to the user; a cancel is not.
+        QCOMPARE(prompts->messages.size(), answers.size() - 1);
+        QVERIFY(prompts->sawText(QStringLiteral("Could not save library item ../escaped")));
+    }
+
+    // On a first start no library folder exists yet: the first save makes it. A save that
+    // still cannot be written is told to the user, not only to the log.
+    void customSaveOnAFreshStartKeepsTheItemOrSaysWhy()
+    {
+        LibraryHeaderWidget *p = page();
+        QVERIFY(QDir(dir("savedLibraryProperties")).removeRecursively());
+        MV_DrawingItem *a = app->addRect(QRectF(0, 0, 5, 5), "Circle");
+        scene()->selectItems({a});
+        prompts->textAnswers << "MyCircle";
+        p->customTitleGB->libraryBtn->click();
+        QVERIFY(prompts->messages.isEmpty());
+        const libraryfiles::ReadResult saved =
+            libraryfiles::readCustomFile(dir("savedLibraryProperties/MyCircle.vtl"), libraryfiles::AnyKind);
+        QCOMPARE(saved.objects.size(), 1);
+        qDeleteAll(saved.objects);
+        QCOMPARE(rowTexts(p->customTreeWidget), QStringList{"MyCircle"});
+
+        // A file where the folder belongs: nothing can be written there.
+        QVERIFY(QDir(dir("savedLibraryProperties")).removeRecursively());
+        QFile blocker(dir("savedLibraryProperties"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        prompts->textAnswers << "Other";
+        p->customTitleGB->libraryBtn->click();
+        QCOMPARE(prompts->messages.size(), 1);
+        const Prompt::Message told = prompts->messages.first();
+        QCOMPARE(told.icon, QMessageBox::Warning);
+        QVERIFY2(told.text.startsWith(QStringLiteral("Could not save library item Other")), qPrintable(told.text));
+        QCOMPARE(rowTexts(p->customTreeWidget), QStringList{"MyCircle"});
     }
 
     void nothingSelectedAsksForNoName()
