@@ -621,6 +621,55 @@ private slots:
         QCOMPARE(dither()->ditheredImage, imageops::halftone(levels));
     }
 
+    // Ok places the current picture dithered with the pattern the combo shows, whichever stages
+    // the user ran: none, Preview only, or all of them at an earlier opening on another picture.
+    void okDithersTheCurrentPictureWithTheShownPattern_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QImage>("picture");
+        // Each picture differs from the ones dithered before it.
+        QTest::newRow("Ok at once") << "nothing" << gradient(120, 60).mirrored(true, false);
+        QTest::newRow("Preview, then Ok") << "preview" << gradient(140, 70).mirrored(true, false);
+        QTest::newRow("picture changed since the last opening") << "changed" << gradient(100, 50);
+    }
+    void okDithersTheCurrentPictureWithTheShownPattern()
+    {
+        QFETCH(QString, before);
+        QFETCH(QImage, picture);
+        PromptRecorder prompts;
+        if (before != "changed")
+            ditherBox()->ditherComboBox->setCurrentIndex(0);
+        MV_ImageItem *image = addImage(picture, "photo");
+        selectOnly(image);
+        if (before == "changed") {
+            openDither(prompts);
+            ditherBox()->previewBtn->click();
+            ditherBox()->ditherComboBox->setCurrentIndex(7);
+            QVERIFY(!dither()->ditheredImage.isNull());
+            closeDither();
+            frame()->imageInvertBtn->click();
+        }
+        openDither(prompts);
+        if (before == "preview")
+            ditherBox()->previewBtn->click();
+        const int pattern = ditherBox()->ditherComboBox->currentIndex();
+        const QList<QGraphicsItem *> earlier = scene()->items();
+        ditherBox()->okBtn->click();
+        QTRY_VERIFY(!dither()->isBusy());
+
+        QList<MV_ImageItem *> added;
+        for (QGraphicsItem *item : scene()->items())
+            if (item->type() == ItemType::Image && !earlier.contains(item))
+                added << static_cast<MV_ImageItem *>(item);
+        QCOMPARE(added.size(), 1);
+        MV_ImageItem *placed = added.first();
+        QCOMPARE(placed->name, QStringLiteral("Dithered : photo"));
+        const QImage resized = image->currentImage.scaled(QSize(591, 591), Qt::KeepAspectRatio, Qt::FastTransformation);
+        const QImage levels = imageops::applyLevels(resized, 1.2, 1.0, 1.2);
+        QCOMPARE(greys(placed->currentImage), greys(imageops::errorDiffusion(levels, pattern)));
+        closeDither();
+    }
+
     void widthKeepsTheProportions()
     {
         PromptRecorder prompts;
