@@ -10,10 +10,10 @@
 #include "testregistry.h"
 
 #include <QLineEdit>
-#include <QtMath>
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtMath>
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "canvas/mv_cropbox.h"
 #include "job/centralwindowcontroller.h"
 #include "leftpanel/graphicstreewidget.h"
+#include "model/itemstream.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
-#include "model/itemstream.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "promptrecorder.h"
@@ -664,7 +664,8 @@ private slots:
         QCOMPARE(added.size(), 1);
         MV_ImageItem *placed = added.first();
         QCOMPARE(placed->name, QStringLiteral("Dithered : photo"));
-        const QImage resized = image->currentImage.scaled(QSize(591, 591), Qt::KeepAspectRatio, Qt::FastTransformation);
+        const QImage resized =
+            image->currentImage.scaled(QSize(591, 591), Qt::KeepAspectRatio, Qt::FastTransformation);
         const QImage levels = imageops::applyLevels(resized, 1.2, 1.0, 1.2);
         QCOMPARE(greys(placed->currentImage), greys(imageops::errorDiffusion(levels, pattern)));
         closeDither();
