@@ -87,14 +87,16 @@ double circularRadius(const QPointF &centre, const QList<QRectF> &sourceRects)
     return radius;
 }
 
-QTransform circularPlacement(const CircularPatternSettings &s, double radius, double angle)
+QTransform circularPlacement(const CircularPatternSettings &s, double radius, double angle,
+                             const QPointF &anchor)
 {
     const double radians = angle * 0.017453292519943295;
-    QTransform placement;
-    placement.translate(s.centreX + radius * std::cos(radians), s.centreY + radius * std::sin(radians));
+    QTransform turn;
     if (s.rotateCopies)
-        placement.rotate(angle);
-    return placement;
+        turn.rotate(angle);
+    return QTransform::fromTranslate(-anchor.x(), -anchor.y()) * turn
+           * QTransform::fromTranslate(s.centreX + radius * std::cos(radians),
+                                       s.centreY + radius * std::sin(radians));
 }
 
 QString stepTextFor(const CircularPatternSettings &s)

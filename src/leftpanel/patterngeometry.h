@@ -66,9 +66,11 @@ double circularIncrement(const CircularPatternSettings &settings);
 QList<double> circularAngles(const CircularPatternSettings &settings);
 // The largest distance from the pattern centre to the centre of a source rectangle; 0 for none.
 double circularRadius(const QPointF &centre, const QList<QRectF> &sourceRects);
-// What a copy at `angle` gets in front of its own transform: the shift to its point on the
-// circle, followed by the rotation by the angle when copies are rotated.
-QTransform circularPlacement(const CircularPatternSettings &settings, double radius, double angle);
+// The scene transform that takes the sources to the copy at `angle`: their centre `anchor` (scene
+// coordinates) goes to the point at `angle` on the circle of `radius` around the pattern centre,
+// and the copy turns by the angle about that point when copies are rotated.
+QTransform circularPlacement(const CircularPatternSettings &settings, double radius, double angle,
+                             const QPointF &anchor);
 
 // The step text that matches end, start and copies: "%.2f" of (end - start) / copies, "0.00"
 // for no copies.

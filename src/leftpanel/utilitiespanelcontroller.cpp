@@ -344,11 +344,20 @@ QList<QRectF> sceneRectsOf(const QList<MV_PlotObject *> &sources)
     return rects;
 }
 
-// Where a copy of `source` placed by `placement` ends up: placement in front of the source's
-// scene transform, as for a copy given placement with combine.
+// The centre of the sources taken together, in the scene: what a circular copy puts on the circle.
+QPointF circularAnchor(const QList<QRectF> &sourceRects)
+{
+    QRectF united;
+    for (const QRectF &rect : sourceRects)
+        united = united.isNull() ? rect : united.united(rect);
+    return united.center();
+}
+
+// Where a copy of `source` placed by `placement` ends up: the source's scene transform followed
+// by the placement in the scene.
 QTransform placedTransform(const QTransform &placement, const MV_PlotObject *source)
 {
-    return placement * source->sceneTransform();
+    return source->sceneTransform() * placement;
 }
 
 } // namespace
@@ -362,12 +371,14 @@ void UtilitiesPanelController::previewCircularPattern()
         return;
     const CircularPatternSettings &s = *circularSettings;
     const QList<MV_PlotObject *> sources = selectedPlotObjects(scene);
-    const double radius = pattern::circularRadius(QPointF(s.centreX, s.centreY), sceneRectsOf(sources));
+    const QList<QRectF> rects = sceneRectsOf(sources);
+    const double radius = pattern::circularRadius(QPointF(s.centreX, s.centreY), rects);
+    const QPointF anchor = circularAnchor(rects);
     qDebug() << "end_position :: CircularPattern ::" << s.endAngle;
 
     QPainterPath outline;
     for (double angle : pattern::circularAngles(s)) {
-        const QTransform placement = pattern::circularPlacement(s, radius, angle);
+        const QTransform placement = pattern::circularPlacement(s, radius, angle, anchor);
         for (MV_PlotObject *source : sources) {
             const QTransform transform = placedTransform(placement, source);
             const QPainterPath path = source->path();
@@ -407,17 +418,20 @@ void UtilitiesPanelController::addCircularPatterns()
             sources.append(object);
     }
     scene->clearSelection();
-    const double radius = pattern::circularRadius(QPointF(s.centreX, s.centreY), sceneRectsOf(sources));
+    const QList<QRectF> rects = sceneRectsOf(sources);
+    const double radius = pattern::circularRadius(QPointF(s.centreX, s.centreY), rects);
+    const QPointF anchor = circularAnchor(rects);
     qDebug() << "end_position :: CircularPattern ::" << s.endAngle;
 
     // Exactly the positions the preview shows.
     QList<MV_PlotObject *> copies;
     for (double angle : pattern::circularAngles(s)) {
-        const QTransform placement = pattern::circularPlacement(s, radius, angle);
+        const QTransform placement = pattern::circularPlacement(s, radius, angle, anchor);
         const QList<MV_PlotObject *> placed = clonePlotObjects(graphicsItemsOf(sources));
         for (MV_PlotObject *copy : placed) {
-            copy->setTransform(placement, true);
-            qDebug() << placement.dx() << placement.dy();
+            // A copy starts at its source's scene transform, at the top level.
+            copy->setTransform(copy->transform() * placement);
+            qDebug() << placement.map(anchor);
         }
         copies += placed;
     }

@@ -14,6 +14,8 @@ public:
     explicit MV_ImageItem(QGraphicsItem *parent = nullptr);
 
     QImage sourceImage;
+    // The displayed image; its offset is where its first pixel lies in the source image (Crop and
+    // Trim keep a part of it).
     QImage currentImage;
     QImage previewImage;
     QGraphicsPixmapItem *pixmapItem = nullptr;

@@ -163,6 +163,9 @@ void ImageDitherPanelController::onDitherPerform()
         ditheredImage = QImage();
         return;
     }
+    // Levels and pattern of an earlier rendering do not belong to this one.
+    levelsImage = QImage();
+    ditheredImage = QImage();
     QGraphicsScene *preview = imageToolsTopFrame->imageDitherGroupBox->previewScene;
     for (QGraphicsItem *item : selected) {
         if (item->type() == ItemType::Image || item->type() == ItemType::Drawing || item->type() == ItemType::Text
@@ -213,6 +216,8 @@ void ImageDitherPanelController::resizeDitherImage()
         [source, target] { return source.scaled(target, Qt::KeepAspectRatio, Qt::FastTransformation); },
         [this](const QImage &scaled) {
             resizedImage = scaled.convertToFormat(QImage::Format_Grayscale8);
+            levelsImage = QImage();
+            ditheredImage = QImage();
             showPreview(scaled);
         });
 }
@@ -230,6 +235,11 @@ void ImageDitherPanelController::ditherImageWidthChanged()
 
 void ImageDitherPanelController::previewDithering()
 {
+    makeLevels({});
+}
+
+void ImageDitherPanelController::makeLevels(std::function<void()> then)
+{
     ImageDitherGroupBox *box = imageToolsTopFrame->imageDitherGroupBox;
     const double black = fieldNumber(box->blackLevelLE);
     const double gamma = fieldNumber(box->gammaLevelLE);
@@ -240,18 +250,29 @@ void ImageDitherPanelController::previewDithering()
     runStage(
         qint64(resized.width()) * resized.height(),
         [resized, white, gamma, black] { return applyLevels(resized, white / 100, gamma, black / 100); },
-        [this](const QImage &levels) {
+        [this, then](const QImage &levels) {
             levelsImage = levels;
+            ditheredImage = QImage();
             showPreview(levelsImage);
+            if (then)
+                then();
         });
 }
 
 void ImageDitherPanelController::perfomDithering(int index)
 {
+    makeDithered(index, {});
+}
+
+void ImageDitherPanelController::makeDithered(int index, std::function<void()> then)
+{
     qDebug() << "dither :" << index;
     clearPreview();
-    if (levelsImage.isNull())
+    if (levelsImage.isNull()) {
+        if (then)
+            then();
         return;
+    }
     const QImage levels = levelsImage;
     runStage(
         qint64(levels.width()) * levels.height(),
@@ -262,11 +283,13 @@ void ImageDitherPanelController::perfomDithering(int index)
                 return imageops::halftone(levels);
             return levels.copy();
         },
-        [this, index](const QImage &dithered) {
+        [this, index, then](const QImage &dithered) {
             if (index < 0 || index > 9)
                 qDebug() << "default";
             ditheredImage = dithered;
             showPreview(ditheredImage);
+            if (then)
+                then();
         });
 }
 
@@ -278,6 +301,24 @@ void ImageDitherPanelController::halftoneDitherFun()
 }
 
 void ImageDitherPanelController::ditherImageToScene()
+{
+    if (busy)
+        return;
+    // Ok places the picture of the current rendering with the pattern shown: the stages not run
+    // since the last resize (levels, pattern) run now.
+    if (!ditheredImage.isNull() || resizedImage.isNull()) {
+        placeDithered();
+        return;
+    }
+    const int index = imageToolsTopFrame->imageDitherGroupBox->ditherComboBox->currentIndex();
+    auto dither = [this, index] { makeDithered(index, [this] { placeDithered(); }); };
+    if (levelsImage.isNull())
+        makeLevels(dither);
+    else
+        dither();
+}
+
+void ImageDitherPanelController::placeDithered()
 {
     MV_QGraphicsScene *scene = topPanelController->imagePanelController->currentScene();
     if (!scene)

@@ -58,6 +58,12 @@ private:
     // Runs work on an image of the given size, at once or in a thread, then done with its result
     // in the GUI thread.
     void runStage(qint64 pixels, std::function<QImage()> work, std::function<void(const QImage &)> done);
+    // The levels image from the resized image and the level fields, then `then`.
+    void makeLevels(std::function<void()> then);
+    // The dithered image from the levels image with pattern `index`, then `then`.
+    void makeDithered(int index, std::function<void()> then);
+    // Adds the dithered image to the current document as a new image object.
+    void placeDithered();
     void clearPreview();
     void showPreview(const QImage &image);
     void fitPreviewScene();

@@ -65,6 +65,7 @@ QImage mapGrey(const QImage &image, const GreyTable &table)
         for (int x = 0; x < grey.width(); ++x)
             to[x] = table[in[x]];
     }
+    out.setOffset(grey.offset());
     return out;
 }
 

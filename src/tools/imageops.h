@@ -20,7 +20,7 @@ enum class Adjustment { Threshold, Brightness, Contrast, Gain };
 // else 0; brightness p + v; contrast (p - 128) F + 128 with F = 259 (v + 255) / (255 (259 - v)),
 // truncated; gain p v; each clamped to 0..255.
 GreyTable adjustmentTable(Adjustment adjustment, int v);
-// A new Grayscale8 image of the same size with every pixel mapped through the table.
+// A new Grayscale8 image of the same size and offset with every pixel mapped through the table.
 QImage mapGrey(const QImage &image, const GreyTable &table);
 
 // Smallest rectangle holding every content pixel (11 R + 16 G + 5 B below 7680: for grey,

@@ -44,6 +44,28 @@ void showDisplayedImage(MV_ImageItem *image)
     image->updateThumbnails();
 }
 
+// Keeps only `part` of the displayed image, where it was: the object moves by the part's corner
+// in its own coordinates (rotation and scale included). The displayed image's offset records
+// where its first pixel lies in the source image, so that Restore puts the source back in place.
+void keepPart(MV_ImageItem *image, const QRect &part)
+{
+    QImage kept = image->currentImage.copy(part);
+    kept.setOffset(image->currentImage.offset() + part.topLeft());
+    image->currentImage = kept;
+    image->setTransform(QTransform::fromTranslate(part.x(), part.y()) * image->transform());
+    showDisplayedImage(image);
+}
+
+// The displayed image becomes the source image in grey, over the pixels it came from.
+void restoreSource(MV_ImageItem *image)
+{
+    const QPoint shift = image->currentImage.offset() - image->sourceImage.offset();
+    image->currentImage = image->sourceImage.convertToFormat(QImage::Format_Grayscale8);
+    image->currentImage.setOffset(image->sourceImage.offset());
+    image->setTransform(QTransform::fromTranslate(-shift.x(), -shift.y()) * image->transform());
+    showDisplayedImage(image);
+}
+
 } // namespace
 
 ImagePanelController::ImagePanelController(TopPanelController *parent, ImageToolsTopFrame *frame,
@@ -106,16 +128,15 @@ void ImagePanelController::performImageAction()
     for (MV_ImageItem *image : selectedImages(scene)) {
         if (invert) {
             image->currentImage.invertPixels(QImage::InvertRgb);
+            showDisplayedImage(image);
         } else if (trim) {
             // An image without content is left as it is.
             const QRect content = imageops::contentRect(image->currentImage);
-            if (content.isNull())
-                continue;
-            image->currentImage = image->currentImage.copy(content);
+            if (!content.isNull())
+                keepPart(image, content);
         } else {
-            image->currentImage = image->sourceImage.convertToFormat(QImage::Format_Grayscale8);
+            restoreSource(image);
         }
-        showDisplayedImage(image);
     }
     if (trim || restore)
         scene->refreshSelection();
@@ -243,8 +264,7 @@ void ImagePanelController::applyFrame(MV_QGraphicsScene *scene, bool erase)
                 imageops::eraseRect(image->currentImage, target);
                 showDisplayedImage(image);
             } else {
-                image->currentImage = image->currentImage.copy(target);
-                showDisplayedImage(image);
+                keepPart(image, target);
                 scene->refreshSelection();
             }
         }

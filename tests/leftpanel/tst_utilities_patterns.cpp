@@ -13,6 +13,7 @@
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtMath>
 
 namespace {
 
@@ -270,21 +271,66 @@ private slots:
         settings.centreX = 5;
         settings.centreY = -5;
         settings.rotateCopies = rotate;
-        const double radius = pattern::circularRadius(
-            QPointF(5, -5), {order.at(0)->sceneBoundingRect(), order.at(1)->sceneBoundingRect()});
+        const QRectF first = order.at(0)->sceneBoundingRect();
+        const QRectF second = order.at(1)->sceneBoundingRect();
+        const double radius = pattern::circularRadius(QPointF(5, -5), {first, second});
+        const QPointF anchor = first.united(second).center();
         QList<QPolygonF> committed;
         for (int i = 0; i < copiesMade.size(); ++i) {
             MV_PlotObject *copy = copiesMade.at(i);
             auto *source = static_cast<MV_PlotObject *>(order.at(i % 2)->toGraphicsObject());
             QCOMPARE(copy->name, source->name + "-Copy");
             const QTransform expected =
-                pattern::circularPlacement(settings, radius, angles.at(i / 2)) * source->sceneTransform();
+                source->sceneTransform() * pattern::circularPlacement(settings, radius, angles.at(i / 2), anchor);
             QVERIFY2(qFuzzyCompare(copy->sceneTransform(), expected), qPrintable(QString::number(i)));
             committed += getPolygonsFromPathUnrefined(copy->sceneTransform().map(copy->path()), 0);
         }
         QCOMPARE(shown.size(), committed.size());
         for (int i = 0; i < shown.size(); ++i)
             QVERIFY2(near(shown.at(i).boundingRect(), committed.at(i).boundingRect()), qPrintable(QString::number(i)));
+    }
+
+    // A square drawn from its own corner, as every drawn shape is: the preview and the copies
+    // lie on the circle around the typed centre, in scene millimetres, whether they turn or not.
+    void circularCopiesSurroundTheTypedCentre_data()
+    {
+        QTest::addColumn<bool>("rotate");
+        QTest::newRow("copies keep their direction") << false;
+        QTest::newRow("copies turn") << true;
+    }
+    void circularCopiesSurroundTheTypedCentre()
+    {
+        QFETCH(bool, rotate);
+        MV_DrawingItem *square = f->addRect(QRectF(0, 0, 42, 42), "square");
+        square->setTransform(QTransform::fromTranslate(296.6, 294));
+        f->select({square});
+        f->page()->circularPatternBtn->click();
+        CircularGroupBox *box = f->circular();
+        box->rotateObject->setChecked(rotate);
+        box->centerXEdit->setText("200");
+        box->centerYEdit->setText("300");
+        box->copiesTxt->setCurrentText("5");
+        box->endPositionTxt->setCurrentText("360");
+        QVERIFY(f->controller()->circularPreviewItem);
+        const QList<QPolygonF> shown = f->controller()->circularPreviewItem->path().toSubpathPolygons();
+        box->okBtn->click();
+        const QList<MV_PlotObject *> copies = topLevelObjects().mid(1);
+        QCOMPARE(copies.size(), 5);
+        QCOMPARE(shown.size(), 5);
+
+        const QPointF centre(200, 300);
+        const double radius = QLineF(centre, QPointF(317.6, 315)).length();
+        for (int k = 0; k < 5; ++k) {
+            const double radians = qDegreesToRadians(72.0 * k);
+            const QPointF expected = centre + radius * QPointF(std::cos(radians), std::sin(radians));
+            const QRectF copy = copies.at(k)->sceneBoundingRect();
+            for (const QPointF &at : {copy.center(), shown.at(k).boundingRect().center()})
+                QVERIFY2(QLineF(at, expected).length() < 1e-6,
+                         qPrintable(QStringLiteral("copy %1 at %2,%3, not %4,%5")
+                                        .arg(k).arg(at.x()).arg(at.y()).arg(expected.x()).arg(expected.y())));
+            if (!rotate)
+                QVERIFY(near(copy, QRectF(expected - QPointF(21, 21), QSizeF(42, 42))));
+        }
     }
 
     // Copies 0: the coupling writes step "0.00" and end "360"; "OK" changes nothing at all.

@@ -8,6 +8,7 @@
 #include "canvas/mv_cropbox.h"
 #include "job/centralwindowcontroller.h"
 #include "leftpanel/graphicstreewidget.h"
+#include "model/itemstream.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
@@ -348,6 +349,71 @@ private slots:
         QVERIFY(frames().isEmpty());
     }
 
+    // Crop and Trim leave the kept pixels where they lay on the bed, for a moved, scaled and
+    // rotated picture too; Restore, also after saving and reading, puts the whole picture back.
+    void keptPixelsStayInPlace_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<double>("angle");
+        QTest::newRow("crop") << "crop" << 0.0;
+        QTest::newRow("crop, rotated") << "crop" << 30.0;
+        QTest::newRow("trim") << "trim" << 0.0;
+        QTest::newRow("trim, rotated") << "trim" << -75.0;
+    }
+    void keptPixelsStayInPlace()
+    {
+        QFETCH(QString, tool);
+        QFETCH(double, angle);
+        // A white picture with one black block from pixel (12, 6) to (27, 13).
+        QImage picture(40, 20, QImage::Format_Grayscale8);
+        picture.fill(255);
+        QPainter(&picture).fillRect(QRect(12, 6, 16, 8), Qt::black);
+        QTransform place = QTransform::fromTranslate(10, 10);
+        place.rotate(angle);
+        place.scale(0.5, 0.5);
+        MV_ImageItem *image = addImage(picture, "I", place);
+        selectOnly(image);
+        const QPointF blockCorner = image->mapToScene(QPointF(12, 6));
+        const QRectF blockBounds = image->mapRectToScene(QRectF(12, 6, 16, 8));
+        if (tool == "crop") {
+            frame()->imageCropBtn->click();
+            // The frame's scene bounds, mapped back into the picture, hold the block and no
+            // more when the picture is not rotated; rotated, they hold more of it.
+            placeFrame(scene()->cropBox, blockBounds);
+            frame()->imageCropBtn->click();
+        } else {
+            imageMenu()->imageTrimAction->trigger();
+            QCOMPARE(image->currentImage.size(), QSize(16, 8));
+        }
+        // The block is whole in what was kept, and its first pixel lies where it lay.
+        const QRect block = imageops::contentRect(image->currentImage);
+        QCOMPARE(block.size(), QSize(16, 8));
+        const QPointF now = image->mapToScene(block.topLeft());
+        QVERIFY2(QLineF(now, blockCorner).length() < 1e-6,
+                 qPrintable(QStringLiteral("%1,%2 moved to %3,%4")
+                                .arg(blockCorner.x()).arg(blockCorner.y()).arg(now.x()).arg(now.y())));
+        QCOMPARE(scene()->selectionBox->sceneBoundingRect().center(), image->sceneBoundingRect().center());
+
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            writeItemRecord(out, image);
+        }
+        QDataStream in(bytes);
+        qint32 typeId = 0;
+        in >> typeId;
+        std::unique_ptr<MV_PlotObject> read(readItemRecord(in, typeId));
+        QVERIFY(read && read->type() == ItemType::Image);
+        auto *reread = static_cast<MV_ImageItem *>(read.release());
+        scene()->addPlotObject(reread);
+        for (MV_ImageItem *restored : {image, reread}) {
+            selectOnly(restored);
+            imageMenu()->imageRestoreAction->trigger();
+            QCOMPARE(restored->currentImage.size(), picture.size());
+            QVERIFY(qFuzzyCompare(restored->transform(), place));
+        }
+    }
+
     void eraseWhitensTheFramedPixelsInsideTheImage()
     {
         const QImage picture = gradient(40, 20);
@@ -553,6 +619,56 @@ private slots:
         ditherBox()->ditherComboBox->setCurrentIndex(9);
         QCOMPARE(dither()->ditheredImage.format(), QImage::Format_Mono);
         QCOMPARE(dither()->ditheredImage, imageops::halftone(levels));
+    }
+
+    // Ok places the current picture dithered with the pattern the combo shows, whichever stages
+    // the user ran: none, Preview only, or all of them at an earlier opening on another picture.
+    void okDithersTheCurrentPictureWithTheShownPattern_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QImage>("picture");
+        // Each picture differs from the ones dithered before it.
+        QTest::newRow("Ok at once") << "nothing" << gradient(120, 60).mirrored(true, false);
+        QTest::newRow("Preview, then Ok") << "preview" << gradient(140, 70).mirrored(true, false);
+        QTest::newRow("picture changed since the last opening") << "changed" << gradient(100, 50);
+    }
+    void okDithersTheCurrentPictureWithTheShownPattern()
+    {
+        QFETCH(QString, before);
+        QFETCH(QImage, picture);
+        PromptRecorder prompts;
+        if (before != "changed")
+            ditherBox()->ditherComboBox->setCurrentIndex(0);
+        MV_ImageItem *image = addImage(picture, "photo");
+        selectOnly(image);
+        if (before == "changed") {
+            openDither(prompts);
+            ditherBox()->previewBtn->click();
+            ditherBox()->ditherComboBox->setCurrentIndex(7);
+            QVERIFY(!dither()->ditheredImage.isNull());
+            closeDither();
+            frame()->imageInvertBtn->click();
+        }
+        openDither(prompts);
+        if (before == "preview")
+            ditherBox()->previewBtn->click();
+        const int pattern = ditherBox()->ditherComboBox->currentIndex();
+        const QList<QGraphicsItem *> earlier = scene()->items();
+        ditherBox()->okBtn->click();
+        QTRY_VERIFY(!dither()->isBusy());
+
+        QList<MV_ImageItem *> added;
+        for (QGraphicsItem *item : scene()->items())
+            if (item->type() == ItemType::Image && !earlier.contains(item))
+                added << static_cast<MV_ImageItem *>(item);
+        QCOMPARE(added.size(), 1);
+        MV_ImageItem *placed = added.first();
+        QCOMPARE(placed->name, QStringLiteral("Dithered : photo"));
+        const QImage resized =
+            image->currentImage.scaled(QSize(591, 591), Qt::KeepAspectRatio, Qt::FastTransformation);
+        const QImage levels = imageops::applyLevels(resized, 1.2, 1.0, 1.2);
+        QCOMPARE(greys(placed->currentImage), greys(imageops::errorDiffusion(levels, pattern)));
+        closeDither();
     }
 
     void widthKeepsTheProportions()
