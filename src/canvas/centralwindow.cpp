@@ -247,7 +247,9 @@ void CentralWindow::createOverlayWidgets()
     grid->setContentsMargins(40, 40, 30, 30);
     grid->addWidget(viewUtilitiesWidget, 0, 0, Qt::AlignTop | Qt::AlignLeft);
     grid->addWidget(selectionPropertyWidget, 0, 2, Qt::AlignTop | Qt::AlignRight);
-    grid->addWidget(selectionUtilitiesWidget, 1, 0, Qt::AlignVCenter | Qt::AlignLeft);
+    // The left edge's buttons span the whole height, so they take no height from the right-hand
+    // column, where the selection box and the machine panel need all of it.
+    grid->addWidget(selectionUtilitiesWidget, 0, 0, 3, 1, Qt::AlignVCenter | Qt::AlignLeft);
     grid->addWidget(pathPlanningWidget, 2, 0, Qt::AlignBottom | Qt::AlignLeft);
     grid->addWidget(machineRunWidget, 2, 1, Qt::AlignBottom | Qt::AlignHCenter);
     grid->addWidget(progressBarWidget, 2, 1, Qt::AlignBottom | Qt::AlignHCenter);
