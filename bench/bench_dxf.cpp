@@ -1,6 +1,7 @@
 // DXF import of a generated drawing of 100,000 LINEs and 5,000 ARCs, next to
 // ezdxf reading the same file (through python3, skipped when it is missing).
 #include "io/dxfreader.h"
+#include "dxfpairs.h"
 
 #include <QByteArray>
 #include <QGuiApplication>
@@ -14,16 +15,6 @@
 #include <cstdio>
 
 namespace {
-
-void pair(QByteArray &out, int code, const QByteArray &value)
-{
-    out += QByteArray::number(code) + '\n' + value + '\n';
-}
-
-void pair(QByteArray &out, int code, double value)
-{
-    pair(out, code, QByteArray::number(value, 'g', 12));
-}
 
 // 25,000 squares of four LINEs (each square's sides out of order, one reversed)
 // on a grid, and 5,000 half-circle ARCs; millimetres with extents.

@@ -15,6 +15,7 @@
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "promptrecorder.h"
+#include "dxfpairs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -193,16 +194,6 @@ void svgImport(int pathCount)
 }
 
 // --- DXF ---------------------------------------------------------------------------
-
-void pair(QByteArray &out, int code, const QByteArray &value)
-{
-    out += QByteArray::number(code) + '\n' + value + '\n';
-}
-
-void pair(QByteArray &out, int code, double value)
-{
-    pair(out, code, QByteArray::number(value, 'g', 12));
-}
 
 QByteArray dxfHeader()
 {
