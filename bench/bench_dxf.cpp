@@ -25,17 +25,7 @@ QByteArray generatedDrawing()
     const int squares = 25000, arcs = 5000, perRow = 200;
     const double pitch = 10.0, side = 6.0;
     const double width = perRow * pitch, height = (squares / perRow + arcs / perRow + 2) * pitch;
-    pair(out, 0, "SECTION");
-    pair(out, 2, "HEADER");
-    pair(out, 9, "$INSUNITS");
-    pair(out, 70, "4");
-    pair(out, 9, "$EXTMIN");
-    pair(out, 10, 0.0);
-    pair(out, 20, 0.0);
-    pair(out, 9, "$EXTMAX");
-    pair(out, 10, width);
-    pair(out, 20, height);
-    pair(out, 0, "ENDSEC");
+    dxfHeaderSection(out, width, height);
     pair(out, 0, "SECTION");
     pair(out, 2, "ENTITIES");
     auto line = [&out](double x1, double y1, double x2, double y2) {

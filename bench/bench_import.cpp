@@ -198,17 +198,7 @@ void svgImport(int pathCount)
 QByteArray dxfHeader()
 {
     QByteArray out;
-    pair(out, 0, "SECTION");
-    pair(out, 2, "HEADER");
-    pair(out, 9, "$INSUNITS");
-    pair(out, 70, "4");
-    pair(out, 9, "$EXTMIN");
-    pair(out, 10, 0.0);
-    pair(out, 20, 0.0);
-    pair(out, 9, "$EXTMAX");
-    pair(out, 10, 1000.0);
-    pair(out, 20, 1000.0);
-    pair(out, 0, "ENDSEC");
+    dxfHeaderSection(out, 1000.0, 1000.0);
     return out;
 }
 
