@@ -18,25 +18,6 @@
 #include <functional>
 #include <optional>
 
-// ---- row ------------------------------------------------------------------------------
-
-MV_TreeItem::MV_TreeItem(MV_PlotObject *object)
-    : QTreeWidgetItem(QTreeWidgetItem::Type), plotObject(object)
-{
-}
-
-MV_TreeItem::~MV_TreeItem()
-{
-    if (plotObject && plotObject->treeItem == this)
-        plotObject->treeItem = nullptr;
-}
-
-void MV_TreeItem::updateRow()
-{
-    if (QTreeWidget *tree = treeWidget())
-        tree->viewport()->update(tree->visualItemRect(this));
-}
-
 // ---- delegate -------------------------------------------------------------------------
 
 namespace {
@@ -285,8 +266,9 @@ QItemSelection rowsWhere(const QTreeWidget *tree, const std::function<bool(QTree
 } // namespace
 
 GraphicsTreeWidget::GraphicsTreeWidget(MV_QGraphicsScene *scene, QWidget *parent)
-    : QTreeWidget(parent), scene(scene)
+    : LayersTree(parent)
 {
+    this->scene = scene;
     syncFromScene = true;
     delegate = new TreeItemDelegate(this);
     setColumnCount(1);

@@ -1,12 +1,10 @@
 #include "model/mv_qgraphicsscene.h"
 
-#include "canvas/mv_selectionbox.h"
-#include "canvas/sketcher.h"
-#include "leftpanel/graphicstreewidget.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_textitem.h"
+#include "model/mv_treeitem.h"
 #include "model/undocommands.h"
 
 #include <QDebug>
@@ -68,9 +66,6 @@ MV_QGraphicsScene::MV_QGraphicsScene(const QRectF &sceneRect, QObject *parent)
     : QGraphicsScene(sceneRect, parent)
 {
     undoStack = new QUndoStack(this);
-    selectionBox = new MV_SelectionBox(QPolygonF());
-    addItem(selectionBox);
-    sketcher = new Sketcher(this);
     bedFillColor = QColor(12, 12, 13);
     bedBorderColor = QColor(150, 130, 110);
 
@@ -82,8 +77,6 @@ MV_QGraphicsScene::MV_QGraphicsScene(const QRectF &sceneRect, QObject *parent)
 
     connect(this, &QGraphicsScene::selectionChanged, this, &MV_QGraphicsScene::updateSelectedItems,
             Qt::UniqueConnection);
-    connect(selectionBox, QOverload<bool>::of(&MV_SelectionBox::selectionBoxTransformed), this,
-            &MV_QGraphicsScene::onSelectionBoxTransformed);
 }
 
 MV_QGraphicsScene::~MV_QGraphicsScene()
@@ -92,13 +85,29 @@ MV_QGraphicsScene::~MV_QGraphicsScene()
     // frees the objects that only its commands still hold.
     QObject::disconnect(this, &QGraphicsScene::selectionChanged, this,
                         &MV_QGraphicsScene::updateSelectedItems);
-    if (layersTree)
-        layersTree->scene = nullptr;
+    if (LayersTree *tree = layersTree.part())
+        tree->scene = nullptr;
     clear();
-    selectionBox = nullptr;
     bedRectItem = nullptr;
     delete undoStack;
     undoStack = nullptr;
+}
+
+void MV_QGraphicsScene::setSelectionFrame(SelectionFrame *frame)
+{
+    selectionBox = frame;
+    if (!frame)
+        return;
+    addItem(frame);
+    connect(frame, QOverload<bool>::of(&SelectionFrame::selectionBoxTransformed), this,
+            &MV_QGraphicsScene::onSelectionBoxTransformed);
+}
+
+void MV_QGraphicsScene::setSketchTool(SketchTool *tool)
+{
+    sketcher = tool;
+    if (tool)
+        tool->setParent(this);
 }
 
 QRectF MV_QGraphicsScene::machineWorkArea(int model)
@@ -150,17 +159,20 @@ void MV_QGraphicsScene::applyBedStyle()
 
 void MV_QGraphicsScene::mirrorSelectionToTree()
 {
-    if (layersTree && layersTree->syncFromScene)
-        layersTree->updateSelectionFromScene();
+    LayersTree *tree = layersTree.part();
+    if (tree && tree->syncFromScene)
+        tree->updateSelectionFromScene();
 }
 
 void MV_QGraphicsScene::updateSelectedItems()
 {
     qDebug() << "MV_QGraphicsScene::updateSelectedItems";
     selectionList = selectedItems();
+    SelectionFrame *frame = selectionBox.part();
     if (selectionList.isEmpty()) {
         selectionOrder.clear();
-        selectionBox->hideBox();
+        if (frame)
+            frame->hideBox();
         mirrorSelectionToTree();
         selectionProperties = SelectionProperties();
         emit selectionPropertiesChanged();
@@ -169,12 +181,15 @@ void MV_QGraphicsScene::updateSelectedItems()
     MV_PlotObject *single = selectionList.size() == 1 ? plotObjectOf(selectionList.first()) : nullptr;
     if (single && QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier)) {
         const QTransform t = single->sceneTransform();
-        selectionBox->fitToPolygon(QPolygonF(single->boundingRect()));
-        selectionBox->setTransform(t);
-        selectionBox->startTransform = selectionBox->sceneTransform();
+        if (frame) {
+            frame->fitToPolygon(QPolygonF(single->boundingRect()));
+            frame->setTransform(t);
+            frame->startTransform = frame->sceneTransform();
+        }
         single->baseTransform = QTransform();
     } else {
-        selectionBox->fitToPolygon(QPolygonF(unitedSceneBoundingRect(selectionList)));
+        if (frame)
+            frame->fitToPolygon(QPolygonF(unitedSceneBoundingRect(selectionList)));
         for (QGraphicsItem *item : qAsConst(selectionList)) {
             if (MV_PlotObject *object = plotObjectOf(item))
                 object->baseTransform = object->sceneTransform();
@@ -294,9 +309,10 @@ void MV_QGraphicsScene::alignSelectedItems(Qt::Alignment alignmentFlags)
         if (entry && entry->isSelected())
             order.append(entry);
     }
-    const QTransform boxTransform = selectionBox->startTransform;
-    const QRectF reference = order.size() < 2 ? selectionBox->sceneBoundingRect()
-                                              : order.last()->sceneBoundingRect();
+    const QTransform boxTransform = frameStartTransform();
+    const QRectF reference = order.size() >= 2 ? order.last()->sceneBoundingRect()
+                             : selectionBox.part() ? selectionBox.part()->sceneBoundingRect()
+                                                   : unitedSceneBoundingRect(items);
     {
         SelectionRebuildBlocker blocker(this);
         clearSelection();
@@ -352,7 +368,7 @@ void MV_QGraphicsScene::distributeSelectedItems()
     const QList<QPointF> shifts = distributionShifts(rects);
     if (std::all_of(shifts.cbegin(), shifts.cend(), [](const QPointF &shift) { return shift.isNull(); }))
         return;
-    const QTransform boxTransform = selectionBox->startTransform;
+    const QTransform boxTransform = frameStartTransform();
     {
         SelectionRebuildBlocker blocker(this);
         clearSelection();
@@ -372,8 +388,14 @@ void MV_QGraphicsScene::distributeSelectedItems()
 void MV_QGraphicsScene::onSelectionBoxTransformed(bool mergeUndoCommand)
 {
     Q_UNUSED(mergeUndoCommand)
-    undoStack->push(new TransformCommand(this, selectionList, selectionBox->startTransform,
-                                         selectionBox->sceneTransform()));
+    if (SelectionFrame *frame = selectionBox.part())
+        undoStack->push(new TransformCommand(this, selectionList, frame->startTransform, frame->sceneTransform()));
+}
+
+QTransform MV_QGraphicsScene::frameStartTransform() const
+{
+    const SelectionFrame *frame = selectionBox.part();
+    return frame ? frame->startTransform : QTransform();
 }
 
 // ---- editing --------------------------------------------------------------------
@@ -480,13 +502,14 @@ void MV_QGraphicsScene::insertPlotObject(MV_PlotObject *object)
     if (object->scene() != this)
         addItem(object);
     qreal z = m_topLevelObjects;
-    if (layersTree && object->treeItem) {
+    LayersTree *tree = layersTree.part();
+    if (tree && object->treeItem) {
         MV_TreeItem *row = object->treeItem;
         if (!row->treeWidget() && !row->parent()) {
-            layersTree->addTopLevelItem(row);
-            z = layersTree->topLevelItemCount() - 1;
-        } else if (row->treeWidget() == layersTree && !row->parent()) {
-            z = layersTree->indexOfTopLevelItem(row);
+            tree->addTopLevelItem(row);
+            z = tree->topLevelItemCount() - 1;
+        } else if (row->treeWidget() == tree && !row->parent()) {
+            z = tree->indexOfTopLevelItem(row);
         }
     }
     ++m_topLevelObjects;
@@ -499,24 +522,24 @@ void MV_QGraphicsScene::removePlotObjects(const QList<MV_PlotObject *> &objects)
     bool selectionChanges = false;
     {
         SelectionRebuildBlocker blocker(this);
-        if (layersTree) {
+        if (LayersTree *tree = layersTree.part()) {
             // The scene rebuilds its selection itself; the tree must not push its
             // own back while rows leave it.
-            const QSignalBlocker treeSignals(layersTree.data());
-            const bool updates = layersTree->updatesEnabled();
-            layersTree->setUpdatesEnabled(false);
+            const QSignalBlocker treeSignals(tree);
+            const bool updates = tree->updatesEnabled();
+            tree->setUpdatesEnabled(false);
             QSet<QTreeWidgetItem *> topLevelRows;
             for (MV_PlotObject *object : objects) {
                 MV_TreeItem *row = object->treeItem;
-                if (!row || row->treeWidget() != layersTree)
+                if (!row || row->treeWidget() != tree)
                     continue;
                 if (QTreeWidgetItem *parentRow = row->parent())
                     parentRow->removeChild(row);
                 else
                     topLevelRows.insert(row);
             }
-            layersTree->takeTopLevelRows(topLevelRows);
-            layersTree->setUpdatesEnabled(updates);
+            tree->takeTopLevelRows(topLevelRows);
+            tree->setUpdatesEnabled(updates);
         }
         for (MV_PlotObject *object : objects) {
             if (object->scene() != this)
@@ -544,7 +567,8 @@ void MV_QGraphicsScene::removePlotObject(MV_PlotObject *object)
 
 void MV_QGraphicsScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
-    switch (sketcher->mode) {
+    SketchTool *tool = sketcher.part();
+    switch (tool ? tool->mode : SketchSelect) {
     case SketchSelect:
         QGraphicsScene::mousePressEvent(event);
         break;
@@ -552,25 +576,26 @@ void MV_QGraphicsScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
         QTransform at;
         at.translate(event->scenePos().x(), event->scenePos().y());
         addTextItem(QStringLiteral("Edit"), QStringLiteral("Text"), at);
-        emit sketcher->sketchAdded();
+        emit tool->sketchAdded();
         break;
     }
     default:
-        sketcher->mousePressEvent(event);
+        tool->mousePressEvent(event);
         break;
     }
 }
 
 void MV_QGraphicsScene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 {
-    switch (sketcher->mode) {
+    SketchTool *tool = sketcher.part();
+    switch (tool ? tool->mode : SketchSelect) {
     case SketchSelect:
         QGraphicsScene::mouseMoveEvent(event);
         break;
     case SketchText:
         break;
     default:
-        sketcher->mouseMoveEvent(event);
+        tool->mouseMoveEvent(event);
         break;
     }
 }
@@ -585,8 +610,9 @@ void MV_QGraphicsScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
 {
     QGraphicsItem *top = itemAt(event->scenePos(), QTransform());
     MV_TextItem *text = nullptr;
-    if (top && top->type() == ItemType::SelectionBox) {
-        MV_PlotObject *framed = selectionBox->singleItem;
+    SelectionFrame *frame = selectionBox.part();
+    if (top && top->type() == ItemType::SelectionBox && frame) {
+        MV_PlotObject *framed = frame->singleItem;
         if (selectionList.size() == 1 && framed && framed->type() == ItemType::Text)
             text = static_cast<MV_TextItem *>(framed);
         else
@@ -598,7 +624,8 @@ void MV_QGraphicsScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
         QGraphicsScene::mouseDoubleClickEvent(event);
         return;
     }
-    selectionBox->hideBox();
+    if (frame)
+        frame->hideBox();
     text->mouseDoubleClickEvent(event);
     event->accept();
 }

@@ -3,7 +3,7 @@
 #include "tools/toolpanelcontrollers.h"
 
 #include "app/mainwindowcontroller.h"
-#include "job/centralwindowcontroller.h"
+#include "controller/centralwindowcontroller.h"
 #include "job/pathflattening.h"
 #include "model/itemfactory.h"
 #include "model/itemtypes.h"
