@@ -113,7 +113,7 @@ void reportNothing(QWidget *parent, const JobKind &kind, const QList<MV_PlotObje
         text += QStringLiteral("\n\n") + reason;
     if (!texts.isEmpty())
         text += QStringLiteral("\n\n")
-            + leftOutParagraph(tr("It leaves out these text objects; text is not engraved as text:"), texts);
+            + leftOutParagraph(tr("Text is not engraved as text, so these text objects are left out:"), texts);
     Prompt::show(parent, plainMessage(QMessageBox::Information, kind.nothingTitle, text));
 }
 
