@@ -28,10 +28,10 @@ public:
     ClipperLib::Paths toPaths(const QList<QPolygonF> &polygons) const;
     QList<QPolygonF> toPolygons(const ClipperLib::Paths &paths) const;
 
-    // Nonzero union of the polygons whose mean point lies inside no other polygon, each turned
-    // to run one way first, followed by those others unchanged: a shape drawn inside another is
-    // carried through as a hole.
-    QList<QPolygonF> unitePolygons(const QList<QPolygonF> &polygons) const;
+    // The union of the objects, each given by its polygons and filling what they cover an odd
+    // number of times: outer contours and the holes that no object covers, whatever the
+    // directions of the polygons and however they overlap.
+    QList<QPolygonF> unitePolygons(const QList<QList<QPolygonF>> &objects) const;
     // Outer contours (non-negative orientation) of the even-odd union.
     QList<QPolygonF> outerBoundary(const QList<QPolygonF> &polygons) const;
     // Closed-polygon offset by delta millimetres; joinType is a ClipperLib::JoinType (0 square,
