@@ -170,8 +170,17 @@ QList<QPolygonF> PolygonClipper::offsetPolygons(const QList<QPolygonF> &polygons
 
 QList<QPolygonF> PolygonClipper::unionClosedPolygons(const QList<QPolygonF> &polygons, bool strict) const
 {
+    // Points that cannot be worked on are dropped from every polygon first: the open ones pass
+    // through unchanged and would otherwise carry them into the result.
+    QList<QPolygonF> kept;
+    kept.reserve(polygons.size());
+    for (const QPolygonF &polygon : polygons) {
+        const QPolygonF finite = withoutUnrepresentablePoints(polygon);
+        if (!finite.isEmpty() || polygon.isEmpty())
+            kept.append(finite);
+    }
     QList<QPolygonF> closed, open;
-    splitClosedAndOpen(polygons, closed, open);
+    splitClosedAndOpen(kept, closed, open);
     QList<QPolygonF> result;
     if (!closed.isEmpty()) {
         Paths processed;

@@ -259,6 +259,43 @@ private slots:
         QCOMPARE(PolygonClipper::intersectionArea(huge, clipper.toPath(square(0, 0, 1))), 0.0);
     }
 
+    // Simplify's union drops points that cannot be worked on from the closed polygons and from
+    // the open ones it passes through, as every other vector tool does.
+    void simplifyDropsNonFinitePoints_data()
+    {
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::addColumn<QList<QPolygonF>>("input");
+        QTest::addColumn<double>("closedArea");
+        QTest::addColumn<QList<QPolygonF>>("open");
+        const QPolygonF line = poly({{0, 20}, {10, 20}, {10, 30}});
+        QTest::newRow("NaN inside an open polyline")
+            << QList<QPolygonF>{square(0, 0, 10), poly({{0, 20}, {qQNaN(), qQNaN()}, {10, 20}, {10, 30}})} << 100.0
+            << QList<QPolygonF>{line};
+        QTest::newRow("infinite point after a closed square's last point")
+            << QList<QPolygonF>{square(0, 0, 10) << QPointF(inf, 5), line} << 100.0 << QList<QPolygonF>{line};
+        QTest::newRow("NaN inside a closed square")
+            << QList<QPolygonF>{poly({{0, 0}, {10, 0}, {qQNaN(), 1}, {10, 10}, {0, 10}, {0, 0}})} << 100.0
+            << QList<QPolygonF>{};
+        QTest::newRow("a polyline of nothing but damaged points")
+            << QList<QPolygonF>{square(0, 0, 10), poly({{qQNaN(), 0}, {-inf, 1}, {1e300, 2}})} << 100.0
+            << QList<QPolygonF>{};
+    }
+    void simplifyDropsNonFinitePoints()
+    {
+        QFETCH(QList<QPolygonF>, input);
+        QFETCH(double, closedArea);
+        QFETCH(QList<QPolygonF>, open);
+        const QList<QPolygonF> result = clipper.unionClosedPolygons(input, false);
+        for (const QPolygonF &polygon : result) {
+            for (const QPointF &p : polygon)
+                QVERIFY2(std::isfinite(p.x()) && std::isfinite(p.y()) && qAbs(p.x()) < 1e10,
+                         qPrintable(QStringLiteral("%1, %2").arg(p.x()).arg(p.y())));
+        }
+        QVERIFY(result.size() >= open.size());
+        QCOMPARE(result.mid(result.size() - open.size()), open);
+        QCOMPARE(regionArea(result.mid(0, result.size() - open.size())), closedArea);
+    }
+
     void integerPathHelpers()
     {
         const ClipperLib::Path a = clipper.toPath(square(0, 0, 10));
