@@ -8,7 +8,7 @@
 #include "canvas/graphics_selectionutilitieswidget.h"
 #include "canvas/mv_qgraphicsview.h"
 #include "canvas/mv_selectionpropertywidget.h"
-#include "job/centralwindowcontroller.h"
+#include "controller/centralwindowcontroller.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "leftpanel/leftpanel.h"
 #include "leftpanel/libraryheaderwidget.h"

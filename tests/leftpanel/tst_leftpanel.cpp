@@ -1,7 +1,7 @@
 // The left column in the main window: its four tabs, one layers tree and one history view
 // per document that follow the document tabs and leave with their document, and its look
 // in both themes.
-#include "../job/tst_controllerfixture.h"
+#include "../controller/tst_controllerfixture.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "leftpanelfixture.h"
 #include "leftpanel/leftpanel.h"

@@ -6,7 +6,7 @@
 #include "app/mainwindowcontroller.h"
 #include "canvas/centralwindow.h"
 #include "canvas/mv_cropbox.h"
-#include "job/centralwindowcontroller.h"
+#include "controller/centralwindowcontroller.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "model/itemstream.h"
 #include "model/mv_drawingitem.h"
