@@ -6,6 +6,9 @@
 
 void attachEditingParts(MV_QGraphicsScene *scene)
 {
-    scene->setSelectionFrame(new MV_SelectionBox(QPolygonF()));
+    auto *box = new MV_SelectionBox(QPolygonF());
+    scene->setSelectionFrame(box);
+    QObject::connect(scene, &MV_QGraphicsScene::frameFitRequested, box, &MV_SelectionBox::fitToPolygon);
+    QObject::connect(scene, &MV_QGraphicsScene::frameHideRequested, box, &MV_SelectionBox::hideBox);
     scene->setSketchTool(new Sketcher(scene));
 }

@@ -108,11 +108,11 @@ public:
 
     virtual void setBoxTransform(const QTransform &transform, bool combine);
     virtual void setBoxVisible(bool visibility);
-    void hideBox() override;
+    virtual void hideBox();
     virtual void showBox();
     virtual void setPropertyWidgetVisible(bool visible);
 
-    void fitToPolygon(const QPolygonF &polygon) override;
+    void fitToPolygon(const QPolygonF &polygon);
     void showPropertyWidget();
     void refreshPropertyWidget();
     void setActiveHandle(MV_SelectionHandle *handle);

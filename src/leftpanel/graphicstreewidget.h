@@ -91,7 +91,6 @@ public:
     MV_TreeItem *rowItem(const QModelIndex &index) const;
     // Gives top-level row i the z value i (groups spread their children).
     void renumberZValues();
-    void takeTopLevelRows(const QSet<QTreeWidgetItem *> &rows) override;
     // Moves the given top-level rows, in their present order, in front of top-level
     // row `before` (the row count puts them at the bottom), then renumbers the z values.
     // Child rows among them stay in their groups.
@@ -102,7 +101,7 @@ public:
 
 public slots:
     void updateSelectionToScene();
-    void updateSelectionFromScene() override;
+    void updateSelectionFromScene();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -114,7 +113,6 @@ private:
     // clicked row is selected.
     void toggleVisibility(MV_TreeItem *clicked);
     void toggleLock(MV_TreeItem *clicked);
-    // Makes `rows` the top-level rows, in this order; rows left out leave the tree
-    // without being deleted. Selection, expansion, current row and scroll position stay.
-    void setTopLevelRows(const QList<QTreeWidgetItem *> &rows);
+    // Mirrors the scene's rebuilt selection when this is the scene's layers tree.
+    void mirrorSceneSelection();
 };

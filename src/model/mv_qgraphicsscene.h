@@ -58,7 +58,7 @@ public:
     // equal. No moves for fewer than three rectangles.
     static QList<QPointF> distributionShifts(const QList<QRectF> &rects);
 
-    // Adds the frame to the scene, hidden, and turns its finished gestures into undo steps.
+    // Adds the frame to the scene and turns its finished gestures into undo steps.
     void setSelectionFrame(SelectionFrame *frame);
     // The scene owns the tools from now on and hands them its presses and moves.
     void setSketchTool(SketchTool *tool);
@@ -107,6 +107,12 @@ public:
 signals:
     void selectionPropertiesChanged();
     void zoomToSelectionSignal();
+    // What the scene asks of the frame around its selection (see SelectionFrame): to hug
+    // `polygon`, in scene coordinates, or to hide.
+    void frameFitRequested(const QPolygonF &polygon);
+    void frameHideRequested();
+    // The selection list and the frame have been rebuilt; the layers tree mirrors them.
+    void selectionRebuilt();
 
 public slots:
     virtual void updateSelectedItems();
@@ -129,7 +135,6 @@ private:
     void applyBedStyle();
     // The transform the selection frame's current gesture started from; identity without a frame.
     QTransform frameStartTransform() const;
-    void mirrorSelectionToTree();
     // Selects or deselects the items and rebuilds the selection state once.
     void setItemsSelected(const QList<QGraphicsItem *> &items, bool selected);
 

@@ -5,19 +5,22 @@
 // document makes the parts and sets them on the scene right after creating it. A scene
 // without them (a preview, a test of the model) holds its objects all the same.
 #include <QGraphicsObject>
+#include <QItemSelection>
 #include <QPointF>
 #include <QPointer>
 #include <QSet>
 #include <QTransform>
 #include <QTreeWidget>
+#include <functional>
 
 class MV_PlotObject;
 class MV_QGraphicsScene;
 class QGraphicsSceneMouseEvent;
 class QTreeWidgetItem;
 
-// The frame around the selected objects. The scene fits it to the selection, reads the
-// transform a gesture started from, and turns each finished gesture into one undo step.
+// The frame around the selected objects. The scene asks for it to be fitted to the selection
+// or hidden through its signals frameFitRequested and frameHideRequested, reads the transform
+// a gesture started from, and turns each finished gesture into one undo step.
 class SelectionFrame : public QGraphicsObject
 {
     Q_OBJECT
@@ -30,9 +33,6 @@ public:
     QPointF pressPos;
     // The selected object when exactly one item was selected at the last fit.
     QPointer<MV_PlotObject> singleItem;
-
-    virtual void fitToPolygon(const QPolygonF &polygon) = 0;
-    virtual void hideBox() = 0;
 
     // Plot objects hand their drags of the selection to these.
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override = 0;
@@ -72,8 +72,9 @@ signals:
     void sketchAdded();
 };
 
-// The layers tree of a document: its top-level rows give the drawing order of the
-// top-level objects, and it mirrors the scene's selection.
+// The rows of a document's layers tree: the top-level rows give the drawing order of the
+// top-level objects. The tree mirrors the scene's selection when the scene signals
+// selectionRebuilt.
 class LayersTree : public QTreeWidget
 {
     Q_OBJECT
@@ -81,15 +82,21 @@ public:
     using QTreeWidget::QTreeWidget;
 
     QPointer<MV_QGraphicsScene> scene;
-    // The scene mirrors its selection into the tree only while this is set.
+    // The tree mirrors the scene's selection only while this is set.
     bool syncFromScene = true;
 
     // Takes the given top-level rows out of the tree (they are not deleted); the
     // other rows keep their order, selection and expanded state.
-    virtual void takeTopLevelRows(const QSet<QTreeWidgetItem *> &rows) = 0;
+    void takeTopLevelRows(const QSet<QTreeWidgetItem *> &rows);
 
-public slots:
-    virtual void updateSelectionFromScene() = 0;
+protected:
+    // Makes `rows` the top-level rows, in this order; rows left out leave the tree
+    // without being deleted. Selection, expansion, current row and scroll position stay.
+    void setTopLevelRows(const QList<QTreeWidgetItem *> &rows);
+    // The rows of a tree for which `wanted` holds, as whole-row ranges of consecutive
+    // siblings; `count` and `last` tell how many there are and which came last.
+    static QItemSelection rowsWhere(const QTreeWidget *tree, const std::function<bool(QTreeWidgetItem *)> &wanted,
+                                    int &count, QTreeWidgetItem *&last);
 };
 
 // A guarded pointer to a part of the scene. The model reaches the part only as its
