@@ -107,7 +107,7 @@ void BM_OctagonsEncodingOnly(benchmark::State &state)
     const job::HatchRows rows = getInfillLines(polygons, 25.4 / s.infill.DPI, s.scenePath.boundingRect());
     qint64 chars = 0;
     for (auto _ : state) {
-        QList<QLineF> segments;
+        job::HatchSegments segments;
         job::RunCommandLists lists;
         lists.infillCommands = job::buildHatchBlock(rows, s.sceneRect, s.infill, segments).commands;
         lists.outlineCommands = job::buildOutlineBlock(ordered, s.sceneRect, s.outline).commands;

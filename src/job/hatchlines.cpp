@@ -113,7 +113,7 @@ void addPolygonCrossings(const QPolygonF &polygon, const std::vector<double> &ro
     }
 }
 
-QList<QPointF> finishRow(int index, std::vector<QPointF> &row)
+HatchRow finishRow(int index, std::vector<QPointF> &row)
 {
     std::stable_sort(row.begin(), row.end(),
                      [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); });
@@ -121,7 +121,7 @@ QList<QPointF> finishRow(int index, std::vector<QPointF> &row)
         qDebug() << "TODO:: getInfillLines:: " << index << row.front().y();
     // Drops each pair of neighbours closer than the close-pair width; the scan then goes on
     // with the point after the pair.
-    QList<QPointF> kept;
+    HatchRow kept;
     kept.reserve(int(row.size()));
     size_t j = 0;
     while (j < row.size()) {
@@ -137,10 +137,9 @@ QList<QPointF> finishRow(int index, std::vector<QPointF> &row)
 
 } // namespace
 
-QList<QList<QPointF>> getInfillLines(const QList<QPolygonF> &polygons, double pitch,
-                                     const QRectF &rect)
+HatchRows getInfillLines(const QList<QPolygonF> &polygons, double pitch, const QRectF &rect)
 {
-    QList<QList<QPointF>> rows;
+    HatchRows rows;
     if (!(pitch > 0.0) || !std::isfinite(pitch) || !isFiniteRect(rect))
         return rows;
     const double count = rect.height() / pitch;

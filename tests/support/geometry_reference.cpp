@@ -290,8 +290,8 @@ QList<QList<QPointF>> getInfillLines(const QList<QPolygonF> &polygons, double pi
 }
 
 namespace {
-template <typename Sequence>
-bool identicalPoints(const Sequence &a, const Sequence &b)
+template <typename SequenceA, typename SequenceB>
+bool identicalPoints(const SequenceA &a, const SequenceB &b)
 {
     if (a.size() != b.size())
         return false;
@@ -302,8 +302,8 @@ bool identicalPoints(const Sequence &a, const Sequence &b)
     return true;
 }
 
-template <typename List>
-bool identicalLists(const List &a, const List &b)
+template <typename ListA, typename ListB>
+bool identicalLists(const ListA &a, const ListB &b)
 {
     if (a.size() != b.size())
         return false;
@@ -321,6 +321,11 @@ bool identical(const QList<QPolygonF> &a, const QList<QPolygonF> &b)
 }
 
 bool identical(const QList<QList<QPointF>> &a, const QList<QList<QPointF>> &b)
+{
+    return identicalLists(a, b);
+}
+
+bool identical(const QVector<QVector<QPointF>> &a, const QList<QList<QPointF>> &b)
 {
     return identicalLists(a, b);
 }

@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QPolygonF>
 #include <QRectF>
+#include <QVector>
 
 #include <initializer_list>
 
@@ -49,5 +50,7 @@ bool nestingPositionAccepted(const ClipperLib::Paths &candidate, const ClipperLi
 // Exact (not fuzzy) equality of coordinates, for comparing fast and plain results.
 bool identical(const QList<QPolygonF> &a, const QList<QPolygonF> &b);
 bool identical(const QList<QList<QPointF>> &a, const QList<QList<QPointF>> &b);
+// Hatch rows as the job builds them against rows of the plain scan.
+bool identical(const QVector<QVector<QPointF>> &a, const QList<QList<QPointF>> &b);
 
 } // namespace georef
