@@ -92,10 +92,26 @@ void appendFixed(Latin1Text &out, double value, int decimals)
 void appendZeroPadded8x3(Latin1Text &out, double value)
 {
     quint64 scaled = 0;
-    if (scaledDecimal(value, 3, scaled))
-        appendScaled(out, scaled, 3, 8);
-    else
+    if (!scaledDecimal(value, 3, scaled)) {
         appendAscii(out, QStringLiteral("%1").arg(value, 8, 'f', 3, QLatin1Char('0')));
+        return;
+    }
+    if (scaled >= 10000000) {
+        appendScaled(out, scaled, 3, 8);
+        return;
+    }
+    // Below 10000 mm, the common case: exactly eight characters, dddd.ddd.
+    quint32 v = quint32(scaled);
+    char text[8];
+    for (int i = 7; i >= 0; --i) {
+        if (i == 4) {
+            text[i] = '.';
+            continue;
+        }
+        text[i] = char('0' + v % 10);
+        v /= 10;
+    }
+    out.append(text, sizeof text);
 }
 
 void appendInteger(Latin1Text &out, qint64 value)

@@ -242,6 +242,39 @@ private slots:
                                   georef::getInfillLines(polygons, pitch, rect)));
     }
 
+    // Touching cells whose shared edges cross each row at one x (their crossings then differ in
+    // y by rounding only): rows must come out as the plain scan sorts them, whether the shapes
+    // arrive from left to right, from right to left or shuffled.
+    void rowsMatchPlainScanInAnyShapeOrder_data()
+    {
+        QTest::addColumn<int>("order");
+        QTest::newRow("left to right") << 0;
+        QTest::newRow("right to left") << 1;
+        QTest::newRow("shuffled") << 2;
+    }
+    void rowsMatchPlainScanInAnyShapeOrder()
+    {
+        QFETCH(int, order);
+        QList<QPolygonF> cells;
+        for (int row = 0; row < 3; ++row) {
+            for (int col = 0; col < 120; ++col) {
+                const double x = 0.3 + col * 1.7;
+                const double y = 0.11 + row * 2.3 + (col % 3) * 0.37;
+                cells << QPolygonF(QVector<QPointF>{{x, y}, {x + 1.7, y + 0.13}, {x + 1.7, y + 2.9},
+                                                     {x, y + 3.1}, {x, y}});
+            }
+        }
+        if (order == 1)
+            std::reverse(cells.begin(), cells.end());
+        if (order == 2) {
+            QRandomGenerator rng(5);
+            std::shuffle(cells.begin(), cells.end(), rng);
+        }
+        const QRectF rect = boundsOf(cells);
+        QVERIFY(georef::identical(getInfillLines(cells, 0.0962, rect),
+                                  georef::getInfillLines(cells, 0.0962, rect)));
+    }
+
     void rowsMatchIndependentScanOfStars()
     {
         const QList<QPolygonF> polygons = stars(3, 30);

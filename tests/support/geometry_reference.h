@@ -4,6 +4,7 @@
 // geometry benchmark times them side by side. Inputs are expected to be finite.
 
 #include <QList>
+#include <QPainterPath>
 #include <QPointF>
 #include <QPolygonF>
 #include <QRectF>
@@ -23,6 +24,10 @@ QPolygonF square(double x, double y, double side);
 QPolygonF circle(QPointF centre, double radius, int points = 64);
 // Shoelace area, positive for the way the clipping library runs outer contours.
 double signedArea(const QPolygonF &polygon);
+
+// One polygon per subpath, grown point by point: line ends as they are, each cubic as 100
+// points, non-finite points dropped.
+QList<QPolygonF> flattenPath(const QPainterPath &path);
 
 // Chains fragments by rescanning from the first remaining one after every attachment,
 // classifies the chains and thins them with a recursive split. With maxSteps >= 0 the
