@@ -4,6 +4,7 @@
 #include "widgets/dropshadow.h"
 #include "widgets/mv_qlabel.h"
 
+#include <QElapsedTimer>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPixmap>
@@ -22,15 +23,52 @@ void SplashScreen::setMainWindowFactory(MainWindowFactory factory)
     mainWindowFactory() = std::move(factory);
 }
 
+SplashScreen::Clock &SplashScreen::clock()
+{
+    static Clock current;
+    if (!current) {
+        current = [] {
+            static QElapsedTimer steady;
+            if (!steady.isValid())
+                steady.start();
+            return steady.elapsed();
+        };
+    }
+    return current;
+}
+
+void SplashScreen::setClock(Clock clock)
+{
+    SplashScreen::clock() = std::move(clock);
+}
+
+namespace {
+// Ticks that change the status text; a late tick never jumps over one.
+constexpr int TextTicks[] = {25, 50, 90};
+} // namespace
+
+int SplashScreen::nextTick(int current, qint64 due)
+{
+    int next = current + 1;
+    if (due > next && next < LastTick)
+        next = int(qMin<qint64>(due, LastTick));
+    for (const int stop : TextTicks) {
+        if (current < stop && next > stop)
+            next = stop;
+    }
+    return next;
+}
+
 SplashScreen::SplashScreen()
     : QFrame(nullptr)
 {
+    startedAt = clock()();
     buildUi();
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setFrameShape(QFrame::NoFrame);
     connect(&timer, SIGNAL(timeout()), this, SLOT(updateProgressBar()));
-    timer.start(5);
+    timer.start(TickInterval);
 }
 
 void SplashScreen::buildUi()
@@ -89,7 +127,7 @@ void SplashScreen::updateProgressBar()
         effect->setColor(QColor::fromHsvF(narrowed, 1, 1, 1));
 
     progressBar->setValue(c);
-    tickCount = c + 1;
+    tickCount = nextTick(c, (clock()() - startedAt) / TickInterval);
 
     const int n = tickCount;
     if (n == 25) {
@@ -98,7 +136,7 @@ void SplashScreen::updateProgressBar()
         statusLabel->setText("Loading widgets...");
     } else if (n == 90) {
         statusLabel->setText("Ready...");
-    } else if (n > 200) {
+    } else if (n >= LastTick) {
         timer.stop();
         QWidget *window = mainWindowFactory()();
         window->show();

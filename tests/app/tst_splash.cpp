@@ -74,9 +74,11 @@ private slots:
         splash.timer.stop();
     }
 
-    // Drives all 201 ticks by hand and checks each one against the table of texts and glows.
+    // Drives all 201 ticks by hand, each on time, and checks each one against the table of texts
+    // and glows.
     void tickTable()
     {
+        SplashScreen::setClock([] { return qint64(0); });
         SplashScreen splash;
         splash.timer.stop();
         splash.show();
@@ -119,6 +121,78 @@ private slots:
         QVERIFY(!splash.timer.isActive());
         QVERIFY(!splash.isVisible());
         QVERIFY(splash.progressBar->isHidden());
+        SplashScreen::setClock(nullptr);
+    }
+
+    // Ticks that come late, as when each repaint of the glow takes longer than the 5 ms interval:
+    // each advances the counter by the ticks that have fallen due, but stops at every tick that
+    // changes the text, so the texts still come one after the other, and the main window is built
+    // once, on the last tick, about a second after the splash started.
+    void lateTicksCatchUp()
+    {
+        qint64 now = 1000;
+        SplashScreen::setClock([&now] { return now; });
+        SplashScreen::tickCount = 0;
+        windowsBuilt = 0;
+        SplashScreen splash;
+        splash.timer.stop();
+        splash.show();
+
+        struct Step {
+            qint64 at;  // ms after the splash started
+            int counter;
+            const char *text;
+            int windows;
+        };
+        const Step steps[] = {
+            {3, 1, "Loading...", 0},            // early: one tick all the same
+            {40, 8, "Loading...", 0},
+            {300, 25, "Preparing data...", 0},  // 60 due: stops at the first new text
+            {305, 50, "Loading widgets...", 0}, // 61 due: stops at the second
+            {310, 62, "Loading widgets...", 0},
+            {311, 63, "Loading widgets...", 0},
+            {800, 90, "Ready...", 0},
+            {812, 162, "Ready...", 0},
+            {1004, 200, "Ready...", 0},
+            {1100, 201, "Ready...", 1},         // the last tick builds the main window
+        };
+        for (const Step &step : steps) {
+            const int before = SplashScreen::tickCount;
+            now = 1000 + step.at;
+            tick(splash);
+            QCOMPARE(SplashScreen::tickCount, step.counter);
+            QCOMPARE(splash.statusLabel->text(), QString(step.text));
+            QCOMPARE(windowsBuilt, step.windows);
+            // The glow follows the counter as it stood when the tick began.
+            const double hue = qBound(0.0, before / 100.0 * 0.7, 1.0);
+            QCOMPARE(glowOf(splash), QColor::fromHsvF(float(hue), 1, 1, 1));
+        }
+        QVERIFY(!splash.timer.isActive());
+        QVERIFY(!splash.isVisible());
+        SplashScreen::setClock(nullptr);
+    }
+
+    void nextTick_data()
+    {
+        QTest::addColumn<int>("current");
+        QTest::addColumn<qint64>("due");
+        QTest::addColumn<int>("next");
+        QTest::newRow("on time") << 10 << qint64(11) << 11;
+        QTest::newRow("early") << 10 << qint64(3) << 11;
+        QTest::newRow("late") << 10 << qint64(20) << 20;
+        QTest::newRow("stops at 25") << 10 << qint64(200) << 25;
+        QTest::newRow("lands on 25") << 24 << qint64(25) << 25;
+        QTest::newRow("stops at 50") << 25 << qint64(1000) << 50;
+        QTest::newRow("stops at 90") << 50 << qint64(1000) << 90;
+        QTest::newRow("never past the last") << 90 << qint64(100000) << 201;
+        QTest::newRow("from 200") << 200 << qint64(100000) << 201;
+    }
+    void nextTick()
+    {
+        QFETCH(int, current);
+        QFETCH(qint64, due);
+        QFETCH(int, next);
+        QCOMPARE(SplashScreen::nextTick(current, due), next);
     }
 
     void timerRunsTheTicks()
