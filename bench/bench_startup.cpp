@@ -10,7 +10,12 @@
 //
 // VT_STARTUP_APP names another build of the program to launch instead (to compare two builds in
 // one session).
-#include <QCoreApplication>
+#include "app/appfonts.h"
+#include "app/splashscreen.h"
+#include "widgets/dropshadow.h"
+
+#include <QApplication>
+#include <QGraphicsDropShadowEffect>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -146,11 +151,33 @@ BENCHMARK(BM_LaunchToMainWindow)
     ->Repetitions(3)
     ->DisplayAggregatesOnly(true);
 
+// One tick's repaint of the splash: the glow changes colour and the splash repaints at once.
+// "plainShadow" puts back the widget family's plain drop shadow, which blurs the frame's empty
+// picture on every repaint, beside the splash's own glow, which skips that.
+void BM_SplashTickRepaint(benchmark::State &state)
+{
+    initApplicationResources();
+    SplashScreen splash;
+    splash.timer.stop();
+    if (state.range(0) != 0)
+        applyDropShadow(splash.splashFrame, 30, QColor(0, 24, 250), QPoint(0, 0));
+    splash.show();
+    QCoreApplication::processEvents();
+    auto *glow = qobject_cast<QGraphicsDropShadowEffect *>(splash.splashFrame->graphicsEffect());
+    int tick = 0;
+    for (auto _ : state) {
+        const double hue = qMin(1.0, (tick++ % 143) / 100.0 * 0.7);
+        glow->setColor(QColor::fromHsvF(float(hue), 1, 1, 1));
+        splash.repaint();
+    }
+}
+BENCHMARK(BM_SplashTickRepaint)->ArgName("plainShadow")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -1,11 +1,11 @@
 #include "app/splashscreen.h"
 
 #include "app/mainwindow.h"
-#include "widgets/dropshadow.h"
 #include "widgets/mv_qlabel.h"
 
 #include <QElapsedTimer>
 #include <QGraphicsDropShadowEffect>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QProgressBar>
@@ -45,6 +45,40 @@ void SplashScreen::setClock(Clock clock)
 namespace {
 // Ticks that change the status text; a late tick never jumps over one.
 constexpr int TextTicks[] = {25, 50, 90};
+
+bool isTransparent(const QPixmap &picture)
+{
+    if (!picture.hasAlphaChannel())
+        return picture.isNull();
+    const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+// The splash's glow: a drop shadow whose colour changes on every tick. The shadow of a picture
+// with nothing in it is empty, so while the frame paints nothing (as it does, being transparent)
+// the glow is neither blurred nor drawn, which keeps each tick's repaint cheap; anything the
+// frame does paint gets the plain drop shadow.
+class GlowEffect : public QGraphicsDropShadowEffect
+{
+public:
+    using QGraphicsDropShadowEffect::QGraphicsDropShadowEffect;
+
+protected:
+    void draw(QPainter *painter) override
+    {
+        QPoint offset;
+        if (isTransparent(sourcePixmap(Qt::DeviceCoordinates, &offset, NoPad)))
+            return;
+        QGraphicsDropShadowEffect::draw(painter);
+    }
+};
 } // namespace
 
 int SplashScreen::nextTick(int current, qint64 due)
@@ -99,7 +133,12 @@ void SplashScreen::buildUi()
     splashFrame->setStyleSheet("QFrame#splashFrame{background: transparent;border:0px solid white;"
                                "border-radius:20px;margin:20px 20px 20px 20px;}");
     splashFrame->setFixedSize(629, 460);
-    applyDropShadow(splashFrame, 30, QColor(0, 24, 250), QPoint(0, 0));
+    // The drop shadow of the widget family, drawn only when the frame holds something to cast it.
+    auto *glow = new GlowEffect(splashFrame);
+    glow->setBlurRadius(30);
+    glow->setColor(QColor(0, 24, 250));
+    glow->setOffset(0, 0);
+    splashFrame->setGraphicsEffect(glow);
 
     backgroundLabel->setGeometry(20, 120, 540, 320);
     logoLabel->setGeometry(80, 221, logo.width(), logo.height());

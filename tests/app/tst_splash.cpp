@@ -1,6 +1,7 @@
 #include "app/appfonts.h"
 #include "app/splashscreen.h"
 #include "testregistry.h"
+#include "widgets/dropshadow.h"
 #include "widgets/mv_qlabel.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -170,6 +171,39 @@ private slots:
         QVERIFY(!splash.timer.isActive());
         QVERIFY(!splash.isVisible());
         SplashScreen::setClock(nullptr);
+    }
+
+    // The glow skips the blur while the frame paints nothing; the splash must look exactly as it
+    // does with the plain drop shadow of the widget family, whether the frame is transparent, as
+    // built, or paints something of its own.
+    void glowLooksLikeThePlainShadow_data()
+    {
+        QTest::addColumn<QString>("frameSheet");
+        QTest::newRow("transparent frame, as built") << QString();
+        QTest::newRow("frame with a background")
+            << "QFrame#splashFrame{background: #80ffffff; border-radius:20px; margin:20px;}";
+    }
+    void glowLooksLikeThePlainShadow()
+    {
+        QFETCH(QString, frameSheet);
+        SplashScreen splash;
+        splash.timer.stop();
+        if (!frameSheet.isEmpty())
+            splash.splashFrame->setStyleSheet(frameSheet);
+        splash.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&splash));
+        const QColor colour = QColor::fromHsvF(0.35f, 1, 1, 1);
+        auto *glow = qobject_cast<QGraphicsDropShadowEffect *>(splash.splashFrame->graphicsEffect());
+        QVERIFY(glow);
+        glow->setColor(colour);
+        const QImage withGlow = splash.grab().toImage();
+        applyDropShadow(splash.splashFrame, 30, colour, QPoint(0, 0));
+        const QImage withPlainShadow = splash.grab().toImage();
+        QCOMPARE(withGlow, withPlainShadow);
+        if (!frameSheet.isEmpty()) {
+            // The shadow itself shows beside the frame's margin.
+            QVERIFY(qAlpha(withGlow.pixel(withGlow.width() - 12, withGlow.height() / 2)) > 0);
+        }
     }
 
     void nextTick_data()
