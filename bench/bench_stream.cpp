@@ -85,16 +85,21 @@ QString runPerformer(const job::RunObjectSnapshot &snapshot, bool distance)
     return performer.fullRunData;
 }
 
-void BM_RasterImageStream(benchmark::State &state)
+// Whole runs of one object, as the Run button makes them, worker thread included.
+void measureRun(benchmark::State &state, const job::RunObjectSnapshot &s, bool distance = true)
 {
-    const job::RunObjectSnapshot s = greyImageSnapshot();
     qint64 chars = 0;
     for (auto _ : state) {
-        const QString data = runPerformer(s, true);
+        const QString data = runPerformer(s, distance);
         chars = data.size();
         benchmark::DoNotOptimize(data.constData());
     }
     reportStream(state, chars);
+}
+
+void BM_RasterImageStream(benchmark::State &state)
+{
+    measureRun(state, greyImageSnapshot());
 }
 BENCHMARK(BM_RasterImageStream)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
@@ -122,15 +127,7 @@ BENCHMARK(BM_OctagonsEncodingOnly)->Unit(benchmark::kMillisecond)->UseRealTime()
 // The whole run: flattening, ordering ("Distance" or "Chain"), hatch lines and encoding.
 void BM_OctagonsFullRun(benchmark::State &state)
 {
-    const job::RunObjectSnapshot s = octagonsSnapshot();
-    const bool distance = state.range(0) != 0;
-    qint64 chars = 0;
-    for (auto _ : state) {
-        const QString data = runPerformer(s, distance);
-        chars = data.size();
-        benchmark::DoNotOptimize(data.constData());
-    }
-    reportStream(state, chars);
+    measureRun(state, octagonsSnapshot(), state.range(0) != 0);
 }
 BENCHMARK(BM_OctagonsFullRun)->ArgName("distance")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -138,7 +135,6 @@ BENCHMARK(BM_OctagonsFullRun)->ArgName("distance")->Arg(1)->Arg(0)->Unit(benchma
 // - the 300 mm hatch: a 300 x 300 mm field of 10,000 octagons (100 x 100), filled only;
 // - the 300 mm square, as the rectangle tool draws it, filled and outlined, and its outline
 //   alone (a stream of about a hundred characters, where the fixed cost of a run shows).
-// Each is a whole run as the Run button makes it, worker thread included.
 job::RunObjectSnapshot square300Snapshot(int plotMode)
 {
     QPainterPath path;
@@ -149,17 +145,6 @@ job::RunObjectSnapshot square300Snapshot(int plotMode)
     s.scenePath = path;
     s.sceneRect = path.boundingRect();
     return s;
-}
-
-void measureRun(benchmark::State &state, const job::RunObjectSnapshot &s)
-{
-    qint64 chars = 0;
-    for (auto _ : state) {
-        const QString data = runPerformer(s, true);
-        chars = data.size();
-        benchmark::DoNotOptimize(data.constData());
-    }
-    reportStream(state, chars);
 }
 
 void BM_Hatch300Run(benchmark::State &state)
