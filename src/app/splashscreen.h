@@ -26,9 +26,6 @@ public:
     using Clock = std::function<qint64()>;
     static void setClock(Clock clock);
 
-    // The counter value after a tick that starts at `current` when `due` ticks have fallen due.
-    static int nextTick(int current, qint64 due);
-
     static constexpr int TickInterval = 5;  // ms
     static constexpr int LastTick = 201;    // builds the main window
 
@@ -50,6 +47,8 @@ private:
     void buildUi();
     static MainWindowFactory &mainWindowFactory();
     static Clock &clock();
+    // The counter value after a tick that starts at `current` when `due` ticks have fallen due.
+    static int nextTick(int current, qint64 due);
 
     qint64 startedAt = 0;
 };

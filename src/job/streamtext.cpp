@@ -12,8 +12,9 @@ namespace {
 
 constexpr quint64 PowersOfTen[] = {1, 10, 100, 1000, 10000};
 constexpr int MaxDecimals = 4;
-// Values from here on (and negative or non-finite ones) are left to QString::arg: a job never
-// holds them, and their sign and padding rules are Qt's own.
+// Values from here on, and negative or non-finite ones, are left to QString::arg: they are rare
+// in a job (a design left of the origin, a damaged file), and their sign and padding rules are
+// Qt's own.
 constexpr double ShortPathLimit = 1e12;
 
 // value times 10^decimals, rounded the way the C-locale fixed conversion rounds: from the exact

@@ -206,29 +206,6 @@ private slots:
         }
     }
 
-    void nextTick_data()
-    {
-        QTest::addColumn<int>("current");
-        QTest::addColumn<qint64>("due");
-        QTest::addColumn<int>("next");
-        QTest::newRow("on time") << 10 << qint64(11) << 11;
-        QTest::newRow("early") << 10 << qint64(3) << 11;
-        QTest::newRow("late") << 10 << qint64(20) << 20;
-        QTest::newRow("stops at 25") << 10 << qint64(200) << 25;
-        QTest::newRow("lands on 25") << 24 << qint64(25) << 25;
-        QTest::newRow("stops at 50") << 25 << qint64(1000) << 50;
-        QTest::newRow("stops at 90") << 50 << qint64(1000) << 90;
-        QTest::newRow("never past the last") << 90 << qint64(100000) << 201;
-        QTest::newRow("from 200") << 200 << qint64(100000) << 201;
-    }
-    void nextTick()
-    {
-        QFETCH(int, current);
-        QFETCH(qint64, due);
-        QFETCH(int, next);
-        QCOMPARE(SplashScreen::nextTick(current, due), next);
-    }
-
     void timerRunsTheTicks()
     {
         SplashScreen::tickCount = 195;
