@@ -1,5 +1,7 @@
 #include "job/machinestream.h"
 
+#include "job/streamtext.h"
+
 #include <QLatin1Char>
 #include <QLatin1String>
 #include <cmath>
@@ -14,10 +16,13 @@ const QLoggingCategory &jobLog()
 
 namespace stream {
 
-// QString::arg with a plain %1 placeholder always formats in the C locale.
+// QString::arg with a plain %1 placeholder always formats in the C locale, and so does the
+// Latin-1 writer.
 QString fixed4(double value)
 {
-    return QStringLiteral("%1").arg(value, 0, 'f', 4);
+    Latin1Text text;
+    appendFixed(text, value, 4);
+    return toQString(text);
 }
 
 QString fixed3(double value)
@@ -32,7 +37,9 @@ QString general(double value)
 
 QString zeroPadded8x3(double value)
 {
-    return QStringLiteral("%1").arg(value, 8, 'f', 3, QLatin1Char('0'));
+    Latin1Text text;
+    appendZeroPadded8x3(text, value);
+    return toQString(text);
 }
 
 void appendPackedNumber(QString &out, quint32 value)

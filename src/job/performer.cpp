@@ -122,7 +122,7 @@ void Performer::buildHatchBlock(const RunObjectSnapshot &object, RunObjectResult
         const QList<QPolygonF> polygons = getPolygonsFromPath(object.scenePath);
         rows = getInfillLines(polygons, 25.4 / object.infill.DPI, object.scenePath.boundingRect());
     }
-    QList<QLineF> segments;
+    HatchSegments segments;
     const FillBlock block = job::buildHatchBlock(rows, object.sceneRect, object.infill, segments);
     qCDebug(jobLog) << "Performer::getVectorInfillStringList::::: " << segments.size();
     appendDisplayedHatchSegments(segments);

@@ -113,6 +113,53 @@ void flatten(const QPointF &start, const QList<Node> &level, QList<QPolygonF> &o
 
 } // namespace
 
+QList<QPolygonF> flattenPath(const QPainterPath &path)
+{
+    QList<QPolygonF> result;
+    if (path.isEmpty())
+        return result;
+    const auto add = [](QPolygonF &polygon, const QPointF &p) {
+        if (std::isfinite(p.x()) && std::isfinite(p.y()))
+            polygon << p;
+    };
+    QPolygonF current;
+    int i = 0;
+    if (path.elementAt(0).isMoveTo())
+        add(current, path.elementAt(i++));
+    else
+        current << QPointF(0, 0);
+    while (i < path.elementCount()) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo()) {
+            result << current;
+            current = QPolygonF();
+            add(current, e);
+            ++i;
+        } else if (e.isLineTo()) {
+            add(current, e);
+            ++i;
+        } else if (e.isCurveTo() && i + 2 < path.elementCount()
+                   && path.elementAt(i + 1).type == QPainterPath::CurveToDataElement
+                   && path.elementAt(i + 2).type == QPainterPath::CurveToDataElement) {
+            const QPointF p0 = i > 0 ? QPointF(path.elementAt(i - 1)) : QPointF(0, 0);
+            const QPointF p1 = path.elementAt(i), p2 = path.elementAt(i + 1), p3 = path.elementAt(i + 2);
+            const auto lerp = [](const QPointF &a, const QPointF &b, double t) {
+                return QPointF((1.0 - t) * a.x() + t * b.x(), (1.0 - t) * a.y() + t * b.y());
+            };
+            for (int k = 1; k <= 100; ++k) {
+                const double t = double(k) / 100;
+                const QPointF a = lerp(p0, p1, t), b = lerp(p1, p2, t), c = lerp(p2, p3, t);
+                add(current, lerp(lerp(a, b, t), lerp(b, c, t), t));
+            }
+            i += 3;
+        } else {
+            ++i;
+        }
+    }
+    result << current;
+    return result;
+}
+
 void simplifyPolygon(QPolygonF &polygon)
 {
     const int n = polygon.size();
@@ -290,8 +337,8 @@ QList<QList<QPointF>> getInfillLines(const QList<QPolygonF> &polygons, double pi
 }
 
 namespace {
-template <typename Sequence>
-bool identicalPoints(const Sequence &a, const Sequence &b)
+template <typename SequenceA, typename SequenceB>
+bool identicalPoints(const SequenceA &a, const SequenceB &b)
 {
     if (a.size() != b.size())
         return false;
@@ -302,8 +349,8 @@ bool identicalPoints(const Sequence &a, const Sequence &b)
     return true;
 }
 
-template <typename List>
-bool identicalLists(const List &a, const List &b)
+template <typename ListA, typename ListB>
+bool identicalLists(const ListA &a, const ListB &b)
 {
     if (a.size() != b.size())
         return false;
@@ -321,6 +368,11 @@ bool identical(const QList<QPolygonF> &a, const QList<QPolygonF> &b)
 }
 
 bool identical(const QList<QList<QPointF>> &a, const QList<QList<QPointF>> &b)
+{
+    return identicalLists(a, b);
+}
+
+bool identical(const QVector<QVector<QPointF>> &a, const QList<QList<QPointF>> &b)
 {
     return identicalLists(a, b);
 }
