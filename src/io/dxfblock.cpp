@@ -2,10 +2,16 @@
 
 #include <QDebug>
 #include <QLineF>
+#include <QLoggingCategory>
 
 #include <cmath>
 
 namespace {
+
+const QLoggingCategory &dxfLog()
+{
+    return *QLoggingCategory::defaultCategory();
+}
 
 const double kMatchLimit = 0.010000000000000002; // 0.1 squared, against |dx| + |dy|
 const double kNearestStart = 0.1;
@@ -180,7 +186,7 @@ void DxfBlock::refineBlock()
 {
     if (paths.isEmpty())
         return;
-    qDebug() << "Starting refineBlock with" << paths.size() << "paths";
+    qCDebug(dxfLog) << "Starting refineBlock with" << paths.size() << "paths";
 
     QVector<DxfSegment> segments;
     segments.reserve(paths.size());
@@ -216,7 +222,7 @@ void DxfBlock::refineBlock()
         if (!p.isEmpty())
             paths.append(p);
     }
-    qDebug() << "refineBlock completed. Final path count:" << paths.size();
+    qCDebug(dxfLog) << "refineBlock completed. Final path count:" << paths.size();
 }
 
 QList<QPainterPath> DxfBlock::splitSubpaths(const QPainterPath &path)
