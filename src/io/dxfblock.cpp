@@ -45,6 +45,10 @@ int cellCoordinate(double v)
 // at worst sends a path that needed no rebuilding through the rebuilding.
 bool samePoint(const QPointF &a, const QPointF &b)
 {
+    // each of the tests allows a difference of at most 1e-12 of the larger value, or 1e-12
+    const double scale = 1.0 + std::abs(a.x()) + std::abs(b.x()) + std::abs(a.y()) + std::abs(b.y());
+    if (std::abs(a.x() - b.x()) > 1e-9 * scale || std::abs(a.y() - b.y()) > 1e-9 * scale)
+        return false;
     return a == b || (qFuzzyIsNull(a.x() - b.x()) && qFuzzyIsNull(a.y() - b.y()))
            || (qFuzzyCompare(a.x(), b.x()) && qFuzzyCompare(a.y(), b.y()));
 }
@@ -299,7 +303,8 @@ void DxfBlock::growChain(DxfChain &chain, QVector<DxfSegment> &segments, const D
         bestIndex = -1;
         double best = startValue;
         auto better = [&](double d, int c) { return d < best || (d == best && bestIndex >= 0 && c < bestIndex); };
-        grid.neighbourSegments(p, [&](int c) {
+        // an end within the match limit differs from p by less than it in x and in y
+        grid.neighbourSegments(p, 2 * matchLimit, [&](int c) {
             const DxfSegment &s = segments.at(c);
             if (s.used)
                 return;

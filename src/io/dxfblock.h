@@ -46,13 +46,21 @@ public:
     explicit DxfSegmentGrid(const QVector<DxfSegment> &segments);
 
     // Calls visit(index) for every segment entered in the 3 x 3 cells around the
-    // point's cell (a segment with both ends there comes twice).
+    // point's cell that come within `reach` of the point in x and y (a segment
+    // with both ends there may come twice). With a reach below a cell's width,
+    // an end point that close to the point is always among them.
     template <typename Visit>
-    void neighbourSegments(const QPointF &point, Visit visit) const
+    void neighbourSegments(const QPointF &point, double reach, Visit visit) const
     {
         const DxfCell c = cellOf(point);
+        const DxfCell low = cellOf(point - QPointF(reach, reach));
+        const DxfCell high = cellOf(point + QPointF(reach, reach));
         for (int i = -1; i <= 1; ++i) {
+            if (c.x + i < low.x || c.x + i > high.x)
+                continue;
             for (int j = -1; j <= 1; ++j) {
+                if (c.y + j < low.y || c.y + j > high.y)
+                    continue;
                 const Slot *slot = find(DxfCell{c.x + i, c.y + j});
                 if (!slot)
                     continue;

@@ -736,8 +736,9 @@ QPointF MV_DXF_Reader::bsplinePoint(double t, int degree, const QVector<QPointF>
         }
         s = lo;
     }
-    // degrees above kMaxSplineDegree are refused before any point is evaluated
-    std::array<double, kMaxSplineDegree + 1> N{}, left{}, right{};
+    // degrees above kMaxSplineDegree are refused before any point is evaluated;
+    // every entry is written before it is read
+    std::array<double, kMaxSplineDegree + 1> N, left, right;
     if (p > kMaxSplineDegree)
         return cps.first();
     N[0] = 1.0;
@@ -790,14 +791,15 @@ void MV_DXF_Reader::addSpline(const DxfSplineRecord &data)
     const bool useWeights = !data.weights.isEmpty();
     QPainterPath path;
     bool started = false;
+    QVector<QPointF> pts;
+    pts.reserve(kSplineSpanSteps + 1);
     for (int span = p; span <= n - 1; ++span) {
         if (span < 1 || span + p >= k.size())
             continue; // beyond the knot list
         const double k0 = k[span], k1 = k[span + 1];
         if (!(k1 - k0 >= 1e-10))
             continue;
-        QVector<QPointF> pts;
-        pts.reserve(kSplineSpanSteps + 1);
+        pts.clear();
         for (int i = 0; i <= kSplineSpanSteps; ++i)
             pts.append(bsplinePoint(k0 + (k1 - k0) * i / kSplineSpanSteps, p, data.controlPoints, k, data.weights,
                                     useWeights));
