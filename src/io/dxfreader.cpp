@@ -1015,10 +1015,14 @@ void MV_DXF_Reader::addMText(const DxfMTextRecord &data)
         }
     }
     QPainterPath glyphs;
-    glyphs.reserve(int(std::min<qint64>(elements + 1, std::numeric_limits<int>::max())));
-    for (QPainterPath &p : placed) {
-        glyphs.addPath(p);
-        p = QPainterPath();
+    if (placed.size() == 1) {
+        glyphs.swap(placed.first()); // the same elements as appending it to an empty path
+    } else {
+        glyphs.reserve(int(std::min<qint64>(elements + 1, std::numeric_limits<int>::max())));
+        for (QPainterPath &p : placed) {
+            glyphs.addPath(p);
+            p = QPainterPath();
+        }
     }
     if (glyphs.isEmpty())
         return;
