@@ -17,7 +17,6 @@
 #include <array>
 #include <cmath>
 #include <iterator>
-#include <limits>
 
 namespace {
 
@@ -988,40 +987,24 @@ void MV_DXF_Reader::addMText(const DxfMTextRecord &data)
     else if (ap >= 7 && ap <= 9)
         y0 += H;
 
-    // The lines are placed first, so that the whole text is counted against the
-    // budget as it grows and its path is made at its full size at once.
+    // The text is counted against the budget as it grows, so that one too large
+    // stops as soon as it is.
     const bool counted = !m_currentBlock->isDefinition;
     if (counted && overBudget())
         return;
-    QVector<QPainterPath> placed;
-    placed.reserve(cleanLines.size());
-    // the elements of the glyph path: an empty path starts with a move, and
-    // addPath drops a move that ends the path it appends to
-    qint64 elements = 1;
-    bool endsWithMove = true;
+    QPainterPath glyphs;
     for (int i = 0; i < cleanLines.size(); ++i) {
         QPainterPath line;
         line.addText(QPointF(0, 0), f.font, cleanLines.at(i));
-        if (line.isEmpty())
-            continue;
         const QPointF at(x0 + indent.value(i), y0 + i * advance);
-        placed.append(QTransform(f.scale, 0, 0, f.scale, at.x(), at.y()).map(line));
-        const QPainterPath &p = placed.last();
-        elements += p.elementCount() - (endsWithMove ? 1 : 0);
-        endsWithMove = p.elementAt(p.elementCount() - 1).type == QPainterPath::MoveToElement;
-        if (counted && m_pointsUsed + elements > pointBudget) {
-            spendPoints(elements, QStringLiteral("the drawing's model space"));
+        QPainterPath placed = QTransform(f.scale, 0, 0, f.scale, at.x(), at.y()).map(line);
+        if (glyphs.isEmpty() && !placed.isEmpty())
+            glyphs.swap(placed); // the same elements as appending it to the empty path
+        else
+            glyphs.addPath(placed);
+        if (counted && m_pointsUsed + glyphs.elementCount() > pointBudget) {
+            spendPoints(glyphs.elementCount(), QStringLiteral("the drawing's model space"));
             return;
-        }
-    }
-    QPainterPath glyphs;
-    if (placed.size() == 1) {
-        glyphs.swap(placed.first()); // the same elements as appending it to an empty path
-    } else {
-        glyphs.reserve(int(std::min<qint64>(elements + 1, std::numeric_limits<int>::max())));
-        for (QPainterPath &p : placed) {
-            glyphs.addPath(p);
-            p = QPainterPath();
         }
     }
     if (glyphs.isEmpty())
