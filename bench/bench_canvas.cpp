@@ -1,5 +1,6 @@
 // Dragging a large selection across the canvas: one benchmark iteration is one
 // mouse-move step of a drag of 5,000 selected objects (100 steps per run).
+#include "canvas/editingparts.h"
 #include "canvas/mv_qgraphicsview.h"
 #include "canvas/mv_selectionbox.h"
 #include "model/mv_drawingitem.h"
@@ -25,6 +26,7 @@ struct DragCanvas {
     explicit DragCanvas(bool rasterViewport)
     {
         scene = std::make_unique<MV_QGraphicsScene>(QRectF(-10000, -10000, 20000, 20000));
+        attachEditingParts(scene.get());
         QList<MV_PlotObject *> objects;
         objects.reserve(kObjects);
         // A 100 x 50 grid of small rectangles over the 610 x 458 mm work area.

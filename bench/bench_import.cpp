@@ -6,16 +6,17 @@
 //
 // Peers: QSvgRenderer loading the same SVG file; ezdxf (python3) reading the same
 // DXF file and iterating its entities, block references expanded.
+#include "canvas/editingparts.h"
 #include "canvas/mv_qgraphicsview.h"
-#include "job/importdispatch_dxf.h"
-#include "job/importdispatch_svgimage.h"
+#include "controller/importdispatch_dxf.h"
+#include "controller/importdispatch_svgimage.h"
+#include "dxfdrawings.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "model/itemfactory.h"
 #include "model/itemstream.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "promptrecorder.h"
-#include "dxfdrawings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -117,6 +118,7 @@ struct ShownDocument {
     ShownDocument()
     {
         scene = new MV_QGraphicsScene(QRectF(-100, -100, 2000, 2000));
+        attachEditingParts(scene);
         tree = new GraphicsTreeWidget(scene, &window);
         scene->layersTree = tree;
         view = new MV_QGraphicsView(&window);

@@ -3,6 +3,7 @@
 // drop does). Each user action is followed by one turn of the event loop, as in the program.
 // Peers in the same run: a plain QTreeWidget with as many rows selecting all and moving one
 // row through Qt's own take and insert. Time should grow about linearly with the rows.
+#include "canvas/editingparts.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_qgraphicsscene.h"
@@ -21,6 +22,7 @@ struct ShownDocument
         : scene(new MV_QGraphicsScene(QRectF(-10000, -10000, 20000, 20000))),
           tree(new GraphicsTreeWidget(scene.get()))
     {
+        attachEditingParts(scene.get());
         scene->layersTree = tree.get();
         QPainterPath square;
         square.addRect(0, 0, 4, 4);

@@ -2,6 +2,7 @@
 // them all and align them; and undo of the addition. Time should grow about
 // linearly with the number of objects. Each user action is followed by one turn
 // of the event loop, as in the program.
+#include "canvas/editingparts.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_qgraphicsscene.h"
@@ -20,6 +21,7 @@ struct Document
         : scene(new MV_QGraphicsScene(QRectF(-10000, -10000, 20000, 20000))),
           tree(new GraphicsTreeWidget(scene.get()))
     {
+        attachEditingParts(scene.get());
         scene->layersTree = tree.get();
     }
     ~Document()

@@ -5,7 +5,7 @@
 #include "app/mainwindowcontroller.h"
 #include "canvas/centralwindow.h"
 #include "canvas/mv_qgraphicsview.h"
-#include "job/centralwindowcontroller.h"
+#include "controller/centralwindowcontroller.h"
 #include "leftpanel/leftpanel.h"
 #include "machine/filetransferscp.h"
 #include "machine/machine.h"

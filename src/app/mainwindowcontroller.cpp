@@ -5,16 +5,16 @@
 #include "app/prompt.h"
 #include "canvas/mv_qgraphicsview.h"
 #include "canvas/sketcher.h"
+#include "controller/centralwindowcontroller.h"
+#include "leftpanel/leftpanelcontroller.h"
+#include "machine/machinecontroller.h"
 #include "model/mv_plotobject.h"
 #include "model/mv_qgraphicsscene.h"
 #include "settings/configpanel.h"
 #include "tools/imagemenu.h"
 #include "tools/toolpanelcontrollers.h"
-#include "tools/vectormenu.h"
-#include "job/centralwindowcontroller.h"
-#include "leftpanel/leftpanelcontroller.h"
-#include "machine/machinecontroller.h"
 #include "tools/toppanelcontroller.h"
+#include "tools/vectormenu.h"
 #include "widgets/mv_qaction.h"
 
 #include <QApplication>
@@ -58,6 +58,12 @@ void MainWindowController::connectActions()
             scene->sketcher->setMode(mode);
         centralWindowController->showSketchModeOnTools();
     };
+
+    // The machine's position reports reach the utilities page's read-outs.
+    connect(machineController, &MachineController::getXYposistion, leftPanelController,
+            &LeftPanelController::onXYPosReceived);
+    connect(machineController, &MachineController::lastRunPosition, leftPanelController,
+            &LeftPanelController::lastRunPosition);
 
     onTriggered(menu->sortPolygonsMenu->sortByDistanceAction, [central](bool) { central->handleRunPolygonMode(true); });
     onTriggered(menu->sortPolygonsMenu->sortByChainsAction, [central](bool) { central->handleRunPolygonMode(false); });

@@ -8,7 +8,7 @@
 #include "canvas/graphics_selectionutilitieswidget.h"
 #include "canvas/mv_qgraphicsview.h"
 #include "canvas/mv_selectionpropertywidget.h"
-#include "job/centralwindowcontroller.h"
+#include "controller/centralwindowcontroller.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "leftpanel/leftpanel.h"
 #include "leftpanel/libraryheaderwidget.h"
@@ -457,12 +457,14 @@ void ThemePass::topPanel() const
             radio->setStyleSheet(kRadio.in(light));
 
     // The text tools' fields sit on the bar itself: no drop-down frame, and in the light theme a
-    // thin border that sets the white field off the light bar.
+    // thin border that sets the white field off the light bar. Their narrow drop-down and
+    // padding leave the small size and spacing fields room for a whole number such as "12.5".
     for (QWidget *frame : ofClass("TextToolsTopFrame"))
         for (QComboBox *combo : frame->findChildren<QComboBox *>())
             combo->setStyleSheet(kCombo.in(light) + kPanelScrollBar.in(light)
                                  + (light ? "QComboBox{border:1px solid #C9CED6;}" : "")
-                                 + "QComboBox::drop-down{border:none;background:transparent;}");
+                                 + "QComboBox{padding-left:2px;padding-right:0px;}"
+                                   "QComboBox::drop-down{border:none;background:transparent;width:12px;}");
     pictured(std::begin(kTextFormatPictures), std::end(kTextFormatPictures), &ThemePass::top, false);
     for (const Picture &p : kTextFormatPictures)
         textButtons(p.name);

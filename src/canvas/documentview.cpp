@@ -1,6 +1,7 @@
 #include "canvas/documentview.h"
 
 #include "canvas/centralwindow.h"
+#include "canvas/editingparts.h"
 #include "canvas/graphics_selectionutilitieswidget.h"
 #include "model/mv_qgraphicsscene.h"
 #include "widgets/mv_qlabel.h"
@@ -11,6 +12,7 @@ DocumentView::DocumentView(const QString &text, QWidget *parent)
     : MV_QGraphicsView(parent), text(text), documentName(QStringLiteral("Untitled Plot"))
 {
     documentScene = new MV_QGraphicsScene(QRectF(-2000, -2000, 4000, 4000), this);
+    attachEditingParts(documentScene);
     setScene(documentScene);
     zoomToFit();
 }

@@ -220,7 +220,7 @@ void MV_SelectionHandle::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
 
 // ---- box ------------------------------------------------------------------------------
 
-MV_SelectionBox::MV_SelectionBox(QPolygonF polygon, QGraphicsItem *parent) : QGraphicsObject(parent)
+MV_SelectionBox::MV_SelectionBox(QPolygonF polygon, QGraphicsItem *parent) : SelectionFrame(parent)
 {
     if (polygon.isEmpty())
         polygon = QPolygonF(QRectF(0, 0, 1, 1));

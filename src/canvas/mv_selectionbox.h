@@ -2,6 +2,7 @@
 // The frame around the selected plot objects. It composes its own transform onto
 // each selected object's base transform and reports finished gestures.
 #include "model/itemtypes.h"
+#include "model/sceneparts.h"
 
 #include <QBrush>
 #include <QGraphicsObject>
@@ -65,7 +66,7 @@ protected:
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
 };
 
-class MV_SelectionBox : public QGraphicsObject
+class MV_SelectionBox : public SelectionFrame
 {
     Q_OBJECT
 public:
@@ -90,17 +91,13 @@ public:
     MV_SelectionHandle *rightMiddleHandle = nullptr;
     // The panel lives in the window, not in the scene; null once it is destroyed.
     QPointer<MV_SelectionPropertyWidget> propertyWidget;
-    QTransform startTransform;
     double aspectRatio = 1;
     QPen pen;
     QPen hoverPen;
     QBrush brush;
     QBrush hoverBrush;
     MV_SelectionHandle *activeHandle = nullptr;
-    // The selected object when exactly one item was selected at the last fit.
-    QPointer<MV_PlotObject> singleItem;
     QList<MV_SelectionHandle *> handleList;
-    QPointF pressPos;
     QPointF currentPos;
     Qt::KeyboardModifiers modifiers;
     QTimer clickTimer;
@@ -128,8 +125,6 @@ public:
     void keyPressEvent(QKeyEvent *event) override;
 
 signals:
-    void selectionBoxTransformed(bool mergeUndoCommand);
-    void selectionBoxTransformed();
     void updatePropertyBoxWidgetsSignal(bool mergeUndoCommand);
     void updatePropertyBoxWidgetsSignal();
     void visibilityChangedSignal(bool visibility);

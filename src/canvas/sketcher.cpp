@@ -42,7 +42,7 @@ void moveLineEnd(MV_GraphicsLineItem *item, const QPointF &to)
 } // namespace
 
 Sketcher::Sketcher(QObject *parent)
-    : QObject(parent), scene(qobject_cast<MV_QGraphicsScene *>(parent))
+    : SketchTool(parent), scene(qobject_cast<MV_QGraphicsScene *>(parent))
 {
 }
 

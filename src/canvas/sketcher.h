@@ -1,8 +1,9 @@
 #pragma once
 // The drawing tools of one document scene: a line, a circle, a rectangle or a polygon
 // drawn with two clicks and a rubber band between them.
+#include "model/sceneparts.h"
+
 #include <QList>
-#include <QObject>
 #include <QPointF>
 #include <QPointer>
 
@@ -13,17 +14,7 @@ class MV_GraphicsRectItem;
 class MV_QGraphicsScene;
 class QGraphicsSceneMouseEvent;
 
-// The current drawing tool of a scene.
-enum SketchMode : int {
-    SketchSelect = 0,
-    SketchLine = 1,
-    SketchEllipse = 2,
-    SketchRectangle = 3,
-    SketchPolygon = 4,
-    SketchText = 6,
-};
-
-class Sketcher : public QObject
+class Sketcher : public SketchTool
 {
     Q_OBJECT
 public:
@@ -35,9 +26,6 @@ public:
     QList<QPointF> pressPoints;
     QList<QPointF> releasePoints;
     bool flag = false;
-    // Written directly by the drawing actions; a change of tool is noticed at the next
-    // press or move (or at once through setMode).
-    int mode = SketchSelect;
     MV_QGraphicsScene *scene = nullptr;
     // The shape being drawn with each tool; cleared when that shape is finished or
     // cancelled and when the tool changes.
@@ -46,20 +34,18 @@ public:
     QPointer<MV_GraphicsRectItem> currentRect;
     QPointer<MV_GraphicsPolygonItem> currentPolygon;
 
-    // Changes the tool and forgets the shape being drawn, which stays as it is.
+    // Changes the tool and forgets the shape being drawn, which stays as it is. A `mode`
+    // written directly by the drawing actions is noticed at the next press or move.
     void setMode(int newMode);
 
-    void mousePressEvent(QGraphicsSceneMouseEvent *event);
-    void mouseMoveEvent(QGraphicsSceneMouseEvent *event);
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event);
 
     void buildLine();
     void buildCircle();
     void buildRectangle();
     void buildPolygon();
-
-signals:
-    void sketchAdded();
 
 private:
     // Drops the press points and the current shapes; nothing is deleted.

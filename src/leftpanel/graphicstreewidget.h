@@ -1,31 +1,19 @@
 #pragma once
 // The layers tree of one document: one row per plot object, a group's members as
 // child rows of the group's row; the row order is the drawing order.
+#include "model/mv_treeitem.h"
+#include "model/sceneparts.h"
+
 #include <QBrush>
 #include <QColor>
 #include <QList>
 #include <QPixmap>
-#include <QPointer>
 #include <QProxyStyle>
 #include <QSet>
 #include <QStyledItemDelegate>
-#include <QTreeWidget>
-#include <QTreeWidgetItem>
 
 class MV_PlotObject;
 class MV_QGraphicsScene;
-
-class MV_TreeItem : public QTreeWidgetItem
-{
-public:
-    explicit MV_TreeItem(MV_PlotObject *object);
-    ~MV_TreeItem() override;
-
-    MV_PlotObject *plotObject = nullptr;
-
-    // Repaints the row when it belongs to a tree widget.
-    void updateRow();
-};
 
 // Paints the rows of a layers tree (thumbnail, name, eye and lock, run progress) and
 // edits an object's name in place.
@@ -85,7 +73,7 @@ public:
                        const QWidget *widget = nullptr) const override;
 };
 
-class GraphicsTreeWidget : public QTreeWidget
+class GraphicsTreeWidget : public LayersTree
 {
     Q_OBJECT
 public:
@@ -97,18 +85,12 @@ public:
     static constexpr int LockZoneFirst = 221;
     static constexpr int LockZoneLast = 239;
 
-    QPointer<MV_QGraphicsScene> scene;
     TreeItemDelegate *delegate = nullptr;
-    // The scene mirrors its selection into the tree only while this is set.
-    bool syncFromScene = true;
 
     // The row of a model index of this tree.
     MV_TreeItem *rowItem(const QModelIndex &index) const;
     // Gives top-level row i the z value i (groups spread their children).
     void renumberZValues();
-    // Takes the given top-level rows out of the tree (they are not deleted); the
-    // other rows keep their order, selection and expanded state.
-    void takeTopLevelRows(const QSet<QTreeWidgetItem *> &rows);
     // Moves the given top-level rows, in their present order, in front of top-level
     // row `before` (the row count puts them at the bottom), then renumbers the z values.
     // Child rows among them stay in their groups.
@@ -131,7 +113,6 @@ private:
     // clicked row is selected.
     void toggleVisibility(MV_TreeItem *clicked);
     void toggleLock(MV_TreeItem *clicked);
-    // Makes `rows` the top-level rows, in this order; rows left out leave the tree
-    // without being deleted. Selection, expansion, current row and scroll position stay.
-    void setTopLevelRows(const QList<QTreeWidgetItem *> &rows);
+    // Mirrors the scene's rebuilt selection when this is the scene's layers tree.
+    void mirrorSceneSelection();
 };

@@ -4,7 +4,7 @@
 #include "app/mainwindow.h"
 #include "app/mainwindowcontroller.h"
 #include "app/prompt.h"
-#include "job/centralwindowcontroller.h"
+#include "controller/centralwindowcontroller.h"
 #include "leftpanel/leftpanel.h"
 #include "leftpanel/leftpanelcontroller.h"
 #include "leftpanel/libraryheaderwidget.h"

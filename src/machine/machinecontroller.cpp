@@ -4,7 +4,7 @@
 #include "app/mainwindowcontroller.h"
 #include "app/prompt.h"
 #include "canvas/centralwindow.h"
-#include "job/centralwindowcontroller.h"
+#include "controller/centralwindowcontroller.h"
 #include "machine/machine.h"
 #include "machine/machinemessages.h"
 #include "machine/machinereplies.h"

@@ -1,7 +1,7 @@
 #include "machinepanel/machinepanelcontroller.h"
 
 #include "canvas/centralwindow.h"
-#include "job/centralwindowcontroller.h"
+#include "controller/centralwindowcontroller.h"
 #include "machinepanel/graphics_machinerunwidget.h"
 #include "machinepanel/graphics_pathplanningwidget.h"
 #include "machinepanel/joglasercontrollers.h"

@@ -1,11 +1,11 @@
 #include "model/itemstream.h"
 
-#include "leftpanel/graphicstreewidget.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/mv_textitem.h"
+#include "model/mv_treeitem.h"
 
 #include <QGraphicsPixmapItem>
 #include <QIODevice>
@@ -285,7 +285,7 @@ QDataStream &readTyped(QDataStream &stream, T *item)
 QList<MV_PlotObject *> topLevelObjectsInRowOrder(MV_QGraphicsScene *scene)
 {
     QList<MV_PlotObject *> objects;
-    if (GraphicsTreeWidget *tree = scene->layersTree) {
+    if (LayersTree *tree = scene->layersTree.part()) {
         for (int row = 0; row < tree->topLevelItemCount(); ++row) {
             auto *item = dynamic_cast<MV_TreeItem *>(tree->topLevelItem(row));
             if (item && item->plotObject)

@@ -1,8 +1,8 @@
 #include "model/mv_groupitem.h"
 
-#include "leftpanel/graphicstreewidget.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_imageitem.h"
+#include "model/mv_treeitem.h"
 
 #include <QPainter>
 #include <QSignalBlocker>

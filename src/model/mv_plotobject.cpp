@@ -1,8 +1,7 @@
 #include "model/mv_plotobject.h"
 
-#include "canvas/mv_selectionbox.h"
-#include "leftpanel/graphicstreewidget.h"
 #include "model/mv_qgraphicsscene.h"
+#include "model/mv_treeitem.h"
 
 #include <QCoreApplication>
 #include <QGraphicsSceneMouseEvent>
@@ -242,9 +241,9 @@ void MV_PlotObject::mousePressEvent(QGraphicsSceneMouseEvent *event)
     setSelected(true);
     if (documentScene) {
         documentScene->selectionOrder.append(this);
-        if (documentScene->selectionBox) {
-            documentScene->selectionBox->pressPos = event->scenePos();
-            documentScene->selectionBox->startTransform = documentScene->selectionBox->sceneTransform();
+        if (SelectionFrame *frame = documentScene->selectionBox.part()) {
+            frame->pressPos = event->scenePos();
+            frame->startTransform = frame->sceneTransform();
         }
     }
     event->accept();
@@ -253,8 +252,8 @@ void MV_PlotObject::mousePressEvent(QGraphicsSceneMouseEvent *event)
 void MV_PlotObject::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 {
     auto *documentScene = qobject_cast<MV_QGraphicsScene *>(scene());
-    if (isSelected() && documentScene && documentScene->selectionBox)
-        documentScene->selectionBox->mouseMoveEvent(event);
+    if (isSelected() && documentScene && documentScene->selectionBox.part())
+        documentScene->selectionBox.part()->mouseMoveEvent(event);
     else
         QGraphicsObject::mouseMoveEvent(event);
 }
@@ -262,8 +261,8 @@ void MV_PlotObject::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 void MV_PlotObject::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 {
     auto *documentScene = qobject_cast<MV_QGraphicsScene *>(scene());
-    if (isSelected() && documentScene && documentScene->selectionBox)
-        documentScene->selectionBox->mouseReleaseEvent(event);
+    if (isSelected() && documentScene && documentScene->selectionBox.part())
+        documentScene->selectionBox.part()->mouseReleaseEvent(event);
     else
         QGraphicsObject::mouseReleaseEvent(event);
 }

@@ -1,16 +1,9 @@
 #include "model/mv_qgraphicsscene.h"
 
-#include "canvas/mv_selectionbox.h"
-#include "canvas/sketcher.h"
-#include "leftpanel/graphicstreewidget.h"
-#include "model/mv_drawingitem.h"
-#include "model/mv_groupitem.h"
-#include "model/mv_imageitem.h"
 #include "model/mv_textitem.h"
-#include "model/undocommands.h"
+#include "model/mv_treeitem.h"
 
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QGraphicsRectItem>
 #include <QGraphicsSceneMouseEvent>
 #include <QGuiApplication>
@@ -21,17 +14,6 @@
 #include <algorithm>
 
 namespace {
-
-QList<MV_PlotObject *> plotObjectsOf(const QList<QGraphicsItem *> &items)
-{
-    QList<MV_PlotObject *> objects;
-    objects.reserve(items.size());
-    for (QGraphicsItem *item : items) {
-        if (auto *object = qobject_cast<MV_PlotObject *>(item->toGraphicsObject()))
-            objects.append(object);
-    }
-    return objects;
-}
 
 QList<QGraphicsItem *> graphicsItemsOf(const QList<MV_PlotObject *> &objects)
 {
@@ -68,9 +50,6 @@ MV_QGraphicsScene::MV_QGraphicsScene(const QRectF &sceneRect, QObject *parent)
     : QGraphicsScene(sceneRect, parent)
 {
     undoStack = new QUndoStack(this);
-    selectionBox = new MV_SelectionBox(QPolygonF());
-    addItem(selectionBox);
-    sketcher = new Sketcher(this);
     bedFillColor = QColor(12, 12, 13);
     bedBorderColor = QColor(150, 130, 110);
 
@@ -82,8 +61,6 @@ MV_QGraphicsScene::MV_QGraphicsScene(const QRectF &sceneRect, QObject *parent)
 
     connect(this, &QGraphicsScene::selectionChanged, this, &MV_QGraphicsScene::updateSelectedItems,
             Qt::UniqueConnection);
-    connect(selectionBox, QOverload<bool>::of(&MV_SelectionBox::selectionBoxTransformed), this,
-            &MV_QGraphicsScene::onSelectionBoxTransformed);
 }
 
 MV_QGraphicsScene::~MV_QGraphicsScene()
@@ -92,13 +69,29 @@ MV_QGraphicsScene::~MV_QGraphicsScene()
     // frees the objects that only its commands still hold.
     QObject::disconnect(this, &QGraphicsScene::selectionChanged, this,
                         &MV_QGraphicsScene::updateSelectedItems);
-    if (layersTree)
-        layersTree->scene = nullptr;
+    if (LayersTree *tree = layersTree.part())
+        tree->scene = nullptr;
     clear();
-    selectionBox = nullptr;
     bedRectItem = nullptr;
     delete undoStack;
     undoStack = nullptr;
+}
+
+void MV_QGraphicsScene::setSelectionFrame(SelectionFrame *frame)
+{
+    selectionBox = frame;
+    if (!frame)
+        return;
+    addItem(frame);
+    connect(frame, QOverload<bool>::of(&SelectionFrame::selectionBoxTransformed), this,
+            &MV_QGraphicsScene::onSelectionBoxTransformed);
+}
+
+void MV_QGraphicsScene::setSketchTool(SketchTool *tool)
+{
+    sketcher = tool;
+    if (tool)
+        tool->setParent(this);
 }
 
 QRectF MV_QGraphicsScene::machineWorkArea(int model)
@@ -148,20 +141,14 @@ void MV_QGraphicsScene::applyBedStyle()
 
 // ---- selection ----------------------------------------------------------------
 
-void MV_QGraphicsScene::mirrorSelectionToTree()
-{
-    if (layersTree && layersTree->syncFromScene)
-        layersTree->updateSelectionFromScene();
-}
-
 void MV_QGraphicsScene::updateSelectedItems()
 {
     qDebug() << "MV_QGraphicsScene::updateSelectedItems";
     selectionList = selectedItems();
     if (selectionList.isEmpty()) {
         selectionOrder.clear();
-        selectionBox->hideBox();
-        mirrorSelectionToTree();
+        emit frameHideRequested();
+        emit selectionRebuilt();
         selectionProperties = SelectionProperties();
         emit selectionPropertiesChanged();
         return;
@@ -169,18 +156,20 @@ void MV_QGraphicsScene::updateSelectedItems()
     MV_PlotObject *single = selectionList.size() == 1 ? plotObjectOf(selectionList.first()) : nullptr;
     if (single && QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier)) {
         const QTransform t = single->sceneTransform();
-        selectionBox->fitToPolygon(QPolygonF(single->boundingRect()));
-        selectionBox->setTransform(t);
-        selectionBox->startTransform = selectionBox->sceneTransform();
+        emit frameFitRequested(QPolygonF(single->boundingRect()));
+        if (SelectionFrame *frame = selectionBox.part()) {
+            frame->setTransform(t);
+            frame->startTransform = frame->sceneTransform();
+        }
         single->baseTransform = QTransform();
     } else {
-        selectionBox->fitToPolygon(QPolygonF(unitedSceneBoundingRect(selectionList)));
+        emit frameFitRequested(QPolygonF(unitedSceneBoundingRect(selectionList)));
         for (QGraphicsItem *item : qAsConst(selectionList)) {
             if (MV_PlotObject *object = plotObjectOf(item))
                 object->baseTransform = object->sceneTransform();
         }
     }
-    mirrorSelectionToTree();
+    emit selectionRebuilt();
     updateSelectionProperties();
 }
 
@@ -284,28 +273,6 @@ void MV_QGraphicsScene::clearSelectedItems()
     clearSelection();
 }
 
-void MV_QGraphicsScene::alignSelectedItems(Qt::Alignment alignmentFlags)
-{
-    if (selectionList.size() < 2)
-        return;
-    const QList<QGraphicsItem *> items = selectionList;
-    QList<MV_PlotObject *> order;
-    for (const QPointer<MV_PlotObject> &entry : qAsConst(selectionOrder)) {
-        if (entry && entry->isSelected())
-            order.append(entry);
-    }
-    const QTransform boxTransform = selectionBox->startTransform;
-    const QRectF reference = order.size() < 2 ? selectionBox->sceneBoundingRect()
-                                              : order.last()->sceneBoundingRect();
-    {
-        SelectionRebuildBlocker blocker(this);
-        clearSelection();
-    }
-    updateSelectedItems();
-    undoStack->push(new AlignCommand(this, items, boxTransform, reference, int(alignmentFlags)));
-    setItemsSelected(items, true);
-}
-
 QList<QPointF> MV_QGraphicsScene::distributionShifts(const QList<QRectF> &rects)
 {
     QList<QPointF> shifts;
@@ -341,136 +308,10 @@ QList<QPointF> MV_QGraphicsScene::distributionShifts(const QList<QRectF> &rects)
     return shifts;
 }
 
-void MV_QGraphicsScene::distributeSelectedItems()
+QTransform MV_QGraphicsScene::frameStartTransform() const
 {
-    if (selectionList.size() < 3)
-        return;
-    const QList<QGraphicsItem *> items = selectionList;
-    QList<QRectF> rects;
-    for (QGraphicsItem *item : items)
-        rects.append(item->sceneBoundingRect());
-    const QList<QPointF> shifts = distributionShifts(rects);
-    if (std::all_of(shifts.cbegin(), shifts.cend(), [](const QPointF &shift) { return shift.isNull(); }))
-        return;
-    const QTransform boxTransform = selectionBox->startTransform;
-    {
-        SelectionRebuildBlocker blocker(this);
-        clearSelection();
-    }
-    updateSelectedItems();
-    // Each move is an alignment of the object's centre with its new place.
-    undoStack->beginMacro(QStringLiteral("Distribute Items"));
-    for (int i = 0; i < items.size(); ++i) {
-        if (!shifts.at(i).isNull())
-            undoStack->push(new AlignCommand(this, {items.at(i)}, boxTransform, rects.at(i).translated(shifts.at(i)),
-                                             int(Qt::AlignCenter)));
-    }
-    undoStack->endMacro();
-    setItemsSelected(items, true);
-}
-
-void MV_QGraphicsScene::onSelectionBoxTransformed(bool mergeUndoCommand)
-{
-    Q_UNUSED(mergeUndoCommand)
-    undoStack->push(new TransformCommand(this, selectionList, selectionBox->startTransform,
-                                         selectionBox->sceneTransform()));
-}
-
-// ---- editing --------------------------------------------------------------------
-
-void MV_QGraphicsScene::addPlotObject(MV_PlotObject *object)
-{
-    undoStack->push(new AddCommand(this, object));
-}
-
-void MV_QGraphicsScene::addItems(const QList<MV_PlotObject *> &objects, bool zoomToSelection)
-{
-    undoStack->push(new AddCommand(this, objects));
-    selectItems(objects);
-    if (zoomToSelection)
-        emit zoomToSelectionSignal();
-}
-
-MV_TextItem *MV_QGraphicsScene::addTextItem(const QString &text, const QString &name,
-                                            const QTransform &transform)
-{
-    auto *item = new MV_TextItem(text, name, transform);
-    addPlotObject(item);
-    return item;
-}
-
-MV_ImageItem *MV_QGraphicsScene::addImageItem(const QImage &image, const QString &name,
-                                              const QTransform &transform)
-{
-    auto *item = new MV_ImageItem(image, name, transform);
-    addPlotObject(item);
-    return item;
-}
-
-MV_DrawingItem *MV_QGraphicsScene::addDrawingItem(const QPainterPath &path, const QString &name)
-{
-    auto *item = new MV_DrawingItem(path, name, QTransform());
-    qDebug() << "Type:" << name;
-    item->shapeKind = MV_DrawingItem::shapeKindFromName(name);
-    addPlotObject(item);
-    return item;
-}
-
-MV_GroupItem *MV_QGraphicsScene::addGroupItem(const QList<MV_PlotObject *> &objects,
-                                              const QString &name)
-{
-    QElapsedTimer timer;
-    timer.start();
-    auto *group = new MV_GroupItem();
-    group->name = name;
-    group->createTreeItem();
-    group->adoptItems(objects);
-    qDebug() << "MV_QGraphicsScene::addGroupItem:: groupItem Time Taken:: new MV_GroupItem-->"
-             << timer.elapsed();
-    timer.restart();
-    addPlotObject(group);
-    qDebug() << "addPlotObject: " << timer.elapsed();
-    return group;
-}
-
-void MV_QGraphicsScene::hideItems(const QList<MV_PlotObject *> &objects)
-{
-    undoStack->push(new HideCommand(this, objects));
-}
-
-void MV_QGraphicsScene::hideItem(MV_PlotObject *object)
-{
-    undoStack->push(new HideCommand(this, object));
-}
-
-void MV_QGraphicsScene::hideItemWithoutUndo(MV_PlotObject *object)
-{
-    object->setVisible(false);
-}
-
-void MV_QGraphicsScene::hideSelectedItems()
-{
-    undoStack->push(new HideCommand(this, plotObjectsOf(selectionList)));
-}
-
-void MV_QGraphicsScene::deleteItems(const QList<MV_PlotObject *> &objects)
-{
-    undoStack->push(new DeleteCommand(this, objects));
-}
-
-void MV_QGraphicsScene::deleteItem(MV_PlotObject *object)
-{
-    undoStack->push(new DeleteCommand(this, object));
-}
-
-void MV_QGraphicsScene::deleteSelectedItems()
-{
-    if (selectionList.isEmpty())
-        return;
-    const bool wasBlocked = blockSignals(true);
-    undoStack->push(new DeleteCommand(this, plotObjectsOf(selectionList)));
-    blockSignals(wasBlocked);
-    updateSelectedItems();
+    const SelectionFrame *frame = selectionBox.part();
+    return frame ? frame->startTransform : QTransform();
 }
 
 // ---- helpers of the undo commands -------------------------------------------------
@@ -480,13 +321,14 @@ void MV_QGraphicsScene::insertPlotObject(MV_PlotObject *object)
     if (object->scene() != this)
         addItem(object);
     qreal z = m_topLevelObjects;
-    if (layersTree && object->treeItem) {
+    LayersTree *tree = layersTree.part();
+    if (tree && object->treeItem) {
         MV_TreeItem *row = object->treeItem;
         if (!row->treeWidget() && !row->parent()) {
-            layersTree->addTopLevelItem(row);
-            z = layersTree->topLevelItemCount() - 1;
-        } else if (row->treeWidget() == layersTree && !row->parent()) {
-            z = layersTree->indexOfTopLevelItem(row);
+            tree->addTopLevelItem(row);
+            z = tree->topLevelItemCount() - 1;
+        } else if (row->treeWidget() == tree && !row->parent()) {
+            z = tree->indexOfTopLevelItem(row);
         }
     }
     ++m_topLevelObjects;
@@ -499,24 +341,24 @@ void MV_QGraphicsScene::removePlotObjects(const QList<MV_PlotObject *> &objects)
     bool selectionChanges = false;
     {
         SelectionRebuildBlocker blocker(this);
-        if (layersTree) {
+        if (LayersTree *tree = layersTree.part()) {
             // The scene rebuilds its selection itself; the tree must not push its
             // own back while rows leave it.
-            const QSignalBlocker treeSignals(layersTree.data());
-            const bool updates = layersTree->updatesEnabled();
-            layersTree->setUpdatesEnabled(false);
+            const QSignalBlocker treeSignals(tree);
+            const bool updates = tree->updatesEnabled();
+            tree->setUpdatesEnabled(false);
             QSet<QTreeWidgetItem *> topLevelRows;
             for (MV_PlotObject *object : objects) {
                 MV_TreeItem *row = object->treeItem;
-                if (!row || row->treeWidget() != layersTree)
+                if (!row || row->treeWidget() != tree)
                     continue;
                 if (QTreeWidgetItem *parentRow = row->parent())
                     parentRow->removeChild(row);
                 else
                     topLevelRows.insert(row);
             }
-            layersTree->takeTopLevelRows(topLevelRows);
-            layersTree->setUpdatesEnabled(updates);
+            tree->takeTopLevelRows(topLevelRows);
+            tree->setUpdatesEnabled(updates);
         }
         for (MV_PlotObject *object : objects) {
             if (object->scene() != this)
@@ -542,35 +384,17 @@ void MV_QGraphicsScene::removePlotObject(MV_PlotObject *object)
 
 // ---- mouse ------------------------------------------------------------------------
 
-void MV_QGraphicsScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
-{
-    switch (sketcher->mode) {
-    case SketchSelect:
-        QGraphicsScene::mousePressEvent(event);
-        break;
-    case SketchText: {
-        QTransform at;
-        at.translate(event->scenePos().x(), event->scenePos().y());
-        addTextItem(QStringLiteral("Edit"), QStringLiteral("Text"), at);
-        emit sketcher->sketchAdded();
-        break;
-    }
-    default:
-        sketcher->mousePressEvent(event);
-        break;
-    }
-}
-
 void MV_QGraphicsScene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 {
-    switch (sketcher->mode) {
+    SketchTool *tool = sketcher.part();
+    switch (tool ? tool->mode : SketchSelect) {
     case SketchSelect:
         QGraphicsScene::mouseMoveEvent(event);
         break;
     case SketchText:
         break;
     default:
-        sketcher->mouseMoveEvent(event);
+        tool->mouseMoveEvent(event);
         break;
     }
 }
@@ -585,8 +409,9 @@ void MV_QGraphicsScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
 {
     QGraphicsItem *top = itemAt(event->scenePos(), QTransform());
     MV_TextItem *text = nullptr;
-    if (top && top->type() == ItemType::SelectionBox) {
-        MV_PlotObject *framed = selectionBox->singleItem;
+    SelectionFrame *frame = selectionBox.part();
+    if (top && top->type() == ItemType::SelectionBox && frame) {
+        MV_PlotObject *framed = frame->singleItem;
         if (selectionList.size() == 1 && framed && framed->type() == ItemType::Text)
             text = static_cast<MV_TextItem *>(framed);
         else
@@ -598,7 +423,7 @@ void MV_QGraphicsScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
         QGraphicsScene::mouseDoubleClickEvent(event);
         return;
     }
-    selectionBox->hideBox();
+    emit frameHideRequested();
     text->mouseDoubleClickEvent(event);
     event->accept();
 }

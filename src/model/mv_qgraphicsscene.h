@@ -1,6 +1,7 @@
 #pragma once
 // The content of one open document: its plot objects on a millimetre canvas with
 // the machine's work area, its selection and its undo stack.
+#include "model/sceneparts.h"
 #include "model/selectionproperties.h"
 
 #include <QColor>
@@ -32,12 +33,15 @@ public:
     ~MV_QGraphicsScene() override;
 
     QUndoStack *undoStack = nullptr;
-    MV_SelectionBox *selectionBox = nullptr;
+    // The parts of the layers above, set by whoever builds the document (see sceneparts.h):
+    // the selection box and the sketcher through setSelectionFrame and setSketchTool,
+    // the layers tree by assignment.
+    ScenePartPointer<MV_SelectionBox, SelectionFrame> selectionBox;
     MV_CropBox *cropBox = nullptr;
     QColor bedFillColor;
     QColor bedBorderColor;
-    Sketcher *sketcher = nullptr;
-    QPointer<GraphicsTreeWidget> layersTree;
+    ScenePartPointer<Sketcher, SketchTool> sketcher;
+    ScenePartPointer<GraphicsTreeWidget, LayersTree> layersTree;
     QUndoView *historyView = nullptr;
     QList<QGraphicsItem *> selectionList;
     // Selected objects in click order; entries become null when their object is
@@ -53,6 +57,11 @@ public:
     // first and the last (by their left or top edge) stay, the gaps between neighbours become
     // equal. No moves for fewer than three rectangles.
     static QList<QPointF> distributionShifts(const QList<QRectF> &rects);
+
+    // Adds the frame to the scene and turns its finished gestures into undo steps.
+    void setSelectionFrame(SelectionFrame *frame);
+    // The scene owns the tools from now on and hands them its presses and moves.
+    void setSketchTool(SketchTool *tool);
 
     void setMachineModel(int model);
     void setTheme(const QString &theme);
@@ -98,6 +107,12 @@ public:
 signals:
     void selectionPropertiesChanged();
     void zoomToSelectionSignal();
+    // What the scene asks of the frame around its selection (see SelectionFrame): to hug
+    // `polygon`, in scene coordinates, or to hide.
+    void frameFitRequested(const QPolygonF &polygon);
+    void frameHideRequested();
+    // The selection list and the frame have been rebuilt; the layers tree mirrors them.
+    void selectionRebuilt();
 
 public slots:
     virtual void updateSelectedItems();
@@ -118,7 +133,8 @@ protected:
 
 private:
     void applyBedStyle();
-    void mirrorSelectionToTree();
+    // The transform the selection frame's current gesture started from; identity without a frame.
+    QTransform frameStartTransform() const;
     // Selects or deselects the items and rebuilds the selection state once.
     void setItemsSelected(const QList<QGraphicsItem *> &items, bool selected);
 

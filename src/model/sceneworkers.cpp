@@ -1,10 +1,10 @@
 #include "model/sceneworkers.h"
 
-#include "leftpanel/graphicstreewidget.h"
 #include "model/itemfactory.h"
 #include "model/itemtypes.h"
 #include "model/mv_plotobject.h"
 #include "model/mv_qgraphicsscene.h"
+#include "model/mv_treeitem.h"
 
 #include <QDebug>
 #include <QTreeWidget>

@@ -8,7 +8,7 @@
 #include "app/mainwindowcontroller.h"
 #include "app/prompt.h"
 #include "canvas/centralwindow.h"
-#include "job/centralwindowcontroller.h"
+#include "controller/centralwindowcontroller.h"
 #include "machine/machine.h"
 #include "machinepanel/machinewidget.h"
 #include "tools/toppanel.h"

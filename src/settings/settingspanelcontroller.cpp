@@ -3,7 +3,7 @@
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
 #include "canvas/centralwindow.h"
-#include "job/centralwindowcontroller.h"
+#include "controller/centralwindowcontroller.h"
 #include "model/mv_plotobject.h"
 #include "model/mv_qgraphicsscene.h"
 #include "settings/presets.h"

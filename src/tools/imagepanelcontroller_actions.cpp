@@ -4,7 +4,7 @@
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
 #include "app/mainwindowcontroller.h"
-#include "job/centralwindowcontroller.h"
+#include "controller/centralwindowcontroller.h"
 #include "model/itemfactory.h"
 #include "model/metatypes.h"
 #include "model/mv_drawingitem.h"

@@ -6,7 +6,7 @@
 #include "app/mainwindowcontroller.h"
 #include "canvas/centralwindow.h"
 #include "canvas/sketcher.h"
-#include "job/centralwindowcontroller.h"
+#include "controller/centralwindowcontroller.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "model/document.h"
 #include "model/itemfactory.h"

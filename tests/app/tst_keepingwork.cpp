@@ -8,7 +8,7 @@
 #include "app/mainwindowcontroller.h"
 #include "canvas/centralwindow.h"
 #include "canvas/mv_qgraphicsview.h"
-#include "job/centralwindowcontroller.h"
+#include "controller/centralwindowcontroller.h"
 #include "model/document.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_qgraphicsscene.h"

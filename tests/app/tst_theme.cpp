@@ -10,7 +10,7 @@
 #include "canvas/mv_qgraphicsview.h"
 #include "canvas/mv_selectionbox.h"
 #include "canvas/mv_selectionpropertywidget.h"
-#include "job/centralwindowcontroller.h"
+#include "controller/centralwindowcontroller.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "model/document.h"
 #include "model/mv_drawingitem.h"

@@ -1,7 +1,8 @@
+#include "canvas/editingparts.h"
 #include "canvas/mv_cropbox.h"
-#include "canvasevents.h"
 #include "canvas/mv_qgraphicsview.h"
 #include "canvas/mv_selectionbox.h"
+#include "canvasevents.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "testregistry.h"
@@ -36,6 +37,7 @@ struct Canvas {
     Canvas()
     {
         scene = std::make_unique<MV_QGraphicsScene>(QRectF(-10000, -10000, 20000, 20000));
+        attachEditingParts(scene.get());
         a = rectObject(QRectF(10, 10, 40, 20), "A");
         b = rectObject(QRectF(70, 10, 20, 40), "B");
         scene->addPlotObject(a);

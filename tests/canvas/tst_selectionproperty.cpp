@@ -1,6 +1,7 @@
 // The selection property panel: fields filled from the selection box, moves, sizes, typed
 // rotations, the transform buttons and the alignments, each through the undo stack where the
 // edit goes through the box.
+#include "canvas/editingparts.h"
 #include "canvas/mv_qgraphicsview.h"
 #include "canvas/mv_selectionbox.h"
 #include "canvas/mv_selectionpropertywidget.h"
@@ -47,6 +48,7 @@ struct PanelFixture {
     PanelFixture()
     {
         scene = std::make_unique<MV_QGraphicsScene>(QRectF(-10000, -10000, 20000, 20000));
+        attachEditingParts(scene.get());
         a = rectObject(QRectF(10, 10, 100, 50), "A");
         b = rectObject(QRectF(150, 20, 20, 40), "B");
         c = rectObject(QRectF(200, 30, 30, 10), "C");

@@ -1,5 +1,6 @@
 // Drawing tools: two clicks per shape with a rubber band between them, one Add undo step per
 // shape, cancelling with another button, and the text tool.
+#include "canvas/editingparts.h"
 #include "canvas/mv_qgraphicsview.h"
 #include "canvas/sketcher.h"
 #include "canvasevents.h"
@@ -28,6 +29,7 @@ struct DrawingCanvas {
     DrawingCanvas()
     {
         scene = std::make_unique<MV_QGraphicsScene>(QRectF(-10000, -10000, 20000, 20000));
+        attachEditingParts(scene.get());
         sketcher = scene->sketcher;
         view = std::make_unique<MV_QGraphicsView>();
         view->setScene(scene.get());

@@ -11,7 +11,7 @@
 #include "canvas/mv_selectionpropertywidget.h"
 #include "canvas/sketcher.h"
 #include "canvasevents.h"
-#include "job/centralwindowcontroller.h"
+#include "controller/centralwindowcontroller.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/mv_textitem.h"

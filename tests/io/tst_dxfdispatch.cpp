@@ -1,7 +1,7 @@
 // "Add DXF" and "SaveAs DXF" through the import dispatch, with a real scene and
 // the reader thread.
+#include "controller/importdispatch_dxf.h"
 #include "io/dxfreaderthread.h"
-#include "job/importdispatch_dxf.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"

@@ -1,4 +1,4 @@
-#include "job/importdispatch_svgimage.h"
+#include "controller/importdispatch_svgimage.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"

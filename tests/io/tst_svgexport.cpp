@@ -1,6 +1,6 @@
+#include "controller/importdispatch_svgimage.h"
 #include "io/svgexport.h"
 #include "io/svgparser.h"
-#include "job/importdispatch_svgimage.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"

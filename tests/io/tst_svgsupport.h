@@ -1,6 +1,6 @@
 #pragma once
 // Shared pieces of the SVG and image import tests.
-#include "job/importdispatch_svgimage.h"
+#include "controller/importdispatch_svgimage.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "model/mv_plotobject.h"
 #include "model/mv_qgraphicsscene.h"

@@ -1,7 +1,7 @@
 // Downloads of the Default and the Mobile library from a local HTTPS server whose certificate
 // authority only this test trusts: progress and unpacking, a refused certificate, hostile
 // archives, and failures that are each reported exactly once.
-#include "../job/tst_controllerfixture.h"
+#include "../controller/tst_controllerfixture.h"
 #include "libraryfixtures.h"
 #include "promptrecorder.h"
 #include "testregistry.h"

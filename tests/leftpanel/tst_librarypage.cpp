@@ -1,7 +1,7 @@
 // The library page in the whole main window: the lists fill from the library folders of the
 // working directory, a click inserts with undo, Add to Library saves the selection, the Mobile
 // list is searched, and custom items are deleted.
-#include "../job/tst_controllerfixture.h"
+#include "../controller/tst_controllerfixture.h"
 #include "promptrecorder.h"
 #include "testregistry.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The whole main window with the utilities page, its controller and the canvas's selection
 // utilities overlay, in a scratch working folder.
-#include "../job/tst_controllerfixture.h"
+#include "../controller/tst_controllerfixture.h"
 
 #include "canvas/graphics_selectionutilitieswidget.h"
 #include "leftpanel/leftpanel.h"

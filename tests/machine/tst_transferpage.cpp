@@ -1,6 +1,6 @@
 // The WiFi transfer page: it loads in a view with its backend, and driven through its own QML
 // objects goes through a whole transfer against a real sshd and a command port on 127.0.0.1.
-#include "job/rundispatch.h"
+#include "controller/rundispatch.h"
 #include "machine/filetransferscp.h"
 #include "machine/wifitransfer.h"
 #include "promptrecorder.h"

@@ -2,8 +2,8 @@
 // is trusted after its fingerprint is confirmed, its port fills the port field, Send uploads the
 // job with progress to "Your file was uploaded!", and Frame and Run reach the machine's command
 // port; against a real sshd and a TCP listener on 127.0.0.1.
+#include "controller/rundispatch.h"
 #include "job/performer.h"
-#include "job/rundispatch.h"
 #include "machine/wifitransfer.h"
 #include "platform/localaddress.h"
 #include "promptrecorder.h"

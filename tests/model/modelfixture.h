@@ -1,5 +1,6 @@
 #pragma once
 // Small builders shared by the drawing model tests.
+#include "canvas/editingparts.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_qgraphicsscene.h"
@@ -34,6 +35,7 @@ struct Document
         : scene(new MV_QGraphicsScene(QRectF(-10000, -10000, 20000, 20000))),
           tree(new GraphicsTreeWidget(scene.get()))
     {
+        attachEditingParts(scene.get());
         scene->layersTree = tree.get();
     }
     ~Document()

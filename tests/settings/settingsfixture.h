@@ -1,10 +1,10 @@
 #pragma once
 // The whole main window in a scratch working folder (the central controller's fixture), with the
 // laser settings panel at hand; the program-wide default record is put back after each test.
-#include "../job/tst_controllerfixture.h"
+#include "../controller/tst_controllerfixture.h"
 
 #include "app/mainwindowcontroller.h"
-#include "job/centralwindowcontroller.h"
+#include "controller/centralwindowcontroller.h"
 #include "model/mv_drawingitem.h"
 #include "settings/presets.h"
 #include "settings/settingspanelcontroller.h"

@@ -1,7 +1,6 @@
 #include "geometry_reference.h"
 
 #include "job/pathflattening.h"
-#include "tools/polygonclipper.h"
 
 #include <QElapsedTimer>
 #include <QLineF>
@@ -324,48 +323,6 @@ bool identical(const QList<QPolygonF> &a, const QList<QPolygonF> &b)
 bool identical(const QList<QList<QPointF>> &a, const QList<QList<QPointF>> &b)
 {
     return identicalLists(a, b);
-}
-
-QList<QPolygonF> unitePolygons(const QList<QPolygonF> &polygons)
-{
-    const PolygonClipper clipper{};
-    ClipperLib::Paths paths;
-    for (const QPolygonF &polygon : polygons)
-        paths.push_back(clipper.toPath(polygon));
-    ClipperLib::Paths outers, holes;
-    for (int i = 0; i < polygons.size(); ++i) {
-        const QPolygonF &polygon = polygons.at(i);
-        QPointF mean;
-        for (const QPointF &p : polygon)
-            mean += p;
-        mean /= polygon.size();
-        bool contained = false;
-        for (int j = 0; j < polygons.size() && !contained; ++j) {
-            if (j == i)
-                continue;
-            const QPolygonF container = clipper.toPolygon(paths[size_t(j)]);
-            bool inside = false;
-            for (int t = 0, k = container.size() - 1; t < container.size(); k = t++) {
-                const QPointF a = container.at(k), b = container.at(t);
-                if ((a.y() > mean.y()) != (b.y() > mean.y())
-                    && mean.x() < (b.x() - a.x()) * (mean.y() - a.y()) / (b.y() - a.y()) + a.x())
-                    inside = !inside;
-            }
-            contained = inside;
-        }
-        ClipperLib::Path path = paths[size_t(i)];
-        if (!contained && !ClipperLib::Orientation(path))
-            ClipperLib::ReversePath(path);
-        (contained ? holes : outers).push_back(path);
-    }
-    ClipperLib::Clipper c;
-    c.AddPaths(outers, ClipperLib::ptSubject, true);
-    ClipperLib::PolyTree tree;
-    c.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-    ClipperLib::Paths united;
-    ClipperLib::PolyTreeToPaths(tree, united);
-    united.insert(united.end(), holes.begin(), holes.end());
-    return clipper.toPolygons(united);
 }
 
 bool nestingPositionAccepted(const ClipperLib::Paths &candidate, const ClipperLib::Path &sheet,

@@ -40,11 +40,6 @@ QList<QPolygonF> orderPolygonsByChain(const QList<QPolygonF> &polygons, int time
 QList<QList<QPointF>> getInfillLines(const QList<QPolygonF> &polygons, double pitch,
                                      const QRectF &rect);
 
-// Unite of the vector tools with its containment test as written: every polygon's mean point
-// tested against every other polygon, each converted back from its integer path for every
-// test. All carried holes are appended; outer shapes are oriented alike before the union.
-QList<QPolygonF> unitePolygons(const QList<QPolygonF> &polygons);
-
 // The nesting's test of one position as written: the candidate (outer then holes, in units)
 // against every placed path for overlap, then against the sheet, then, with a clearance, its
 // miter offset against every placed path; all even-odd.

@@ -6,7 +6,7 @@
 #include "app/mainwindow.h"
 #include "app/mainwindowcontroller.h"
 #include "canvas/centralwindow.h"
-#include "job/centralwindowcontroller.h"
+#include "controller/centralwindowcontroller.h"
 #include "machine/wifitransfersession.h"
 #include "machinepanel/graphics_pathplanningwidget.h"
 #include "machinepanel/machinepanelcontroller.h"

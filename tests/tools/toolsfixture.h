@@ -1,7 +1,7 @@
 #pragma once
 // One main window for all tests of a class; each test starts from an empty current document and
 // text tools in their start-up state (a new document per test would cost far more).
-#include "../job/tst_controllerfixture.h"
+#include "../controller/tst_controllerfixture.h"
 #include "model/itemtypes.h"
 #include "model/mv_plotobject.h"
 #include "tools/toppanel.h"

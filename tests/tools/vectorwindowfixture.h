@@ -5,7 +5,7 @@
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
 #include "app/mainwindowcontroller.h"
-#include "job/centralwindowcontroller.h"
+#include "controller/centralwindowcontroller.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "tools/toppanel.h"

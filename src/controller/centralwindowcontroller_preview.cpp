@@ -1,13 +1,13 @@
 // The tool-path preview and the fly-cut preview of the central controller: the preview window's
 // player over the paths of the selected objects, and the edge lines revealed on the canvas.
-#include "job/centralwindowcontroller.h"
+#include "controller/centralwindowcontroller.h"
 
 #include "app/prompt.h"
 #include "canvas/centralwindow.h"
 #include "canvas/mv_qgraphicsview.h"
+#include "controller/rundispatch.h"
 #include "job/flycut.h"
 #include "job/polygonsthread.h"
-#include "job/rundispatch.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "machinepanel/graphics_pathplanningwidget.h"
 #include "model/itemtypes.h"

@@ -1,4 +1,4 @@
-#include "job/rundispatch.h"
+#include "controller/rundispatch.h"
 
 #include "app/prompt.h"
 #include "job/machinestream.h"

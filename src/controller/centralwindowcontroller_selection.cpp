@@ -1,7 +1,7 @@
 // Slots of the central controller that follow the selection of the current document: the tool
 // page and settings panel, the shape combos of the vector tools, the drawing tools switching
 // themselves off, and the machine model reaching every open document.
-#include "job/centralwindowcontroller.h"
+#include "controller/centralwindowcontroller.h"
 
 #include "app/maincentralwidget.h"
 #include "app/mainmenu.h"

@@ -16,8 +16,8 @@
 #include "tst_controllerfixture.h"
 #include "widgets/mv_qaction.h"
 #include "widgets/mv_qcombobox.h"
-#include "widgets/mv_qtoolbutton.h"
 #include "widgets/mv_qlabel.h"
+#include "widgets/mv_qtoolbutton.h"
 #include "widgets/titlegroupbox.h"
 
 #include <QApplication>

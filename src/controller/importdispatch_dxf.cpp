@@ -1,4 +1,4 @@
-#include "job/importdispatch_dxf.h"
+#include "controller/importdispatch_dxf.h"
 
 #include "app/prompt.h"
 #include "io/dxfexport.h"

@@ -2,7 +2,7 @@
 
 #include "canvas/centralwindow.h"
 #include "canvas/mv_qgraphicsview.h"
-#include "job/motioncolours.h"
+#include "controller/motioncolours.h"
 #include "machinepanel/graphics_pathplanningwidget.h"
 #include "planner/motionpolygon.h"
 #include "testregistry.h"

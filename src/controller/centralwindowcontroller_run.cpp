@@ -1,10 +1,10 @@
 // Run, Box and send-to-hardware slots of the central controller; the work itself is done by
 // RunDispatch, over the current document's layers tree.
-#include "job/centralwindowcontroller.h"
+#include "controller/centralwindowcontroller.h"
 
 #include "app/mainwindow.h"
 #include "canvas/centralwindow.h"
-#include "job/rundispatch.h"
+#include "controller/rundispatch.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "machine/machine.h"
 #include "machinepanel/graphics_machinerunwidget.h"

@@ -1,11 +1,11 @@
 // The WiFi box of the path planning overlay: the WiFi toggle prepares the job into the WiFi job
 // file and opens the box; the box's fields and buttons drive the transfer session, whose answers
 // appear in the box's status panels.
-#include "job/centralwindowcontroller.h"
+#include "controller/centralwindowcontroller.h"
 
 #include "app/prompt.h"
 #include "canvas/centralwindow.h"
-#include "job/rundispatch.h"
+#include "controller/rundispatch.h"
 #include "machine/wifitransfer.h"
 #include "machine/wifitransfersession.h"
 #include "machinepanel/graphics_pathplanningwidget.h"

@@ -1,5 +1,5 @@
+#include "controller/rundispatch.h"
 #include "job/performer.h"
-#include "job/rundispatch.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "machine/machine.h"
 #include "machine/machinecontroller.h"

@@ -1,5 +1,5 @@
 // Opening and saving document files, and paste.
-#include "job/centralwindowcontroller.h"
+#include "controller/centralwindowcontroller.h"
 
 #include "app/mainwindow.h"
 #include "app/prompt.h"

@@ -1,11 +1,11 @@
 // Test entry points of the motion planner: they plan a motion over a shape and draw it as
 // lines coloured by speed. No action, button or signal invokes them; they are reached by
 // name through the controller's meta-object.
-#include "job/centralwindowcontroller.h"
+#include "controller/centralwindowcontroller.h"
 
 #include "canvas/centralwindow.h"
 #include "canvas/mv_qgraphicsview.h"
-#include "job/motioncolours.h"
+#include "controller/motioncolours.h"
 #include "job/pathflattening.h"
 #include "job/polygonordering.h"
 #include "machinepanel/graphics_pathplanningwidget.h"

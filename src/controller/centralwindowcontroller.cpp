@@ -1,4 +1,4 @@
-#include "job/centralwindowcontroller.h"
+#include "controller/centralwindowcontroller.h"
 
 #include "app/maincentralwidget.h"
 #include "app/mainmenu.h"
@@ -6,12 +6,13 @@
 #include "app/mainwindowcontroller.h"
 #include "app/prompt.h"
 #include "canvas/centralwindow.h"
+#include "canvas/editingparts.h"
 #include "canvas/mv_qgraphicsview.h"
 #include "canvas/mv_selectionbox.h"
 #include "canvas/mv_selectionpropertywidget.h"
 #include "canvas/sketcher.h"
-#include "job/importdispatch_dxf.h"
-#include "job/importdispatch_svgimage.h"
+#include "controller/importdispatch_dxf.h"
+#include "controller/importdispatch_svgimage.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "leftpanel/leftpanel.h"
 #include "machine/machine.h"
@@ -93,6 +94,7 @@ void CentralWindowController::addNewDocument(QString docFileName)
 
     auto *scene = new MV_QGraphicsScene(QRectF(-10000, -10000, 20000, 20000), document);
     document->scene = scene;
+    attachEditingParts(scene);
     scene->layersTree = new GraphicsTreeWidget(scene, centralWindow);
 
     StackedLeftPanelWidget *leftStack = mainWindow->centralWidget->leftPanel->stackedWidget;

@@ -1,4 +1,4 @@
-#include "job/importdispatch_svgimage.h"
+#include "controller/importdispatch_svgimage.h"
 
 #include "app/prompt.h"
 #include "io/svgexport.h"

@@ -1,0 +1,21 @@
+cmake_minimum_required(VERSION 3.16)
+# Fails when a file of the job pipeline includes a QtWidgets header. The pipeline is pure
+# logic: what it needs from the user it asks through a callback or a signal.
+# Called with -DJOB_DIR=<src/job> -DWIDGETS_DIR=<the QtWidgets include folder>.
+file(GLOB widget_headers RELATIVE ${WIDGETS_DIR} ${WIDGETS_DIR}/*)
+file(GLOB job_files ${JOB_DIR}/*.cpp ${JOB_DIR}/*.h)
+set(offenders)
+foreach(file ${job_files})
+  file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*<")
+  foreach(line ${includes})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*<([^>]*)>.*" "\\1" header "${line}")
+    string(REGEX REPLACE "^QtWidgets/" "" name "${header}")
+    if(header MATCHES "^QtWidgets(/|$)" OR name IN_LIST widget_headers)
+      list(APPEND offenders "${file}: <${header}>")
+    endif()
+  endforeach()
+endforeach()
+if(offenders)
+  string(REPLACE ";" "\n  " offenders "${offenders}")
+  message(FATAL_ERROR "The job pipeline must not include QtWidgets headers:\n  ${offenders}")
+endif()

@@ -1,0 +1,101 @@
+#include "model/sceneparts.h"
+
+#include <QItemSelectionModel>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+QItemSelection LayersTree::rowsWhere(const QTreeWidget *tree,
+                                     const std::function<bool(QTreeWidgetItem *)> &wanted, int &count,
+                                     QTreeWidgetItem *&last)
+{
+    QItemSelection selection;
+    const QAbstractItemModel *model = tree->model();
+    std::function<void(QTreeWidgetItem *, const QModelIndex &)> walk =
+        [&](QTreeWidgetItem *parent, const QModelIndex &parentIndex) {
+            const int rows = parent->childCount();
+            int first = -1;
+            for (int i = 0; i <= rows; ++i) {
+                QTreeWidgetItem *row = i < rows ? parent->child(i) : nullptr;
+                const bool take = row && wanted(row);
+                if (take) {
+                    ++count;
+                    last = row;
+                    if (first < 0)
+                        first = i;
+                } else if (first >= 0) {
+                    selection.select(model->index(first, 0, parentIndex), model->index(i - 1, 0, parentIndex));
+                    first = -1;
+                }
+                if (row && row->childCount() > 0)
+                    walk(row, model->index(i, 0, parentIndex));
+            }
+        };
+    count = 0;
+    last = nullptr;
+    walk(tree->invisibleRootItem(), QModelIndex());
+    return selection;
+}
+
+void LayersTree::setTopLevelRows(const QList<QTreeWidgetItem *> &rows)
+{
+    // The rows change places, not the selection: the scene hears nothing.
+    const QSignalBlocker treeSignals(this);
+    QSet<QTreeWidgetItem *> selected, expanded;
+    for (const QModelIndex &index : selectionModel()->selectedIndexes())
+        selected.insert(itemFromIndex(index));
+    std::function<void(const QModelIndex &)> collectExpanded = [&](const QModelIndex &parent) {
+        const int count = model()->rowCount(parent);
+        for (int i = 0; i < count; ++i) {
+            const QModelIndex index = model()->index(i, 0, parent);
+            if (!model()->hasChildren(index))
+                continue;
+            if (isExpanded(index))
+                expanded.insert(itemFromIndex(index));
+            collectExpanded(index);
+        }
+    };
+    collectExpanded(QModelIndex());
+    QTreeWidgetItem *current = currentItem();
+    const int scrolled = verticalScrollBar()->value();
+
+    QTreeWidgetItem *root = invisibleRootItem();
+    root->takeChildren();
+    root->addChildren(rows);
+
+    int count = 0;
+    QTreeWidgetItem *last = nullptr;
+    const QItemSelection selection =
+        rowsWhere(this, [&selected](QTreeWidgetItem *row) { return selected.contains(row); }, count, last);
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    for (QTreeWidgetItem *row : qAsConst(expanded)) {
+        if (row->treeWidget() == this)
+            row->setExpanded(true);
+    }
+    if (current && current->treeWidget() == this)
+        selectionModel()->setCurrentIndex(indexFromItem(current), QItemSelectionModel::NoUpdate);
+    executeDelayedItemsLayout();
+    verticalScrollBar()->setValue(scrolled);
+}
+
+void LayersTree::takeTopLevelRows(const QSet<QTreeWidgetItem *> &rows)
+{
+    QTreeWidgetItem *root = invisibleRootItem();
+    // A few rows are taken one by one; many at once in one pass, since finding a
+    // row means searching the rows before it.
+    if (rows.size() <= 16) {
+        for (QTreeWidgetItem *row : rows) {
+            const int index = root->indexOfChild(row);
+            if (index >= 0)
+                root->takeChild(index);
+        }
+        return;
+    }
+    const int count = root->childCount();
+    QList<QTreeWidgetItem *> kept;
+    kept.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        if (!rows.contains(root->child(i)))
+            kept.append(root->child(i));
+    }
+    setTopLevelRows(kept);
+}
