@@ -38,16 +38,8 @@ QByteArray generatedDrawing()
     const double pitch = 10.0, side = 6.0;
     const double width = perRow * pitch, height = (squares / perRow + arcs / perRow + 2) * pitch;
     dxfHeaderSection(out, width, height);
-    pair(out, 0, "SECTION");
-    pair(out, 2, "ENTITIES");
-    auto line = [&out](double x1, double y1, double x2, double y2) {
-        pair(out, 0, "LINE");
-        pair(out, 8, "0");
-        pair(out, 10, x1);
-        pair(out, 20, y1);
-        pair(out, 11, x2);
-        pair(out, 21, y2);
-    };
+    dxfbench::beginSection(out, "ENTITIES");
+    auto line = [&out](double x1, double y1, double x2, double y2) { dxfbench::line(out, x1, y1, x2, y2); };
     for (int i = 0; i < squares; ++i) {
         const double x = (i % perRow) * pitch, y = (i / perRow) * pitch;
         line(x, y, x + side, y);
@@ -56,17 +48,9 @@ QByteArray generatedDrawing()
         line(x, y + side, x, y);
     }
     const double arcTop = (squares / perRow + 1) * pitch;
-    for (int i = 0; i < arcs; ++i) {
-        pair(out, 0, "ARC");
-        pair(out, 8, "0");
-        pair(out, 10, (i % perRow) * pitch + 5);
-        pair(out, 20, arcTop + (i / perRow) * pitch);
-        pair(out, 40, 3.0);
-        pair(out, 50, 0.0);
-        pair(out, 51, 180.0);
-    }
-    pair(out, 0, "ENDSEC");
-    pair(out, 0, "EOF");
+    for (int i = 0; i < arcs; ++i)
+        dxfbench::arc(out, (i % perRow) * pitch + 5, arcTop + (i / perRow) * pitch, 3.0, 0.0, 180.0);
+    dxfbench::endFile(out);
     return out;
 }
 
@@ -129,22 +113,7 @@ void BM_EzdxfReadsSameFile(benchmark::State &state)
 }
 BENCHMARK(BM_EzdxfReadsSameFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-QTemporaryDir &workDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-QString writeFile(const QString &name, const QByteArray &content)
-{
-    const QString path = workDir().filePath(name);
-    QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(content);
-        f.commit();
-    }
-    return path;
-}
+using dxfbench::writeFile;
 
 double medianMs(int runs, const std::function<bool()> &work)
 {

@@ -40,22 +40,7 @@
 
 namespace {
 
-QTemporaryDir &workDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-QString writeFile(const QString &name, const QByteArray &content)
-{
-    const QString path = workDir().filePath(name);
-    QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(content);
-        f.commit();
-    }
-    return path;
-}
+using dxfbench::writeFile;
 
 // Heap bytes in use.
 double heapBytes()
@@ -235,7 +220,7 @@ void dxfImport(const char *what, const QString &file, int expectedObjects)
 void largeDocument(int groups, int perGroup)
 {
     const int total = groups * perGroup;
-    const QString file = workDir().filePath(QStringLiteral("large.vtd"));
+    const QString file = dxfbench::workFile(QStringLiteral("large.vtd"));
     double saveMs = 0;
     {
         ShownDocument doc;

@@ -6,8 +6,28 @@
 
 #include <QByteArray>
 #include <QRandomGenerator>
+#include <QSaveFile>
+#include <QTemporaryDir>
 
 namespace dxfbench {
+
+// A file of that name in one temporary folder for the whole run.
+inline QString workFile(const QString &name)
+{
+    static QTemporaryDir dir;
+    return dir.filePath(name);
+}
+
+inline QString writeFile(const QString &name, const QByteArray &content)
+{
+    const QString path = workFile(name);
+    QSaveFile f(path);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(content);
+        f.commit();
+    }
+    return path;
+}
 
 inline QByteArray header()
 {
@@ -26,6 +46,24 @@ inline void endFile(QByteArray &out)
 {
     pair(out, 0, "ENDSEC");
     pair(out, 0, "EOF");
+}
+
+// A BLOCKS section holding one block with its base point at the origin; `body`
+// writes the block's entities.
+template <typename Body>
+void blocksSection(QByteArray &out, const char *name, Body body)
+{
+    beginSection(out, "BLOCKS");
+    pair(out, 0, "BLOCK");
+    pair(out, 8, "0");
+    pair(out, 2, name);
+    pair(out, 70, "0");
+    pair(out, 10, 0.0);
+    pair(out, 20, 0.0);
+    body();
+    pair(out, 0, "ENDBLK");
+    pair(out, 8, "0");
+    pair(out, 0, "ENDSEC");
 }
 
 inline void line(QByteArray &out, double x1, double y1, double x2, double y2)
@@ -108,21 +146,13 @@ inline QByteArray mixedDrawing(int arcs, int splines, int inserts)
 {
     QRandomGenerator random(11);
     QByteArray out = header();
-    beginSection(out, "BLOCKS");
-    pair(out, 0, "BLOCK");
-    pair(out, 8, "0");
-    pair(out, 2, "PART");
-    pair(out, 70, "0");
-    pair(out, 10, 0.0);
-    pair(out, 20, 0.0);
-    line(out, 0, 0, 4, 0);
-    line(out, 4, 0, 4, 3);
-    line(out, 4, 3, 0, 3);
-    line(out, 0, 3, 0, 0);
-    circle(out, 2.0, 1.5, 1.0);
-    pair(out, 0, "ENDBLK");
-    pair(out, 8, "0");
-    pair(out, 0, "ENDSEC");
+    blocksSection(out, "PART", [&out] {
+        line(out, 0, 0, 4, 0);
+        line(out, 4, 0, 4, 3);
+        line(out, 4, 3, 0, 3);
+        line(out, 0, 3, 0, 0);
+        circle(out, 2.0, 1.5, 1.0);
+    });
     beginSection(out, "ENTITIES");
     for (int i = 0; i < arcs; ++i)
         randomArc(out, random);
@@ -185,17 +215,7 @@ inline QByteArray bigMText(int bytes)
 inline QByteArray circleGrid(int columns, int rows)
 {
     QByteArray out;
-    beginSection(out, "BLOCKS");
-    pair(out, 0, "BLOCK");
-    pair(out, 8, "0");
-    pair(out, 2, "C");
-    pair(out, 70, "0");
-    pair(out, 10, 0.0);
-    pair(out, 20, 0.0);
-    circle(out, 0, 0, 0.5);
-    pair(out, 0, "ENDBLK");
-    pair(out, 8, "0");
-    pair(out, 0, "ENDSEC");
+    blocksSection(out, "C", [&out] { circle(out, 0, 0, 0.5); });
     beginSection(out, "ENTITIES");
     pair(out, 0, "INSERT");
     pair(out, 8, "0");
@@ -215,18 +235,10 @@ inline QByteArray manyInserts(int count)
 {
     QRandomGenerator random(13);
     QByteArray out = header();
-    beginSection(out, "BLOCKS");
-    pair(out, 0, "BLOCK");
-    pair(out, 8, "0");
-    pair(out, 2, "P");
-    pair(out, 70, "0");
-    pair(out, 10, 0.0);
-    pair(out, 20, 0.0);
-    arc(out, 0, 0, 2, 0, 90);
-    circle(out, 0, 0, 1);
-    pair(out, 0, "ENDBLK");
-    pair(out, 8, "0");
-    pair(out, 0, "ENDSEC");
+    blocksSection(out, "P", [&out] {
+        arc(out, 0, 0, 2, 0, 90);
+        circle(out, 0, 0, 1);
+    });
     beginSection(out, "ENTITIES");
     for (int i = 0; i < count; ++i)
         insert(out, "P", random.bounded(1000.0), random.bounded(1000.0), 0);
