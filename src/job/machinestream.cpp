@@ -3,6 +3,7 @@
 #include <QLatin1Char>
 #include <QLatin1String>
 #include <cmath>
+#include <limits>
 
 namespace job {
 
@@ -125,9 +126,9 @@ QString terminator()
     return QStringLiteral("x0y0s%3e").arg(20);
 }
 
-static int entriesLength(const QStringList &entries)
+static qint64 entriesLength(const QStringList &entries)
 {
-    int n = 0;
+    qint64 n = 0;
     for (const QString &e : entries)
         n += e.size();
     return n;
@@ -136,23 +137,25 @@ static int entriesLength(const QStringList &entries)
 QString assembleRunData(const QList<RunEntry> &entries)
 {
     const QString end = terminator();
-    int total = 1 + end.size();
+    qint64 total = 1 + end.size();
     for (const RunEntry &e : entries) {
         if (e.plotMode & FillBit)
             total += entriesLength(e.lists->infillCommands);
         if (e.plotMode & OutlineBit)
-            total += entriesLength(e.lists->outlineCommands);
+            total += qMax(1, e.outlinePasses) * entriesLength(e.lists->outlineCommands);
     }
     QString data;
-    data.reserve(total);
+    if (total < std::numeric_limits<int>::max() / 2)
+        data.reserve(int(total));
     data += QLatin1Char('H');
     for (const RunEntry &e : entries) {
         if (e.plotMode & FillBit)
             for (const QString &s : e.lists->infillCommands)
                 data += s;
         if (e.plotMode & OutlineBit)
-            for (const QString &s : e.lists->outlineCommands)
-                data += s;
+            for (int pass = 0; pass < qMax(1, e.outlinePasses); ++pass)
+                for (const QString &s : e.lists->outlineCommands)
+                    data += s;
     }
     data += end;
     return data;
