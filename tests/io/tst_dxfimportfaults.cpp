@@ -98,17 +98,17 @@ bool resetPeakMemory()
     return f.open(QIODevice::WriteOnly) && f.write("5") == 1 && f.flush();
 }
 
-// Sanitizer builds run the same code several times slower.
+// Sanitizer builds run the same code several times slower and hold freed memory back.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr double kSlowdown = 4;
+constexpr double kSanitizerFactor = 4;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr double kSlowdown = 4;
+constexpr double kSanitizerFactor = 4;
 #else
-constexpr double kSlowdown = 1;
+constexpr double kSanitizerFactor = 1;
 #endif
 #else
-constexpr double kSlowdown = 1;
+constexpr double kSanitizerFactor = 1;
 #endif
 
 double threadCpuSeconds()
@@ -206,8 +206,9 @@ private slots:
     // what the object it becomes weighs: a 290-byte file asking for a million
     // copies of a circle and a file of 200,000 references were read to the end
     // (minutes and gigabytes, or a refusal after 52 s and 700 MB). Both are refused
-    // within 2 s of this thread's time, their peak memory stays below 300 MB, and
-    // nothing is kept.
+    // within 2 s of this thread's time and nothing is kept. Their peak memory stays
+    // below 100 MB, well inside the 300 MB asked for: the copies made before the
+    // verdict took 270 MB for the second file and 750 MB for the first.
     void oversizedReferencesAreRefusedFast_data()
     {
         QTest::addColumn<QByteArray>("dxf");
@@ -247,10 +248,11 @@ private slots:
         QVERIFY(!r.ok);
         QVERIFY2(r.error.contains(named) && r.error.contains(QLatin1String("too large")), qPrintable(r.error));
         QCOMPARE(r.blocks.size(), 0);
-        QVERIFY2(cpu < 2.0 * kSlowdown, qPrintable(QString::number(cpu)));
-        if (!peakReset && peakBefore > residentBefore + 300 * 1024)
+        QVERIFY2(cpu < 2.0 * kSanitizerFactor, qPrintable(QString::number(cpu)));
+        const double peakBound = 100 * kSanitizerFactor;
+        if (!peakReset && peakBefore > residentBefore + peakBound * 1024)
             QSKIP("The peak memory cannot be reset here and was already higher before the read");
-        QVERIFY2(peakMb < 300, qPrintable(QString::number(peakMb)));
+        QVERIFY2(peakMb < peakBound, qPrintable(QString::number(peakMb)));
     }
 
     // The budget counts what is made, not how many references there are: a grid of
