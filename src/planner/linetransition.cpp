@@ -15,13 +15,12 @@ using motionPlanner::vMax;
 
 LineTransition::LineTransition(QLineF *cornerlessLine, QLineF *fullLine, CornerTransition *previousCorner,
                                CornerTransition *nextCorner)
-    : cornerlessLine(cornerlessLine),
-      fullLine(fullLine),
-      previousCorner(previousCorner),
-      nextCorner(nextCorner),
-      F(vMax)
+    : cornerlessLine(cornerlessLine), fullLine(fullLine)
 {
     type = Line;
+    this->previousCorner = previousCorner;
+    this->nextCorner = nextCorner;
+    F = vMax;
     qCDebug(plannerLog).noquote()
         << "----------------------------------\nLineTransition::"
         << "\npreviousCorner: " << previousCorner->pc << "\nnextCorner: " << nextCorner->pc
@@ -215,7 +214,7 @@ void LineTransition::sampleMotionStates()
 
 double LineTransition::totalTime()
 {
-    return T1 + T2 + T3 + T4 + T5 + T6 + T7;
+    return durationSum();
 }
 
 bool LineTransition::planRamp(bool start)

@@ -218,11 +218,20 @@ void MotionPolygon::updateCornerTransitions()
     auto isOverlapping = [this](size_t i) {
         return i < transitions.size() && transitions[i]->type == MotionTransition::Overlapping;
     };
+    // Each part's samples carry times from the part's own start; the plan's time runs on
+    // from part to part.
+    double partStart = 0;
+    auto appendPart = [&](const QList<MotionState> &states, double shift, bool line, double duration) {
+        motionStates += states;
+        for (const MotionState &s : states)
+            planTimes.push_back(partStart + (line ? s.transitionTime : s.T - shift));
+        partStart += duration;
+    };
     for (size_t i = 1; i < corners.size(); ++i) {
         if (i - 1 < transitions.size()) {
             MotionTransition &t = *transitions[i - 1];
             t.sampleMotionStates();
-            motionStates += t.motionStates;
+            appendPart(t.motionStates, 0, t.type == MotionTransition::Line, t.totalTime());
             othersTime += t.totalTime();
             qCDebug(plannerLog) << t.type << t.motionStates.size();
         }
@@ -235,14 +244,16 @@ void MotionPolygon::updateCornerTransitions()
         if (before) {
             c.sampleSecondHalf();
             cornersTime += 0.5 * c.Tc;
+            appendPart(c.motionStates, 0.5 * c.Tc, false, 0.5 * c.Tc);
         } else if (after) {
             c.sampleFirstHalf();
             cornersTime += 0.5 * c.Tc;
+            appendPart(c.motionStates, 0, false, 0.5 * c.Tc);
         } else {
             c.sampleMotionStates();
             cornersTime += c.Tc;
+            appendPart(c.motionStates, 0, false, c.Tc);
         }
-        motionStates += c.motionStates;
         qCDebug(plannerLog) << c.type << c.motionStates.size();
     }
     qCDebug(plannerLog) << "------------------------------------------------------------------\n ";

@@ -31,6 +31,8 @@ public:
     std::vector<std::unique_ptr<MotionTransition>> transitions; // kept, one per edge
     std::vector<std::unique_ptr<MotionTransition>> window;
     QList<MotionState> motionStates;
+    // The time since the start of the plan of every sample of motionStates.
+    std::vector<double> planTimes;
 
 protected:
     struct Deferred

@@ -9,9 +9,11 @@
 namespace trajectoryPlanner {
 
 LineTransition::LineTransition(CornerTransition *previousCorner, CornerTransition *nextCorner, int mode)
-    : previousCorner(previousCorner), nextCorner(nextCorner), F(vMax)
 {
     type = Line;
+    this->previousCorner = previousCorner;
+    this->nextCorner = nextCorner;
+    F = vMax;
     this->mode = mode;
     valid = false;
     lineLength = Line2D(previousCorner->pc, nextCorner->pc).length;
@@ -213,7 +215,7 @@ void LineTransition::sampleMotionStates()
 
 double LineTransition::totalTime()
 {
-    return T1 + T2 + T3 + T4 + T5 + T6 + T7;
+    return durationSum();
 }
 
 } // namespace trajectoryPlanner
