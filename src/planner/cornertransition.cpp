@@ -164,10 +164,9 @@ void CornerTransition::updateCornerPoints()
         collapseToPoint();
         return;
     }
-    cornerlessLineIn->setP2(pointAlong(pc, Lc, startAngle + PlannerPi));
-    cornerlessLineOut->setP1(pointAlong(pc, Lc, endAngle));
-    psc = cornerlessLineIn->p2();
-    pec = cornerlessLineOut->p1();
+    placeBlendEnds(*this);
+    cornerlessLineIn->setP2(psc);
+    cornerlessLineOut->setP1(pec);
     updateBoundaryStates();
 }
 

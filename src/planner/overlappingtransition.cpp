@@ -30,21 +30,11 @@ constexpr double EmptyResult = 100000;
 
 std::vector<double> descendingFactors(double bound, double step)
 {
-    if (std::isnan(bound))
-        bound = 0;
     std::vector<double> factors;
-    double a = std::max(bound, 1.0);
-    // At most 1/step + 1 factors lie between 1 and 0.1; the cap only guards rounding.
-    const int cap = int(1 / step) + 2;
-    while (int(factors.size()) < cap) {
+    forEachDescendingFactor(bound, step, [&](double a) {
         factors.push_back(a);
-        if (a == bound)
-            break;
-        const double raw = a - step;
-        if (raw < 0.1)
-            break;
-        a = std::max(bound, raw);
-    }
+        return true;
+    });
     return factors;
 }
 
@@ -160,15 +150,20 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
         const double b = std::cbrt(L / moving.Lc);
         if (previousAtRest)
             qCDebug(plannerLog) << "OverlappingTransition::getAdjustedOverlappingParams:" << b;
-        for (double a : descendingFactors(b, 0.05)) {
+        std::optional<OverlappingParams> found;
+        forEachDescendingFactor(b, 0.05, [&](double a) {
             const MotionState scaled = CornerTransition::cornerMidState(CornerTransition::scaledCornerParams(a, moving));
             const OverlappingParams q = previousAtRest ? getAverageSpeedParams(s0, scaled)
                                                        : getAverageSpeedParams(scaled, s1);
-            if (accepted(q)) {
-                (previousAtRest ? alphaK1 : alphaK) = a;
-                valid = true;
-                return q;
-            }
+            if (!accepted(q))
+                return true;
+            (previousAtRest ? alphaK1 : alphaK) = a;
+            found = q;
+            return false;
+        });
+        if (found) {
+            valid = true;
+            return *found;
         }
         qCDebug(plannerLog).noquote() << "OverlappingTransition::getAdjustedOverlappingParams:\nNOT FEASIBLE::: "
                                       << (previousAtRest ? "vck=0:" : "vck1=0:");
@@ -177,18 +172,26 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
         return r;
     }
 
-    // Both corners move: the pair of factors that keeps the slower corner fastest.
+    // Both corners move: the pair of factors that keeps the slower corner fastest. Both
+    // factors fall, and with them the corner speeds, so a candidate whose slower corner
+    // cannot reach the best one found is not worked out: a row ends at its first accepted
+    // candidate (the rest of the row is slower still), and the scan ends with the first
+    // row whose previous corner is already slower than the best pair's slower corner.
     double bp = -1000000, bn = -1000000;
     double aK = 1;
     for (int i = 0; i < 90; ++i, aK -= 0.01) {
         const CornerParams p0 = CornerTransition::scaledCornerParams(aK, c0);
+        if (p0.Vc < std::min(bp, bn))
+            break;
         const MotionState m0 = CornerTransition::cornerMidState(p0);
         const double b = std::cbrt((L - p0.Lc) / nextCorner->Lc);
-        for (double aK1 : descendingFactors(b, 0.01)) {
+        forEachDescendingFactor(b, 0.01, [&](double aK1) {
             const CornerParams p1 = CornerTransition::scaledCornerParams(aK1, c1);
+            if (p1.Vc < std::min(bp, bn))
+                return false;
             const OverlappingParams q = getAverageSpeedParams(m0, CornerTransition::cornerMidState(p1));
             if (!accepted(q))
-                continue;
+                return true;
             const double minNew = std::min(p0.Vc, p1.Vc), minBest = std::min(bp, bn);
             if (minNew > minBest || (minNew == minBest && std::max(p0.Vc, p1.Vc) > std::max(bp, bn))) {
                 bp = p0.Vc;
@@ -197,7 +200,8 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
                 alphaK1 = aK1;
                 r = q;
             }
-        }
+            return false;
+        });
     }
     if (r.T >= EmptyResult || r.T > 10) {
         valid = false;

@@ -8,6 +8,10 @@
 #include "planner/motiontransition.h"
 #include "planner/overlappingprofile.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 class OverlappingTransition : public MotionTransition
 {
 public:
@@ -48,3 +52,22 @@ private:
 // The factors of a corner search: from max(bound, 1) down by step, ending at the bound or
 // before a factor below 0.1 (a bound that is not a number counts as no bound).
 std::vector<double> descendingFactors(double bound, double step);
+
+// Calls visit(factor) for the factors above in turn while it answers true.
+template <class Visit>
+void forEachDescendingFactor(double bound, double step, Visit visit)
+{
+    if (std::isnan(bound))
+        bound = 0;
+    double a = std::max(bound, 1.0);
+    // At most 1/step + 1 factors lie between 1 and 0.1; the cap only guards rounding.
+    const int cap = int(1 / step) + 2;
+    for (int n = 0; n < cap; ++n) {
+        if (!visit(a) || a == bound)
+            return;
+        const double raw = a - step;
+        if (raw < 0.1)
+            return;
+        a = std::max(bound, raw);
+    }
+}

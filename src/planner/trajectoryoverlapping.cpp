@@ -248,21 +248,29 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
     r.T = 100000;
     alphaK = alphaK1 = 1;
     double bp = -1000000, bn = -1000000;
+    // Both factors fall, and with them the corner speeds: a pair whose slower corner is no
+    // faster than the best pair's cannot replace it, so a row ends at its first replacement
+    // and the grid with the first row whose previous corner is too slow already.
     double aK = 1;
     for (int i = 0; i < 18; ++i, aK -= 0.05) {
         const CornerParams p0 = scaledCornerParams(aK, c0);
+        if (!(p0.Vc > std::min(bp, bn)))
+            break;
         const MotionState m0 = cornerMidState(p0);
         double aK1 = 1;
         for (int j = 0; j < 18; ++j, aK1 -= 0.05) {
             const CornerParams p1 = scaledCornerParams(aK1, c1);
+            if (!(p1.Vc > std::min(bp, bn)))
+                break;
             bool ok = false;
             const OverlappingParams q = chain(m0, cornerMidState(p1), true, &ok);
-            if (q.T > 0 && std::min(p0.Vc, p1.Vc) > std::min(bp, bn)) {
+            if (q.T > 0) {
                 r = q;
                 bp = p0.Vc;
                 bn = p1.Vc;
                 alphaK = aK;
                 alphaK1 = aK1;
+                break;
             }
         }
     }
