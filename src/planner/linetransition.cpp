@@ -14,13 +14,21 @@ using motionPlanner::jMax;
 using motionPlanner::vMax;
 
 LineTransition::LineTransition(QLineF *cornerlessLine, QLineF *fullLine, CornerTransition *previousCorner,
-                               CornerTransition *nextCorner)
+                               CornerTransition *nextCorner, linePhases::Unplanned)
     : cornerlessLine(cornerlessLine), fullLine(fullLine)
 {
     type = Line;
     this->previousCorner = previousCorner;
     this->nextCorner = nextCorner;
     F = vMax;
+    angle = previousCorner->endAngle;
+    direction = QPointF(std::cos(angle), std::sin(angle));
+}
+
+LineTransition::LineTransition(QLineF *cornerlessLine, QLineF *fullLine, CornerTransition *previousCorner,
+                               CornerTransition *nextCorner)
+    : LineTransition(cornerlessLine, fullLine, previousCorner, nextCorner, linePhases::Unplanned())
+{
     qCDebug(plannerLog).noquote()
         << "----------------------------------\nLineTransition::"
         << "\npreviousCorner: " << previousCorner->pc << "\nnextCorner: " << nextCorner->pc
@@ -33,8 +41,6 @@ LineTransition::LineTransition(QLineF *cornerlessLine, QLineF *fullLine, CornerT
                .arg(previousCorner->Lc + cornerlessLine->length() + nextCorner->Lc);
 
     Llk = fullLine->length() - (previousCorner->Lc + nextCorner->Lc);
-    angle = previousCorner->endAngle;
-    direction = QPointF(std::cos(angle), std::sin(angle));
     if (Llk < 0) {
         qCDebug(plannerLog) << "Overlapping";
         valid = false;

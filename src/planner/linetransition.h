@@ -22,6 +22,9 @@ public:
     // cornerlessLineOut, fullLine its lineOut.
     LineTransition(QLineF *cornerlessLine, QLineF *fullLine, CornerTransition *previousCorner,
                    CornerTransition *nextCorner);
+    // The same line without a plan (not valid).
+    LineTransition(QLineF *cornerlessLine, QLineF *fullLine, CornerTransition *previousCorner,
+                   CornerTransition *nextCorner, linePhases::Unplanned);
 
     void sampleMotionStates() override;
     double totalTime() override;

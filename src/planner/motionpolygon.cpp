@@ -2,6 +2,7 @@
 
 #include "planner/linetransition.h"
 #include "planner/overlappingtransition.h"
+#include "planner/physicalmotion.h"
 #include "planner/plannerlog.h"
 #include "planner/tolerance.h"
 
@@ -10,6 +11,47 @@
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// The kept transitions and the corners they join, for the final check of the plan.
+struct QtChain
+{
+    using Corner = CornerTransition;
+
+    MotionPolygon &plan;
+
+    int edges() const { return int(plan.transitions.size()); }
+    Corner &corner(int k) { return *plan.corners[size_t(k)]; }
+    MotionTransition &transition(int e) { return *plan.transitions[size_t(e)]; }
+    LineTransition &line(int e) { return static_cast<LineTransition &>(transition(e)); }
+    OverlappingTransition &overlapping(int e) { return static_cast<OverlappingTransition &>(transition(e)); }
+    // The transition's own corners: the last edge ends at the stop corner of its window.
+    Corner &startOf(int e)
+    {
+        return transition(e).type == MotionTransition::Line ? *line(e).previousCorner : *overlapping(e).previousCorner;
+    }
+    Corner &endOf(int e)
+    {
+        return transition(e).type == MotionTransition::Line ? *line(e).nextCorner : *overlapping(e).nextCorner;
+    }
+    double edgeLength(int e) const { return plan.lines[size_t(e)].length(); }
+    physicalMotion::Segment segment(int e) const
+    {
+        const QLineF &l = plan.lines[size_t(e)];
+        return {l.x1(), l.y1(), l.x2(), l.y2()};
+    }
+    void replaceWithLine(int e)
+    {
+        Corner *a = &startOf(e), *b = &endOf(e);
+        plan.transitions[size_t(e)] = std::make_unique<LineTransition>(&plan.cornerlessLines[size_t(e)],
+                                                                       &plan.lines[size_t(e)], a, b,
+                                                                       linePhases::Unplanned());
+    }
+    void loadLineBoundary(int e) { line(e).updateBoundaryConditions(); }
+};
+
+} // namespace
 
 MotionPolygon::MotionPolygon(QPolygonF points, double vMax, double cornerTolerance, double aMax, double jMax)
     : MotionPolygon(std::move(points), vMax, cornerTolerance, aMax, jMax, Deferred())
@@ -89,6 +131,9 @@ void MotionPolygon::updateAllTransitions()
         restoreCornersAfterWindow(a, last + 1);
         qCDebug(plannerLog) << "MotionPolygon::updateAllTransitions:: Time taken:\t " << a << window.size();
     }
+    QtChain chain{*this};
+    physicalMotion::repairChain(chain, {motionPlanner::vMax, motionPlanner::aMax, motionPlanner::jMax,
+                                        motionPlanner::cornerTolerance});
     updateCornerTransitions();
 }
 
@@ -230,8 +275,13 @@ void MotionPolygon::updateCornerTransitions()
     for (size_t i = 1; i < corners.size(); ++i) {
         if (i - 1 < transitions.size()) {
             MotionTransition &t = *transitions[i - 1];
+            if (i == transitions.size() && t.type == MotionTransition::Overlapping)
+                static_cast<OverlappingTransition &>(t).sampleEnd = true;
             t.sampleMotionStates();
-            appendPart(t.motionStates, 0, t.type == MotionTransition::Line, t.totalTime());
+            // A line's phases shorter than 1e-8 s are not sampled: its time is that of its samples.
+            const bool line = t.type == MotionTransition::Line;
+            appendPart(t.motionStates, 0, line,
+                       line && !t.motionStates.isEmpty() ? t.motionStates.last().transitionTime : t.totalTime());
             othersTime += t.totalTime();
             qCDebug(plannerLog) << t.type << t.motionStates.size();
         }

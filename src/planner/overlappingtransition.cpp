@@ -250,7 +250,7 @@ void OverlappingTransition::sampleMotionStates()
 {
     const CornerTransition &p = *previousCorner;
     const std::vector<Sample> samples = sampleProfile(params, {p.midPos.x(), p.midVel.x(), p.midAcc.x()},
-                                                      {p.midPos.y(), p.midVel.y(), p.midAcc.y()}, 20);
+                                                      {p.midPos.y(), p.midVel.y(), p.midAcc.y()}, 20, sampleEnd);
     for (const Sample &s : samples)
         motionStates.append({s.t, 0, s.x.p, s.y.p, s.x.v, s.y.v, s.x.a, s.y.a, s.jx, s.jy});
 }

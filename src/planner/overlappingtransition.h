@@ -44,6 +44,9 @@ public:
     double vck1 = 0;
     double alphaK = 1;
     double alphaK1 = 1;
+    // Sample the profile's end state even where the added-up steps miss it by rounding (the
+    // last transition of a plan, which must end at rest in its last point).
+    bool sampleEnd = false;
 
 private:
     void logParams() const;

@@ -8,17 +8,23 @@
 
 namespace trajectoryPlanner {
 
-LineTransition::LineTransition(CornerTransition *previousCorner, CornerTransition *nextCorner, int mode)
+LineTransition::LineTransition(CornerTransition *previousCorner, CornerTransition *nextCorner, int mode,
+                               linePhases::Unplanned)
 {
     type = Line;
+    this->mode = mode;
+    valid = false;
     this->previousCorner = previousCorner;
     this->nextCorner = nextCorner;
     F = vMax;
-    this->mode = mode;
-    valid = false;
     lineLength = Line2D(previousCorner->pc, nextCorner->pc).length;
     angle = previousCorner->endAngle;
     direction = Point2D(std::cos(angle), std::sin(angle));
+}
+
+LineTransition::LineTransition(CornerTransition *previousCorner, CornerTransition *nextCorner, int mode)
+    : LineTransition(previousCorner, nextCorner, mode, linePhases::Unplanned())
+{
     updateParams();
 }
 

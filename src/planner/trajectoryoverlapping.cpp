@@ -302,7 +302,7 @@ void OverlappingTransition::sampleMotionStates()
     samples.clear();
     const CornerTransition &p = *previousCorner;
     for (const Sample &s :
-         sampleProfile(params, {p.midPos.x, p.midVel.x, p.midAcc.x}, {p.midPos.y, p.midVel.y, p.midAcc.y}, 20)) {
+         sampleProfile(params, {p.midPos.x, p.midVel.x, p.midAcc.x}, {p.midPos.y, p.midVel.y, p.midAcc.y}, 20, true)) {
         samples.push_back({s.t, s.t, Point2D(s.x.p, s.y.p), Point2D(s.x.v, s.y.v), Point2D(s.x.a, s.y.a),
                            Point2D(s.jx, s.jy)});
     }
