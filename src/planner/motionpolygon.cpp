@@ -49,6 +49,10 @@ struct QtChain
                                                                        linePhases::Unplanned());
     }
     void loadLineBoundary(int e) { line(e).updateBoundaryConditions(); }
+    void note(const char *what, int index) const
+    {
+        qCDebug(plannerLog) << "MotionPolygon::keepPhysical:" << what << index;
+    }
 };
 
 } // namespace
@@ -131,10 +135,15 @@ void MotionPolygon::updateAllTransitions()
         restoreCornersAfterWindow(a, last + 1);
         qCDebug(plannerLog) << "MotionPolygon::updateAllTransitions:: Time taken:\t " << a << window.size();
     }
+    keepPhysical();
+    updateCornerTransitions();
+}
+
+void MotionPolygon::keepPhysical()
+{
     QtChain chain{*this};
     physicalMotion::repairChain(chain, {motionPlanner::vMax, motionPlanner::aMax, motionPlanner::jMax,
                                         motionPlanner::cornerTolerance});
-    updateCornerTransitions();
 }
 
 void MotionPolygon::restoreCornersAfterWindow(int first, int edges)

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -176,76 +177,108 @@ std::optional<OverlappingParams> physicalOverlapping(const AxisState &x0, const 
 // Works on an edition's chain of corners 0 .. edges() and transitions 0 .. edges() - 1
 // through an adapter with: edges(), corner(k), transition(e) (type and valid), line(e),
 // overlapping(e), startOf(e) and endOf(e) (the transition's own corners), edgeLength(e),
-// segment(e), replaceWithLine(e) (an unplanned line) and loadLineBoundary(e).
+// segment(e), replaceWithLine(e) (an unplanned line), loadLineBoundary(e) and note(what,
+// index), which reports each replacement.
 template <class Chain>
 class ChainRepair
 {
 public:
     ChainRepair(Chain &chain, const Limits &limits)
-        : chain(chain), l(limits), E(chain.edges()), edgeDirty(size_t(std::max(E, 0)), 1),
-          cornerDirty(size_t(std::max(E + 1, 0)), 1)
+        : chain(chain), l(limits), E(chain.edges())
     {
     }
 
-    // Rounds of checks until every part passes; the neighbours of a part that changed are
-    // checked again. Corners only ever slow down, so this ends; should it not within the
-    // rounds allowed, every corner becomes a stop.
+    // Checks every part; a part that fails is repaired and its neighbours are checked again.
+    // Corners only ever slow down, so this ends; should it take more work than a plan of
+    // this length can need, every corner becomes a stop.
     void run()
     {
         if (E <= 0)
             return;
-        for (int round = 0; round < 200; ++round) {
-            bool changed = false;
-            for (int k = 1; k < E; ++k) {
-                if (!cornerDirty[k])
-                    continue;
-                cornerDirty[k] = 0;
-                if (cornerSampled(k) && !blendIsPhysical(chain.corner(k), l)) {
-                    makeBlendPhysical(chain.corner(k), l);
-                    cornerChanged(k);
-                    cornerDirty[k] = 0;
-                    changed = true;
-                }
-            }
-            for (int e = 0; e < E; ++e) {
-                if (!edgeDirty[e])
-                    continue;
-                edgeDirty[e] = 0;
-                if (!edgeIsPhysical(e)) {
-                    repairEdge(e);
-                    changed = true;
-                }
-            }
-            if (!changed)
+        queued.assign(size_t(2 * E + 1), 0);
+        for (int k = 1; k < E; ++k)
+            push(cornerTask(k));
+        for (int e = 0; e < E; ++e)
+            push(edgeTask(e));
+        long work = 0;
+        const long workLimit = 40L * (E + 1) + 1000;
+        while (!tasks.empty()) {
+            if (++work > workLimit) {
+                chain.note("no plan keeps the limits within the work allowed: a stop at every corner", -1);
+                stopAtEveryCorner();
                 return;
+            }
+            const int task = tasks.front();
+            tasks.pop_front();
+            queued[size_t(task)] = 0;
+            if (task % 2 == 0)
+                checkCorner(task / 2);
+            else
+                checkEdge(task / 2);
         }
-        stopAtEveryCorner();
     }
 
 private:
     using Corner = typename Chain::Corner;
+    using Record = typename Corner::Record;
+
+    // Tasks: 2k checks corner k, 2e + 1 checks edge e.
+    static int cornerTask(int k) { return 2 * k; }
+    static int edgeTask(int e) { return 2 * e + 1; }
+    void push(int task)
+    {
+        if (!queued[size_t(task)]) {
+            queued[size_t(task)] = 1;
+            tasks.push_back(task);
+        }
+    }
+
+    void cornerChanged(int k)
+    {
+        if (k > 0 && k < E)
+            push(cornerTask(k));
+        if (k > 0)
+            push(edgeTask(k - 1));
+        if (k < E)
+            push(edgeTask(k));
+    }
 
     bool cornerSampled(int k)
     {
         return chain.transition(k - 1).type == TransitionBase::Line || chain.transition(k).type == TransitionBase::Line;
     }
 
-    void cornerChanged(int k)
+    void checkCorner(int k)
     {
-        cornerDirty[k] = 1;
-        if (k > 0)
-            edgeDirty[k - 1] = 1;
-        if (k < E)
-            edgeDirty[k] = 1;
+        if (cornerSampled(k) && !blendIsPhysical(chain.corner(k), l)) {
+            chain.note("corner blend breaks a limit: slowed", k);
+            makeBlendPhysical(chain.corner(k), l);
+            cornerChanged(k);
+        }
     }
 
-    static AxisState midX(const Corner &c)
+    void checkEdge(int e)
     {
-        return {cornerBlend::xOf(c.midPos), cornerBlend::xOf(c.midVel), cornerBlend::xOf(c.midAcc)};
+        if (!edgeIsPhysical(e))
+            repairEdge(e);
     }
-    static AxisState midY(const Corner &c)
+
+    // The middle state of a blend, per axis.
+    template <class C>
+    static AxisState midX(const C &c)
     {
-        return {cornerBlend::yOf(c.midPos), cornerBlend::yOf(c.midVel), cornerBlend::yOf(c.midAcc)};
+        if (c.Vc == 0)
+            return {cornerBlend::xOf(c.pc), 0, 0};
+        const auto m = cornerBlend::blendStateAt(c, c.Tc / 2);
+        return {cornerBlend::xOf(m.position), cornerBlend::xOf(m.velocity), cornerBlend::xOf(m.acceleration)};
+    }
+    template <class C>
+    static AxisState midY(const C &c)
+    {
+        if (c.Vc == 0)
+            return {cornerBlend::yOf(c.pc), 0, 0};
+        const auto m = cornerBlend::blendStateAt(c, c.Tc / 2);
+        return {cornerBlend::yOf(m.position), cornerBlend::yOf(m.velocity), cornerBlend::yOf(m.acceleration)};
     }
 
     std::vector<Segment> near(int e)
@@ -256,7 +289,7 @@ private:
         return segments;
     }
 
-    static SpeedChange endsOf(const Corner &a, const Corner &b) { return {a.Vc, a.Ac, b.Vc, -b.Ac}; }
+    static SpeedChange endsOf(const Record &a, const Record &b) { return {a.Vc, a.Ac, b.Vc, -b.Ac}; }
 
     double stretch(int e) { return chain.edgeLength(e) - chain.startOf(e).Lc - chain.endOf(e).Lc; }
 
@@ -267,43 +300,22 @@ private:
             const double L = stretch(e);
             const double tolerance = e == E - 1 ? EndTolerance : PositionTolerance;
             return L >= -1e-9
-                   && profileIsPhysical(profileOf(chain.line(e)), endsOf(a, b), std::max(L, 0.0), l, tolerance);
+                   && profileIsPhysical(profileOf(chain.line(e)), endsOf(a.record(), b.record()), std::max(L, 0.0), l,
+                                        tolerance);
         }
         const auto &o = chain.overlapping(e);
         return o.valid && overlappingIsPhysical(o.params, midX(a), midY(a), midX(b), midY(b), near(e), l);
     }
 
-    void repairEdge(int e)
+    // A record of the corner scaled by beta; a stop at its point for beta 0.
+    static Record scaled(const Corner &c, double beta)
     {
-        if (chain.transition(e).type != TransitionBase::Line) {
-            const Corner &a = chain.startOf(e), &b = chain.endOf(e);
-            const std::optional<OverlappingParams> q =
-                physicalOverlapping(midX(a), midY(a), midX(b), midY(b), near(e), l);
-            if (q) {
-                auto &o = chain.overlapping(e);
-                o.params = *q;
-                o.vck = a.Vc;
-                o.vck1 = b.Vc;
-                o.valid = true;
-                return;
-            }
-            // The corners are drawn apart until a line fits between them.
-            chain.replaceWithLine(e);
-            cornerChanged(e);
-            cornerChanged(e + 1);
-        }
-        planLine(e);
-    }
-
-    // A record of the corner scaled by beta; a stop at beta 0.
-    static typename Corner::Record scaled(const Corner &c, double beta)
-    {
-        auto r = c.record();
-        if (beta < 1e-8) {
-            r.Vc = r.Ac = r.Lc = 0;
-            return r;
-        }
-        return cornerBlend::scaledRecord(beta, r);
+        Record r = c.record();
+        if (beta >= 1e-8)
+            return cornerBlend::scaledRecord(beta, r);
+        r.Tc = r.Ec = r.Lc = r.Vc = r.Ac = r.Jx = r.Jy = 0;
+        r.psc = r.pec = r.pc;
+        return r;
     }
 
     void scaleCorner(int k, Corner &c, double beta)
@@ -314,56 +326,89 @@ private:
         cornerChanged(k);
     }
 
+    // Slows the corners of edge e by the largest factor of the sequence 0.95, 0.9, ..., 0.05, 0
+    // at which `fits` accepts them: the faster corner alone when that is enough, else both.
+    // False when not even stops at both corners fit.
+    template <class Fits>
+    bool slowCorners(int e, Fits fits)
+    {
+        Corner &a = chain.startOf(e), &b = chain.endOf(e);
+        const bool aFaster = a.Vc >= b.Vc;
+        for (const auto &option : {std::make_pair(aFaster, !aFaster), std::make_pair(true, true)}) {
+            for (int step = 19; step >= 0; --step) {
+                const double beta = step * 0.05;
+                if (fits(scaled(a, option.first ? beta : 1), scaled(b, option.second ? beta : 1))) {
+                    if (option.first)
+                        scaleCorner(e, a, beta);
+                    if (option.second)
+                        scaleCorner(e + 1, b, beta);
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    void repairEdge(int e)
+    {
+        if (chain.transition(e).type != TransitionBase::Line) {
+            const std::vector<Segment> segments = near(e);
+            auto profileFor = [&](const Record &a, const Record &b) {
+                return physicalOverlapping(midX(a), midY(a), midX(b), midY(b), segments, l);
+            };
+            auto &o = chain.overlapping(e);
+            std::optional<OverlappingParams> q = profileFor(chain.startOf(e).record(), chain.endOf(e).record());
+            if (!q && slowCorners(e, [&](const Record &a, const Record &b) { return profileFor(a, b).has_value(); })) {
+                chain.note("overlapping profile breaks a limit: its corners slowed", e);
+                q = profileFor(chain.startOf(e).record(), chain.endOf(e).record());
+            } else if (q) {
+                chain.note("overlapping profile breaks a limit or misses a corner: planned again", e);
+            }
+            if (q) {
+                o.params = *q;
+                o.vck = chain.startOf(e).Vc;
+                o.vck1 = chain.endOf(e).Vc;
+                o.valid = true;
+                return;
+            }
+            // No profile between the two middles keeps the limits: the corners are drawn
+            // apart until a line fits between them.
+            chain.note("no overlapping profile keeps the limits: a line in its place", e);
+            chain.replaceWithLine(e);
+            cornerChanged(e);
+            cornerChanged(e + 1);
+        }
+        planLine(e);
+    }
+
     // Plans edge e as a line that covers its stretch exactly, slowing its corners where
-    // they leave no room: the faster one alone when that is enough, else both.
+    // they leave no room.
     void planLine(int e)
     {
         Corner &a = chain.startOf(e), &b = chain.endOf(e);
         const double length = chain.edgeLength(e);
+        chain.note("line breaks a limit or misses a corner: planned again", e);
         if (a.Lc + b.Lc > length) {
             // The blends must not overlap on the edge.
             const double beta = length > 0 ? std::cbrt(length / (a.Lc + b.Lc)) * (1 - 1e-12) : 0.0;
             scaleCorner(e, a, beta);
             scaleCorner(e + 1, b, beta);
         }
-        auto fitsAt = [&](bool scaleA, bool scaleB, double beta) {
-            const auto ra = scaled(a, scaleA ? beta : 1), rb = scaled(b, scaleB ? beta : 1);
+        auto fits = [&](const Record &ra, const Record &rb) {
             const double L = length - ra.Lc - rb.Lc;
-            return L >= 0 && exactLineProfile({ra.Vc, ra.Ac, rb.Vc, -rb.Ac}, L, l.motion()).has_value();
+            return L >= 0 && exactLineProfile(endsOf(ra, rb), L, l.motion()).has_value();
         };
-        if (!fitsAt(false, false, 1)) {
-            const bool aFaster = a.Vc >= b.Vc;
-            bool done = false;
-            for (const auto &option : {std::make_pair(aFaster, !aFaster), std::make_pair(true, true)}) {
-                if (!fitsAt(option.first, option.second, 0))
-                    continue;
-                double lo = 0, hi = 1;
-                for (int i = 0; i < 40; ++i) {
-                    const double mid = (lo + hi) / 2;
-                    (fitsAt(option.first, option.second, mid) ? lo : hi) = mid;
-                }
-                if (option.first)
-                    scaleCorner(e, a, lo);
-                if (option.second)
-                    scaleCorner(e + 1, b, lo);
-                done = true;
-                break;
-            }
-            if (!done) {
+        if (!fits(a.record(), b.record())) {
+            chain.note("the line needs slower corners", e);
+            if (!slowCorners(e, fits)) {
                 scaleCorner(e, a, 0);
                 scaleCorner(e + 1, b, 0);
             }
         }
         chain.loadLineBoundary(e);
         auto &line = chain.line(e);
-        std::optional<LineProfile> p = exactLineProfile(endsOf(a, b), std::max(stretch(e), 0.0), l.motion());
-        if (!p) {
-            // Rounding left the scaled corners just short of fitting: stop at both.
-            scaleCorner(e, a, 0);
-            scaleCorner(e + 1, b, 0);
-            chain.loadLineBoundary(e);
-            p = exactLineProfile(endsOf(a, b), chain.edgeLength(e), l.motion());
-        }
+        const std::optional<LineProfile> p =
+            exactLineProfile(endsOf(a.record(), b.record()), std::max(stretch(e), 0.0), l.motion());
         if (p)
             setProfile(line, *p);
         line.valid = p.has_value();
@@ -389,8 +434,8 @@ private:
     Chain &chain;
     Limits l;
     int E;
-    std::vector<char> edgeDirty;
-    std::vector<char> cornerDirty;
+    std::deque<int> tasks;
+    std::vector<char> queued;
 };
 
 template <class Chain>

@@ -11,13 +11,19 @@ namespace trajectoryPlanner {
 
 TrajectoryPlan::TrajectoryPlan(std::vector<Point2D> points, double vMax, double aMax, double jMax,
                                double cornerTolerance)
+    : TrajectoryPlan(std::move(points), vMax, aMax, jMax, cornerTolerance, Deferred())
+{
+    plan();
+}
+
+TrajectoryPlan::TrajectoryPlan(std::vector<Point2D> points, double vMax, double aMax, double jMax,
+                               double cornerTolerance, Deferred)
     : points(std::move(points))
 {
     trajectoryPlanner::vMax = vMax;
     trajectoryPlanner::aMax = aMax;
     trajectoryPlanner::jMax = jMax;
     trajectoryPlanner::cornerTolerance = cornerTolerance;
-    plan();
 }
 
 namespace {
@@ -49,6 +55,8 @@ struct StandaloneChain
                                                                   linePhases::Unplanned());
     }
     void loadLineBoundary(int e) { line(e).updateBoundaryConditions(); }
+    // Like its transitions, the standalone plan reports nothing.
+    void note(const char *, int) const {}
 };
 
 } // namespace
@@ -56,13 +64,13 @@ struct StandaloneChain
 void TrajectoryPlan::plan()
 {
     plannedStates.clear();
+    transitions.clear();
+    corners.clear();
     const size_t n = points.size();
     if (n < 2)
         return;
     // Every window commits its first corner and transition; the last window's second
     // corner closes the chain.
-    std::vector<std::unique_ptr<CornerTransition>> corners;
-    std::vector<std::unique_ptr<MotionTransition>> transitions;
     std::unique_ptr<CornerTransition> carried;
     for (size_t i = 0; i + 1 < n; ++i) {
         PlannedWindow planned = planWindow(windowAt(points, i), std::move(carried));
@@ -71,8 +79,7 @@ void TrajectoryPlan::plan()
         carried = std::move(planned.secondCorner);
     }
     corners.push_back(std::move(carried));
-    StandaloneChain chain{corners, transitions};
-    physicalMotion::repairChain(chain, {vMax, aMax, jMax, cornerTolerance});
+    keepPhysical();
 
     std::vector<MotionState> working;
     int previousType = MotionTransition::Corner;
@@ -91,6 +98,12 @@ void TrajectoryPlan::plan()
         working[k].partTime += offset;
     }
     plannedStates = std::move(working);
+}
+
+void TrajectoryPlan::keepPhysical()
+{
+    StandaloneChain chain{corners, transitions};
+    physicalMotion::repairChain(chain, {vMax, aMax, jMax, cornerTolerance});
 }
 
 std::vector<Point2D> windowAt(const std::vector<Point2D> &points, size_t i)
