@@ -3,6 +3,7 @@
 #include "planner/tolerance.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace physicalMotion {
 
@@ -93,13 +94,30 @@ std::optional<LineProfile> exactLineProfile(const SpeedChange &ends, double leng
         const double S = up.distance + down.distance;
         if (S <= length)
             return profile(l.vMax, up, (length - S) / l.vMax, down);
-        if (ramps(0, up, down) && up.distance + down.distance <= length) {
-            // The two ramps alone fill the length at some cruise speed below the limit.
-            double lo = 0, hi = l.vMax;
-            for (int i = 0; i < 200 && hi - lo > 1e-13 * l.vMax; ++i) {
+        // The two ramps alone fill the length at some cruise speed below the limit. Their
+        // distance is not monotonic in the cruise speed (it is least near the end speeds),
+        // so the speeds are scanned from the limit down for the first one that fits, and
+        // the fit is then refined towards the one above.
+        auto fitsAt = [&](double F) { return ramps(F, up, down) && up.distance + down.distance <= length; };
+        std::vector<double> candidates;
+        for (int i = 0; i <= 100; ++i)
+            candidates.push_back(l.vMax * i / 100);
+        for (double v : {ends.V0, ends.V1, ends.V0 + ends.a0 * std::abs(ends.a0) / (2 * l.jMax),
+                         ends.V1 - ends.a1 * std::abs(ends.a1) / (2 * l.jMax)}) {
+            if (v >= 0 && v <= l.vMax)
+                candidates.push_back(v);
+        }
+        std::sort(candidates.begin(), candidates.end(), std::greater<double>());
+        double hi = l.vMax;
+        for (double F : candidates) {
+            if (!fitsAt(F)) {
+                hi = F;
+                continue;
+            }
+            double lo = F;
+            for (int i = 0; i < 100 && hi - lo > 1e-13 * l.vMax; ++i) {
                 const double mid = (lo + hi) / 2;
-                const bool fits = ramps(mid, up, down) && up.distance + down.distance <= length;
-                (fits ? lo : hi) = mid;
+                (fitsAt(mid) ? lo : hi) = mid;
             }
             ramps(lo, up, down);
             const double rest = length - (up.distance + down.distance);
@@ -107,6 +125,7 @@ std::optional<LineProfile> exactLineProfile(const SpeedChange &ends, double leng
                 return profile(lo, up, rest / lo, down);
             if (rest <= 1e-9)
                 return profile(lo, up, 0, down);
+            break;
         }
     }
     // Too short even for a stop between the ramps: one speed change from end to end.
@@ -150,7 +169,7 @@ bool profileIsPhysical(const LineProfile &p, const SpeedChange &ends, double len
         largestAcc = std::max(largestAcc, std::abs(a));
     }
     return std::abs(s - length) <= positionTolerance && std::abs(v - ends.V1) <= JoinTolerance * l.vMax
-           && std::abs(a - ends.a1) <= JoinTolerance * l.aMax + 3e-8 * l.jMax && lowest >= -1e-6 * l.vMax
+           && std::abs(a - ends.a1) <= JoinTolerance * l.aMax + 3e-8 * l.jMax && lowest >= -JoinTolerance * l.vMax
            && highest <= l.vMax * (1 + Slack) && largestAcc <= l.aMax * (1 + Slack);
 }
 
