@@ -83,21 +83,31 @@ std::optional<LineProfile> exactLineProfile(const SpeedChange &ends, double leng
         down = solve(F, 0, ends.V1, ends.a1, l);
         return isFeasible(up) && isFeasible(down);
     };
-    auto profile = [](double F, const ThreeSegmentParams &up, double cruise, const ThreeSegmentParams &down) {
-        LineProfile p{{up.t1, up.t2, up.t3, cruise, down.t1, down.t2, down.t3}, up.peakAcc, down.peakAcc,
-                      up.jerk1, down.jerk1, F};
+    // A profile as the editions sample it, without its phases shorter than 1e-8 s; such a
+    // phase can leave an acceleration that the cruise then carries for its whole length, so
+    // the profile is taken only when it still ends where and as it must.
+    const Limits strict{l.vMax, l.aMax, l.jMax, 0};
+    auto taken = [&](LineProfile p) -> std::optional<LineProfile> {
         dropShortPhases(p);
-        return p;
+        if (profileIsPhysical(p, ends, length, strict, {1e-6 * std::max(1.0, length), 1e-6 * l.vMax}))
+            return p;
+        return std::nullopt;
+    };
+    auto profile = [&](double F, const ThreeSegmentParams &up, double cruise, const ThreeSegmentParams &down) {
+        return taken({{up.t1, up.t2, up.t3, cruise, down.t1, down.t2, down.t3}, up.peakAcc, down.peakAcc, up.jerk1,
+                      down.jerk1, F});
     };
     ThreeSegmentParams up, down;
     if (ramps(l.vMax, up, down)) {
         const double S = up.distance + down.distance;
-        if (S <= length)
-            return profile(l.vMax, up, (length - S) / l.vMax, down);
-        // The two ramps alone fill the length at some cruise speed below the limit. Their
-        // distance is not monotonic in the cruise speed (it is least near the end speeds),
-        // so the speeds are scanned from the limit down for the first one that fits, and
-        // the fit is then refined towards the one above.
+        std::optional<LineProfile> p;
+        if (S <= length && (p = profile(l.vMax, up, (length - S) / l.vMax, down)))
+            return p;
+        // The two ramps fill the length at some lower cruise speed. Their distance is not
+        // monotonic in the cruise speed (it is least near the end speeds), so the speeds are
+        // scanned from the limit down for the first one that fits, and the fit is then
+        // refined towards the one above. The speeds that the end accelerations alone reach
+        // are scanned too: their ramps have a single phase.
         auto fitsAt = [&](double F) { return ramps(F, up, down) && up.distance + down.distance <= length; };
         std::vector<double> candidates;
         for (int i = 0; i <= 100; ++i)
@@ -119,27 +129,25 @@ std::optional<LineProfile> exactLineProfile(const SpeedChange &ends, double leng
                 const double mid = (lo + hi) / 2;
                 (fitsAt(mid) ? lo : hi) = mid;
             }
-            ramps(lo, up, down);
-            const double rest = length - (up.distance + down.distance);
-            if (lo > 0)
-                return profile(lo, up, rest / lo, down);
-            if (rest <= 1e-9)
-                return profile(lo, up, 0, down);
-            break;
+            for (double cruise : {lo, F}) {
+                ramps(cruise, up, down);
+                const double rest = length - (up.distance + down.distance);
+                if ((cruise > 0 && (p = profile(cruise, up, rest / cruise, down)))
+                    || (cruise == 0 && rest <= 1e-9 && (p = profile(cruise, up, 0, down))))
+                    return p;
+            }
+            hi = F;
         }
     }
     // Too short even for a stop between the ramps: one speed change from end to end.
     const ThreeSegmentParams direct = solve(ends.V0, ends.a0, ends.V1, ends.a1, l);
-    if (isFeasible(direct) && std::abs(direct.distance - length) <= 1e-6) {
-        LineProfile p{{direct.t1, direct.t2, direct.t3, 0, 0, 0, 0}, direct.peakAcc, 0, direct.jerk1, 0, l.vMax};
-        dropShortPhases(p);
-        return p;
-    }
+    if (isFeasible(direct) && std::abs(direct.distance - length) <= 1e-6)
+        return taken({{direct.t1, direct.t2, direct.t3, 0, 0, 0, 0}, direct.peakAcc, 0, direct.jerk1, 0, l.vMax});
     return std::nullopt;
 }
 
 bool profileIsPhysical(const LineProfile &p, const SpeedChange &ends, double length, const Limits &l,
-                       double positionTolerance)
+                       const Join &join)
 {
     const double jerks[7] = {p.JA, 0, -p.JA, 0, p.JD, 0, -p.JD};
     if (!(std::abs(p.JA) <= l.jMax * (1 + Slack)) || !(std::abs(p.JD) <= l.jMax * (1 + Slack)))
@@ -168,8 +176,10 @@ bool profileIsPhysical(const LineProfile &p, const SpeedChange &ends, double len
         highest = std::max(highest, v);
         largestAcc = std::max(largestAcc, std::abs(a));
     }
-    return std::abs(s - length) <= positionTolerance && std::abs(v - ends.V1) <= JoinTolerance * l.vMax
-           && std::abs(a - ends.a1) <= JoinTolerance * l.aMax + 3e-8 * l.jMax && lowest >= -JoinTolerance * l.vMax
+    // Phases shorter than 1e-8 s are not sampled: each leaves up to jMax * 1e-8 of
+    // acceleration behind.
+    return std::abs(s - length) <= join.position && std::abs(v - ends.V1) <= join.speed
+           && std::abs(a - ends.a1) <= JoinTolerance * l.aMax + 3e-8 * l.jMax && lowest >= -join.speed
            && highest <= l.vMax * (1 + Slack) && largestAcc <= l.aMax * (1 + Slack);
 }
 

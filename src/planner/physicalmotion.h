@@ -21,13 +21,19 @@ namespace physicalMotion {
 
 // Relative slack on every limit, so that rounding does not count as breaking it.
 constexpr double Slack = 1e-3;
-// How far a line may end from where its next corner begins (mm): the motion jumps by as much
-// at that instant, well below a motor step. A little less than the distance the plan may end
-// from its last point. How far the line's speed and acceleration may differ there, relative
-// to the limits.
+// Where a line meets its next corner: how far it may end from where the corner begins (mm;
+// the motion jumps by as much at that instant, well below a motor step), and how far its
+// speed and acceleration may differ there, relative to the limits. The plan's last line must
+// end closer to its last point, and at rest within EndSpeed (mm/s).
+struct Join
+{
+    double position;
+    double speed;
+};
 constexpr double PositionTolerance = 0.0035;
-constexpr double EndTolerance = 0.0009;
 constexpr double JoinTolerance = 1e-4;
+constexpr double EndTolerance = 0.0009;
+constexpr double EndSpeed = 0.0009;
 // How closely an overlapping profile must end in its next corner's middle state, relative to
 // the limits (and, for the position, to its distance from the origin).
 constexpr double EndStateTolerance = 1e-8;
@@ -125,10 +131,10 @@ struct LineProfile
 // the direct speed change when that fills it. None when no such profile keeps the limits.
 std::optional<LineProfile> exactLineProfile(const SpeedChange &ends, double length, const MotionLimits &l);
 
-// Whether the phases run from (V0, a0) to (V1, a1) over `length`, within positionTolerance,
-// keeping the limits.
+// Whether the phases run from (V0, a0) to (V1, a1) over `length`, within the join's
+// position and speed tolerances, keeping the limits.
 bool profileIsPhysical(const LineProfile &p, const SpeedChange &ends, double length, const Limits &l,
-                       double positionTolerance = PositionTolerance);
+                       const Join &join);
 
 template <class Line>
 LineProfile profileOf(const Line &line)
@@ -298,10 +304,10 @@ private:
         const Corner &a = chain.startOf(e), &b = chain.endOf(e);
         if (chain.transition(e).type == TransitionBase::Line) {
             const double L = stretch(e);
-            const double tolerance = e == E - 1 ? EndTolerance : PositionTolerance;
+            const Join join = e == E - 1 ? Join{EndTolerance, EndSpeed} : Join{PositionTolerance, JoinTolerance * l.vMax};
             return L >= -1e-9
                    && profileIsPhysical(profileOf(chain.line(e)), endsOf(a.record(), b.record()), std::max(L, 0.0), l,
-                                        tolerance);
+                                        join);
         }
         const auto &o = chain.overlapping(e);
         return o.valid && overlappingIsPhysical(o.params, midX(a), midY(a), midX(b), midY(b), near(e), l);

@@ -297,7 +297,7 @@ private slots:
         QCOMPARE(p.has_value(), cruise >= 0);
         if (!p)
             return;
-        QVERIFY(physicalMotion::profileIsPhysical(*p, change, length, l, 1e-9));
+        QVERIFY(physicalMotion::profileIsPhysical(*p, change, length, l, {1e-9, 1e-9}));
         if (cruise > 0)
             QCOMPARE(p->F, cruise);
         else
