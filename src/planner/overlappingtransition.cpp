@@ -172,36 +172,55 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
         return r;
     }
 
-    // Both corners move: the pair of factors that keeps the slower corner fastest. Both
-    // factors fall, and with them the corner speeds, so a candidate whose slower corner
-    // cannot reach the best one found is not worked out: a row ends at its first accepted
-    // candidate (the rest of the row is slower still), and the scan ends with the first
-    // row whose previous corner is already slower than the best pair's slower corner.
-    double bp = -1000000, bn = -1000000;
+    // Both corners move: the pair of factors that keeps the slower corner fastest (of two
+    // such, the one whose other corner is faster; then the first in the scan), visited from
+    // the fastest pair down so that the first that works is the one to keep. The previous
+    // corner's factor runs from 1 down by 0.01 (90 rows); the next corner's from 1 down to
+    // the bound at which the two blends still reach each other on the edge.
+    auto speedOf = [](double alpha, const CornerParams &c) {
+        return alpha == 1 || std::abs(c.Vc) < 1e-8 ? c.Vc : alpha * alpha * c.Vc;
+    };
+    std::vector<double> rowFactors;
+    std::vector<CornerParams> rows;
+    std::vector<pairSearch::DescendingFactors> columns;
     double aK = 1;
     for (int i = 0; i < 90; ++i, aK -= 0.01) {
-        const CornerParams p0 = CornerTransition::scaledCornerParams(aK, c0);
-        if (p0.Vc < std::min(bp, bn))
-            break;
-        const MotionState m0 = CornerTransition::cornerMidState(p0);
-        const double b = std::cbrt((L - p0.Lc) / nextCorner->Lc);
-        forEachDescendingFactor(b, 0.01, [&](double aK1) {
-            const CornerParams p1 = CornerTransition::scaledCornerParams(aK1, c1);
-            if (p1.Vc < std::min(bp, bn))
-                return false;
-            const OverlappingParams q = getAverageSpeedParams(m0, CornerTransition::cornerMidState(p1));
-            if (!accepted(q))
-                return true;
-            const double minNew = std::min(p0.Vc, p1.Vc), minBest = std::min(bp, bn);
-            if (minNew > minBest || (minNew == minBest && std::max(p0.Vc, p1.Vc) > std::max(bp, bn))) {
-                bp = p0.Vc;
-                bn = p1.Vc;
-                alphaK = aK;
-                alphaK1 = aK1;
-                r = q;
-            }
+        rowFactors.push_back(aK);
+        rows.push_back(CornerTransition::scaledCornerParams(aK, c0));
+        columns.emplace_back(std::cbrt((L - rows.back().Lc) / nextCorner->Lc), 0.01);
+    }
+    auto columnSpeed = [&](int row, int column, double *speed) {
+        if (column > 0)
+            columns[size_t(row)].next();
+        if (columns[size_t(row)].done())
             return false;
-        });
+        *speed = speedOf(columns[size_t(row)].factor(), c1);
+        return true;
+    };
+    auto works = [&](int row, int) {
+        const double aK1 = columns[size_t(row)].factor();
+        const OverlappingParams q = getAverageSpeedParams(
+            CornerTransition::cornerMidState(rows[size_t(row)]),
+            CornerTransition::cornerMidState(CornerTransition::scaledCornerParams(aK1, c1)));
+        if (!accepted(q))
+            return false;
+        alphaK = rowFactors[size_t(row)];
+        alphaK1 = aK1;
+        r = q;
+        return true;
+    };
+    if (std::isfinite(c0.Vc) && std::isfinite(c1.Vc)) {
+        pairSearch::firstWorkingPair(90, true, [&](int row) { return rows[size_t(row)].Vc; }, columnSpeed, works);
+    } else {
+        // Speeds that are not numbers have no order: the whole scan, keeping the first pair
+        // that works.
+        for (int row = 0; row < 90 && r.T >= EmptyResult; ++row) {
+            double speed;
+            for (int column = 0; columnSpeed(row, column, &speed); ++column) {
+                if (works(row, column))
+                    break;
+            }
+        }
     }
     if (r.T >= EmptyResult || r.T > 10) {
         valid = false;

@@ -7,6 +7,7 @@
 #include "planner/cornertransition.h"
 #include "planner/motiontransition.h"
 #include "planner/overlappingprofile.h"
+#include "planner/pairsearch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,17 +61,6 @@ std::vector<double> descendingFactors(double bound, double step);
 template <class Visit>
 void forEachDescendingFactor(double bound, double step, Visit visit)
 {
-    if (std::isnan(bound))
-        bound = 0;
-    double a = std::max(bound, 1.0);
-    // At most 1/step + 1 factors lie between 1 and 0.1; the cap only guards rounding.
-    const int cap = int(1 / step) + 2;
-    for (int n = 0; n < cap; ++n) {
-        if (!visit(a) || a == bound)
-            return;
-        const double raw = a - step;
-        if (raw < 0.1)
-            return;
-        a = std::max(bound, raw);
+    for (pairSearch::DescendingFactors f(bound, step); !f.done() && visit(f.factor()); f.next()) {
     }
 }

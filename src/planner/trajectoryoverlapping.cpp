@@ -1,5 +1,6 @@
 #include "planner/trajectoryoverlapping.h"
 
+#include "planner/pairsearch.h"
 #include "planner/tolerance.h"
 
 #include <cmath>
@@ -247,30 +248,43 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
     OverlappingParams r;
     r.T = 100000;
     alphaK = alphaK1 = 1;
-    double bp = -1000000, bn = -1000000;
-    // Both factors fall, and with them the corner speeds: a pair whose slower corner is no
-    // faster than the best pair's cannot replace it, so a row ends at its first replacement
-    // and the grid with the first row whose previous corner is too slow already.
-    double aK = 1;
-    for (int i = 0; i < 18; ++i, aK -= 0.05) {
-        const CornerParams p0 = scaledCornerParams(aK, c0);
-        if (!(p0.Vc > std::min(bp, bn)))
-            break;
-        const MotionState m0 = cornerMidState(p0);
-        double aK1 = 1;
-        for (int j = 0; j < 18; ++j, aK1 -= 0.05) {
-            const CornerParams p1 = scaledCornerParams(aK1, c1);
-            if (!(p1.Vc > std::min(bp, bn)))
-                break;
-            bool ok = false;
-            const OverlappingParams q = chain(m0, cornerMidState(p1), true, &ok);
-            if (q.T > 0) {
-                r = q;
-                bp = p0.Vc;
-                bn = p1.Vc;
-                alphaK = aK;
-                alphaK1 = aK1;
-                break;
+    // The pair whose slower corner runs fastest (of two such, the first in the scan), visited
+    // from the fastest pair down so that the first that works is the one to keep.
+    auto speedOf = [](double alpha, const CornerParams &c) {
+        return alpha == 1 || std::abs(c.Vc) < 1e-8 ? c.Vc : alpha * alpha * c.Vc;
+    };
+    double factors[18];
+    double a = 1;
+    for (double &f : factors) {
+        f = a;
+        a -= 0.05;
+    }
+    auto works = [&](int row, int column) {
+        const CornerParams p0 = scaledCornerParams(factors[row], c0), p1 = scaledCornerParams(factors[column], c1);
+        bool ok = false;
+        const OverlappingParams q = chain(cornerMidState(p0), cornerMidState(p1), true, &ok);
+        if (!(q.T > 0))
+            return false;
+        r = q;
+        alphaK = factors[row];
+        alphaK1 = factors[column];
+        return true;
+    };
+    if (std::isfinite(c0.Vc) && std::isfinite(c1.Vc)) {
+        pairSearch::firstWorkingPair(
+            18, false, [&](int row) { return speedOf(factors[row], c0); },
+            [&](int, int column, double *speed) {
+                if (column >= 18)
+                    return false;
+                *speed = speedOf(factors[column], c1);
+                return true;
+            },
+            works);
+    } else {
+        // Speeds that are not numbers have no order: the whole scan, keeping the first pair
+        // that works.
+        for (int row = 0; row < 18 && r.T == 100000; ++row) {
+            for (int column = 0; column < 18 && !works(row, column); ++column) {
             }
         }
     }
