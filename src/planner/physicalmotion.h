@@ -270,21 +270,21 @@ private:
     }
 
     // The middle state of a blend, per axis.
-    template <class C>
-    static AxisState midX(const C &c)
+    struct Middle
     {
-        if (c.Vc == 0)
-            return {cornerBlend::xOf(c.pc), 0, 0};
-        const auto m = cornerBlend::blendStateAt(c, c.Tc / 2);
-        return {cornerBlend::xOf(m.position), cornerBlend::xOf(m.velocity), cornerBlend::xOf(m.acceleration)};
-    }
+        AxisState x;
+        AxisState y;
+    };
     template <class C>
-    static AxisState midY(const C &c)
+    static Middle middleOf(const C &c)
     {
+        using cornerBlend::xOf;
+        using cornerBlend::yOf;
         if (c.Vc == 0)
-            return {cornerBlend::yOf(c.pc), 0, 0};
+            return {{xOf(c.pc), 0, 0}, {yOf(c.pc), 0, 0}};
         const auto m = cornerBlend::blendStateAt(c, c.Tc / 2);
-        return {cornerBlend::yOf(m.position), cornerBlend::yOf(m.velocity), cornerBlend::yOf(m.acceleration)};
+        return {{xOf(m.position), xOf(m.velocity), xOf(m.acceleration)},
+                {yOf(m.position), yOf(m.velocity), yOf(m.acceleration)}};
     }
 
     std::vector<Segment> near(int e)
@@ -310,7 +310,8 @@ private:
                                         join);
         }
         const auto &o = chain.overlapping(e);
-        return o.valid && overlappingIsPhysical(o.params, midX(a), midY(a), midX(b), midY(b), near(e), l);
+        const Middle ma = middleOf(a), mb = middleOf(b);
+        return o.valid && overlappingIsPhysical(o.params, ma.x, ma.y, mb.x, mb.y, near(e), l);
     }
 
     // A record of the corner scaled by beta; a stop at its point for beta 0.
@@ -360,7 +361,8 @@ private:
         if (chain.transition(e).type != TransitionBase::Line) {
             const std::vector<Segment> segments = near(e);
             auto profileFor = [&](const Record &a, const Record &b) {
-                return physicalOverlapping(midX(a), midY(a), midX(b), midY(b), segments, l);
+                const Middle ma = middleOf(a), mb = middleOf(b);
+                return physicalOverlapping(ma.x, ma.y, mb.x, mb.y, segments, l);
             };
             auto &o = chain.overlapping(e);
             std::optional<OverlappingParams> q = profileFor(chain.startOf(e).record(), chain.endOf(e).record());

@@ -111,63 +111,56 @@ QPolygonF loadPolyline(const QString &path)
     return points;
 }
 
-QPolygonF nearCollinear(int n, quint32 seed)
+namespace {
+
+// A walk of n points from the origin in a random first direction: each edge as long as
+// length(rng) says, each turn as large as turn(rng) says.
+template <class Length, class Turn>
+QPolygonF walk(int n, quint32 seed, Length length, Turn turn)
 {
     QRandomGenerator rng(seed);
     QPolygonF points;
     points << QPointF(0, 0);
     double heading = rng.bounded(2 * Pi);
     while (points.size() < n) {
-        const double length = 0.2 + rng.bounded(8.0);
-        points << points.last() + length * QPointF(std::cos(heading), std::sin(heading));
-        // Turns from 1e-7 to 1e-2 rad either way.
-        heading += (rng.bounded(2) ? 1 : -1) * std::pow(10.0, -7 + rng.bounded(5.0));
+        const double edge = length(rng);
+        points << points.last() + edge * QPointF(std::cos(heading), std::sin(heading));
+        heading += turn(rng);
     }
     return points;
+}
+
+} // namespace
+
+QPolygonF nearCollinear(int n, quint32 seed)
+{
+    // Turns from 1e-7 to 1e-2 rad either way.
+    return walk(n, seed, [](QRandomGenerator &rng) { return 0.2 + rng.bounded(8.0); },
+                [](QRandomGenerator &rng) { return (rng.bounded(2) ? 1 : -1) * std::pow(10.0, -7 + rng.bounded(5.0)); });
 }
 
 QPolygonF tinySegments(int n, quint32 seed)
 {
-    QRandomGenerator rng(seed);
-    QPolygonF points;
-    points << QPointF(0, 0);
-    double heading = rng.bounded(2 * Pi);
-    while (points.size() < n) {
-        // Mostly 1e-4 to 1e-2 mm, now and then an ordinary edge.
-        const double length = rng.bounded(5) == 0 ? 0.5 + rng.bounded(5.0) : std::pow(10.0, -4 + rng.bounded(2.0));
-        points << points.last() + length * QPointF(std::cos(heading), std::sin(heading));
-        heading += (rng.bounded(2.0) - 1) * 2.5;
-    }
-    return points;
+    // Mostly 1e-4 to 1e-2 mm, now and then an ordinary edge.
+    return walk(
+        n, seed,
+        [](QRandomGenerator &rng) {
+            return rng.bounded(5) == 0 ? 0.5 + rng.bounded(5.0) : std::pow(10.0, -4 + rng.bounded(2.0));
+        },
+        [](QRandomGenerator &rng) { return (rng.bounded(2.0) - 1) * 2.5; });
 }
 
 QPolygonF reversals(int n, quint32 seed)
 {
-    QRandomGenerator rng(seed);
-    QPolygonF points;
-    points << QPointF(0, 0);
-    double heading = rng.bounded(2 * Pi);
-    while (points.size() < n) {
-        const double length = 0.05 + rng.bounded(6.0);
-        points << points.last() + length * QPointF(std::cos(heading), std::sin(heading));
-        // Straight back, or nearly so.
-        heading += Pi + (rng.bounded(3) == 0 ? 0.0 : (rng.bounded(2.0) - 1) * 0.05);
-    }
-    return points;
+    // Straight back, or nearly so.
+    return walk(n, seed, [](QRandomGenerator &rng) { return 0.05 + rng.bounded(6.0); },
+                [](QRandomGenerator &rng) { return Pi + (rng.bounded(3) == 0 ? 0.0 : (rng.bounded(2.0) - 1) * 0.05); });
 }
 
 QPolygonF randomWalk(int n, quint32 seed)
 {
-    QRandomGenerator rng(seed);
-    QPolygonF points;
-    points << QPointF(0, 0);
-    double heading = rng.bounded(2 * Pi);
-    while (points.size() < n) {
-        const double length = std::pow(10.0, -2 + rng.bounded(3.3));
-        points << points.last() + length * QPointF(std::cos(heading), std::sin(heading));
-        heading += (rng.bounded(2.0) - 1) * 3.0;
-    }
-    return points;
+    return walk(n, seed, [](QRandomGenerator &rng) { return std::pow(10.0, -2 + rng.bounded(3.3)); },
+                [](QRandomGenerator &rng) { return (rng.bounded(2.0) - 1) * 3.0; });
 }
 
 QPolygonF spiral(int n)
