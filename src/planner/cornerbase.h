@@ -113,7 +113,7 @@ public:
             self().collapseToPoint();
             return;
         }
-        assignRecord(*this, p);
+        static_cast<Record &>(*this) = p;
         self().updateCornerPoints();
     }
 

@@ -36,33 +36,6 @@ struct CornerRecord
     P pc;
 };
 
-// The record of a corner's current parameters.
-template <class P, class C>
-CornerRecord<P> recordOf(const C &c)
-{
-    return {c.Tc, c.Ec, c.Lc, c.Vc, c.Ac, c.Jx, c.Jy, c.startAngle, c.endAngle, c.epsilonAngle,
-            P(c.psc), P(c.pec), P(c.pc)};
-}
-
-// Copies a record's parameters into a corner (the blend points are placed by the caller).
-template <class C, class P>
-void assignRecord(C &c, const CornerRecord<P> &r)
-{
-    c.Tc = r.Tc;
-    c.Ec = r.Ec;
-    c.Lc = r.Lc;
-    c.Vc = r.Vc;
-    c.Ac = r.Ac;
-    c.Jx = r.Jx;
-    c.Jy = r.Jy;
-    c.startAngle = r.startAngle;
-    c.endAngle = r.endAngle;
-    c.epsilonAngle = r.epsilonAngle;
-    c.psc = r.psc;
-    c.pec = r.pec;
-    c.pc = r.pc;
-}
-
 inline double xOf(const QPointF &p) { return p.x(); }
 inline double yOf(const QPointF &p) { return p.y(); }
 inline double xOf(const trajectoryPlanner::Point2D &p) { return p.x; }
