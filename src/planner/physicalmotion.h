@@ -304,7 +304,9 @@ private:
         const Corner &a = chain.startOf(e), &b = chain.endOf(e);
         if (chain.transition(e).type == TransitionBase::Line) {
             const double L = stretch(e);
-            const Join join = e == E - 1 ? Join{EndTolerance, EndSpeed} : Join{PositionTolerance, JoinTolerance * l.vMax};
+            // A line that runs past its end by more than the corner tolerance leaves the path.
+            const double position = std::min(e == E - 1 ? EndTolerance : PositionTolerance, l.tolerance / 2);
+            const Join join{position, e == E - 1 ? EndSpeed : JoinTolerance * l.vMax};
             return L >= -1e-9
                    && profileIsPhysical(profileOf(chain.line(e)), endsOf(a.record(), b.record()), std::max(L, 0.0), l,
                                         join);

@@ -276,27 +276,29 @@ QStringList motionFailures(const std::vector<Sample> &s, const QPolygonF &points
                 accelerationJump.note(da / l.aMax, at(k) + QStringLiteral(": %1 mm/s^2").arg(da));
             continue;
         }
-        // What rounding of the positions (and velocities) makes of a mean over dt.
+        // What rounding of the positions (and velocities) makes of a mean over dt, and the
+        // share of dt that rounding of the times (since the start of the plan) can change.
         const double rounding = 1e-12 * (1 + std::abs(b.px) + std::abs(b.py)) / dt;
         const double vRounding = 1e-12 * (1 + std::abs(b.vx) + std::abs(b.vy)) / dt;
-        if (dp / dt > l.vMax * slack + rounding)
+        const double tShare = 1e-15 * (1 + std::abs(b.t)) / dt;
+        if (dp / dt > l.vMax * (slack + tShare) + rounding)
             speed.note(dp / dt / l.vMax, at(k));
-        if (dv / dt > l.aMax * slack + vRounding)
+        if (dv / dt > l.aMax * (slack + tShare) + vRounding)
             acceleration.note(dv / dt / l.aMax, at(k));
         const double jx = std::abs(b.ax - a.ax) / dt, jy = std::abs(b.ay - a.ay) / dt;
         const double aRounding = 1e-12 * (1 + std::abs(b.ax) + std::abs(b.ay)) / dt;
-        if (std::max(jx, jy) > l.jMax * slack + aRounding)
+        if (std::max(jx, jy) > l.jMax * (slack + tShare) + aRounding)
             jerk.note(std::max(jx, jy) / l.jMax, at(k));
         // A motion whose acceleration stays within aMax moves, on average over an interval,
         // at most aMax * dt / 4 away from the mean of its end velocities; likewise for the
         // acceleration under the jerk limit.
         const double mvx = (b.px - a.px) / dt - (a.vx + b.vx) / 2, mvy = (b.py - a.py) / dt - (a.vy + b.vy) / 2;
         const double vMiss = std::hypot(mvx, mvy);
-        if (vMiss > l.aMax * dt / 4 * slack + 1e-6 + rounding)
+        if (vMiss > l.aMax * dt / 4 * slack + 1e-6 + rounding + l.vMax * tShare)
             velocities.note(vMiss, at(k) + QStringLiteral(" (dt %1)").arg(dt));
         const double max = (b.vx - a.vx) / dt - (a.ax + b.ax) / 2, may = (b.vy - a.vy) / dt - (a.ay + b.ay) / 2;
         const double aMiss = std::max(std::abs(max), std::abs(may));
-        if (aMiss > l.jMax * dt / 4 * slack + 1e-4 + vRounding)
+        if (aMiss > l.jMax * dt / 4 * slack + 1e-4 + vRounding + l.aMax * tShare)
             accelerations.note(aMiss, at(k) + QStringLiteral(" (dt %1)").arg(dt));
     }
     for (const Worst *w : {&nan, &ends, &deviation, &speed, &acceleration, &jerk, &jump, &velocityJump,
