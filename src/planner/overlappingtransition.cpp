@@ -197,11 +197,24 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
         *speed = speedOf(columns[size_t(row)].factor(), c1);
         return true;
     };
-    auto works = [&](int row, int) {
+    // The middle states, worked out once: per row, and per column factor (the rows share
+    // their factors down to their own bounds).
+    std::vector<std::optional<MotionState>> rowMiddles(rows.size());
+    std::vector<std::pair<double, MotionState>> columnMiddles;
+    auto columnMiddle = [&](int column, double aK1) {
+        if (size_t(column) < columnMiddles.size() && columnMiddles[size_t(column)].first == aK1)
+            return columnMiddles[size_t(column)].second;
+        const MotionState m = CornerTransition::cornerMidState(CornerTransition::scaledCornerParams(aK1, c1));
+        if (size_t(column) == columnMiddles.size())
+            columnMiddles.emplace_back(aK1, m);
+        return m;
+    };
+    auto works = [&](int row, int column) {
         const double aK1 = columns[size_t(row)].factor();
-        const OverlappingParams q = getAverageSpeedParams(
-            CornerTransition::cornerMidState(rows[size_t(row)]),
-            CornerTransition::cornerMidState(CornerTransition::scaledCornerParams(aK1, c1)));
+        std::optional<MotionState> &m0 = rowMiddles[size_t(row)];
+        if (!m0)
+            m0 = CornerTransition::cornerMidState(rows[size_t(row)]);
+        const OverlappingParams q = getAverageSpeedParams(*m0, columnMiddle(column, aK1));
         if (!accepted(q))
             return false;
         alphaK = rowFactors[size_t(row)];

@@ -259,10 +259,15 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
         f = a;
         a -= 0.05;
     }
+    // The middle states of the scaled corners, worked out once each.
+    MotionState previousMiddles[18], nextMiddles[18];
+    for (int i = 0; i < 18; ++i) {
+        previousMiddles[i] = cornerMidState(scaledCornerParams(factors[i], c0));
+        nextMiddles[i] = cornerMidState(scaledCornerParams(factors[i], c1));
+    }
     auto works = [&](int row, int column) {
-        const CornerParams p0 = scaledCornerParams(factors[row], c0), p1 = scaledCornerParams(factors[column], c1);
         bool ok = false;
-        const OverlappingParams q = chain(cornerMidState(p0), cornerMidState(p1), true, &ok);
+        const OverlappingParams q = chain(previousMiddles[row], nextMiddles[column], true, &ok);
         if (!(q.T > 0))
             return false;
         r = q;
