@@ -51,8 +51,8 @@ public:
     {
         for (int i = first; i <= last; ++i) {
             const double t = double(i) / steps * this->Tc;
-            self().appendBlendSample(first, t,
-                                     constantJerkState(this->psc, this->startVel, this->startAcc, this->Jx, this->Jy, t));
+            self().appendBlendSample(
+                first, t, constantJerkState(this->psc, this->startVel, this->startAcc, this->Jx, this->Jy, t));
         }
     }
 
@@ -80,7 +80,8 @@ public:
         // The cap holds the slowest point of the blend, its midpoint, to the speed limit.
         if (this->Vc > l.vMax) {
             self().noteSpeedCap();
-            const double midSpeed = std::sqrt(xOf(this->midVel) * xOf(this->midVel) + yOf(this->midVel) * yOf(this->midVel));
+            const double vx = xOf(this->midVel), vy = yOf(this->midVel);
+            const double midSpeed = std::sqrt(vx * vx + vy * vy);
             if (midSpeed > l.vMax) {
                 self().updateCornerParamsFromSpeed(l.vMax * this->Vc / midSpeed);
                 self().noteSpeedCap();

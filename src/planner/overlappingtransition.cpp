@@ -152,7 +152,8 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
             qCDebug(plannerLog) << "OverlappingTransition::getAdjustedOverlappingParams:" << b;
         std::optional<OverlappingParams> found;
         forEachDescendingFactor(b, 0.05, [&](double a) {
-            const MotionState scaled = CornerTransition::cornerMidState(CornerTransition::scaledCornerParams(a, moving));
+            const MotionState scaled =
+                CornerTransition::cornerMidState(CornerTransition::scaledCornerParams(a, moving));
             const OverlappingParams q = previousAtRest ? getAverageSpeedParams(s0, scaled)
                                                        : getAverageSpeedParams(scaled, s1);
             if (!accepted(q))

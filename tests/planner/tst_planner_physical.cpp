@@ -172,7 +172,8 @@ private slots:
                         QVERIFY2(failures.isEmpty(), qPrintable(where + ": " + failures.join("; ")));
                         const bool kept = motionFailures(windows.samples, points, l).isEmpty();
                         if (kept && !windows.overlapping) {
-                            QVERIFY2(full.bits == windows.bits, qPrintable(where + ": a plan that kept its limits was changed"));
+                            QVERIFY2(full.bits == windows.bits,
+                                     qPrintable(where + ": a plan that kept its limits was changed"));
                             sawKept = true;
                         }
                         sawReplaced = sawReplaced || !kept;

@@ -32,6 +32,11 @@ double distanceToSegment(double px, double py, const QPointF &a, const QPointF &
 // The worst case of one kind of failure.
 struct Worst
 {
+    explicit Worst(const QString &kind)
+        : kind(kind)
+    {
+    }
+
     QString kind;
     int count = 0;
     double excess = 0; // value / limit, or the value itself
@@ -136,7 +141,9 @@ QPolygonF nearCollinear(int n, quint32 seed)
 {
     // Turns from 1e-7 to 1e-2 rad either way.
     return walk(n, seed, [](QRandomGenerator &rng) { return 0.2 + rng.bounded(8.0); },
-                [](QRandomGenerator &rng) { return (rng.bounded(2) ? 1 : -1) * std::pow(10.0, -7 + rng.bounded(5.0)); });
+                [](QRandomGenerator &rng) {
+                    return (rng.bounded(2) ? 1 : -1) * std::pow(10.0, -7 + rng.bounded(5.0));
+                });
 }
 
 QPolygonF tinySegments(int n, quint32 seed)
@@ -211,7 +218,11 @@ QStringList motionFailures(const std::vector<Sample> &s, const QPolygonF &points
     Worst accelerations{QStringLiteral("reported acceleration against velocities (mm/s^2)")};
 
     auto at = [&](size_t k) {
-        return QStringLiteral("sample %1, t %2, at %3,%4").arg(k).arg(s[k].t, 0, 'g', 6).arg(s[k].px, 0, 'f', 4).arg(s[k].py, 0, 'f', 4);
+        return QStringLiteral("sample %1, t %2, at %3,%4")
+            .arg(k)
+            .arg(s[k].t, 0, 'g', 6)
+            .arg(s[k].px, 0, 'f', 4)
+            .arg(s[k].py, 0, 'f', 4);
     };
     for (size_t k = 0; k < s.size(); ++k) {
         for (double v : {s[k].t, s[k].px, s[k].py, s[k].vx, s[k].vy, s[k].ax, s[k].ay, s[k].jx, s[k].jy}) {
@@ -304,7 +315,11 @@ QStringList motionFailures(const std::vector<Sample> &s, const QPolygonF &points
     for (const Worst *w : {&nan, &ends, &deviation, &speed, &acceleration, &jerk, &jump, &velocityJump,
                            &accelerationJump, &backwards, &velocities, &accelerations}) {
         if (w->count > 0)
-            out << QStringLiteral("%1: %2 (%3 times; worst at %4)").arg(w->kind).arg(w->excess, 0, 'g', 5).arg(w->count).arg(w->where);
+            out << QStringLiteral("%1: %2 (%3 times; worst at %4)")
+                       .arg(w->kind)
+                       .arg(w->excess, 0, 'g', 5)
+                       .arg(w->count)
+                       .arg(w->where);
     }
     return out;
 }
