@@ -416,9 +416,16 @@ private:
             }
         }
         chain.loadLineBoundary(e);
-        auto &line = chain.line(e);
-        const std::optional<LineProfile> p =
+        std::optional<LineProfile> p =
             exactLineProfile(endsOf(a.record(), b.record()), std::max(stretch(e), 0.0), l.motion());
+        if (!p) {
+            // A stop at both corners: from rest to rest any length has a profile.
+            scaleCorner(e, a, 0);
+            scaleCorner(e + 1, b, 0);
+            chain.loadLineBoundary(e);
+            p = exactLineProfile({0, 0, 0, 0}, length, l.motion());
+        }
+        auto &line = chain.line(e);
         if (p)
             setProfile(line, *p);
         line.valid = p.has_value();
