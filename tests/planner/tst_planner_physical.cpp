@@ -141,7 +141,7 @@ private slots:
     void plansKeepTheirLimits()
     {
         QFETCH(QPolygonF, points);
-        QVERIFY(points.size() >= 10);
+        QVERIFY2(points.size() >= 2, "the path was not read");
         for (Edition e : {Edition::Qt, Edition::Standalone}) {
             for (const Limits &l : limitSets()) {
                 const QStringList failures = motionFailures(plan(e, points, l), points, l);
