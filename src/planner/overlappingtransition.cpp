@@ -178,29 +178,48 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
     // the fastest pair down so that the first that works is the one to keep. The previous
     // corner's factor runs from 1 down by 0.01 (90 rows); the next corner's from 1 down to
     // the bound at which the two blends still reach each other on the edge.
-    auto speedOf = [](double alpha, const CornerParams &c) {
-        return alpha == 1 || std::abs(c.Vc) < 1e-8 ? c.Vc : alpha * alpha * c.Vc;
+    // Most rows are never visited past their first pair, so each row's scaled corner and
+    // bound are worked out only when needed, from the same expressions as the scaling.
+    auto scaledValue = [](double alpha, const CornerParams &c, double power1, double value) {
+        return alpha == 1 || std::abs(c.Vc) < 1e-8 ? value : power1 * value;
     };
-    std::vector<double> rowFactors;
-    std::vector<CornerParams> rows;
-    std::vector<pairSearch::DescendingFactors> columns;
+    struct Row
+    {
+        double factor;
+        double speed;
+        double boundArgument; // the bound is its cube root
+        std::optional<MotionState> middle;
+        std::optional<pairSearch::DescendingFactors> columns;
+    };
+    std::vector<Row> rows;
+    rows.reserve(90);
     double aK = 1;
     for (int i = 0; i < 90; ++i, aK -= 0.01) {
-        rowFactors.push_back(aK);
-        rows.push_back(CornerTransition::scaledCornerParams(aK, c0));
-        columns.emplace_back(std::cbrt((L - rows.back().Lc) / nextCorner->Lc), 0.01);
+        const double Lc = scaledValue(aK, c0, aK * aK * aK, c0.Lc);
+        rows.push_back({aK, scaledValue(aK, c0, aK * aK, c0.Vc), (L - Lc) / nextCorner->Lc, {}, {}});
     }
+    auto columnsOf = [&](Row &row) -> pairSearch::DescendingFactors & {
+        if (!row.columns)
+            row.columns.emplace(std::cbrt(row.boundArgument), 0.01);
+        return *row.columns;
+    };
+    // A bound below 1 (its argument well below 1) leaves the first factor at 1.
+    auto factorOf = [&](Row &row, int column) {
+        return column == 0 && row.boundArgument < 0.999 ? 1.0 : columnsOf(row).factor();
+    };
     auto columnSpeed = [&](int row, int column, double *speed) {
-        if (column > 0)
-            columns[size_t(row)].next();
-        if (columns[size_t(row)].done())
-            return false;
-        *speed = speedOf(columns[size_t(row)].factor(), c1);
+        Row &r = rows[size_t(row)];
+        if (column > 0) {
+            columnsOf(r).next();
+            if (r.columns->done())
+                return false;
+        }
+        const double aK1 = factorOf(r, column);
+        *speed = scaledValue(aK1, c1, aK1 * aK1, c1.Vc);
         return true;
     };
     // The middle states, worked out once: per row, and per column factor (the rows share
     // their factors down to their own bounds).
-    std::vector<std::optional<MotionState>> rowMiddles(rows.size());
     std::vector<std::pair<double, MotionState>> columnMiddles;
     auto columnMiddle = [&](int column, double aK1) {
         if (size_t(column) < columnMiddles.size() && columnMiddles[size_t(column)].first == aK1)
@@ -211,20 +230,20 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
         return m;
     };
     auto works = [&](int row, int column) {
-        const double aK1 = columns[size_t(row)].factor();
-        std::optional<MotionState> &m0 = rowMiddles[size_t(row)];
-        if (!m0)
-            m0 = CornerTransition::cornerMidState(rows[size_t(row)]);
-        const OverlappingParams q = getAverageSpeedParams(*m0, columnMiddle(column, aK1));
+        Row &w = rows[size_t(row)];
+        const double aK1 = factorOf(w, column);
+        if (!w.middle)
+            w.middle = CornerTransition::cornerMidState(CornerTransition::scaledCornerParams(w.factor, c0));
+        const OverlappingParams q = getAverageSpeedParams(*w.middle, columnMiddle(column, aK1));
         if (!accepted(q))
             return false;
-        alphaK = rowFactors[size_t(row)];
+        alphaK = w.factor;
         alphaK1 = aK1;
         r = q;
         return true;
     };
     if (std::isfinite(c0.Vc) && std::isfinite(c1.Vc)) {
-        pairSearch::firstWorkingPair(90, true, [&](int row) { return rows[size_t(row)].Vc; }, columnSpeed, works);
+        pairSearch::firstWorkingPair(90, true, [&](int row) { return rows[size_t(row)].speed; }, columnSpeed, works);
     } else {
         // Speeds that are not numbers have no order: the whole scan, keeping the first pair
         // that works.
