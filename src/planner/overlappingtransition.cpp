@@ -229,12 +229,23 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
             columnMiddles.emplace_back(aK1, m);
         return m;
     };
+    auto rowMiddle = [&](Row &w) -> const MotionState & {
+        if (!w.middle)
+            w.middle = CornerTransition::cornerMidState(CornerTransition::scaledCornerParams(w.factor, c0));
+        return *w.middle;
+    };
+    // A pair whose profile could not be accepted whatever its switch fractions: its duration
+    // is out of range, or it leaves too little time for the change of acceleration.
+    auto hopeless = [&](int row, int column) {
+        Row &w = rows[size_t(row)];
+        const MotionState &m0 = rowMiddle(w), m1 = columnMiddle(column, factorOf(w, column));
+        const double T = averageSpeedDuration(m0.Px, m0.Py, m1.Px, m1.Py, m0.Vx, m0.Vy, m1.Vx, m1.Vy);
+        return !(T > 0 && T < 10) || !jerkCanReach(T, xOf(m0), xOf(m1), yOf(m0), yOf(m1), jMax);
+    };
     auto works = [&](int row, int column) {
         Row &w = rows[size_t(row)];
         const double aK1 = factorOf(w, column);
-        if (!w.middle)
-            w.middle = CornerTransition::cornerMidState(CornerTransition::scaledCornerParams(w.factor, c0));
-        const OverlappingParams q = getAverageSpeedParams(*w.middle, columnMiddle(column, aK1));
+        const OverlappingParams q = getAverageSpeedParams(rowMiddle(w), columnMiddle(column, aK1));
         if (!accepted(q))
             return false;
         alphaK = w.factor;
@@ -243,14 +254,15 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
         return true;
     };
     if (std::isfinite(c0.Vc) && std::isfinite(c1.Vc)) {
-        pairSearch::firstWorkingPair(90, true, [&](int row) { return rows[size_t(row)].speed; }, columnSpeed, works);
+        pairSearch::firstWorkingPair(90, true, [&](int row) { return rows[size_t(row)].speed; }, columnSpeed, works,
+                                     hopeless);
     } else {
         // Speeds that are not numbers have no order: the whole scan, keeping the first pair
         // that works.
         for (int row = 0; row < 90 && r.T >= EmptyResult; ++row) {
             double speed;
             for (int column = 0; columnSpeed(row, column, &speed); ++column) {
-                if (works(row, column))
+                if (!hopeless(row, column) && works(row, column))
                     break;
             }
         }

@@ -79,19 +79,23 @@ struct PairOrder
 
 // Visits the pairs in the order above until works(row, column) holds, and answers that pair.
 // columnSpeed(row, column, &speed) gives the speed of a column's corner and answers false
-// after the row's last column; rowSpeed(row) the speed of the row's corner. Each row's
-// column speeds must not rise. Speeds must be numbers.
-template <class RowSpeed, class ColumnSpeed, class Works>
+// after the row's last column (the columns of a row are asked for in turn); rowSpeed(row) the
+// speed of the row's corner. Each row's column speeds must not rise. Speeds must be numbers.
+// Pairs for which hopeless(row, column) holds are passed over as pairs that do not work.
+template <class RowSpeed, class ColumnSpeed, class Works, class Hopeless>
 std::optional<std::pair<int, int>> firstWorkingPair(int rows, bool tieOnFaster, RowSpeed rowSpeed,
-                                                    ColumnSpeed columnSpeed, Works works)
+                                                    ColumnSpeed columnSpeed, Works works, Hopeless hopeless)
 {
     std::priority_queue<Pair, std::vector<Pair>, PairOrder> heads(PairOrder{tieOnFaster});
     auto push = [&](int row, int column) {
         double speed = 0;
-        if (!columnSpeed(row, column, &speed))
-            return;
-        const double rs = rowSpeed(row);
-        heads.push({row, column, std::min(rs, speed), std::max(rs, speed)});
+        for (; columnSpeed(row, column, &speed); ++column) {
+            if (!hopeless(row, column)) {
+                const double rs = rowSpeed(row);
+                heads.push({row, column, std::min(rs, speed), std::max(rs, speed)});
+                return;
+            }
+        }
     };
     for (int i = 0; i < rows; ++i)
         push(i, 0);

@@ -265,6 +265,14 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
         previousMiddles[i] = cornerMidState(scaledCornerParams(factors[i], c0));
         nextMiddles[i] = cornerMidState(scaledCornerParams(factors[i], c1));
     }
+    // A pair whose chain could accept nothing: every duration it tries lies below twice the
+    // average-speed duration, which must exceed 1e-4 and leave time for the change of
+    // acceleration within the jerk limit (and its tolerance of 0.1).
+    auto hopeless = [&](int row, int column) {
+        const MotionState &m0 = previousMiddles[row], &m1 = nextMiddles[column];
+        const double longest = 2 * averageDuration(m0, m1);
+        return !(longest > 1e-4) || !jerkCanReach(longest, xOf(m0), xOf(m1), yOf(m0), yOf(m1), jMax + 0.1);
+    };
     auto works = [&](int row, int column) {
         bool ok = false;
         const OverlappingParams q = chain(previousMiddles[row], nextMiddles[column], true, &ok);
@@ -284,12 +292,12 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
                 *speed = speedOf(factors[column], c1);
                 return true;
             },
-            works);
+            works, hopeless);
     } else {
         // Speeds that are not numbers have no order: the whole scan, keeping the first pair
         // that works.
         for (int row = 0; row < 18 && r.T == 100000; ++row) {
-            for (int column = 0; column < 18 && !works(row, column); ++column) {
+            for (int column = 0; column < 18 && (hopeless(row, column) || !works(row, column)); ++column) {
             }
         }
     }
