@@ -3,7 +3,6 @@
 // on the edge between them, each axis moves from the previous corner's middle state to the
 // next corner's with jerk J1 on [0, alpha*T] and J2 on [alpha*T, T]; the axes share T.
 
-#include <cmath>
 #include <vector>
 
 struct OverlappingParams
@@ -56,16 +55,6 @@ Durations durationsFor(double alpha, const AxisState &s0, const AxisState &s1);
 // 2*|P1 - P0| / (|V0| + |V1|).
 double averageSpeedDuration(double p0x, double p0y, double p1x, double p1y, double v0x, double v0y, double v1x,
                             double v1y);
-
-// Whether a profile of duration T between the two states can keep the jerk limit at all:
-// over T the acceleration of each axis changes by J1 * alpha * T + J2 * (1 - alpha) * T, so a
-// change of more than jMax * T (beyond rounding) needs a larger jerk at any switch fraction.
-inline bool jerkCanReach(double T, const AxisState &x0, const AxisState &x1, const AxisState &y0, const AxisState &y1,
-                         double jMax)
-{
-    const double most = jMax * T * (1 + 1e-9);
-    return std::abs(x1.a - x0.a) <= most && std::abs(y1.a - y0.a) <= most;
-}
 
 // The record for duration T: each axis's fraction from relation 2 (or alphaX given for
 // the x axis) and its jerks from relation 1.

@@ -183,12 +183,22 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
     auto scaledValue = [](double alpha, const CornerParams &c, double power1, double value) {
         return alpha == 1 || std::abs(c.Vc) < 1e-8 ? value : power1 * value;
     };
+    // A middle state with its speed.
+    struct Middle
+    {
+        MotionState state;
+        double speed;
+    };
+    auto middleOf = [](const CornerParams &p) {
+        const MotionState m = CornerTransition::cornerMidState(p);
+        return Middle{m, std::sqrt(m.Vx * m.Vx + m.Vy * m.Vy)};
+    };
     struct Row
     {
         double factor;
         double speed;
         double boundArgument; // the bound is its cube root
-        std::optional<MotionState> middle;
+        std::optional<Middle> middle;
         std::optional<pairSearch::DescendingFactors> columns;
     };
     std::vector<Row> rows;
@@ -220,32 +230,44 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
     };
     // The middle states, worked out once: per row, and per column factor (the rows share
     // their factors down to their own bounds).
-    std::vector<std::pair<double, MotionState>> columnMiddles;
-    auto columnMiddle = [&](int column, double aK1) {
+    std::vector<std::pair<double, Middle>> columnMiddles;
+    columnMiddles.reserve(100);
+    Middle boundMiddle;
+    auto columnMiddle = [&](int column, double aK1) -> const Middle & {
         if (size_t(column) < columnMiddles.size() && columnMiddles[size_t(column)].first == aK1)
             return columnMiddles[size_t(column)].second;
-        const MotionState m = CornerTransition::cornerMidState(CornerTransition::scaledCornerParams(aK1, c1));
-        if (size_t(column) == columnMiddles.size())
+        const Middle m = middleOf(CornerTransition::scaledCornerParams(aK1, c1));
+        if (size_t(column) == columnMiddles.size()) {
             columnMiddles.emplace_back(aK1, m);
-        return m;
+            return columnMiddles.back().second;
+        }
+        boundMiddle = m;
+        return boundMiddle;
     };
-    auto rowMiddle = [&](Row &w) -> const MotionState & {
+    auto rowMiddle = [&](Row &w) -> const Middle & {
         if (!w.middle)
-            w.middle = CornerTransition::cornerMidState(CornerTransition::scaledCornerParams(w.factor, c0));
+            w.middle = middleOf(CornerTransition::scaledCornerParams(w.factor, c0));
         return *w.middle;
     };
     // A pair whose profile could not be accepted whatever its switch fractions: its duration
-    // is out of range, or it leaves too little time for the change of acceleration.
+    // T = 2 d / (s0 + s1) is 0 or at least 10, or too short for its change of acceleration
+    // within the jerk limit. Worked out on squares, with margins for their rounding.
     auto hopeless = [&](int row, int column) {
         Row &w = rows[size_t(row)];
-        const MotionState &m0 = rowMiddle(w), m1 = columnMiddle(column, factorOf(w, column));
-        const double T = averageSpeedDuration(m0.Px, m0.Py, m1.Px, m1.Py, m0.Vx, m0.Vy, m1.Vx, m1.Vy);
-        return !(T > 0 && T < 10) || !jerkCanReach(T, xOf(m0), xOf(m1), yOf(m0), yOf(m1), jMax);
+        const Middle &m0 = rowMiddle(w), &m1 = columnMiddle(column, factorOf(w, column));
+        const double dx = m1.state.Px - m0.state.Px, dy = m1.state.Py - m0.state.Py, d2 = dx * dx + dy * dy;
+        const double s = m0.speed + m1.speed;
+        const double ax = m1.state.Ax - m0.state.Ax, ay = m1.state.Ay - m0.state.Ay;
+        if (!std::isfinite(d2) || !std::isfinite(s) || !std::isfinite(ax) || !std::isfinite(ay))
+            return false;
+        if (d2 == 0)
+            return s > 0;
+        return d2 > 25 * s * s * (1 + 1e-6) || std::max(ax * ax, ay * ay) * s * s > 4 * jMax * jMax * d2 * (1 + 1e-6);
     };
     auto works = [&](int row, int column) {
         Row &w = rows[size_t(row)];
         const double aK1 = factorOf(w, column);
-        const OverlappingParams q = getAverageSpeedParams(rowMiddle(w), columnMiddle(column, aK1));
+        const OverlappingParams q = getAverageSpeedParams(rowMiddle(w).state, columnMiddle(column, aK1).state);
         if (!accepted(q))
             return false;
         alphaK = w.factor;

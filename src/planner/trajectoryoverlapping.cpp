@@ -259,19 +259,25 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
         f = a;
         a -= 0.05;
     }
-    // The middle states of the scaled corners, worked out once each.
+    // The middle states of the scaled corners and their speeds, worked out once each.
     MotionState previousMiddles[18], nextMiddles[18];
     for (int i = 0; i < 18; ++i) {
         previousMiddles[i] = cornerMidState(scaledCornerParams(factors[i], c0));
         nextMiddles[i] = cornerMidState(scaledCornerParams(factors[i], c1));
     }
     // A pair whose chain could accept nothing: every duration it tries lies below twice the
-    // average-speed duration, which must exceed 1e-4 and leave time for the change of
-    // acceleration within the jerk limit (and its tolerance of 0.1).
+    // average-speed duration, 2 * 2 d / (s0 + s1), which must exceed 1e-4 and leave time for
+    // the change of acceleration within the jerk limit (and its tolerance of 0.1). Worked out
+    // on squares, with margins for their rounding.
     auto hopeless = [&](int row, int column) {
         const MotionState &m0 = previousMiddles[row], &m1 = nextMiddles[column];
-        const double longest = 2 * averageDuration(m0, m1);
-        return !(longest > 1e-4) || !jerkCanReach(longest, xOf(m0), xOf(m1), yOf(m0), yOf(m1), jMax + 0.1);
+        const double dx = m1.P.x - m0.P.x, dy = m1.P.y - m0.P.y, d2 = dx * dx + dy * dy;
+        const double s = m0.V.norm + m1.V.norm;
+        const double ax = m1.A.x - m0.A.x, ay = m1.A.y - m0.A.y;
+        if (!std::isfinite(d2) || !std::isfinite(s) || !std::isfinite(ax) || !std::isfinite(ay))
+            return false;
+        const double j = jMax + 0.1;
+        return 16 * d2 * (1 + 1e-6) < 1e-8 * s * s || std::max(ax * ax, ay * ay) * s * s > 16 * j * j * d2 * (1 + 1e-6);
     };
     auto works = [&](int row, int column) {
         bool ok = false;
