@@ -275,19 +275,10 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
         r = q;
         return true;
     };
-    if (std::isfinite(c0.Vc) && std::isfinite(c1.Vc)) {
+    // A previous corner whose speed is not a number makes no pair worth keeping.
+    if (!std::isnan(c0.Vc)) {
         pairSearch::firstWorkingPair(90, true, [&](int row) { return rows[size_t(row)].speed; }, columnSpeed, works,
                                      hopeless);
-    } else {
-        // Speeds that are not numbers have no order: the whole scan, keeping the first pair
-        // that works.
-        for (int row = 0; row < 90 && r.T >= EmptyResult; ++row) {
-            double speed;
-            for (int column = 0; columnSpeed(row, column, &speed); ++column) {
-                if (!hopeless(row, column) && works(row, column))
-                    break;
-            }
-        }
     }
     if (r.T >= EmptyResult || r.T > 10) {
         valid = false;

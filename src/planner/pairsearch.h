@@ -80,7 +80,9 @@ struct PairOrder
 // Visits the pairs in the order above until works(row, column) holds, and answers that pair.
 // columnSpeed(row, column, &speed) gives the speed of a column's corner and answers false
 // after the row's last column (the columns of a row are asked for in turn); rowSpeed(row) the
-// speed of the row's corner. Each row's column speeds must not rise. Speeds must be numbers.
+// speed of the row's corner. Each row's column speeds must not rise. Row speeds must be
+// numbers; a column speed that is not one counts as the row's speed, as std::min and
+// std::max take it.
 // Pairs for which hopeless(row, column) holds are passed over as pairs that do not work.
 template <class RowSpeed, class ColumnSpeed, class Works, class Hopeless>
 std::optional<std::pair<int, int>> firstWorkingPair(int rows, bool tieOnFaster, RowSpeed rowSpeed,

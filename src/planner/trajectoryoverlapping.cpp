@@ -289,7 +289,8 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
         alphaK1 = factors[column];
         return true;
     };
-    if (std::isfinite(c0.Vc) && std::isfinite(c1.Vc)) {
+    // A previous corner whose speed is not a number makes no pair worth keeping.
+    if (!std::isnan(c0.Vc)) {
         pairSearch::firstWorkingPair(
             18, false, [&](int row) { return speedOf(factors[row], c0); },
             [&](int, int column, double *speed) {
@@ -299,13 +300,6 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
                 return true;
             },
             works, hopeless);
-    } else {
-        // Speeds that are not numbers have no order: the whole scan, keeping the first pair
-        // that works.
-        for (int row = 0; row < 18 && r.T == 100000; ++row) {
-            for (int column = 0; column < 18 && (hopeless(row, column) || !works(row, column)); ++column) {
-            }
-        }
     }
     if (r.T == 100000) {
         valid = false;
