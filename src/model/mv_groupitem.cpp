@@ -4,16 +4,17 @@
 #include "model/mv_imageitem.h"
 #include "model/mv_treeitem.h"
 
+#include <QDeadlineTimer>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <algorithm>
 
 MV_GroupItem::MV_GroupItem(QList<MV_PlotObject *> items, QString name, QTransform transform,
-                           QGraphicsItem *parent)
+                           QGraphicsItem *parent, ChildAttachment attachment)
     : MV_PlotObject(std::move(name), transform, parent)
 {
     createTreeItem();
-    adoptItems(items);
+    adoptItems(items, attachment);
     setTransform(transform);
 }
 
@@ -23,70 +24,110 @@ MV_GroupItem::MV_GroupItem(QGraphicsItem *parent) : MV_PlotObject(parent)
 
 MV_GroupItem::~MV_GroupItem()
 {
-    for (MV_PlotObject *child : qAsConst(allChildren))
-        disconnect(child, &QObject::destroyed, this, nullptr);
+    // The children that are child items go with the group's item; the others it owns
+    // itself.
+    const QList<MV_PlotObject *> children = allChildren;
+    const int attached = m_attached;
+    allChildren.clear();
+    imageChildren.clear();
+    drawingChildren.clear();
+    groupChildren.clear();
+    for (MV_PlotObject *child : children)
+        child->m_group = nullptr;
+    for (int i = attached; i < children.size(); ++i)
+        delete children.at(i);
 }
 
 namespace {
 
 template <typename T>
-void removeObject(QList<T *> &list, QObject *object)
+void removeObject(QList<T *> &list, MV_PlotObject *object)
 {
     list.erase(std::remove_if(list.begin(), list.end(),
-                              [object](T *entry) { return static_cast<QObject *>(entry) == object; }),
+                              [object](T *entry) { return static_cast<MV_PlotObject *>(entry) == object; }),
                list.end());
 }
 
 } // namespace
 
-void MV_GroupItem::forgetChild(QObject *child)
+void MV_GroupItem::forgetChild(MV_PlotObject *child)
 {
-    removeObject(allChildren, child);
+    const int at = allChildren.indexOf(child);
+    if (at < 0)
+        return;
+    if (at < m_attached)
+        --m_attached;
+    allChildren.removeAt(at);
     removeObject(imageChildren, child);
     removeObject(drawingChildren, child);
     removeObject(groupChildren, child);
+    child->m_group = nullptr;
+    m_unitedPathDue = true;
 }
 
-void MV_GroupItem::adoptItems(QList<MV_PlotObject *> items)
+void MV_GroupItem::adoptItems(QList<MV_PlotObject *> items, ChildAttachment attachment)
 {
     setTransform(QTransform());
+    allChildren.reserve(allChildren.size() + items.size());
+    // Objects adopted now wait behind those still waiting.
+    if (attachment == AttachNow && hasUnattachedChildren())
+        attachChildren(QDeadlineTimer(QDeadlineTimer::Forever));
     for (MV_PlotObject *item : qAsConst(items))
         adopt(item);
+    if (attachment == AttachNow)
+        attachChildren(QDeadlineTimer(QDeadlineTimer::Forever));
+    m_unitedPathDue = true;
     updateBounds();
+    updateContainsChildrenFlag();
+    for (MV_PlotObject *item : qAsConst(items))
+        guiWorkPending = guiWorkPending || item->guiWorkPending;
     updateThumbnails();
 }
 
 void MV_GroupItem::updateBounds()
 {
+    // Each child where it sits in the group, also one that is not a child item yet.
     QRectF united;
-    for (QGraphicsItem *child : childItems())
+    for (MV_PlotObject *child : qAsConst(allChildren))
         united |= child->mapRectToParent(child->boundingRect());
     prepareGeometryChange();
     bounds = united;
 }
 
+// The group's area holds what its children draw (the union of their rectangles), so
+// the scene need not index the children one by one. Text can grow past its rectangle
+// while it is edited: a group with text is indexed as before.
+void MV_GroupItem::updateContainsChildrenFlag()
+{
+    bool contained = true;
+    for (MV_PlotObject *child : qAsConst(allChildren)) {
+        const int kind = child->type();
+        if (kind == ItemType::Text || (kind == ItemType::Group && !(child->flags() & ItemContainsChildrenInShape))) {
+            contained = false;
+            break;
+        }
+    }
+    setFlag(ItemContainsChildrenInShape, contained);
+}
+
 void MV_GroupItem::adopt(MV_PlotObject *item)
 {
+    if (item->m_group && item->m_group != this)
+        item->m_group->forgetChild(item);
     const qreal z = item->zValue();
-    item->setParentItem(this);
     item->setFlag(QGraphicsItem::ItemIsSelectable, false);
     allChildren.append(item);
-    // A child taken out of the group and freed elsewhere must not stay listed.
-    connect(item, &QObject::destroyed, this, &MV_GroupItem::forgetChild);
+    item->m_group = this;
     switch (item->type()) {
     case ItemType::Image:
         imageChildren.append(static_cast<MV_ImageItem *>(item));
         break;
     case ItemType::Drawing:
         drawingChildren.append(static_cast<MV_DrawingItem *>(item));
-        unitedPath.addPath(item->mapToParent(item->path()));
         break;
-    case ItemType::Group: {
-        auto *group = static_cast<MV_GroupItem *>(item);
-        groupChildren.append(group);
-        unitedPath.addPath(group->mapToParent(group->unitedPath));
+    case ItemType::Group:
+        groupChildren.append(static_cast<MV_GroupItem *>(item));
         break;
-    }
     default:
         break;
     }
@@ -109,6 +150,48 @@ void MV_GroupItem::adopt(MV_PlotObject *item)
         item->setItemZValue(z, 1);
     }
     row->setFlags(row->flags() & ~(Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled));
+}
+
+bool MV_GroupItem::attachChildren(const QDeadlineTimer &deadline)
+{
+    // The clock is read once per batch: a child is attached in about a microsecond.
+    constexpr int Batch = 64;
+    while (m_attached < allChildren.size()) {
+        const int end = qMin(allChildren.size(), m_attached + Batch);
+        for (; m_attached < end; ++m_attached)
+            allChildren.at(m_attached)->setParentItem(this);
+        if (deadline.hasExpired())
+            break;
+    }
+    return !hasUnattachedChildren();
+}
+
+const QPainterPath &MV_GroupItem::unitedPath() const
+{
+    if (m_unitedPathDue) {
+        m_unitedPathDue = false;
+        // One allocation for all the elements, then the paths in adoption order, as
+        // adding them one by one at adoption gave.
+        QList<QPainterPath> parts;
+        parts.reserve(drawingChildren.size() + groupChildren.size());
+        int elements = 0;
+        for (MV_PlotObject *child : qAsConst(allChildren)) {
+            const int kind = child->type();
+            if (kind != ItemType::Drawing && kind != ItemType::Group)
+                continue;
+            parts.append(child->mapToParent(kind == ItemType::Drawing
+                                                ? child->path()
+                                                : static_cast<MV_GroupItem *>(child)->unitedPath()));
+            elements += parts.constLast().elementCount();
+        }
+        QPainterPath united;
+        if (elements > 0)
+            united.reserve(elements + 1);
+        for (const QPainterPath &part : qAsConst(parts))
+            united.addPath(part);
+        m_unitedPath = united;
+    }
+    return m_unitedPath;
 }
 
 void MV_GroupItem::setItemZValue(qreal z, qreal span)
@@ -134,7 +217,7 @@ void MV_GroupItem::setPlotMode(int mode)
 
 QPainterPath MV_GroupItem::path() const
 {
-    return unitedPath;
+    return unitedPath();
 }
 
 QRectF MV_GroupItem::boundingRect() const
@@ -142,8 +225,91 @@ QRectF MV_GroupItem::boundingRect() const
     return bounds;
 }
 
-void MV_GroupItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+// A cosmetic pen at most a pixel wide strokes each sub-path of a path on its own, so
+// one path made of all the drawings' paths, stroked once with it, gives the very pixels
+// that stroking each drawing in turn gives. That holds when every child is a drawing
+// drawn in its own coordinates, all with that pen and without fill; `lookOf` gives the
+// look a drawing is to be drawn with, or false when it is to be drawn otherwise.
+template <typename LookOf>
+bool MV_GroupItem::sharedStroke(QPen &pen, const LookOf &lookOf) const
 {
-    if (painter->isActive())
-        paintProgress(painter);
+    if (allChildren.isEmpty() || drawingChildren.size() != allChildren.size() || m_childPathChanged)
+        return false;
+    ThumbnailLook first;
+    for (const MV_DrawingItem *child : drawingChildren) {
+        ThumbnailLook look;
+        if (!lookOf(child, look) || !child->pos().isNull() || !child->transform().isIdentity())
+            return false;
+        if (child == drawingChildren.first()) {
+            first = look;
+            if (!first.pen.isCosmetic() || first.pen.widthF() > 1 || first.pen.style() != Qt::SolidLine)
+                return false;
+        }
+        if (look.brush.style() != Qt::NoBrush || !(look.pen == first.pen))
+            return false;
+    }
+    pen = first.pen;
+    return true;
+}
+
+// Whether at least half of the group shows on the painter's device. A view zoomed in on
+// a part of the group draws faster child by child: the scene leaves out the children
+// that do not show.
+bool MV_GroupItem::mostlyInView(QPainter *painter) const
+{
+    const QPaintDevice *device = painter->device();
+    if (!device)
+        return false;
+    const QRectF onDevice = painter->worldTransform().mapRect(bounds);
+    const QRectF shown = onDevice & QRectF(0, 0, device->width(), device->height());
+    auto area = [](const QRectF &r) { return qMax<qreal>(r.width(), 1) * qMax<qreal>(r.height(), 1); };
+    return !shown.isEmpty() && 2 * area(shown) >= area(onDevice);
+}
+
+void MV_GroupItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *widget)
+{
+    m_drewChildrenFor = nullptr;
+    if (!painter->isActive())
+        return;
+    paintProgress(painter);
+    // A view's paint only: pictures made for other purposes paint each child on its own.
+    if (!widget || !mostlyInView(painter))
+        return;
+    QPen pen;
+    const bool asOne = sharedStroke(pen, [](const MV_DrawingItem *child, ThumbnailLook &look) {
+        if (!child->isVisible() || child->isSelected() || child->opacity() != 1.0 || child->hasProgress())
+            return false;
+        look = {child->normalPen, child->normalBrush};
+        return true;
+    });
+    if (!asOne)
+        return;
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(unitedPath());
+    m_drewChildrenFor = widget;
+}
+
+bool MV_GroupItem::paintThumbnailChildren(QPainter *painter, const QHash<const QGraphicsItem *, ThumbnailLook> *looks)
+{
+    if (hasUnattachedChildren())
+        return false;
+    QPen pen;
+    const bool asOne = sharedStroke(pen, [looks](const MV_DrawingItem *child, ThumbnailLook &look) {
+        if (looks) {
+            const auto it = looks->constFind(child);
+            if (it != looks->constEnd()) {
+                look = it.value();
+                return true;
+            }
+        }
+        static_cast<const MV_PlotObject *>(child)->recordedThumbnailLook(look);
+        return true;
+    });
+    if (!asOne)
+        return false;
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(unitedPath());
+    return true;
 }

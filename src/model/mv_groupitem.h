@@ -4,22 +4,31 @@
 
 class MV_DrawingItem;
 class MV_ImageItem;
+class QDeadlineTimer;
 
 class MV_GroupItem : public MV_PlotObject
 {
     Q_OBJECT
 public:
+    // When the adopted objects become child items: at once, or in slices through
+    // attachChildren (an import brings a large group into a document so).
+    enum ChildAttachment { AttachNow, AttachLater };
+
     MV_GroupItem(QList<MV_PlotObject *> items, QString name, QTransform transform,
-                 QGraphicsItem *parent = nullptr);
+                 QGraphicsItem *parent = nullptr, ChildAttachment attachment = AttachNow);
     explicit MV_GroupItem(QGraphicsItem *parent = nullptr);
     ~MV_GroupItem() override;
 
-    QPainterPath unitedPath;
     QRectF bounds;
     QList<MV_PlotObject *> allChildren;
     QList<MV_ImageItem *> imageChildren;
     QList<MV_DrawingItem *> drawingChildren;
     QList<MV_GroupItem *> groupChildren;
+
+    // The paths of the drawing children and the combined paths of the group children,
+    // each mapped into the group's coordinates, in adoption order. Made from the
+    // children when first asked for, and kept.
+    const QPainterPath &unitedPath() const;
 
     void setItemZValue(qreal z, qreal span) override;
     void setPlotMode(int mode) override;
@@ -29,13 +38,40 @@ public:
     int type() const override { return ItemType::Group; }
     QRectF boundingRect() const override;
 
-    void adoptItems(QList<MV_PlotObject *> items);
+    void adoptItems(QList<MV_PlotObject *> items, ChildAttachment attachment = AttachNow);
     // Recomputes `bounds` from the children where they sit in the group (children whose
     // pictures were made later, in the GUI thread, change their size).
     void updateBounds();
 
+    // Makes the adopted objects that are not child items yet child items, in adoption
+    // order, until the deadline has passed; true when none is left. The group owns
+    // them until then.
+    bool attachChildren(const QDeadlineTimer &deadline);
+    bool hasUnattachedChildren() const { return m_attached < allChildren.size(); }
+
+    // Told by a drawing child whose path changed after it was adopted.
+    void childPathChanged() { m_childPathChanged = true; }
+    // Whether the group drew its drawing children as one path when it was last painted
+    // for `widget` (a view's viewport); they then leave out their own paint there.
+    bool drewChildrenFor(const QWidget *widget) const { return widget && m_drewChildrenFor == widget; }
+
+protected:
+    bool paintThumbnailChildren(QPainter *painter, const QHash<const QGraphicsItem *, ThumbnailLook> *looks) override;
+
 private:
+    friend class MV_PlotObject;
     void adopt(MV_PlotObject *item);
-    // Drops a destroyed child from the lists.
-    void forgetChild(QObject *child);
+    // Drops a child that is destroyed or adopted by another group from the lists.
+    void forgetChild(MV_PlotObject *child);
+    void updateContainsChildrenFlag();
+    bool mostlyInView(QPainter *painter) const;
+    template <typename LookOf>
+    bool sharedStroke(QPen &pen, const LookOf &lookOf) const;
+
+    mutable QPainterPath m_unitedPath;
+    mutable bool m_unitedPathDue = true;
+    // allChildren before this index are child items; the rest wait for attachChildren.
+    int m_attached = 0;
+    bool m_childPathChanged = false;
+    const QWidget *m_drewChildrenFor = nullptr;
 };
