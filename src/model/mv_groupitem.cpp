@@ -179,10 +179,13 @@ const QPainterPath &MV_GroupItem::unitedPath() const
             const int kind = child->type();
             if (kind != ItemType::Drawing && kind != ItemType::Group)
                 continue;
-            parts.append(child->mapToParent(kind == ItemType::Drawing
-                                                ? child->path()
-                                                : static_cast<MV_GroupItem *>(child)->unitedPath()));
-            elements += parts.constLast().elementCount();
+            const QPainterPath part = child->mapToParent(
+                kind == ItemType::Drawing ? child->path() : static_cast<MV_GroupItem *>(child)->unitedPath());
+            // An empty path (or a lone move) adds nothing.
+            if (part.isEmpty())
+                continue;
+            parts.append(part);
+            elements += part.elementCount();
         }
         QPainterPath united;
         if (elements > 0)

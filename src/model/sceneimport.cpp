@@ -10,13 +10,13 @@
 #include <QTimer>
 #include <QUndoStack>
 
-SceneImport *SceneImport::start(MV_QGraphicsScene *scene, const QList<MV_GroupItem *> &groups)
+SceneImport *SceneImport::start(MV_QGraphicsScene *scene, const QList<MV_GroupItem *> &groups, int sliceMilliseconds)
 {
-    return new SceneImport(scene, groups);
+    return new SceneImport(scene, groups, sliceMilliseconds);
 }
 
-SceneImport::SceneImport(MV_QGraphicsScene *scene, const QList<MV_GroupItem *> &groups)
-    : QObject(scene), m_scene(scene)
+SceneImport::SceneImport(MV_QGraphicsScene *scene, const QList<MV_GroupItem *> &groups, int sliceMilliseconds)
+    : QObject(scene), m_scene(scene), m_sliceMilliseconds(sliceMilliseconds)
 {
     QList<MV_PlotObject *> objects;
     for (MV_GroupItem *group : groups)
@@ -46,7 +46,7 @@ void SceneImport::step()
         finish();
         return;
     }
-    const QDeadlineTimer deadline(SliceMilliseconds);
+    const QDeadlineTimer deadline(m_sliceMilliseconds);
     while (m_next < m_groups.size()) {
         MV_GroupItem *group = m_groups.at(m_next);
         if (group && !group->attachChildren(deadline))

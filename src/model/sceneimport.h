@@ -27,7 +27,8 @@ public:
     // Starts bringing `groups` (made by createImportedGroup and moved to this thread)
     // into `scene`, which owns the import and the groups from now on. The first slice
     // runs in the next turn of the event loop.
-    static SceneImport *start(MV_QGraphicsScene *scene, const QList<MV_GroupItem *> &groups);
+    static SceneImport *start(MV_QGraphicsScene *scene, const QList<MV_GroupItem *> &groups,
+                              int sliceMilliseconds = SliceMilliseconds);
 
     ~SceneImport() override;
 
@@ -36,13 +37,14 @@ signals:
     void finished();
 
 private:
-    SceneImport(MV_QGraphicsScene *scene, const QList<MV_GroupItem *> &groups);
+    SceneImport(MV_QGraphicsScene *scene, const QList<MV_GroupItem *> &groups, int sliceMilliseconds);
     void step();
     void land();
     void finish();
 
     QPointer<MV_QGraphicsScene> m_scene;
     QList<QPointer<MV_GroupItem>> m_groups;
+    int m_sliceMilliseconds;
     int m_next = 0;
     bool m_finished = false;
 };
