@@ -179,6 +179,8 @@ void MV_DrawingItem::applyPlotModeStyle()
         break;
     }
     update();
+    if (MV_GroupItem *group = owningGroup())
+        group->childChanged(false);
 }
 
 QPainterPath MV_DrawingItem::path() const
@@ -200,12 +202,9 @@ QRectF MV_DrawingItem::boundingRect() const
     return m_bounds;
 }
 
-void MV_DrawingItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+void MV_DrawingItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
 {
     if (!painter->isActive())
-        return;
-    // Drawn already, together with the group's other drawings.
-    if (MV_GroupItem *group = owningGroup(); group && group == parentItem() && group->drewChildrenFor(widget))
         return;
     const bool selected = option && (option->state & QStyle::State_Selected);
     painter->setPen(selected ? selectedPen : normalPen);
@@ -248,7 +247,7 @@ void MV_DrawingItem::setPath(QPainterPath path)
     m_strokeDue = true;
     m_boundsDue = true;
     if (MV_GroupItem *group = owningGroup())
-        group->childPathChanged();
+        group->childChanged(true);
     updateThumbnails();
 }
 

@@ -5,7 +5,9 @@
 #include "model/mv_treeitem.h"
 
 #include <QDeadlineTimer>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QSignalBlocker>
 #include <algorithm>
 
@@ -63,6 +65,7 @@ void MV_GroupItem::forgetChild(MV_PlotObject *child)
     removeObject(groupChildren, child);
     child->m_group = nullptr;
     m_unitedPathDue = true;
+    update();
 }
 
 void MV_GroupItem::adoptItems(QList<MV_PlotObject *> items, ChildAttachment attachment)
@@ -79,6 +82,7 @@ void MV_GroupItem::adoptItems(QList<MV_PlotObject *> items, ChildAttachment atta
     m_unitedPathDue = true;
     updateBounds();
     updateContainsChildrenFlag();
+    updateChildDrawing();
     for (MV_PlotObject *item : qAsConst(items))
         guiWorkPending = guiWorkPending || item->guiWorkPending;
     updateThumbnails();
@@ -228,6 +232,44 @@ QRectF MV_GroupItem::boundingRect() const
     return bounds;
 }
 
+// A group of drawings alone, each in the group's own coordinates and drawn as it is
+// (unselected, opaque, without progress), draws them itself: the scene then need not
+// visit tens of thousands of children at every paint. Once a child has been selected,
+// moved or shows progress, the children draw themselves again for good.
+void MV_GroupItem::updateChildDrawing()
+{
+    bool draws = !m_childEdited && !allChildren.isEmpty() && drawingChildren.size() == allChildren.size();
+    for (int i = 0; draws && i < drawingChildren.size(); ++i) {
+        const MV_DrawingItem *child = drawingChildren.at(i);
+        draws = child->pos().isNull() && child->transform().isIdentity() && !child->isSelected()
+                && child->opacity() == 1.0 && !child->hasProgress();
+    }
+    if (draws == m_drawsChildren)
+        return;
+    m_drawsChildren = draws;
+    // The children tell the group when they are moved.
+    for (MV_DrawingItem *child : qAsConst(drawingChildren)) {
+        child->setFlag(ItemHasNoContents, draws);
+        child->setFlag(ItemSendsGeometryChanges, draws);
+    }
+    update();
+}
+
+void MV_GroupItem::childChanged(bool pathChanged)
+{
+    m_childPathChanged = m_childPathChanged || pathChanged;
+    if (m_drawsChildren)
+        update();
+}
+
+void MV_GroupItem::childEdited()
+{
+    if (m_childEdited)
+        return;
+    m_childEdited = true;
+    updateChildDrawing();
+}
+
 // A cosmetic pen at most a pixel wide strokes each sub-path of a path on its own, so
 // one path made of all the drawings' paths, stroked once with it, gives the very pixels
 // that stroking each drawing in turn gives. That holds when every child is a drawing
@@ -256,8 +298,7 @@ bool MV_GroupItem::sharedStroke(QPen &pen, const LookOf &lookOf) const
 }
 
 // Whether at least half of the group shows on the painter's device. A view zoomed in on
-// a part of the group draws faster child by child: the scene leaves out the children
-// that do not show.
+// a part of the group draws faster child by child, leaving out those that do not show.
 bool MV_GroupItem::mostlyInView(QPainter *painter) const
 {
     const QPaintDevice *device = painter->device();
@@ -269,28 +310,57 @@ bool MV_GroupItem::mostlyInView(QPainter *painter) const
     return !shown.isEmpty() && 2 * area(shown) >= area(onDevice);
 }
 
-void MV_GroupItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *widget)
+void MV_GroupItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
-    m_drewChildrenFor = nullptr;
+    m_drewAsOnePath = false;
     if (!painter->isActive())
         return;
     paintProgress(painter);
-    // A view's paint only: pictures made for other purposes paint each child on its own.
-    if (!widget || !mostlyInView(painter))
-        return;
+    if (m_drawsChildren)
+        paintChildren(painter);
+}
+
+// The thumbnails paint the children one by one, each in the look it had when they were
+// due (see paintThumbnailChildren).
+void MV_GroupItem::paintThumbnail(QPainter *painter, const QStyleOptionGraphicsItem *, const ThumbnailLook *)
+{
+    paintProgress(painter);
+}
+
+// The drawings as the scene would paint them, in stacking order, each in its own look;
+// those the scene would leave out for lying off the device are left out here too.
+// With the raster engine, a group mostly in view whose drawings all show in one thin
+// outline look is stroked as one path (see sharedStroke); OpenGL strokes a path of a
+// million pieces far slower than its pieces one by one.
+void MV_GroupItem::paintChildren(QPainter *painter)
+{
     QPen pen;
-    const bool asOne = sharedStroke(pen, [](const MV_DrawingItem *child, ThumbnailLook &look) {
-        if (!child->isVisible() || child->isSelected() || child->opacity() != 1.0 || child->hasProgress())
-            return false;
-        look = {child->normalPen, child->normalBrush};
-        return true;
-    });
-    if (!asOne)
+    if (painter->paintEngine()->type() == QPaintEngine::Raster && mostlyInView(painter)
+        && sharedStroke(pen, [](const MV_DrawingItem *child, ThumbnailLook &look) {
+               look = {child->normalPen, child->normalBrush};
+               return child->isVisible();
+           })) {
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(unitedPath());
+        m_drewAsOnePath = true;
         return;
-    painter->setPen(pen);
-    painter->setBrush(Qt::NoBrush);
-    painter->drawPath(unitedPath());
-    m_drewChildrenFor = widget;
+    }
+    const QPaintDevice *device = painter->device();
+    const QRect deviceRect = device ? QRect(0, 0, device->width(), device->height()) : QRect();
+    const QTransform world = painter->worldTransform();
+    QStyleOptionGraphicsItem option;
+    for (MV_DrawingItem *child : qAsConst(drawingChildren)) {
+        if (!child->isVisible())
+            continue;
+        if (device) {
+            QRect onDevice = world.mapRect(child->boundingRect()).toAlignedRect();
+            onDevice.adjust(-1, -1, 1, 1);
+            if (!onDevice.intersects(deviceRect))
+                continue;
+        }
+        child->paint(painter, &option, nullptr);
+    }
 }
 
 bool MV_GroupItem::paintThumbnailChildren(QPainter *painter, const QHash<const QGraphicsItem *, ThumbnailLook> *looks)

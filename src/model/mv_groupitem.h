@@ -49,13 +49,20 @@ public:
     bool attachChildren(const QDeadlineTimer &deadline);
     bool hasUnattachedChildren() const { return m_attached < allChildren.size(); }
 
-    // Told by a drawing child whose path changed after it was adopted.
-    void childPathChanged() { m_childPathChanged = true; }
-    // Whether the group drew its drawing children as one path when it was last painted
-    // for `widget` (a view's viewport); they then leave out their own paint there.
-    bool drewChildrenFor(const QWidget *widget) const { return widget && m_drewChildrenFor == widget; }
+    // Whether the group draws its drawings itself (see paint); they then have no
+    // contents of their own for the scene.
+    bool drawsChildren() const { return m_drawsChildren; }
+    // Whether its last paint stroked all its drawings as one path.
+    bool drewAsOnePath() const { return m_drewAsOnePath; }
+    // Told by a child whose path, look or visibility changed.
+    void childChanged(bool pathChanged);
+    // Told by a child that was selected, moved, or shows progress: from then on the
+    // children draw themselves.
+    void childEdited();
 
 protected:
+    void paintThumbnail(QPainter *painter, const QStyleOptionGraphicsItem *option,
+                        const ThumbnailLook *look) override;
     bool paintThumbnailChildren(QPainter *painter, const QHash<const QGraphicsItem *, ThumbnailLook> *looks) override;
 
 private:
@@ -64,7 +71,9 @@ private:
     // Drops a child that is destroyed or adopted by another group from the lists.
     void forgetChild(MV_PlotObject *child);
     void updateContainsChildrenFlag();
+    void updateChildDrawing();
     bool mostlyInView(QPainter *painter) const;
+    void paintChildren(QPainter *painter);
     template <typename LookOf>
     bool sharedStroke(QPen &pen, const LookOf &lookOf) const;
 
@@ -73,5 +82,7 @@ private:
     // allChildren before this index are child items; the rest wait for attachChildren.
     int m_attached = 0;
     bool m_childPathChanged = false;
-    const QWidget *m_drewChildrenFor = nullptr;
+    bool m_childEdited = false;
+    bool m_drawsChildren = false;
+    bool m_drewAsOnePath = false;
 };

@@ -145,7 +145,9 @@ void MV_PlotObject::paintItemAndChildren(QGraphicsItem *item, QPainter *painter,
                                          const QStyleOptionGraphicsItem *option)
 {
     paintTree(item, painter, [painter, option](QGraphicsItem *one) {
-        one->paint(painter, option, nullptr);
+        // A group that draws its drawings leaves them without contents of their own.
+        if (!(one->flags() & QGraphicsItem::ItemHasNoContents))
+            one->paint(painter, option, nullptr);
         return false;
     });
 }
@@ -241,6 +243,27 @@ void MV_PlotObject::renderThumbnail(int kind) const
     m_thumbnails[kind] = pixmap;
 }
 
+QVariant MV_PlotObject::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    // A group that draws its children must know when they change.
+    if (m_group) {
+        switch (change) {
+        case ItemVisibleHasChanged:
+            m_group->childChanged(false);
+            break;
+        case ItemSelectedHasChanged:
+        case ItemTransformHasChanged:
+        case ItemPositionHasChanged:
+        case ItemOpacityHasChanged:
+            m_group->childEdited();
+            break;
+        default:
+            break;
+        }
+    }
+    return QGraphicsObject::itemChange(change, value);
+}
+
 void MV_PlotObject::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
     if (!(flags() & QGraphicsItem::ItemIsSelectable)) {
@@ -292,6 +315,8 @@ void MV_PlotObject::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 
 void MV_PlotObject::progressChanged(int itemProgress)
 {
+    if (m_group)
+        m_group->childEdited();
     if (itemProgress != progressValue) {
         progressValue = itemProgress;
         if (treeItem)

@@ -80,6 +80,7 @@ public:
     static void paintItemAndChildren(QGraphicsItem *item, QPainter *painter,
                                      const QStyleOptionGraphicsItem *option);
 
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;

@@ -59,9 +59,13 @@ void SceneImport::step()
         QTimer::singleShot(0, this, &SceneImport::step);
         return;
     }
-    land();
-    finish();
-    deleteLater();
+    // Landing takes a turn of its own.
+    QTimer::singleShot(0, this, [this] {
+        if (m_scene)
+            land();
+        finish();
+        deleteLater();
+    });
 }
 
 void SceneImport::land()

@@ -207,20 +207,21 @@ private slots:
         QVERIFY(second.isNull());
     }
 
-    // The canvas shows a group drawn as one path exactly as it shows it drawn child by
-    // child; where the children do not all draw alike, they draw themselves.
-    void drawnAsOnePathLooksTheSame_data()
+    // The canvas shows a group that draws its drawings (as one path, or one by one
+    // leaving out those off the view) exactly as the scene showed them drawing
+    // themselves.
+    void groupDrawingItsChildrenLooksTheSame_data()
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("asOnePath");
         QTest::newRow("outline drawings") << QString() << true;
         QTest::newRow("a hidden drawing") << "hide" << false;
         QTest::newRow("a filled drawing") << "fill" << false;
-        QTest::newRow("a moved drawing") << "move" << false;
+        QTest::newRow("a path given again") << "path" << false;
         QTest::newRow("both fill and outline") << "both" << false;
         QTest::newRow("zoomed in on a corner") << "zoom" << false;
     }
-    void drawnAsOnePathLooksTheSame()
+    void groupDrawingItsChildrenLooksTheSame()
     {
         QFETCH(QString, change);
         QFETCH(bool, asOnePath);
@@ -230,28 +231,60 @@ private slots:
             MV_GroupItem *group = createGroupFromPaths(randomOutlines(random, 80), "g", QTransform());
             group->setPlotMode(2);
             canvas.doc.scene->addPlotObject(group);
-            MV_PlotObject *child = group->allChildren.at(7);
+            auto *child = static_cast<MV_DrawingItem *>(group->allChildren.at(7));
             if (change == "hide")
                 child->setVisible(false);
             else if (change == "fill")
                 child->setPlotMode(1);
-            else if (change == "move")
-                child->setTransform(QTransform::fromTranslate(3, 2));
+            else if (change == "path")
+                child->setPath(child->path());
             else if (change == "both")
                 group->setPlotMode(3);
             else if (change == "zoom")
                 canvas.view.fitInView(QRectF(0, 0, 20, 20), Qt::KeepAspectRatio);
+            QVERIFY(group->drawsChildren());
             const QImage shown = canvas.picture();
-            QCOMPARE(group->drewChildrenFor(canvas.view.viewport()), asOnePath);
+            QCOMPARE(group->drewAsOnePath(), asOnePath);
 
-            // The same path given again: the group no longer vouches for its children's
-            // paths, and they draw themselves.
-            auto *drawing = static_cast<MV_DrawingItem *>(group->allChildren.at(3));
-            drawing->setPath(drawing->path());
+            // A child selected once: from then on the children draw themselves.
+            auto *other = group->allChildren.at(3);
+            other->setFlag(QGraphicsItem::ItemIsSelectable, true);
+            other->setSelected(true);
+            other->setSelected(false);
+            other->setFlag(QGraphicsItem::ItemIsSelectable, false);
+            QVERIFY(!group->drawsChildren());
             const QImage childByChild = canvas.picture();
-            QVERIFY(!group->drewChildrenFor(canvas.view.viewport()));
+            QVERIFY(!group->drewAsOnePath());
             QVERIFY2(shown == childByChild, qPrintable(QStringLiteral("seed %1").arg(seed)));
         }
+    }
+
+    // Moving a child hands the drawing back to the children.
+    void aMovedChildDrawsItself()
+    {
+        Canvas canvas;
+        MV_GroupItem *group = createGroupFromPaths({modeltest::rectPath(10, 10, 30, 30), modeltest::rectPath(50, 50, 5, 5)},
+                                                   "g", QTransform());
+        group->setPlotMode(2);
+        canvas.doc.scene->addPlotObject(group);
+        QVERIFY(group->drawsChildren());
+        QVERIFY(group->allChildren.first()->flags() & QGraphicsItem::ItemHasNoContents);
+        group->allChildren.first()->setTransform(QTransform::fromTranslate(20, 0));
+        QVERIFY(!group->drawsChildren());
+        QVERIFY(!(group->allChildren.first()->flags() & QGraphicsItem::ItemHasNoContents));
+        const QImage picture = canvas.picture();
+        // The outline's red, near a point of the scene.
+        auto outlineNear = [&](const QPointF &at) {
+            const QPoint p = canvas.view.mapFromScene(at);
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QColor c = picture.pixelColor(p.x() + dx, p.y());
+                if (c.red() > 200 && c.green() < 120)
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(outlineNear(QPointF(30, 25)));
+        QVERIFY(!outlineNear(QPointF(10, 25)));
     }
 
     void thumbnailDrawnAsOnePathLooksTheSame()
@@ -272,21 +305,22 @@ private slots:
         }
     }
 
-    // Pictures made outside a view (the library's, the layers tree's) draw each child.
-    void picturesOutsideAViewDrawEachChild()
+    // Pictures made outside a view (the library's, the layers tree's) show each drawing
+    // once.
+    void picturesOutsideAViewDrawEachChildOnce()
     {
         Canvas canvas;
         MV_GroupItem *group = createGroupFromPaths({modeltest::rectPath(10, 10, 30, 30)}, "g", QTransform());
         group->setPlotMode(2);
         canvas.doc.scene->addPlotObject(group);
-        canvas.picture();
-        QVERIFY(group->drewChildrenFor(canvas.view.viewport()));
+        QVERIFY(group->drawsChildren());
         QImage image(60, 60, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
         QStyleOptionGraphicsItem option;
         MV_PlotObject::paintItemAndChildren(group, &painter, &option);
         painter.end();
+        // Drawn once: an edge drawn twice would not show the pen's own colour.
         QVERIFY(image.pixelColor(10, 25) == QColor(245, 75, 75) || image.pixelColor(9, 25) == QColor(245, 75, 75));
     }
 };
