@@ -171,8 +171,11 @@ MV_GroupItem *createGroupFromPaths(QList<QPainterPath> paths, QString name, QTra
 
 MV_GroupItem *createImportedGroup(QList<QPainterPath> paths, QString name)
 {
-    return groupOfDrawings(paths, {}, factoryNamePrefix(name), name, QTransform(), PlotOutline,
-                           MV_GroupItem::AttachLater);
+    MV_GroupItem *group = groupOfDrawings(paths, {}, factoryNamePrefix(name), name, QTransform(), PlotOutline,
+                                          MV_GroupItem::AttachLater);
+    // First needed by the canvas as soon as the group shows: made here, in the worker.
+    group->unitedPath();
+    return group;
 }
 
 MV_GroupItem *createGroupFromPolygons(QList<QPolygonF> polygons, QString name, QTransform transform)

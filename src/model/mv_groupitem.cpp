@@ -203,7 +203,8 @@ const QPainterPath &MV_GroupItem::unitedPath() const
 
 void MV_GroupItem::setItemZValue(qreal z, qreal span)
 {
-    setZValue(z);
+    if (zValue() != z)
+        setZValue(z);
     const int n = allChildren.size();
     if (n == 0)
         return;

@@ -74,7 +74,9 @@ MV_PlotObject::~MV_PlotObject()
 void MV_PlotObject::setItemZValue(qreal z, qreal span)
 {
     Q_UNUSED(span)
-    setZValue(z);
+    // A group's tens of thousands of children mostly have theirs already.
+    if (zValue() != z)
+        setZValue(z);
 }
 
 void MV_PlotObject::setPlotMode(int mode)

@@ -22,7 +22,7 @@ class SceneImport : public QObject
     Q_OBJECT
 public:
     // GUI-thread work per slice.
-    static constexpr int SliceMilliseconds = 30;
+    static constexpr int SliceMilliseconds = 20;
 
     // Starts bringing `groups` (made by createImportedGroup and moved to this thread)
     // into `scene`, which owns the import and the groups from now on. The first slice
