@@ -36,6 +36,9 @@ MV_GroupItem::~MV_GroupItem()
     groupChildren.clear();
     for (MV_PlotObject *child : children)
         child->m_group = nullptr;
+    // Rows leave the group's row all at once, not one search each.
+    if (treeItem && attached < children.size())
+        treeItem->takeChildren();
     for (int i = attached; i < children.size(); ++i)
         delete children.at(i);
 }
