@@ -27,6 +27,9 @@ SceneImport::SceneImport(MV_QGraphicsScene *scene, const QList<MV_GroupItem *> &
     qreal z = scene->nextTopLevelZ();
     for (MV_GroupItem *group : groups) {
         group->setFlag(QGraphicsItem::ItemIsSelectable, false);
+        // Not drawn until it has landed: a child joining it then repaints nothing, and
+        // the canvas draws the whole drawing once.
+        group->setOpacity(0);
         group->setItemZValue(z++, 1);
         scene->addItem(group);
         m_groups.append(group);
@@ -75,6 +78,7 @@ void SceneImport::land()
         if (!group)
             continue;
         group->setFlag(QGraphicsItem::ItemIsSelectable, true);
+        group->setOpacity(1);
         objects.append(group);
     }
     if (objects.isEmpty())

@@ -305,6 +305,24 @@ private slots:
         }
     }
 
+    // A click on a drawing that its group draws selects the group, as a click on any
+    // child does.
+    void aClickOnADrawingSelectsItsGroup()
+    {
+        Canvas canvas;
+        MV_GroupItem *group = createGroupFromPaths({modeltest::rectPath(10, 10, 30, 30), modeltest::rectPath(60, 60, 20, 20)},
+                                                   "g", QTransform());
+        group->setPlotMode(2);
+        canvas.doc.scene->addPlotObject(group);
+        canvas.doc.scene->clearSelection();
+        QVERIFY(group->drawsChildren());
+        const QPoint onOutline = canvas.view.mapFromScene(QPointF(10, 25));
+        QTest::mouseClick(canvas.view.viewport(), Qt::LeftButton, Qt::NoModifier, onOutline);
+        QVERIFY(group->isSelected());
+        QCOMPARE(canvas.doc.scene->selectionList, QList<QGraphicsItem *>{group});
+        QVERIFY(!group->allChildren.first()->isSelected());
+    }
+
     // Pictures made outside a view (the library's, the layers tree's) show each drawing
     // once.
     void picturesOutsideAViewDrawEachChildOnce()
