@@ -159,12 +159,13 @@ void MV_GroupItem::adopt(MV_PlotObject *item)
     row->setFlags(row->flags() & ~(Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled));
 }
 
-bool MV_GroupItem::attachChildren(const QDeadlineTimer &deadline)
+bool MV_GroupItem::attachChildren(const QDeadlineTimer &deadline, int leave)
 {
     // The clock is read once per batch: a child is attached in about a microsecond.
     constexpr int Batch = 64;
-    while (m_attached < allChildren.size()) {
-        const int end = qMin(allChildren.size(), m_attached + Batch);
+    const int last = allChildren.size() - qMax(leave, 0);
+    while (m_attached < last) {
+        const int end = qMin(last, m_attached + Batch);
         for (; m_attached < end; ++m_attached)
             allChildren.at(m_attached)->setParentItem(this);
         if (deadline.hasExpired())
@@ -320,7 +321,9 @@ void MV_GroupItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QW
     if (!painter->isActive())
         return;
     paintProgress(painter);
-    if (m_drawsChildren)
+    // A group still landing in a document (see SceneImport) shows once all its drawings
+    // have joined it: until then a repaint costs nothing.
+    if (m_drawsChildren && !hasUnattachedChildren())
         paintChildren(painter);
 }
 

@@ -44,10 +44,11 @@ public:
     void updateBounds();
 
     // Makes the adopted objects that are not child items yet child items, in adoption
-    // order, until the deadline has passed; true when none is left. The group owns
-    // them until then.
-    bool attachChildren(const QDeadlineTimer &deadline);
-    bool hasUnattachedChildren() const { return m_attached < allChildren.size(); }
+    // order, until the deadline has passed or only `leave` of them wait; true when none
+    // is left. The group owns them until then.
+    bool attachChildren(const QDeadlineTimer &deadline, int leave = 0);
+    int unattachedChildren() const { return allChildren.size() - m_attached; }
+    bool hasUnattachedChildren() const { return unattachedChildren() > 0; }
 
     // Whether the group draws its drawings itself (see paint); they then have no
     // contents of their own for the scene.

@@ -27,9 +27,6 @@ SceneImport::SceneImport(MV_QGraphicsScene *scene, const QList<MV_GroupItem *> &
     qreal z = scene->nextTopLevelZ();
     for (MV_GroupItem *group : groups) {
         group->setFlag(QGraphicsItem::ItemIsSelectable, false);
-        // Not drawn until it has landed: a child joining it then repaints nothing, and
-        // the canvas draws the whole drawing once.
-        group->setOpacity(0);
         group->setItemZValue(z++, 1);
         scene->addItem(group);
         m_groups.append(group);
@@ -49,11 +46,16 @@ void SceneImport::step()
         finish();
         return;
     }
+    // Each group's last drawing joins it when it lands: a group shows once all its
+    // drawings have joined, so it is drawn once, landed.
     const QDeadlineTimer deadline(m_sliceMilliseconds);
     while (m_next < m_groups.size()) {
         MV_GroupItem *group = m_groups.at(m_next);
-        if (group && !group->attachChildren(deadline))
-            break;
+        if (group) {
+            group->attachChildren(deadline, 1);
+            if (group->unattachedChildren() > 1)
+                break;
+        }
         ++m_next;
         if (deadline.hasExpired())
             break;
@@ -77,8 +79,8 @@ void SceneImport::land()
     for (const QPointer<MV_GroupItem> &group : qAsConst(m_groups)) {
         if (!group)
             continue;
+        group->attachChildren(QDeadlineTimer(QDeadlineTimer::Forever));
         group->setFlag(QGraphicsItem::ItemIsSelectable, true);
-        group->setOpacity(1);
         objects.append(group);
     }
     if (objects.isEmpty())

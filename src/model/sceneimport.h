@@ -3,12 +3,13 @@
 // slice per turn of the event loop, so that the window stays responsive (it can be
 // panned and zoomed) while a drawing of many thousands of objects lands.
 //
-// The groups enter the scene at once but unseen: not drawn, not selectable, without
-// rows in the layers tree, outside the undo stack; their drawings then become their
-// child items slice by slice. When the last slice is done the groups land as one undo
-// step (so the document is marked changed once), show, and are selected. Until then
-// nothing that works on the document's objects (run, save, the layers tree, undo) sees
-// them.
+// The groups enter the scene at once but unseen: not drawn (a group of plain drawings
+// draws them once all have joined it, see MV_GroupItem::drawsChildren), not selectable,
+// without rows in the layers tree, outside the undo stack; their drawings then become
+// their child items slice by slice. When the last slice is done the groups land as one
+// undo step (so the document is marked changed once), show, and are selected. Until
+// then nothing that works on the document's objects (run, save, the layers tree, undo)
+// sees them.
 // Closing the document meanwhile discards them; another import or an undo meanwhile
 // goes on as usual.
 #include <QList>

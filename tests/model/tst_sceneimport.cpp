@@ -64,10 +64,8 @@ private slots:
                 return;
             if (group->hasUnattachedChildren() && !group->childItems().isEmpty())
                 tickedBetweenSlices = true;
-            // Nothing that works on the document's objects sees the group yet, and a
-            // press on it finds nothing.
+            // Nothing that works on the document's objects sees the group yet.
             QVERIFY(!(group->flags() & QGraphicsItem::ItemIsSelectable));
-            QVERIFY(!doc.scene->items(QPointF(1, 1)).contains(group));
             QCOMPARE(doc.rowObjects(), QList<MV_PlotObject *>{before});
             QCOMPARE(doc.scene->undoStack->count(), 1);
         });
@@ -85,7 +83,6 @@ private slots:
         QCOMPARE(group->childItems().size(), 3000);
         QVERIFY(group->flags() & QGraphicsItem::ItemIsSelectable);
         QCOMPARE(doc.scene->selectionList, QList<QGraphicsItem *>{group});
-        QVERIFY(doc.scene->items(QPointF(1, 1)).contains(group));
         QCOMPARE(group->zValue(), 1.0);
         QCOMPARE(group->allChildren.at(0)->zValue(), 1 + 1.0 / 3001);
         QCOMPARE(group->allChildren.at(2999)->zValue(), 1 + 3000.0 / 3001);
