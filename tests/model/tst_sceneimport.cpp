@@ -3,6 +3,7 @@
 #include "modelfixture.h"
 #include "testregistry.h"
 
+#include "canvas/mv_qgraphicsview.h"
 #include "model/itemfactory.h"
 #include "model/mv_groupitem.h"
 #include "model/sceneimport.h"
@@ -92,6 +93,34 @@ private slots:
         QCOMPARE(doc.rowObjects(), QList<MV_PlotObject *>{before});
         doc.scene->undoStack->redo();
         QCOMPARE(group->scene(), doc.scene.get());
+    }
+
+    // The canvas shows the drawing once it has landed, not piece by piece.
+    void shownWhenLanded()
+    {
+        modeltest::Document doc;
+        MV_QGraphicsView view;
+        view.setViewport(new QWidget);
+        view.setScene(doc.scene.get());
+        view.resize(300, 300);
+        view.show();
+        // The rulers take the view's top and left edges.
+        view.fitInView(QRectF(-60, -60, 360, 360), Qt::KeepAspectRatio);
+        const QPointF onFirst(151, 0);
+        const QColor empty = view.viewport()->grab().toImage().pixelColor(view.mapFromScene(onFirst));
+
+        MV_GroupItem *group = importedGroup(3000);
+        QSignalSpy finished(SceneImport::start(doc.scene.get(), {group}, 0), &SceneImport::finished);
+        // The top edge of a drawing that joins the group in the first slice.
+        auto shown = [&] {
+            const QImage picture = view.viewport()->grab().toImage();
+            return picture.pixelColor(view.mapFromScene(onFirst)) != empty;
+        };
+        QCoreApplication::processEvents();
+        QVERIFY(group->allChildren.at(50)->parentItem() == group && group->hasUnattachedChildren());
+        QVERIFY(!shown());
+        turnsUntilFinished(finished);
+        QVERIFY(shown());
     }
 
     // Several groups of one import land as one step.
