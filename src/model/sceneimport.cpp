@@ -31,7 +31,8 @@ SceneImport::SceneImport(MV_QGraphicsScene *scene, const QList<MV_GroupItem *> &
         scene->addItem(group);
         m_groups.append(group);
     }
-    QTimer::singleShot(0, this, &SceneImport::step);
+    // The first slice at once: a small drawing lands in this very turn.
+    step();
 }
 
 SceneImport::~SceneImport()
@@ -64,10 +65,19 @@ void SceneImport::step()
         QTimer::singleShot(0, this, &SceneImport::step);
         return;
     }
-    // Landing takes a turn of its own.
+    // Landing takes a turn of its own unless this one has time left for it.
+    if (deadline.remainingTime() * 2 > m_sliceMilliseconds)
+        landAndFinish();
+    else
+        QTimer::singleShot(0, this, &SceneImport::landAndFinish);
+}
+
+void SceneImport::landAndFinish()
+{
+    if (m_scene)
+        land();
+    // Told in the next turn: whoever started the import has connected by then.
     QTimer::singleShot(0, this, [this] {
-        if (m_scene)
-            land();
         finish();
         deleteLater();
     });

@@ -28,7 +28,7 @@ public:
 
     // Starts bringing `groups` (made by createImportedGroup and moved to this thread)
     // into `scene`, which owns the import and the groups from now on. The first slice
-    // runs in the next turn of the event loop.
+    // runs at once; finished() comes in a later turn of the event loop.
     static SceneImport *start(MV_QGraphicsScene *scene, const QList<MV_GroupItem *> &groups,
                               int sliceMilliseconds = SliceMilliseconds);
 
@@ -41,6 +41,7 @@ signals:
 private:
     SceneImport(MV_QGraphicsScene *scene, const QList<MV_GroupItem *> &groups, int sliceMilliseconds);
     void step();
+    void landAndFinish();
     void land();
     void finish();
 

@@ -61,9 +61,10 @@ private slots:
         bool tickedBetweenSlices = false;
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, [&] {
-            if (!finished.isEmpty())
+            // The last drawing joins the group when it lands.
+            if (!group->hasUnattachedChildren())
                 return;
-            if (group->hasUnattachedChildren() && !group->childItems().isEmpty())
+            if (!group->childItems().isEmpty())
                 tickedBetweenSlices = true;
             // Nothing that works on the document's objects sees the group yet.
             QVERIFY(!(group->flags() & QGraphicsItem::ItemIsSelectable));
