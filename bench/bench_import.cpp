@@ -12,7 +12,7 @@
 #include "canvas/mv_qgraphicsview.h"
 #include "controller/importdispatch_dxf.h"
 #include "controller/importdispatch_svgimage.h"
-#include "dxfpairs.h"
+#include "dxfdrawings.h"
 #include "io/dxfreader.h"
 #include "io/svgparser.h"
 #include "leftpanel/graphicstreewidget.h"
@@ -31,7 +31,6 @@
 #include <QHBoxLayout>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
@@ -47,22 +46,7 @@
 
 namespace {
 
-QTemporaryDir &workDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-QString writeFile(const QString &name, const QByteArray &content)
-{
-    const QString path = workDir().filePath(name);
-    QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(content);
-        f.commit();
-    }
-    return path;
-}
+using dxfbench::writeFile;
 
 // Heap bytes in use.
 double heapBytes()
@@ -208,105 +192,6 @@ void svgImport(int pathCount)
 
 // --- DXF ---------------------------------------------------------------------------
 
-QByteArray dxfHeader()
-{
-    QByteArray out;
-    dxfHeaderSection(out, 1000.0, 1000.0);
-    return out;
-}
-
-void line(QByteArray &out, double x1, double y1, double x2, double y2)
-{
-    pair(out, 0, "LINE");
-    pair(out, 8, "0");
-    pair(out, 10, x1);
-    pair(out, 20, y1);
-    pair(out, 11, x2);
-    pair(out, 21, y2);
-}
-
-// LINEs at random places and directions, none touching another.
-QByteArray scatteredLines(int count)
-{
-    QRandomGenerator random(7);
-    QByteArray out = dxfHeader();
-    pair(out, 0, "SECTION");
-    pair(out, 2, "ENTITIES");
-    for (int i = 0; i < count; ++i) {
-        const double x = random.bounded(1000.0), y = random.bounded(1000.0);
-        line(out, x, y, x + random.bounded(4.0) - 2, y + random.bounded(4.0) - 2);
-    }
-    pair(out, 0, "ENDSEC");
-    pair(out, 0, "EOF");
-    return out;
-}
-
-// ARCs, cubic SPLINEs and INSERTs of a small block, in the given proportions.
-QByteArray mixedDrawing(int arcs, int splines, int inserts)
-{
-    QRandomGenerator random(11);
-    QByteArray out = dxfHeader();
-    pair(out, 0, "SECTION");
-    pair(out, 2, "BLOCKS");
-    pair(out, 0, "BLOCK");
-    pair(out, 8, "0");
-    pair(out, 2, "PART");
-    pair(out, 70, "0");
-    pair(out, 10, 0.0);
-    pair(out, 20, 0.0);
-    line(out, 0, 0, 4, 0);
-    line(out, 4, 0, 4, 3);
-    line(out, 4, 3, 0, 3);
-    line(out, 0, 3, 0, 0);
-    pair(out, 0, "CIRCLE");
-    pair(out, 8, "0");
-    pair(out, 10, 2.0);
-    pair(out, 20, 1.5);
-    pair(out, 40, 1.0);
-    pair(out, 0, "ENDBLK");
-    pair(out, 8, "0");
-    pair(out, 0, "ENDSEC");
-    pair(out, 0, "SECTION");
-    pair(out, 2, "ENTITIES");
-    for (int i = 0; i < arcs; ++i) {
-        pair(out, 0, "ARC");
-        pair(out, 8, "0");
-        pair(out, 10, random.bounded(1000.0));
-        pair(out, 20, random.bounded(1000.0));
-        pair(out, 40, 0.5 + random.bounded(3.0));
-        pair(out, 50, random.bounded(360.0));
-        pair(out, 51, random.bounded(360.0));
-    }
-    for (int i = 0; i < splines; ++i) {
-        const double x = random.bounded(1000.0), y = random.bounded(1000.0);
-        pair(out, 0, "SPLINE");
-        pair(out, 100, "AcDbEntity");
-        pair(out, 8, "0");
-        pair(out, 100, "AcDbSpline"); // ezdxf insists on the subclass markers
-        pair(out, 70, "8");
-        pair(out, 71, "3");
-        pair(out, 72, "10");
-        pair(out, 73, "6");
-        for (double k : {0, 0, 0, 0, 1, 2, 3, 3, 3, 3})
-            pair(out, 40, k);
-        for (int c = 0; c < 6; ++c) {
-            pair(out, 10, x + c);
-            pair(out, 20, y + (c % 2) * 2);
-        }
-    }
-    for (int i = 0; i < inserts; ++i) {
-        pair(out, 0, "INSERT");
-        pair(out, 8, "0");
-        pair(out, 2, "PART");
-        pair(out, 10, random.bounded(1000.0));
-        pair(out, 20, random.bounded(1000.0));
-        pair(out, 50, random.bounded(360.0));
-    }
-    pair(out, 0, "ENDSEC");
-    pair(out, 0, "EOF");
-    return out;
-}
-
 double ezdxfMs(const QString &file)
 {
     QElapsedTimer clock;
@@ -346,7 +231,7 @@ void dxfImport(const char *what, const QString &file, int expectedObjects)
 void largeDocument(int groups, int perGroup)
 {
     const int total = groups * perGroup;
-    const QString file = workDir().filePath(QStringLiteral("large.vtd"));
+    const QString file = dxfbench::workFile(QStringLiteral("large.vtd"));
     double saveMs = 0;
     {
         ShownDocument doc;
@@ -474,13 +359,13 @@ int main(int argc, char **argv)
     if (wanted("lines")) {
         for (int n : {1000, 10000, 100000})
             dxfImport(qPrintable(QStringLiteral("%1 scattered LINEs").arg(n)),
-                      writeFile(QStringLiteral("lines%1.dxf").arg(n), scatteredLines(n)), n);
+                      writeFile(QStringLiteral("lines%1.dxf").arg(n), dxfbench::scatteredLines(n)), n);
     }
     if (wanted("mixed")) {
         for (int scale : {100, 10, 1}) {
             const int arcs = 20000 / scale, splines = 5000 / scale, inserts = 1000 / scale;
             dxfImport(qPrintable(QStringLiteral("%1 arcs, %2 splines, %3 inserts").arg(arcs).arg(splines).arg(inserts)),
-                      writeFile(QStringLiteral("mixed%1.dxf").arg(scale), mixedDrawing(arcs, splines, inserts)),
+                      writeFile(QStringLiteral("mixed%1.dxf").arg(scale), dxfbench::mixedDrawing(arcs, splines, inserts)),
                       arcs + splines + inserts);
         }
     }
@@ -492,9 +377,9 @@ int main(int argc, char **argv)
         const double svgPeer = clock.nsecsElapsed() / 1e6;
         QString error;
         itemStage("SVG 50000 paths", SVGParser::parseSvgFile(svg, error), svgPeer);
-        const QString lines = writeFile(QStringLiteral("items.dxf"), scatteredLines(100000));
+        const QString lines = writeFile(QStringLiteral("items.dxf"), dxfbench::scatteredLines(100000));
         itemStage("DXF 100000 LINEs", MV_DXF_Reader::readFile(lines).blocks.value(0).paths, ezdxfMs(lines));
-        const QString mixed = writeFile(QStringLiteral("itemsmixed.dxf"), mixedDrawing(20000, 5000, 1000));
+        const QString mixed = writeFile(QStringLiteral("itemsmixed.dxf"), dxfbench::mixedDrawing(20000, 5000, 1000));
         itemStage("DXF mixed", MV_DXF_Reader::readFile(mixed).blocks.value(0).paths, ezdxfMs(mixed));
     }
     if (wanted("document"))
