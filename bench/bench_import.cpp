@@ -3,6 +3,8 @@
 // the GUI thread while each runs (the longest gap between ticks of a 10 ms timer);
 // the heap memory each imported object takes; and the open, save and close of a
 // document of 200,000 objects. Growth is reported at 1/100, 1/10 and the full size.
+// "items" measures the making of the objects alone, from the paths a reader made, and
+// frames of the canvas showing them.
 //
 // Peers: QSvgRenderer loading the same SVG file; ezdxf (python3) reading the same
 // DXF file and iterating its entities, block references expanded.
@@ -11,11 +13,14 @@
 #include "controller/importdispatch_dxf.h"
 #include "controller/importdispatch_svgimage.h"
 #include "dxfdrawings.h"
+#include "io/dxfreader.h"
+#include "io/svgparser.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "model/itemfactory.h"
 #include "model/itemstream.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
+#include "model/sceneimport.h"
 #include "promptrecorder.h"
 
 #include <QApplication>
@@ -31,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUndoStack>
+#include <QtConcurrent>
 
 #include <malloc.h>
 
@@ -51,7 +57,8 @@ double heapBytes()
 
 // Runs `work`, which returns at once and ends by calling `done`, or runs to its end
 // itself; measures the wall time until then and the longest gap between ticks of a
-// 10 ms timer meanwhile (a synchronous `work` is one gap as long as itself).
+// 10 ms timer meanwhile and during the first repaint after it (a synchronous `work`
+// is one gap as long as itself).
 struct Run {
     double ms = 0;
     double longestStallMs = 0; // until the work is done
@@ -75,21 +82,24 @@ Run measure(const std::function<void(std::function<void()> done)> &work)
     clock.start();
     ticker.start();
     Run run;
+    qint64 end = 0;
     work([&] {
-        run.ms = clock.nsecsElapsed() / 1e6;
+        end = clock.nsecsElapsed();
+        run.ms = end / 1e6;
         finished = true;
         loop.quit();
     });
     if (!finished)
         loop.exec();
-    const qint64 end = clock.nsecsElapsed();
-    longest = std::max(longest, end - lastTick);
+    // The scene's index and the first paint of everything shown, still with the ticker:
+    // a stall is a stall, also when it comes right after the import.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const qint64 repainted = clock.nsecsElapsed();
+    longest = std::max(longest, repainted - lastTick);
     ticker.stop();
     run.longestStallMs = longest / 1e6;
-    // the scene's index and the first paint of everything shown
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    run.repaintMs = (clock.nsecsElapsed() - end) / 1e6;
+    run.repaintMs = (repainted - end) / 1e6;
     return run;
 }
 
@@ -100,7 +110,7 @@ struct ShownDocument {
     GraphicsTreeWidget *tree = nullptr;
     MV_QGraphicsView *view = nullptr;
 
-    ShownDocument()
+    explicit ShownDocument(bool raster = qEnvironmentVariableIntValue("VT_BENCH_RASTER") != 0)
     {
         scene = new MV_QGraphicsScene(QRectF(-100, -100, 2000, 2000));
         attachEditingParts(scene);
@@ -108,8 +118,9 @@ struct ShownDocument {
         scene->layersTree = tree;
         view = new MV_QGraphicsView(&window);
         // Under Xvfb OpenGL is Mesa's software renderer, far slower than any graphics
-        // card; VT_BENCH_RASTER=1 measures with the raster viewport of machines without it.
-        if (qEnvironmentVariableIntValue("VT_BENCH_RASTER"))
+        // card; VT_BENCH_RASTER=1 measures with the raster viewport of machines without it
+        // (the one the tests use).
+        if (raster)
             view->setViewport(new QWidget);
         view->setScene(scene);
         auto *layout = new QHBoxLayout(&window);
@@ -275,6 +286,61 @@ void largeDocument(int groups, int perGroup)
                 total, sizeMb, saveMs, open.ms, open.longestStallMs, perObject, close.ms, close.longestStallMs);
 }
 
+// --- the item-making stage alone ------------------------------------------------------
+
+double medianOf(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+// One frame of the canvas as the raster paint engine draws it, in ms (median of 5).
+double frameMs(MV_QGraphicsView *view)
+{
+    QList<double> frames;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        const QPixmap frame = view->viewport()->grab();
+        frames << clock.nsecsElapsed() / 1e6;
+    }
+    return medianOf(frames);
+}
+
+// From the paths a reader made to objects in a shown document, whatever the readers
+// take: the objects made in a worker as the importers make them, then landed in
+// slices; the longest stall of the GUI thread meanwhile and in the first repaint; the
+// heap memory per object; and frames of the canvas (raster viewport) zoomed to fit and
+// zoomed in 8 times. The peer's time is that of reading the whole file.
+void itemStage(const char *what, const QList<QPainterPath> &paths, double peerMs)
+{
+    ShownDocument doc(true);
+    const double before = heapBytes();
+    QElapsedTimer clock;
+    clock.start();
+    QFuture<MV_GroupItem *> future = QtConcurrent::run([paths]() {
+        MV_GroupItem *group = createImportedGroup(paths, QStringLiteral("SVG Item: %1 Paths").arg(paths.size()));
+        moveToGuiThread({group});
+        return group;
+    });
+    future.waitForFinished();
+    const double buildMs = clock.nsecsElapsed() / 1e6;
+    MV_GroupItem *group = future.result();
+    const Run land = measure([&](std::function<void()> done) {
+        QObject::connect(SceneImport::start(doc.scene, {group}), &SceneImport::finished, done);
+    });
+    const double perObject = (heapBytes() - before) / qMax(1, paths.size());
+    doc.view->fitInView(QRectF(0, 0, 1000, 1000), Qt::KeepAspectRatio);
+    const double fitMs = frameMs(doc.view);
+    doc.view->fitInView(QRectF(0, 0, 125, 125), Qt::KeepAspectRatio);
+    const double zoomedMs = frameMs(doc.view);
+    std::printf("Items %-18s: made %6.1f ms (worker), landed %6.1f ms (longest GUI stall %5.1f ms), %4.0f bytes per "
+                "object beside its path; made + landed = %.2f of the peer's %.1f ms; frame zoomed to fit %5.1f ms, "
+                "zoomed in %5.1f ms\n",
+                what, buildMs, land.ms, land.longestStallMs, perObject, (buildMs + land.ms) / peerMs, peerMs, fitMs,
+                zoomedMs);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -302,6 +368,19 @@ int main(int argc, char **argv)
                       writeFile(QStringLiteral("mixed%1.dxf").arg(scale), dxfbench::mixedDrawing(arcs, splines, inserts)),
                       arcs + splines + inserts);
         }
+    }
+    if (wanted("items")) {
+        const QString svg = writeFile(QStringLiteral("items.svg"), svgDrawing(50000));
+        QElapsedTimer clock;
+        clock.start();
+        QSvgRenderer renderer(svg);
+        const double svgPeer = clock.nsecsElapsed() / 1e6;
+        QString error;
+        itemStage("SVG 50000 paths", SVGParser::parseSvgFile(svg, error), svgPeer);
+        const QString lines = writeFile(QStringLiteral("items.dxf"), dxfbench::scatteredLines(100000));
+        itemStage("DXF 100000 LINEs", MV_DXF_Reader::readFile(lines).blocks.value(0).paths, ezdxfMs(lines));
+        const QString mixed = writeFile(QStringLiteral("itemsmixed.dxf"), dxfbench::mixedDrawing(20000, 5000, 1000));
+        itemStage("DXF mixed", MV_DXF_Reader::readFile(mixed).blocks.value(0).paths, ezdxfMs(mixed));
     }
     if (wanted("document"))
         largeDocument(20, 10000);

@@ -85,6 +85,9 @@ public:
     void deleteItem(MV_PlotObject *object);
     void deleteSelectedItems();
 
+    // The z value the next top-level object inserted gets.
+    qreal nextTopLevelZ() const;
+
     // Helpers of the undo commands.
     void insertPlotObject(MV_PlotObject *object);
     void removePlotObjects(const QList<MV_PlotObject *> &objects);
