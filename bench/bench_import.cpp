@@ -4,7 +4,11 @@
 // the heap memory each imported object takes; and the open, save and close of a
 // document of 200,000 objects. Growth is reported at 1/100, 1/10 and the full size.
 // "items" measures the making of the objects alone, from the paths a reader made, and
-// frames of the canvas showing them.
+// frames of the canvas showing them. "canvas" measures the painting of a large imported
+// group with the raster and the OpenGL viewport: frames zoomed to fit and zoomed in,
+// the longest stall while it lands and while the view is zoomed in and out with the
+// wheel, with pictures of the group drawn off the GUI thread and, next to it in the same
+// run, with the group drawn straight onto the view at every frame.
 //
 // Peers: QSvgRenderer loading the same SVG file; ezdxf (python3) reading the same
 // DXF file and iterating its entities, block references expanded.
@@ -17,6 +21,7 @@
 #include "io/svgparser.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "model/itemfactory.h"
+#include "model/grouppicture.h"
 #include "model/itemstream.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
@@ -30,12 +35,16 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOpenGLWidget>
 #include <QProcess>
 #include <QSaveFile>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUndoStack>
+#include <QWheelEvent>
 #include <QtConcurrent>
 
 #include <malloc.h>
@@ -65,6 +74,17 @@ struct Run {
     double repaintMs = 0;      // the first repaint of canvas and layers tree afterwards
 };
 
+// Turns the event loop until no picture of a group is being drawn and the views have
+// shown those drawn.
+void settlePictures()
+{
+    QCoreApplication::processEvents();
+    while (grouppicture::rendersInFlight() > 0) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+    }
+}
+
 Run measure(const std::function<void(std::function<void()> done)> &work)
 {
     QEventLoop loop;
@@ -92,9 +112,11 @@ Run measure(const std::function<void(std::function<void()> done)> &work)
     if (!finished)
         loop.exec();
     // The scene's index and the first paint of everything shown, still with the ticker:
-    // a stall is a stall, also when it comes right after the import.
+    // a stall is a stall, also when it comes right after the import. A large group shows
+    // once its picture is drawn.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+    settlePictures();
     const qint64 repainted = clock.nsecsElapsed();
     longest = std::max(longest, repainted - lastTick);
     ticker.stop();
@@ -294,14 +316,26 @@ double medianOf(QList<double> values)
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
-// One frame of the canvas as the raster paint engine draws it, in ms (median of 5).
+// One frame of the canvas, in ms (median of 5), once the pictures of large groups for
+// the view as it is are drawn: the raster viewport painted into a pixmap; the OpenGL
+// viewport repainted, composed into the window and finished.
 double frameMs(MV_QGraphicsView *view)
 {
+    view->viewport()->update();
+    settlePictures();
     QList<double> frames;
     for (int i = 0; i < 5; ++i) {
         QElapsedTimer clock;
         clock.start();
-        const QPixmap frame = view->viewport()->grab();
+        if (auto *gl = qobject_cast<QOpenGLWidget *>(view->viewport())) {
+            gl->update();
+            QCoreApplication::processEvents();
+            gl->makeCurrent();
+            gl->context()->functions()->glFinish();
+            gl->doneCurrent();
+        } else {
+            const QPixmap frame = view->viewport()->grab();
+        }
         frames << clock.nsecsElapsed() / 1e6;
     }
     return medianOf(frames);
@@ -339,6 +373,97 @@ void itemStage(const char *what, const QList<QPainterPath> &paths, double peerMs
                 "zoomed in %5.1f ms\n",
                 what, buildMs, land.ms, land.longestStallMs, perObject, (buildMs + land.ms) / peerMs, peerMs, fitMs,
                 zoomedMs);
+}
+
+// --- painting a large group ----------------------------------------------------------
+
+// Turns the mouse wheel over the middle of the view, one notch every 30 ms: `steps`
+// notches towards the user (zooming in), then as many away; returns the longest gap
+// between ticks of a 10 ms timer from the first notch until the pictures are drawn.
+double zoomStall(MV_QGraphicsView *view, int steps)
+{
+    QEventLoop loop;
+    QElapsedTimer clock;
+    QTimer ticker;
+    ticker.setInterval(10);
+    qint64 lastTick = 0, longest = 0;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - lastTick);
+        lastTick = now;
+    });
+    QTimer wheel;
+    wheel.setInterval(30);
+    int notch = 0;
+    QObject::connect(&wheel, &QTimer::timeout, [&] {
+        if (notch == 2 * steps) {
+            wheel.stop();
+            loop.quit();
+            return;
+        }
+        const QPoint at = view->viewport()->rect().center();
+        const QPoint delta(0, notch < steps ? 120 : -120);
+        QWheelEvent event(at, view->viewport()->mapToGlobal(at), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view->viewport(), &event);
+        ++notch;
+    });
+    clock.start();
+    ticker.start();
+    wheel.start();
+    loop.exec();
+    settlePictures();
+    QCoreApplication::processEvents();
+    longest = std::max(longest, clock.nsecsElapsed() - lastTick);
+    return longest / 1e6;
+}
+
+struct Painting {
+    Run land;
+    double fitMs = 0, zoomedMs = 0, zoomStallMs = 0;
+};
+
+// A group made from `paths` as an importer makes it lands in a shown document; then
+// frames zoomed to fit and zoomed in 8 times, and the wheel zooming in 6 notches and out
+// again from the fitted view.
+Painting paintGroup(const QList<QPainterPath> &paths, bool raster)
+{
+    ShownDocument doc(raster);
+    QFuture<MV_GroupItem *> future = QtConcurrent::run([paths]() {
+        MV_GroupItem *group = createImportedGroup(paths, QStringLiteral("SVG Item: %1 Paths").arg(paths.size()));
+        moveToGuiThread({group});
+        return group;
+    });
+    future.waitForFinished();
+    MV_GroupItem *group = future.result();
+    Painting painting;
+    painting.land = measure([&](std::function<void()> done) {
+        QObject::connect(SceneImport::start(doc.scene, {group}), &SceneImport::finished, done);
+    });
+    doc.view->fitInView(QRectF(0, 0, 1000, 1000), Qt::KeepAspectRatio);
+    painting.fitMs = frameMs(doc.view);
+    painting.zoomStallMs = zoomStall(doc.view, 6);
+    doc.view->fitInView(QRectF(0, 0, 125, 125), Qt::KeepAspectRatio);
+    painting.zoomedMs = frameMs(doc.view);
+    return painting;
+}
+
+void canvasStage(const char *what, const QList<QPainterPath> &paths)
+{
+    for (const bool raster : {true, false}) {
+        const double budget = grouppicture::budget();
+        const Painting pictures = paintGroup(paths, raster);
+        grouppicture::setBudget(1e300);
+        const Painting direct = paintGroup(paths, raster);
+        grouppicture::setBudget(budget);
+        std::printf("Canvas %-17s %-6s: landing stall %6.1f ms, shown %6.1f ms after landing (drawn straight: %6.1f, "
+                    "%6.1f); frame zoomed to fit %6.1f ms (%6.1f), zoomed in 8x %6.1f ms (%6.1f); longest stall "
+                    "zooming in and out %6.1f ms (%6.1f)\n",
+                    what, raster ? "raster" : "OpenGL", pictures.land.longestStallMs, pictures.land.repaintMs,
+                    direct.land.longestStallMs, direct.land.repaintMs, pictures.fitMs, direct.fitMs, pictures.zoomedMs,
+                    direct.zoomedMs, pictures.zoomStallMs, direct.zoomStallMs);
+        std::fflush(stdout);
+    }
 }
 
 } // namespace
@@ -381,6 +506,18 @@ int main(int argc, char **argv)
         itemStage("DXF 100000 LINEs", MV_DXF_Reader::readFile(lines).blocks.value(0).paths, ezdxfMs(lines));
         const QString mixed = writeFile(QStringLiteral("itemsmixed.dxf"), dxfbench::mixedDrawing(20000, 5000, 1000));
         itemStage("DXF mixed", MV_DXF_Reader::readFile(mixed).blocks.value(0).paths, ezdxfMs(mixed));
+    }
+    if (wanted("canvas")) {
+        QString error;
+        canvasStage("SVG 50000 paths", SVGParser::parseSvgFile(writeFile(QStringLiteral("canvas.svg"), svgDrawing(50000)), error));
+        canvasStage("DXF 100000 LINEs",
+                    MV_DXF_Reader::readFile(writeFile(QStringLiteral("canvas.dxf"), dxfbench::scatteredLines(100000)))
+                        .blocks.value(0)
+                        .paths);
+        canvasStage("DXF mixed", MV_DXF_Reader::readFile(writeFile(QStringLiteral("canvasmixed.dxf"),
+                                                                   dxfbench::mixedDrawing(20000, 5000, 1000)))
+                                     .blocks.value(0)
+                                     .paths);
     }
     if (wanted("document"))
         largeDocument(20, 10000);

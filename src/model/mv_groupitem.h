@@ -2,6 +2,9 @@
 // A plot object that holds other plot objects as its child items.
 #include "model/mv_plotobject.h"
 
+#include <memory>
+
+class GroupPicture;
 class MV_DrawingItem;
 class MV_ImageItem;
 class QDeadlineTimer;
@@ -55,6 +58,9 @@ public:
     bool drawsChildren() const { return m_drawsChildren; }
     // Whether its last paint stroked all its drawings as one path.
     bool drewAsOnePath() const { return m_drewAsOnePath; }
+    // Whether its last paint laid a picture of its drawings made off the GUI thread for
+    // the view as it is (a large group, see GroupPicture).
+    bool drewPicture() const { return m_drewPicture; }
     // Told by a child whose path, look or visibility changed.
     void childChanged(bool pathChanged);
     // Told by a child that was selected, moved, or shows progress: from then on the
@@ -62,6 +68,8 @@ public:
     void childEdited();
 
 protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+    bool renderThumbnailLater(int kind) const override;
     void paintThumbnail(QPainter *painter, const QStyleOptionGraphicsItem *option,
                         const ThumbnailLook *look) override;
     bool paintThumbnailChildren(QPainter *painter, const QHash<const QGraphicsItem *, ThumbnailLook> *looks) override;
@@ -73,6 +81,10 @@ private:
     void forgetChild(MV_PlotObject *child);
     void updateContainsChildrenFlag();
     void updateChildDrawing();
+    // The drawings, their looks or which of them show changed.
+    void drawingsChanged();
+    bool paintPicture(QPainter *painter, QWidget *widget);
+    bool thumbnailsDrawnElsewhere() const;
     bool mostlyInView(QPainter *painter) const;
     void paintChildren(QPainter *painter);
     template <typename LookOf>
@@ -86,4 +98,11 @@ private:
     bool m_childEdited = false;
     bool m_drawsChildren = false;
     bool m_drewAsOnePath = false;
+    bool m_drewPicture = false;
+    // What drawing all the drawings straight onto a device costs, by paint engine
+    // (raster, OpenGL) and for the thumbnails (all, also the hidden ones); below 0 until
+    // worked out.
+    mutable double m_drawingCost[3] = {-1, -1, -1};
+    std::unique_ptr<GroupPicture> m_picture;
+    mutable bool m_thumbnailsInFlight = false;
 };
