@@ -313,34 +313,38 @@ void GroupPicture::request(QWidget *widget, const QTransform &toDevice, const QR
     picture.toDevice = toDevice;
     picture.rect = rect;
     picture.toImage = toDevice * QTransform::fromTranslate(-rect.x(), -rect.y());
-    picture.version = m_version;
-    const std::shared_ptr<const PictureStrokes> strokes = strokesToPaint();
     const std::shared_ptr<std::atomic_bool> cancelled = m_cancelled;
     const QPointer<QWidget> target(widget);
     grouppicture::runLater(
         this,
-        [strokes, picture, hints, ratio, cancelled] {
-            QImage image(picture.rect.size(), QImage::Format_ARGB32_Premultiplied);
-            if (image.isNull())
-                return image;
-            image.fill(Qt::transparent);
-            {
-                QPainter painter(&image);
-                painter.setRenderHints(painter.renderHints(), false);
-                painter.setRenderHints(hints, true);
-                painter.setTransform(picture.toImage);
-                grouppicture::paintStrokes(&painter, *strokes, QRect(QPoint(), picture.rect.size()), cancelled.get());
-            }
-            if (cancelled->load())
-                return QImage();
-            image.setDevicePixelRatio(ratio);
-            return image;
+        [this, picture, hints, ratio, cancelled]() mutable {
+            // The drawings as they are when the worker starts.
+            picture.version = m_version;
+            const std::shared_ptr<const PictureStrokes> strokes = strokesToPaint();
+            return [strokes, picture, hints, ratio, cancelled]() mutable {
+                QImage image(picture.rect.size(), QImage::Format_ARGB32_Premultiplied);
+                if (image.isNull())
+                    return picture;
+                image.fill(Qt::transparent);
+                {
+                    QPainter painter(&image);
+                    painter.setRenderHints(painter.renderHints(), false);
+                    painter.setRenderHints(hints, true);
+                    painter.setTransform(picture.toImage);
+                    grouppicture::paintStrokes(&painter, *strokes, QRect(QPoint(), picture.rect.size()),
+                                               cancelled.get());
+                }
+                if (!cancelled->load()) {
+                    image.setDevicePixelRatio(ratio);
+                    picture.image = image;
+                }
+                return picture;
+            };
         },
-        [this, target, picture](const QImage &image) mutable {
+        [this, target](const Picture &picture) {
             m_inFlight = false;
-            if (!target || image.isNull())
+            if (!target || picture.image.isNull())
                 return;
-            picture.image = image;
             slotFor(target).picture = picture;
             m_group->update();
         });

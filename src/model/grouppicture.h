@@ -18,11 +18,13 @@
 #include <QPen>
 #include <QPointer>
 #include <QRect>
+#include <QTimer>
 #include <QTransform>
 #include <QVector>
 #include <QtConcurrent>
 #include <atomic>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class MV_GroupItem;
@@ -101,19 +103,24 @@ private:
     bool m_ended = false;
 };
 
-// Runs `work` on the workers and hands its result to `done` in the GUI thread, unless
-// `context` (which owns the watcher) has gone by then.
-template <typename Work, typename Done>
-void runLater(QObject *context, Work work, Done done)
+// In the next turn of the event loop (the paint that asks ends sooner) `prepare` gathers
+// in the GUI thread what the work needs and gives back the work, which runs on the
+// workers; `done` takes its result in the GUI thread. Nothing more happens once
+// `context` (which owns the watcher) has gone.
+template <typename Prepare, typename Done>
+void runLater(QObject *context, Prepare prepare, Done done)
 {
-    using Result = decltype(work());
+    using Work = decltype(prepare());
+    using Result = decltype(std::declval<Work &>()());
     auto *watcher = new CountedWatcher<Result>(context);
     QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done]() mutable {
         done(watcher->result());
         watcher->end();
         watcher->deleteLater();
     });
-    watcher->setFuture(QtConcurrent::run(workers(), std::move(work)));
+    QTimer::singleShot(0, watcher, [watcher, prepare]() mutable {
+        watcher->setFuture(QtConcurrent::run(workers(), prepare()));
+    });
 }
 
 // Estimated time, in microseconds, that drawing the group's drawings straight onto a

@@ -451,54 +451,68 @@ bool MV_GroupItem::renderThumbnailLater(int) const
     if (!thumbnailsDrawnElsewhere())
         return false;
     m_thumbnailsInFlight = true;
-    // All three at once, in stacking order, each drawing in the look the thumbnails are
-    // to show it with.
-    auto strokes = std::make_shared<PictureStrokes>();
-    strokes->reserve(drawingChildren.size());
-    const QList<QGraphicsItem *> children = childItems();
-    for (QGraphicsItem *item : children) {
-        const auto *child = static_cast<const MV_DrawingItem *>(item);
-        ThumbnailLook look;
-        if (m_descendantLooks && m_descendantLooks->contains(child))
-            look = m_descendantLooks->value(child);
-        else
-            static_cast<const MV_PlotObject *>(child)->recordedThumbnailLook(look);
-        strokes->add(child->itemPath, child->boundingRect(), look.pen, look.brush);
-    }
     struct Canvas {
         bool drawn = false;
         QSize size;
         QTransform toPicture;
     };
-    std::array<Canvas, 3> canvases;
-    for (int kind = 0; kind < 3; ++kind)
-        canvases[kind].drawn = thumbnailCanvas(boundingRect(), kind, canvases[kind].size, canvases[kind].toPicture);
-    const quint64 version = thumbnailVersion();
+    struct Thumbnails {
+        bool drawn = false;
+        quint64 version = 0;
+        std::array<QImage, 3> pictures;
+    };
     auto *self = const_cast<MV_GroupItem *>(this);
     grouppicture::runLater(
         self,
-        [strokes = std::shared_ptr<const PictureStrokes>(strokes), canvases] {
-            std::array<QImage, 3> pictures;
-            for (int kind = 0; kind < 3; ++kind) {
-                const Canvas &canvas = canvases[kind];
-                if (!canvas.drawn)
-                    continue;
-                QImage picture(canvas.size, QImage::Format_ARGB32_Premultiplied);
-                picture.fill(Qt::transparent);
-                QPainter painter(&picture);
-                painter.setRenderHint(QPainter::Antialiasing, true);
-                painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-                painter.setTransform(canvas.toPicture);
-                grouppicture::paintStrokes(&painter, *strokes, QRect(QPoint(), canvas.size));
-                painter.end();
-                pictures[kind] = picture;
+        [self] {
+            // All three at once, in stacking order, each drawing in the look the
+            // thumbnails are to show it with; none when the group has changed so that
+            // the GUI thread is to draw them.
+            auto strokes = std::make_shared<PictureStrokes>();
+            std::array<Canvas, 3> canvases;
+            const bool drawn = self->thumbnailsDrawnElsewhere();
+            const quint64 version = self->thumbnailVersion();
+            if (drawn) {
+                strokes->reserve(self->drawingChildren.size());
+                const QList<QGraphicsItem *> children = self->childItems();
+                for (QGraphicsItem *item : children) {
+                    const auto *child = static_cast<const MV_DrawingItem *>(item);
+                    ThumbnailLook look;
+                    if (self->m_descendantLooks && self->m_descendantLooks->contains(child))
+                        look = self->m_descendantLooks->value(child);
+                    else
+                        static_cast<const MV_PlotObject *>(child)->recordedThumbnailLook(look);
+                    strokes->add(child->itemPath, child->boundingRect(), look.pen, look.brush);
+                }
+                for (int kind = 0; kind < 3; ++kind)
+                    canvases[kind].drawn = thumbnailCanvas(self->boundingRect(), kind, canvases[kind].size,
+                                                           canvases[kind].toPicture);
             }
-            return pictures;
+            return [strokes = std::shared_ptr<const PictureStrokes>(strokes), canvases, drawn, version] {
+                Thumbnails thumbnails;
+                thumbnails.drawn = drawn;
+                thumbnails.version = version;
+                for (int kind = 0; kind < 3; ++kind) {
+                    const Canvas &canvas = canvases[kind];
+                    if (!canvas.drawn)
+                        continue;
+                    QImage picture(canvas.size, QImage::Format_ARGB32_Premultiplied);
+                    picture.fill(Qt::transparent);
+                    QPainter painter(&picture);
+                    painter.setRenderHint(QPainter::Antialiasing, true);
+                    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                    painter.setTransform(canvas.toPicture);
+                    grouppicture::paintStrokes(&painter, *strokes, QRect(QPoint(), canvas.size));
+                    painter.end();
+                    thumbnails.pictures[kind] = picture;
+                }
+                return thumbnails;
+            };
         },
-        [self, version](const std::array<QImage, 3> &pictures) {
+        [self](const Thumbnails &thumbnails) {
             self->m_thumbnailsInFlight = false;
-            for (int kind = 0; kind < 3; ++kind)
-                self->takeThumbnail(kind, version, pictures[kind]);
+            for (int kind = 0; kind < 3 && thumbnails.drawn; ++kind)
+                self->takeThumbnail(kind, thumbnails.version, thumbnails.pictures[kind]);
             // Shown now, or asked for again in the look of now.
             if (self->treeItem)
                 self->treeItem->updateRow();

@@ -605,11 +605,14 @@ private slots:
     {
         QRandomGenerator random(6);
         Canvas canvas;
-        QPointer<MV_GroupItem> group = createGroupFromPaths(randomOutlines(random, 80), "g", QTransform());
+        QPointer<MV_GroupItem> group = createGroupFromPaths(randomOutlines(random, 4000), "g", QTransform());
         group->setPlotMode(2);
         canvas.doc.scene->addPlotObject(group);
         const PictureBudget pictures(0);
         canvas.picture();
+        QCOMPARE(grouppicture::rendersInFlight(), 1);
+        // The worker is given the drawings in the next turn of the event loop, and draws.
+        QCoreApplication::processEvents();
         QCOMPARE(grouppicture::rendersInFlight(), 1);
         canvas.doc.scene->removeItem(group);
         delete group;
