@@ -20,6 +20,7 @@
 #include "machinepanel/graphics_pathplanningwidget.h"
 #include "machinepanel/machinepanelcontroller.h"
 #include "model/document.h"
+#include "model/documentloader.h"
 #include "model/itemstream.h"
 #include "model/mv_qgraphicsscene.h"
 #include "settings/settingspanelcontroller.h"
@@ -32,12 +33,14 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <QUndoGroup>
 #include <QUndoStack>
 #include <QUndoView>
+#include <algorithm>
 
 CentralWindowController::CentralWindowController(MainWindowController *creator)
     : QObject(creator)
@@ -120,14 +123,17 @@ void CentralWindowController::addNewDocument(QString docFileName)
     centralWindow->addTab(view, document->fileName);
     centralWindow->setCurrentWidget(view);
 
-    if (!docFileName.isEmpty() && !loadDocumentFile(document)) {
+    if (!docFileName.isEmpty() && !startReadingDocumentFile(document)) {
         // No tab stays bound to a file that was not read: a later Save would replace it.
         discardDocument(document);
         return;
     }
+    leftStack->layersStack->setCurrentWidget(layersPageOf(document));
 
     scene->setMachineModel(mainWindow->machine->machineModel);
-    QTimer::singleShot(0, view, SLOT(zoomToFit()));
+    // A document being read is fitted once it has been read.
+    if (!document->loader)
+        QTimer::singleShot(0, view, SLOT(zoomToFit()));
     documents.append(document);
 
     const QString theme = mainWindowController->themeSelection;
@@ -179,8 +185,8 @@ void CentralWindowController::updateCurrentDocument(int index)
     if (currentScene) {
         mainWindow->undoGroup->setActiveStack(currentScene->undoStack);
         StackedLeftPanelWidget *leftStack = mainWindow->centralWidget->leftPanel->stackedWidget;
-        if (currentScene->layersTree)
-            leftStack->layersStack->setCurrentWidget(currentScene->layersTree);
+        if (QWidget *layers = layersPageOf(currentDocument))
+            leftStack->layersStack->setCurrentWidget(layers);
         if (currentScene->historyView)
             leftStack->historyStack->setCurrentWidget(currentScene->historyView);
 
@@ -195,7 +201,7 @@ void CentralWindowController::updateCurrentDocument(int index)
     previousTabIndex = index;
 }
 
-void CentralWindowController::updateSceneAndView()
+void CentralWindowController::disconnectCurrentDocument()
 {
     Graphics_ViewUtilitiesWidget *utilities = centralWindow->viewUtilitiesWidget;
     MV_SelectionPropertyWidget *panel = centralWindow->selectionPropertyWidget;
@@ -223,6 +229,13 @@ void CentralWindowController::updateSceneAndView()
         if (currentScene->sketcher)
             disconnect(currentScene->sketcher, &Sketcher::sketchAdded, this, &CentralWindowController::onSketchAdded);
     }
+}
+
+void CentralWindowController::updateSceneAndView()
+{
+    Graphics_ViewUtilitiesWidget *utilities = centralWindow->viewUtilitiesWidget;
+    MV_SelectionPropertyWidget *panel = centralWindow->selectionPropertyWidget;
+    disconnectCurrentDocument();
 
     Document *document = documentOfView(centralWindow->currentWidget());
     currentDocument = document;
@@ -274,9 +287,43 @@ void CentralWindowController::removeCurrentDocument(int index)
     }
     if (!maySaveBeforeClosing(document))
         return;
-    if (runDocument == document)
-        runDocument = nullptr;
     discardDocument(document);
+}
+
+QWidget *CentralWindowController::layersPageOf(const Document *document)
+{
+    if (!document || !document->scene)
+        return nullptr;
+    if (!document->loader)
+        return document->scene->layersTree;
+    // The rows of a document being read come in a slice at a time, and a shown tree lays all
+    // of its rows out again after each slice: it is shown once they are all there.
+    if (!openingLayersPage) {
+        StackedLeftPanelWidget *leftStack = mainWindow->centralWidget->leftPanel->stackedWidget;
+        openingLayersPage = new QLabel(tr("Opening..."), leftStack->layersStack);
+        openingLayersPage->setObjectName(QStringLiteral("openingLayersLabel"));
+        openingLayersPage->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        openingLayersPage->setMargin(20);
+        leftStack->layersStack->addWidget(openingLayersPage);
+    }
+    return openingLayersPage;
+}
+
+bool CentralWindowController::isOpening(const Document *document) const
+{
+    if (document)
+        return document->loader;
+    return std::any_of(documents.cbegin(), documents.cend(), [](const Document *d) { return d->loader; });
+}
+
+bool CentralWindowController::refusedWhileOpening(const Document *document)
+{
+    if (!document || !document->loader)
+        return false;
+    Prompt::information(centralWindow, tr("Still opening"),
+                        tr("The document \"%1\" is still being opened. Try again once it is open.")
+                            .arg(document->fileName));
+    return true;
 }
 
 bool CentralWindowController::maySaveBeforeClosing(Document *document)
