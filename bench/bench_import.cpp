@@ -11,9 +11,11 @@
 #include "controller/importdispatch_dxf.h"
 #include "controller/importdispatch_svgimage.h"
 #include "dxfpairs.h"
+#include "model/documentloader.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "model/itemfactory.h"
 #include "model/itemstream.h"
+#include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "promptrecorder.h"
@@ -28,6 +30,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QStackedWidget>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -109,9 +112,12 @@ Run measure(const std::function<void(std::function<void()> done)> &work)
     return run;
 }
 
-// One open document as the window shows it: canvas view and layers tree side by side.
+// One open document as the window shows it: canvas view and layers tree side by side, the
+// tree a page of a stack of pages as in the window's left panel.
 struct ShownDocument {
     QWidget window;
+    QStackedWidget *layers = nullptr;
+    QWidget *otherPage = nullptr;
     MV_QGraphicsScene *scene = nullptr;
     GraphicsTreeWidget *tree = nullptr;
     MV_QGraphicsView *view = nullptr;
@@ -120,7 +126,13 @@ struct ShownDocument {
     {
         scene = new MV_QGraphicsScene(QRectF(-100, -100, 2000, 2000));
         attachEditingParts(scene);
-        tree = new GraphicsTreeWidget(scene, &window);
+        layers = new QStackedWidget(&window);
+        layers->setFixedWidth(300);
+        otherPage = new QWidget(layers);
+        tree = new GraphicsTreeWidget(scene, layers);
+        layers->addWidget(otherPage);
+        layers->addWidget(tree);
+        layers->setCurrentWidget(tree);
         scene->layersTree = tree;
         view = new MV_QGraphicsView(&window);
         // Under Xvfb OpenGL is Mesa's software renderer, far slower than any graphics
@@ -129,7 +141,7 @@ struct ShownDocument {
             view->setViewport(new QWidget);
         view->setScene(scene);
         auto *layout = new QHBoxLayout(&window);
-        layout->addWidget(tree);
+        layout->addWidget(layers);
         layout->addWidget(view, 1);
         window.resize(1400, 900);
         window.show();
@@ -139,12 +151,12 @@ struct ShownDocument {
     ~ShownDocument() { close(); }
     void close()
     {
-        if (!scene)
-            return;
         delete view;
         delete tree;
         delete scene;
         scene = nullptr;
+        view = nullptr;
+        tree = nullptr;
     }
 };
 
@@ -332,31 +344,52 @@ void dxfImport(const char *what, const QString &file, int expectedObjects)
 
 // --- a document of 200,000 objects ------------------------------------------------------
 
-void largeDocument(int groups, int perGroup)
+// Small closed paths (lines and a curve): `groups` groups of `perGroup` (the groups lie over
+// each other, a millimetre apart), or as many objects without groups when `groups` is 0 (on
+// a grid of 450 columns).
+QList<MV_PlotObject *> smallObjects(int groups, int perGroup)
 {
-    const int total = groups * perGroup;
+    QList<MV_PlotObject *> objects;
+    const int blocks = groups > 0 ? groups : 1;
+    const int columns = groups > 0 ? 100 : 450;
+    for (int g = 0; g < blocks; ++g) {
+        QList<QPainterPath> paths;
+        for (int i = 0; i < perGroup; ++i) {
+            QPainterPath p;
+            const double x = (i % columns) * 4.0, y = (i / columns) * 4.0 + g;
+            p.moveTo(x, y);
+            p.lineTo(x + 2, y);
+            p.cubicTo(x + 2.5, y, x + 3, y + 0.5, x + 3, y + 1);
+            p.lineTo(x, y + 2);
+            p.closeSubpath();
+            paths << p;
+        }
+        if (groups > 0) {
+            MV_GroupItem *group = createGroupFromPaths(paths, QStringLiteral("SVG Item: %1 Paths").arg(perGroup), {});
+            group->setPlotMode(2);
+            objects << group;
+            continue;
+        }
+        for (int i = 0; i < paths.size(); ++i) {
+            auto *drawing = new MV_DrawingItem(paths.at(i), QStringLiteral("Path %1").arg(i), QTransform());
+            drawing->setPlotMode(2);
+            objects << drawing;
+        }
+    }
+    return objects;
+}
+
+// Saves, opens and closes the document as the window does: the file is written in the GUI
+// thread; opening reads it in a worker and adds the objects a slice at a time to a shown
+// document whose canvas holds its repaints meanwhile; closing frees it a slice at a time.
+void largeDocument(const char *what, int groups, int perGroup)
+{
+    const int total = (groups > 0 ? groups : 1) * perGroup;
     const QString file = workDir().filePath(QStringLiteral("large.vtd"));
     double saveMs = 0;
     {
         ShownDocument doc;
-        QList<MV_PlotObject *> objects;
-        for (int g = 0; g < groups; ++g) {
-            QList<QPainterPath> paths;
-            for (int i = 0; i < perGroup; ++i) {
-                QPainterPath p;
-                const double x = (i % 100) * 4.0, y = (i / 100) * 4.0 + g;
-                p.moveTo(x, y);
-                p.lineTo(x + 2, y);
-                p.cubicTo(x + 2.5, y, x + 3, y + 0.5, x + 3, y + 1);
-                p.lineTo(x, y + 2);
-                p.closeSubpath();
-                paths << p;
-            }
-            MV_GroupItem *group = createGroupFromPaths(paths, QStringLiteral("SVG Item: %1 Paths").arg(perGroup), {});
-            group->setPlotMode(2);
-            objects << group;
-        }
-        doc.scene->addItems(objects, false);
+        doc.scene->addItems(smallObjects(groups, perGroup), false);
         QCoreApplication::processEvents();
         QElapsedTimer clock;
         clock.start();
@@ -372,22 +405,41 @@ void largeDocument(int groups, int perGroup)
 
     auto doc = std::make_unique<ShownDocument>();
     const double before = heapBytes();
+    std::unique_ptr<DocumentLoader> loader;
     const Run open = measure([&](std::function<void()> done) {
-        QFile in(file);
-        in.open(QIODevice::ReadOnly);
-        QDataStream stream(&in);
-        stream.setVersion(QDataStream::Qt_5_6);
-        stream >> doc->scene;
-        done();
+        // As the window does: the canvas holds its repaints and the layers tree stays out of
+        // sight while the objects come in; at the end the tree is shown, and the canvas is
+        // fitted and repainted in the turns after (the first repaint).
+        doc->view->holdSceneRepaints(true);
+        doc->layers->setCurrentWidget(doc->otherPage);
+        loader.reset(new DocumentLoader(doc->scene, file));
+        QObject::connect(loader.get(), &DocumentLoader::finished, [&, done] {
+            doc->layers->setCurrentWidget(doc->tree);
+            QTimer::singleShot(0, doc->view, [&] {
+                doc->view->holdSceneRepaints(false);
+                doc->view->zoomToFit();
+            });
+            done();
+        });
     });
     const double perObject = (heapBytes() - before) / total;
+    const int selected = doc->scene->selectionList.size();
+    loader.reset();
     const Run close = measure([&](std::function<void()> done) {
-        doc.reset();
-        done();
+        doc->layers->setCurrentWidget(doc->otherPage);
+        doc->layers->removeWidget(doc->tree);
+        delete doc->view;
+        auto *teardown = new SceneTeardown(doc->scene, doc->tree);
+        doc->view = nullptr;
+        doc->tree = nullptr;
+        doc->scene = nullptr;
+        QObject::connect(teardown, &SceneTeardown::finished, done);
     });
-    std::printf("Document of %d objects (%.0f MB): save %.1f ms; open %.1f ms (longest GUI stall %.1f ms, "
-                "%.0f bytes per object); close %.1f ms (longest GUI stall %.1f ms)\n",
-                total, sizeMb, saveMs, open.ms, open.longestStallMs, perObject, close.ms, close.longestStallMs);
+    std::printf("Document of %d objects, %s (%.0f MB): save %.1f ms; open %.1f ms (longest GUI stall %.1f ms, "
+                "%.0f bytes per object, %d selected; first repaint %.1f ms); close %.1f ms (longest GUI stall "
+                "%.1f ms)\n",
+                total, what, sizeMb, saveMs, open.ms, open.longestStallMs, perObject, selected, open.repaintMs,
+                close.ms, close.longestStallMs);
 }
 
 } // namespace
@@ -418,7 +470,9 @@ int main(int argc, char **argv)
                       arcs + splines + inserts);
         }
     }
-    if (wanted("document"))
-        largeDocument(20, 10000);
+    if (wanted("document") || wanted("groups"))
+        largeDocument("20 groups of 10,000", 20, 10000);
+    if (wanted("document") || wanted("flat"))
+        largeDocument("no groups", 0, 200000);
     return 0;
 }
