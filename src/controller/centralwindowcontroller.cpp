@@ -136,11 +136,7 @@ void CentralWindowController::addNewDocument(QString docFileName)
         QTimer::singleShot(0, view, SLOT(zoomToFit()));
     documents.append(document);
 
-    const QString theme = mainWindowController->themeSelection;
-    if (theme == QLatin1String("White"))
-        mainWindowController->themeSelectionChanged("White");
-    else if (theme == QLatin1String("Black"))
-        mainWindowController->themeSelectionChanged("Black");
+    mainWindowController->applyThemeToNewDocument(document);
 }
 
 Document *CentralWindowController::documentOfView(QWidget *page) const
@@ -174,11 +170,10 @@ void CentralWindowController::updateCurrentDocument(int index)
     }
     // The document that was current until now is the one of the last current view; documents
     // closed since then have cleared these pointers, so tab positions are never used here.
-    if (currentScene) {
-        const QList<QGraphicsItem *> selected = currentScene->selectedItems();
-        for (QGraphicsItem *item : selected)
-            item->setSelected(false);
-    }
+    // One change of the selection, not one per object: the scene rebuilds its state and tells
+    // the panels once (a document just opened has every object selected).
+    if (currentScene)
+        currentScene->clearSelectedItems();
     if (index < 0)
         return;
     updateSceneAndView();
