@@ -216,6 +216,8 @@ MV_QGraphicsScene::BulkSelection::BulkSelection(MV_QGraphicsScene *scene) : m_sc
     m_rebuilt = QObject::connect(scene, &MV_QGraphicsScene::selectionRebuilt, [this] {
         m_selected.clear();
         m_tally = SelectionTally();
+        // The tree mirrored that rebuild in full.
+        m_rowsComplete = true;
     });
 }
 
@@ -263,8 +265,12 @@ void MV_QGraphicsScene::BulkSelection::selectRows(const QList<MV_PlotObject *> &
     };
     for (MV_PlotObject *object : objects) {
         QTreeWidgetItem *row = object->treeItem;
-        if (!row || row->treeWidget() != tree || row->parent())
+        if (!row)
             continue;
+        if (row->treeWidget() != tree || row->parent()) {
+            m_rowsComplete = false;
+            continue;
+        }
         int at = m_rowHint >= 0 && m_rowHint < rowCount && tree->topLevelItem(m_rowHint) == row ? m_rowHint : -1;
         // A few searches for rows that are not where expected; beyond them the rebuild's
         // mirror of the whole selection takes care of the rest.
@@ -272,8 +278,10 @@ void MV_QGraphicsScene::BulkSelection::selectRows(const QList<MV_PlotObject *> &
             ++m_rowSearches;
             at = tree->indexOfTopLevelItem(row);
         }
-        if (at < 0)
+        if (at < 0) {
+            m_rowsComplete = false;
             continue;
+        }
         m_rowHint = at + 1;
         if (first >= 0 && at == last + 1) {
             last = at;
@@ -304,7 +312,14 @@ void MV_QGraphicsScene::BulkSelection::commit()
     const QList<QGraphicsItem *> selected = earlier + m_selected;
     m_selected.clear();
     m_tally = SelectionTally();
+    // The rows of the earlier selection were mirrored by its rebuild, and those of the rest here:
+    // the tree need not look at every row again.
+    LayersTree *tree = m_scene->layersTree.part();
+    if (tree)
+        tree->rowsMirrored = m_rowsComplete && earlier.size() == m_scene->selectionList.size();
     m_scene->commitSelection(selected, tally, earlier);
+    if (tree)
+        tree->rowsMirrored = false;
 }
 
 void MV_QGraphicsScene::refreshSelection()

@@ -140,6 +140,8 @@ public:
         // when the rows are not where expected.
         int m_rowHint = -1;
         int m_rowSearches = 0;
+        // Whether every row of what was selected here was selected in the tree as well.
+        bool m_rowsComplete = true;
     };
 
 signals:
