@@ -16,7 +16,9 @@
 #include "model/mv_qgraphicsscene.h"
 #include "platform/savefile.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
+#include <QEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -209,13 +211,19 @@ void CentralWindowController::discardDocument(Document *document)
         currentScene = nullptr;
         currentView = nullptr;
     }
+    MV_QGraphicsScene *scene = document->scene;
+    // Hiding the view of an active scene makes Qt tell each of its top-level objects that the
+    // window went inactive, after sorting them all; the closing scene stays active instead.
+    if (scene && scene->isActive()) {
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(scene, &activate);
+    }
     const int tab = centralWindow->indexOf(document->view);
     if (tab >= 0)
         centralWindow->removeTab(tab);
     documents.removeAll(document);
     if (runDocument == document)
         runDocument = nullptr;
-    MV_QGraphicsScene *scene = document->scene;
     delete document->view;
     if (scene) {
         // A copy of an object of a closed document can no longer be pasted.
