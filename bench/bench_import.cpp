@@ -6,11 +6,17 @@
 //
 // Peers: QSvgRenderer loading the same SVG file; ezdxf (python3) reading the same
 // DXF file and iterating its entities, block references expanded.
+#include "app/appfonts.h"
+#include "app/mainwindow.h"
+#include "app/mainwindowcontroller.h"
+#include "canvas/centralwindow.h"
 #include "canvas/editingparts.h"
+#include "controller/centralwindowcontroller.h"
 #include "canvas/mv_qgraphicsview.h"
 #include "controller/importdispatch_dxf.h"
 #include "controller/importdispatch_svgimage.h"
 #include "dxfpairs.h"
+#include "model/document.h"
 #include "model/documentloader.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "model/itemfactory.h"
@@ -21,6 +27,7 @@
 #include "promptrecorder.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -379,67 +386,89 @@ QList<MV_PlotObject *> smallObjects(int groups, int perGroup)
     return objects;
 }
 
-// Saves, opens and closes the document as the window does: the file is written in the GUI
-// thread; opening reads it in a worker and adds the objects a slice at a time to a shown
-// document whose canvas holds its repaints meanwhile; closing frees it a slice at a time.
+// The whole window, in a working folder of its own (settings files are read from there).
+struct Window {
+    QString oldDir;
+    std::unique_ptr<MainWindow> window;
+
+    Window()
+    {
+        initApplicationResources();
+        oldDir = QDir::currentPath();
+        QDir::setCurrent(workDir().path());
+        window.reset(new MainWindow);
+        window->resize(1400, 900);
+        window->show();
+        QCoreApplication::processEvents();
+    }
+    ~Window()
+    {
+        window.reset();
+        QDir::setCurrent(oldDir);
+    }
+    CentralWindowController *central() const { return window->controller->centralWindowController; }
+};
+
+// Calls `done` once `finished` holds, looking every millisecond.
+void whenTrue(std::function<bool()> finished, std::function<void()> done)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(1);
+    QObject::connect(poll, &QTimer::timeout, [poll, finished, done] {
+        if (!finished())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        done();
+    });
+    poll->start();
+}
+
+// Opens, saves and closes a document through the window's own paths: the tab, the reading in
+// the background, the layers tree, the theme and the fit of the view; Save; the tab's close
+// and the freeing of the document after it.
 void largeDocument(const char *what, int groups, int perGroup)
 {
     const int total = (groups > 0 ? groups : 1) * perGroup;
     const QString file = workDir().filePath(QStringLiteral("large.vtd"));
-    double saveMs = 0;
     {
-        ShownDocument doc;
-        doc.scene->addItems(smallObjects(groups, perGroup), false);
-        QCoreApplication::processEvents();
-        QElapsedTimer clock;
-        clock.start();
+        MV_QGraphicsScene scene(QRectF(-10000, -10000, 20000, 20000));
+        scene.appendPlotObjects(smallObjects(groups, perGroup));
         QSaveFile out(file);
         out.open(QIODevice::WriteOnly);
         QDataStream stream(&out);
         stream.setVersion(QDataStream::Qt_5_6);
-        stream << doc.scene;
+        stream << &scene;
         out.commit();
-        saveMs = clock.nsecsElapsed() / 1e6;
     }
     const double sizeMb = QFileInfo(file).size() / 1e6;
 
-    auto doc = std::make_unique<ShownDocument>();
+    Window w;
+    PromptRecorder prompts;
+    CentralWindowController *central = w.central();
     const double before = heapBytes();
-    std::unique_ptr<DocumentLoader> loader;
     const Run open = measure([&](std::function<void()> done) {
-        // As the window does: the canvas holds its repaints and the layers tree stays out of
-        // sight while the objects come in; at the end the tree is shown, and the canvas is
-        // fitted and repainted in the turns after (the first repaint).
-        doc->view->holdSceneRepaints(true);
-        doc->layers->setCurrentWidget(doc->otherPage);
-        loader.reset(new DocumentLoader(doc->scene, file));
-        QObject::connect(loader.get(), &DocumentLoader::finished, [&, done] {
-            doc->layers->setCurrentWidget(doc->tree);
-            QTimer::singleShot(0, doc->view, [&] {
-                doc->view->holdSceneRepaints(false);
-                doc->view->zoomToFit();
-            });
-            done();
-        });
+        central->addNewDocument(file);
+        // Done when the window has heard of the end (its own handler runs first).
+        QObject::connect(central->currentDocument->loader.data(), &DocumentLoader::finished, done);
     });
     const double perObject = (heapBytes() - before) / total;
-    const int selected = doc->scene->selectionList.size();
-    loader.reset();
+    const int selected = central->currentScene->selectionList.size();
+
+    QElapsedTimer clock;
+    clock.start();
+    central->saveCurrentDocumentToFile();
+    const double saveMs = clock.nsecsElapsed() / 1e6;
+
     const Run close = measure([&](std::function<void()> done) {
-        doc->layers->setCurrentWidget(doc->otherPage);
-        doc->layers->removeWidget(doc->tree);
-        delete doc->view;
-        auto *teardown = new SceneTeardown(doc->scene, doc->tree);
-        doc->view = nullptr;
-        doc->tree = nullptr;
-        doc->scene = nullptr;
-        QObject::connect(teardown, &SceneTeardown::finished, done);
+        emit central->centralWindow->tabCloseRequested(central->centralWindow->currentIndex());
+        whenTrue([central] { return !central->findChild<SceneTeardown *>(); }, done);
     });
     std::printf("Document of %d objects, %s (%.0f MB): save %.1f ms; open %.1f ms (longest GUI stall %.1f ms, "
                 "%.0f bytes per object, %d selected; first repaint %.1f ms); close %.1f ms (longest GUI stall "
-                "%.1f ms)\n",
+                "%.1f ms)%s\n",
                 total, what, sizeMb, saveMs, open.ms, open.longestStallMs, perObject, selected, open.repaintMs,
-                close.ms, close.longestStallMs);
+                close.ms, close.longestStallMs, prompts.messages.isEmpty() ? "" : " (a message was shown)");
 }
 
 } // namespace

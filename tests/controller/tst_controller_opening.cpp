@@ -14,6 +14,7 @@
 #include "tst_controllerfixture.h"
 #include "widgets/mv_qaction.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
@@ -149,7 +150,13 @@ private slots:
         Document *opening = central()->currentDocument;
         QPointer<MV_QGraphicsScene> scene = opening->scene;
         if (halfWay) {
-            QTRY_VERIFY_WITH_TIMEOUT(scene->layersTree->topLevelItemCount() > 0, 20000);
+            // One turn of the event loop at a time, up to the first that adds objects: the
+            // selection and the end each take turns of their own after it.
+            QElapsedTimer waited;
+            waited.start();
+            while (scene->layersTree->topLevelItemCount() == 0 && waited.elapsed() < 20000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            QVERIFY(scene->layersTree->topLevelItemCount() > 0);
             QVERIFY(central()->isOpening(opening));
         }
 

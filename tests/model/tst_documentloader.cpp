@@ -12,7 +12,9 @@
 #include "model/mv_textitem.h"
 #include "model/undocommands.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
@@ -405,7 +407,11 @@ private slots:
         const QString path = manySmallDrawings(total);
         Document doc;
         auto loader = std::make_unique<DocumentLoader>(doc.scene.get(), path);
-        QTRY_VERIFY_WITH_TIMEOUT(doc.tree->topLevelItemCount() > 0, 20000);
+        QElapsedTimer waited;
+        waited.start();
+        while (doc.tree->topLevelItemCount() == 0 && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QVERIFY(!loader->isFinished());
         loader.reset();
         const int rows = doc.tree->topLevelItemCount();
         QVERIFY(rows < total);
