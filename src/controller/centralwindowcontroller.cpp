@@ -29,8 +29,10 @@
 #include "widgets/mv_qcombobox.h"
 #include "widgets/mv_qtoolbutton.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDebug>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -97,6 +99,11 @@ void CentralWindowController::addNewDocument(QString docFileName)
 
     auto *scene = new MV_QGraphicsScene(QRectF(-10000, -10000, 20000, 20000), document);
     document->scene = scene;
+    // The scene counts as active for its whole life. Otherwise each time its view is hidden or
+    // shown again (every switch of tabs, the close) Qt sorts all its objects and tells each of
+    // them that the window went inactive or active, which none of them heeds.
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(scene, &activate);
     attachEditingParts(scene);
     scene->layersTree = new GraphicsTreeWidget(scene, centralWindow);
 

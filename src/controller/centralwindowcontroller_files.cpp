@@ -16,9 +16,7 @@
 #include "model/mv_qgraphicsscene.h"
 #include "platform/savefile.h"
 
-#include <QCoreApplication>
 #include <QDataStream>
-#include <QEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -212,12 +210,6 @@ void CentralWindowController::discardDocument(Document *document)
         currentView = nullptr;
     }
     MV_QGraphicsScene *scene = document->scene;
-    // Hiding the view of an active scene makes Qt tell each of its top-level objects that the
-    // window went inactive, after sorting them all; the closing scene stays active instead.
-    if (scene && scene->isActive()) {
-        QEvent activate(QEvent::WindowActivate);
-        QCoreApplication::sendEvent(scene, &activate);
-    }
     const int tab = centralWindow->indexOf(document->view);
     if (tab >= 0)
         centralWindow->removeTab(tab);

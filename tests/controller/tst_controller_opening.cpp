@@ -16,6 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGraphicsRectItem>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -38,6 +39,21 @@ QByteArray contentOf(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// Counts the window activation events an item is sent.
+class ActivationWatcher : public QGraphicsRectItem
+{
+public:
+    int heard = 0;
+
+protected:
+    bool sceneEventFilter(QGraphicsItem *, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+            ++heard;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -217,6 +233,27 @@ private slots:
         tabs()->setCurrentWidget(opening->view);
         app->menu()->saveAction->trigger();
         QCOMPARE(contentOf(path), saved);
+    }
+
+    // Switching tabs and closing one tell no object of the documents that their window went
+    // inactive or active (Qt would sort all of a scene's objects to tell each one).
+    void switchingAndClosingTellNoObject()
+    {
+        // Only the views of an active window pass activation on.
+        app->window->show();
+        app->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app->window.get()));
+        auto *object = new MV_DrawingItem(square(1), QStringLiteral("watched"), QTransform());
+        central()->currentScene->appendPlotObjects({object});
+        auto *watcher = new ActivationWatcher;
+        central()->currentScene->addItem(watcher);
+        object->installSceneEventFilter(watcher);
+        QWidget *watchedTab = tabs()->currentWidget();
+        app->menu()->newPlotAction->trigger();
+        tabs()->setCurrentWidget(watchedTab);
+        app->menu()->newPlotAction->trigger();
+        emit tabs()->tabCloseRequested(tabs()->indexOf(watchedTab));
+        QCOMPARE(watcher->heard, 0);
     }
 
     // Closing a document whose objects are selected does not deselect them one by one, nor
