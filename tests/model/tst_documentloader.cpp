@@ -28,6 +28,7 @@
 
 using modeltest::Document;
 using modeltest::rectPath;
+using modeltest::writeDocument;
 
 namespace {
 
@@ -243,15 +244,6 @@ const QStringList &objectKinds()
                                    "group of every kind, nested",
                                    "empty group"};
     return kinds;
-}
-
-QByteArray writeDocument(MV_QGraphicsScene *scene)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_5_6);
-    out << scene;
-    return bytes;
 }
 
 // Opens `path` into the document as the window does, and waits for the end.

@@ -16,15 +16,6 @@ using namespace modeltest;
 
 namespace {
 
-QByteArray writeDocument(MV_QGraphicsScene *scene)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_5_6);
-    out << scene;
-    return bytes;
-}
-
 QDataStream::Status readDocument(const QByteArray &bytes, MV_QGraphicsScene *scene)
 {
     QByteArray copy = bytes;
