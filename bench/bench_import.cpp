@@ -3,6 +3,8 @@
 // the GUI thread while each runs (the longest gap between ticks of a 10 ms timer);
 // the heap memory each imported object takes; and the open, save and close of a
 // document of 200,000 objects. Growth is reported at 1/100, 1/10 and the full size.
+// "items" measures the making of the objects alone, from the paths a reader made, and
+// frames of the canvas showing them.
 //
 // Peers: QSvgRenderer loading the same SVG file; ezdxf (python3) reading the same
 // DXF file and iterating its entities, block references expanded.
@@ -11,19 +13,22 @@
 #include "app/mainwindowcontroller.h"
 #include "canvas/centralwindow.h"
 #include "canvas/editingparts.h"
-#include "controller/centralwindowcontroller.h"
 #include "canvas/mv_qgraphicsview.h"
+#include "controller/centralwindowcontroller.h"
 #include "controller/importdispatch_dxf.h"
 #include "controller/importdispatch_svgimage.h"
-#include "dxfpairs.h"
+#include "dxfdrawings.h"
+#include "io/dxfreader.h"
+#include "io/svgparser.h"
+#include "leftpanel/graphicstreewidget.h"
 #include "model/document.h"
 #include "model/documentloader.h"
-#include "leftpanel/graphicstreewidget.h"
 #include "model/itemfactory.h"
 #include "model/itemstream.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
+#include "model/sceneimport.h"
 #include "promptrecorder.h"
 
 #include <QApplication>
@@ -35,13 +40,12 @@
 #include <QHBoxLayout>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QSaveFile>
-#include <QStackedWidget>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUndoStack>
+#include <QtConcurrent>
 
 #include <malloc.h>
 
@@ -51,22 +55,7 @@
 
 namespace {
 
-QTemporaryDir &workDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-QString writeFile(const QString &name, const QByteArray &content)
-{
-    const QString path = workDir().filePath(name);
-    QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(content);
-        f.commit();
-    }
-    return path;
-}
+using dxfbench::writeFile;
 
 // Heap bytes in use.
 double heapBytes()
@@ -77,7 +66,8 @@ double heapBytes()
 
 // Runs `work`, which returns at once and ends by calling `done`, or runs to its end
 // itself; measures the wall time until then and the longest gap between ticks of a
-// 10 ms timer meanwhile (a synchronous `work` is one gap as long as itself).
+// 10 ms timer meanwhile and during the first repaint after it (a synchronous `work`
+// is one gap as long as itself).
 struct Run {
     double ms = 0;
     double longestStallMs = 0; // until the work is done
@@ -101,54 +91,49 @@ Run measure(const std::function<void(std::function<void()> done)> &work)
     clock.start();
     ticker.start();
     Run run;
+    qint64 end = 0;
     work([&] {
-        run.ms = clock.nsecsElapsed() / 1e6;
+        end = clock.nsecsElapsed();
+        run.ms = end / 1e6;
         finished = true;
         loop.quit();
     });
     if (!finished)
         loop.exec();
-    const qint64 end = clock.nsecsElapsed();
-    longest = std::max(longest, end - lastTick);
+    // The scene's index and the first paint of everything shown, still with the ticker:
+    // a stall is a stall, also when it comes right after the import.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const qint64 repainted = clock.nsecsElapsed();
+    longest = std::max(longest, repainted - lastTick);
     ticker.stop();
     run.longestStallMs = longest / 1e6;
-    // the scene's index and the first paint of everything shown
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    run.repaintMs = (clock.nsecsElapsed() - end) / 1e6;
+    run.repaintMs = (repainted - end) / 1e6;
     return run;
 }
 
-// One open document as the window shows it: canvas view and layers tree side by side, the
-// tree a page of a stack of pages as in the window's left panel.
+// One open document as the window shows it: canvas view and layers tree side by side.
 struct ShownDocument {
     QWidget window;
-    QStackedWidget *layers = nullptr;
-    QWidget *otherPage = nullptr;
     MV_QGraphicsScene *scene = nullptr;
     GraphicsTreeWidget *tree = nullptr;
     MV_QGraphicsView *view = nullptr;
 
-    ShownDocument()
+    explicit ShownDocument(bool raster = qEnvironmentVariableIntValue("VT_BENCH_RASTER") != 0)
     {
         scene = new MV_QGraphicsScene(QRectF(-100, -100, 2000, 2000));
         attachEditingParts(scene);
-        layers = new QStackedWidget(&window);
-        layers->setFixedWidth(300);
-        otherPage = new QWidget(layers);
-        tree = new GraphicsTreeWidget(scene, layers);
-        layers->addWidget(otherPage);
-        layers->addWidget(tree);
-        layers->setCurrentWidget(tree);
+        tree = new GraphicsTreeWidget(scene, &window);
         scene->layersTree = tree;
         view = new MV_QGraphicsView(&window);
         // Under Xvfb OpenGL is Mesa's software renderer, far slower than any graphics
-        // card; VT_BENCH_RASTER=1 measures with the raster viewport of machines without it.
-        if (qEnvironmentVariableIntValue("VT_BENCH_RASTER"))
+        // card; VT_BENCH_RASTER=1 measures with the raster viewport of machines without it
+        // (the one the tests use).
+        if (raster)
             view->setViewport(new QWidget);
         view->setScene(scene);
         auto *layout = new QHBoxLayout(&window);
-        layout->addWidget(layers);
+        layout->addWidget(tree);
         layout->addWidget(view, 1);
         window.resize(1400, 900);
         window.show();
@@ -158,12 +143,12 @@ struct ShownDocument {
     ~ShownDocument() { close(); }
     void close()
     {
+        if (!scene)
+            return;
         delete view;
         delete tree;
         delete scene;
         scene = nullptr;
-        view = nullptr;
-        tree = nullptr;
     }
 };
 
@@ -215,105 +200,6 @@ void svgImport(int pathCount)
 }
 
 // --- DXF ---------------------------------------------------------------------------
-
-QByteArray dxfHeader()
-{
-    QByteArray out;
-    dxfHeaderSection(out, 1000.0, 1000.0);
-    return out;
-}
-
-void line(QByteArray &out, double x1, double y1, double x2, double y2)
-{
-    pair(out, 0, "LINE");
-    pair(out, 8, "0");
-    pair(out, 10, x1);
-    pair(out, 20, y1);
-    pair(out, 11, x2);
-    pair(out, 21, y2);
-}
-
-// LINEs at random places and directions, none touching another.
-QByteArray scatteredLines(int count)
-{
-    QRandomGenerator random(7);
-    QByteArray out = dxfHeader();
-    pair(out, 0, "SECTION");
-    pair(out, 2, "ENTITIES");
-    for (int i = 0; i < count; ++i) {
-        const double x = random.bounded(1000.0), y = random.bounded(1000.0);
-        line(out, x, y, x + random.bounded(4.0) - 2, y + random.bounded(4.0) - 2);
-    }
-    pair(out, 0, "ENDSEC");
-    pair(out, 0, "EOF");
-    return out;
-}
-
-// ARCs, cubic SPLINEs and INSERTs of a small block, in the given proportions.
-QByteArray mixedDrawing(int arcs, int splines, int inserts)
-{
-    QRandomGenerator random(11);
-    QByteArray out = dxfHeader();
-    pair(out, 0, "SECTION");
-    pair(out, 2, "BLOCKS");
-    pair(out, 0, "BLOCK");
-    pair(out, 8, "0");
-    pair(out, 2, "PART");
-    pair(out, 70, "0");
-    pair(out, 10, 0.0);
-    pair(out, 20, 0.0);
-    line(out, 0, 0, 4, 0);
-    line(out, 4, 0, 4, 3);
-    line(out, 4, 3, 0, 3);
-    line(out, 0, 3, 0, 0);
-    pair(out, 0, "CIRCLE");
-    pair(out, 8, "0");
-    pair(out, 10, 2.0);
-    pair(out, 20, 1.5);
-    pair(out, 40, 1.0);
-    pair(out, 0, "ENDBLK");
-    pair(out, 8, "0");
-    pair(out, 0, "ENDSEC");
-    pair(out, 0, "SECTION");
-    pair(out, 2, "ENTITIES");
-    for (int i = 0; i < arcs; ++i) {
-        pair(out, 0, "ARC");
-        pair(out, 8, "0");
-        pair(out, 10, random.bounded(1000.0));
-        pair(out, 20, random.bounded(1000.0));
-        pair(out, 40, 0.5 + random.bounded(3.0));
-        pair(out, 50, random.bounded(360.0));
-        pair(out, 51, random.bounded(360.0));
-    }
-    for (int i = 0; i < splines; ++i) {
-        const double x = random.bounded(1000.0), y = random.bounded(1000.0);
-        pair(out, 0, "SPLINE");
-        pair(out, 100, "AcDbEntity");
-        pair(out, 8, "0");
-        pair(out, 100, "AcDbSpline"); // ezdxf insists on the subclass markers
-        pair(out, 70, "8");
-        pair(out, 71, "3");
-        pair(out, 72, "10");
-        pair(out, 73, "6");
-        for (double k : {0, 0, 0, 0, 1, 2, 3, 3, 3, 3})
-            pair(out, 40, k);
-        for (int c = 0; c < 6; ++c) {
-            pair(out, 10, x + c);
-            pair(out, 20, y + (c % 2) * 2);
-        }
-    }
-    for (int i = 0; i < inserts; ++i) {
-        pair(out, 0, "INSERT");
-        pair(out, 8, "0");
-        pair(out, 2, "PART");
-        pair(out, 10, random.bounded(1000.0));
-        pair(out, 20, random.bounded(1000.0));
-        pair(out, 50, random.bounded(360.0));
-    }
-    pair(out, 0, "ENDSEC");
-    pair(out, 0, "EOF");
-    return out;
-}
 
 double ezdxfMs(const QString &file)
 {
@@ -395,7 +281,7 @@ struct Window {
     {
         initApplicationResources();
         oldDir = QDir::currentPath();
-        QDir::setCurrent(workDir().path());
+        QDir::setCurrent(QFileInfo(dxfbench::workFile(QStringLiteral("window"))).absolutePath());
         window.reset(new MainWindow);
         window->resize(1400, 900);
         window->show();
@@ -430,7 +316,7 @@ void whenTrue(std::function<bool()> finished, std::function<void()> done)
 void largeDocument(const char *what, int groups, int perGroup)
 {
     const int total = (groups > 0 ? groups : 1) * perGroup;
-    const QString file = workDir().filePath(QStringLiteral("large.vtd"));
+    const QString file = dxfbench::workFile(QStringLiteral("large.vtd"));
     {
         MV_QGraphicsScene scene(QRectF(-10000, -10000, 20000, 20000));
         scene.appendPlotObjects(smallObjects(groups, perGroup));
@@ -471,6 +357,61 @@ void largeDocument(const char *what, int groups, int perGroup)
                 close.ms, close.longestStallMs, prompts.messages.isEmpty() ? "" : " (a message was shown)");
 }
 
+// --- the item-making stage alone ------------------------------------------------------
+
+double medianOf(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+// One frame of the canvas as the raster paint engine draws it, in ms (median of 5).
+double frameMs(MV_QGraphicsView *view)
+{
+    QList<double> frames;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        const QPixmap frame = view->viewport()->grab();
+        frames << clock.nsecsElapsed() / 1e6;
+    }
+    return medianOf(frames);
+}
+
+// From the paths a reader made to objects in a shown document, whatever the readers
+// take: the objects made in a worker as the importers make them, then landed in
+// slices; the longest stall of the GUI thread meanwhile and in the first repaint; the
+// heap memory per object; and frames of the canvas (raster viewport) zoomed to fit and
+// zoomed in 8 times. The peer's time is that of reading the whole file.
+void itemStage(const char *what, const QList<QPainterPath> &paths, double peerMs)
+{
+    ShownDocument doc(true);
+    const double before = heapBytes();
+    QElapsedTimer clock;
+    clock.start();
+    QFuture<MV_GroupItem *> future = QtConcurrent::run([paths]() {
+        MV_GroupItem *group = createImportedGroup(paths, QStringLiteral("SVG Item: %1 Paths").arg(paths.size()));
+        moveToGuiThread({group});
+        return group;
+    });
+    future.waitForFinished();
+    const double buildMs = clock.nsecsElapsed() / 1e6;
+    MV_GroupItem *group = future.result();
+    const Run land = measure([&](std::function<void()> done) {
+        QObject::connect(SceneImport::start(doc.scene, {group}), &SceneImport::finished, done);
+    });
+    const double perObject = (heapBytes() - before) / qMax(1, paths.size());
+    doc.view->fitInView(QRectF(0, 0, 1000, 1000), Qt::KeepAspectRatio);
+    const double fitMs = frameMs(doc.view);
+    doc.view->fitInView(QRectF(0, 0, 125, 125), Qt::KeepAspectRatio);
+    const double zoomedMs = frameMs(doc.view);
+    std::printf("Items %-18s: made %6.1f ms (worker), landed %6.1f ms (longest GUI stall %5.1f ms), %4.0f bytes per "
+                "object beside its path; made + landed = %.2f of the peer's %.1f ms; frame zoomed to fit %5.1f ms, "
+                "zoomed in %5.1f ms\n",
+                what, buildMs, land.ms, land.longestStallMs, perObject, (buildMs + land.ms) / peerMs, peerMs, fitMs,
+                zoomedMs);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -489,15 +430,28 @@ int main(int argc, char **argv)
     if (wanted("lines")) {
         for (int n : {1000, 10000, 100000})
             dxfImport(qPrintable(QStringLiteral("%1 scattered LINEs").arg(n)),
-                      writeFile(QStringLiteral("lines%1.dxf").arg(n), scatteredLines(n)), n);
+                      writeFile(QStringLiteral("lines%1.dxf").arg(n), dxfbench::scatteredLines(n)), n);
     }
     if (wanted("mixed")) {
         for (int scale : {100, 10, 1}) {
             const int arcs = 20000 / scale, splines = 5000 / scale, inserts = 1000 / scale;
             dxfImport(qPrintable(QStringLiteral("%1 arcs, %2 splines, %3 inserts").arg(arcs).arg(splines).arg(inserts)),
-                      writeFile(QStringLiteral("mixed%1.dxf").arg(scale), mixedDrawing(arcs, splines, inserts)),
+                      writeFile(QStringLiteral("mixed%1.dxf").arg(scale), dxfbench::mixedDrawing(arcs, splines, inserts)),
                       arcs + splines + inserts);
         }
+    }
+    if (wanted("items")) {
+        const QString svg = writeFile(QStringLiteral("items.svg"), svgDrawing(50000));
+        QElapsedTimer clock;
+        clock.start();
+        QSvgRenderer renderer(svg);
+        const double svgPeer = clock.nsecsElapsed() / 1e6;
+        QString error;
+        itemStage("SVG 50000 paths", SVGParser::parseSvgFile(svg, error), svgPeer);
+        const QString lines = writeFile(QStringLiteral("items.dxf"), dxfbench::scatteredLines(100000));
+        itemStage("DXF 100000 LINEs", MV_DXF_Reader::readFile(lines).blocks.value(0).paths, ezdxfMs(lines));
+        const QString mixed = writeFile(QStringLiteral("itemsmixed.dxf"), dxfbench::mixedDrawing(20000, 5000, 1000));
+        itemStage("DXF mixed", MV_DXF_Reader::readFile(mixed).blocks.value(0).paths, ezdxfMs(mixed));
     }
     if (wanted("document") || wanted("groups"))
         largeDocument("20 groups of 10,000", 20, 10000);

@@ -50,12 +50,13 @@ job::RunObjectSnapshot greyImageSnapshot()
     return s;
 }
 
-// 20,000 octagons of 2 mm on a 3 mm grid (200 x 100), one drawing, filled and outlined.
-job::RunObjectSnapshot octagonsSnapshot()
+// Octagons of 2 mm on a 3 mm grid, 100 rows of the given number of columns, one drawing,
+// filled and outlined: 20,000 of them (600 x 300 mm) by default.
+job::RunObjectSnapshot octagonsSnapshot(int columns = 200)
 {
     QPainterPath path;
     for (int row = 0; row < 100; ++row) {
-        for (int col = 0; col < 200; ++col) {
+        for (int col = 0; col < columns; ++col) {
             const QPointF c(2 + col * 3.0, 2 + row * 3.0);
             QPolygonF octagon;
             for (int k = 0; k <= 8; ++k) {
@@ -84,16 +85,21 @@ QString runPerformer(const job::RunObjectSnapshot &snapshot, bool distance)
     return performer.fullRunData;
 }
 
-void BM_RasterImageStream(benchmark::State &state)
+// Whole runs of one object, as the Run button makes them, worker thread included.
+void measureRun(benchmark::State &state, const job::RunObjectSnapshot &s, bool distance = true)
 {
-    const job::RunObjectSnapshot s = greyImageSnapshot();
     qint64 chars = 0;
     for (auto _ : state) {
-        const QString data = runPerformer(s, true);
+        const QString data = runPerformer(s, distance);
         chars = data.size();
         benchmark::DoNotOptimize(data.constData());
     }
     reportStream(state, chars);
+}
+
+void BM_RasterImageStream(benchmark::State &state)
+{
+    measureRun(state, greyImageSnapshot());
 }
 BENCHMARK(BM_RasterImageStream)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
@@ -106,7 +112,7 @@ void BM_OctagonsEncodingOnly(benchmark::State &state)
     const job::HatchRows rows = getInfillLines(polygons, 25.4 / s.infill.DPI, s.scenePath.boundingRect());
     qint64 chars = 0;
     for (auto _ : state) {
-        QList<QLineF> segments;
+        job::HatchSegments segments;
         job::RunCommandLists lists;
         lists.infillCommands = job::buildHatchBlock(rows, s.sceneRect, s.infill, segments).commands;
         lists.outlineCommands = job::buildOutlineBlock(ordered, s.sceneRect, s.outline).commands;
@@ -121,17 +127,45 @@ BENCHMARK(BM_OctagonsEncodingOnly)->Unit(benchmark::kMillisecond)->UseRealTime()
 // The whole run: flattening, ordering ("Distance" or "Chain"), hatch lines and encoding.
 void BM_OctagonsFullRun(benchmark::State &state)
 {
-    const job::RunObjectSnapshot s = octagonsSnapshot();
-    const bool distance = state.range(0) != 0;
-    qint64 chars = 0;
-    for (auto _ : state) {
-        const QString data = runPerformer(s, distance);
-        chars = data.size();
-        benchmark::DoNotOptimize(data.constData());
-    }
-    reportStream(state, chars);
+    measureRun(state, octagonsSnapshot(), state.range(0) != 0);
 }
 BENCHMARK(BM_OctagonsFullRun)->ArgName("distance")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The two designs whose generation time is held against the link time:
+// - the 300 mm hatch: a 300 x 300 mm field of 10,000 octagons (100 x 100), filled only;
+// - the 300 mm square, as the rectangle tool draws it, filled and outlined, and its outline
+//   alone (a stream of about a hundred characters, where the fixed cost of a run shows).
+job::RunObjectSnapshot square300Snapshot(int plotMode)
+{
+    QPainterPath path;
+    path.addRect(QRectF(5, 5, 300, 300));
+    job::RunObjectSnapshot s;
+    s.type = job::DrawingType;
+    s.plotMode = plotMode;
+    s.scenePath = path;
+    s.sceneRect = path.boundingRect();
+    return s;
+}
+
+void BM_Hatch300Run(benchmark::State &state)
+{
+    job::RunObjectSnapshot s = octagonsSnapshot(100);
+    s.plotMode = job::FillBit;
+    measureRun(state, s);
+}
+BENCHMARK(BM_Hatch300Run)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_Square300Run(benchmark::State &state)
+{
+    measureRun(state, square300Snapshot(job::FillBit | job::OutlineBit));
+}
+BENCHMARK(BM_Square300Run)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+void BM_Square300OutlineRun(benchmark::State &state)
+{
+    measureRun(state, square300Snapshot(job::OutlineBit));
+}
+BENCHMARK(BM_Square300OutlineRun)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 // The tool-path preview of the octagons as the Preview button makes it: the worker's polygons
 // and ordering, then the fill and outline paths with their estimate, joined into the preview.

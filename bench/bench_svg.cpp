@@ -12,7 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -83,26 +85,36 @@ void BM_QSvgRendererLoadsSameFile(benchmark::State &state)
 }
 BENCHMARK(BM_QSvgRendererLoadsSameFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// One timed load of each, printed as the ratio import / QSvgRenderer.
+// Three timed loads of each, taken in turn, printed as the ratio of the medians
+// import / QSvgRenderer.
 void printRatio()
 {
     const QString file = drawingFile();
-    QElapsedTimer timer;
-    timer.start();
-    QString error;
-    const int paths = SVGParser::parseSvgFile(file, error).size();
-    const qint64 importNs = timer.nsecsElapsed();
-    timer.restart();
-    const bool valid = QSvgRenderer(file).isValid();
-    const qint64 rendererNs = timer.nsecsElapsed();
-    std::printf("SVG import of %d paths: %.1f ms; QSvgRenderer load: %.1f ms (%s); ratio %.2f\n", paths,
-                importNs / 1e6, rendererNs / 1e6, valid ? "valid" : "invalid", double(importNs) / rendererNs);
+    std::vector<double> importMs, rendererMs;
+    int paths = 0;
+    bool valid = true;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        QString error;
+        paths = SVGParser::parseSvgFile(file, error).size();
+        importMs.push_back(timer.nsecsElapsed() / 1e6);
+        timer.restart();
+        valid = valid && QSvgRenderer(file).isValid();
+        rendererMs.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(importMs.begin(), importMs.end());
+    std::sort(rendererMs.begin(), rendererMs.end());
+    std::printf("SVG import of %d paths: %.1f ms; QSvgRenderer load: %.1f ms (%s); ratio %.2f (medians of 3)\n", paths,
+                importMs[1], rendererMs[1], valid ? "valid" : "invalid", importMs[1] / rendererMs[1]);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     benchmark::Initialize(&argc, argv);

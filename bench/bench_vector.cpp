@@ -1,10 +1,9 @@
 // The vector tools' clipping next to the same work done by calling the clipping library
-// directly on ready integer paths: the difference is what our conversions and containment
-// grouping cost.
-//   union of 10,000 overlapping circles (a 100 x 100 grid, neighbours overlapping, no circle's
-//   centre inside another, so both sides compute the same union);
+// directly on ready integer paths: the difference is what our conversions and the per-object
+// regions cost.
+//   union of 10,000 overlapping circles, each an object of its own (a 100 x 100 grid,
+//   neighbours overlapping, all running one way, so both sides compute the same union);
 //   offset of one outline of 50,000 points by 1 mm with round corners.
-// The plain transcription of the union's containment test is timed beside ours on 2,000 circles.
 // Nesting of 50 mixed parts on a 600 x 400 mm sheet with the nesting tool's settings (population
 // 5, 10 generations, mutation rate 0.05, 2 mm clearance), seeded: time per generation, including
 // the initial population, and the share of the sheet the placed parts cover.
@@ -23,12 +22,12 @@ namespace {
 
 using georef::circle;
 
-QList<QPolygonF> circleGrid(int side)
+QList<QList<QPolygonF>> circleGrid(int side)
 {
-    QList<QPolygonF> circles;
+    QList<QList<QPolygonF>> circles;
     for (int row = 0; row < side; ++row) {
         for (int column = 0; column < side; ++column)
-            circles << circle(QPointF(column * 7.0, row * 7.0), 5.0, 64);
+            circles.append({circle(QPointF(column * 7.0, row * 7.0), 5.0, 64)});
     }
     return circles;
 }
@@ -55,7 +54,7 @@ ClipperLib::Paths readyPaths(const QList<QPolygonF> &polygons)
 
 void BM_UniteCircles_Ours(benchmark::State &state)
 {
-    const QList<QPolygonF> circles = circleGrid(int(state.range(0)));
+    const QList<QList<QPolygonF>> circles = circleGrid(int(state.range(0)));
     const PolygonClipper clipper{};
     for (auto _ : state)
         benchmark::DoNotOptimize(clipper.unitePolygons(circles));
@@ -64,7 +63,10 @@ void BM_UniteCircles_Ours(benchmark::State &state)
 
 void BM_UniteCircles_ClipperDirect(benchmark::State &state)
 {
-    const ClipperLib::Paths paths = readyPaths(circleGrid(int(state.range(0))));
+    QList<QPolygonF> circles;
+    for (const QList<QPolygonF> &object : circleGrid(int(state.range(0))))
+        circles.append(object);
+    const ClipperLib::Paths paths = readyPaths(circles);
     for (auto _ : state) {
         ClipperLib::Clipper c;
         c.AddPaths(paths, ClipperLib::ptSubject, true);
@@ -75,14 +77,6 @@ void BM_UniteCircles_ClipperDirect(benchmark::State &state)
         benchmark::DoNotOptimize(united);
     }
     state.SetLabel(std::to_string(paths.size()) + " circles");
-}
-
-void BM_UniteCircles_PlainContainment(benchmark::State &state)
-{
-    const QList<QPolygonF> circles = circleGrid(int(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(georef::unitePolygons(circles));
-    state.SetLabel(std::to_string(circles.size()) + " circles");
 }
 
 void BM_OffsetOutline_Ours(benchmark::State &state)
@@ -171,7 +165,6 @@ BENCHMARK(BM_Nesting50Parts)->Iterations(1)->Unit(benchmark::kMillisecond);
 // At least two seconds each, so that the large runs repeat on warm memory like their peers.
 BENCHMARK(BM_UniteCircles_Ours)->Arg(100)->Arg(45)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UniteCircles_ClipperDirect)->Arg(100)->Arg(45)->MinTime(2.0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UniteCircles_PlainContainment)->Arg(45)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OffsetOutline_Ours)->Arg(50000)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OffsetOutline_ClipperDirect)->Arg(50000)->MinTime(2.0)->Unit(benchmark::kMillisecond);
 

@@ -59,6 +59,12 @@ void MainWindowController::connectActions()
         centralWindowController->showSketchModeOnTools();
     };
 
+    // The machine's position reports reach the utilities page's read-outs.
+    connect(machineController, &MachineController::getXYposistion, leftPanelController,
+            &LeftPanelController::onXYPosReceived);
+    connect(machineController, &MachineController::lastRunPosition, leftPanelController,
+            &LeftPanelController::lastRunPosition);
+
     onTriggered(menu->sortPolygonsMenu->sortByDistanceAction, [central](bool) { central->handleRunPolygonMode(true); });
     onTriggered(menu->sortPolygonsMenu->sortByChainsAction, [central](bool) { central->handleRunPolygonMode(false); });
     connect(menu->settingsMenu->configPanelAction, &QAction::triggered, config,

@@ -459,12 +459,14 @@ void ThemePass::topPanel() const
             radio->setStyleSheet(kRadio.in(light));
 
     // The text tools' fields sit on the bar itself: no drop-down frame, and in the light theme a
-    // thin border that sets the white field off the light bar.
+    // thin border that sets the white field off the light bar. Their narrow drop-down and
+    // padding leave the small size and spacing fields room for a whole number such as "12.5".
     for (QWidget *frame : ofClass("TextToolsTopFrame"))
         for (QComboBox *combo : frame->findChildren<QComboBox *>())
             combo->setStyleSheet(kCombo.in(light) + kPanelScrollBar.in(light)
                                  + (light ? "QComboBox{border:1px solid #C9CED6;}" : "")
-                                 + "QComboBox::drop-down{border:none;background:transparent;}");
+                                 + "QComboBox{padding-left:2px;padding-right:0px;}"
+                                   "QComboBox::drop-down{border:none;background:transparent;width:12px;}");
     pictured(std::begin(kTextFormatPictures), std::end(kTextFormatPictures), &ThemePass::top, false);
     for (const Picture &p : kTextFormatPictures)
         textButtons(p.name);

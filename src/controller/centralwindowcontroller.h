@@ -127,7 +127,10 @@ public slots:
     void updateMachineModel(MachineModel currentMachineModel);
     void updateMachinePanelController_model(QString currentMachineModel);
     // Tool-path and fly-cut previews (centralwindowcontroller_preview.cpp).
-    void getPolyList();
+    // Starts the preview of the selected drawings and groups, after asking about the text objects
+    // it leaves out. False when the user cancelled or the preview has nothing to show (and was
+    // told why): the preview window then stays closed.
+    bool getPolyList();
     void handlePolygonsReady(QList<QPolygonF> polygons, QList<QPolygonF> orderedPolygons,
                              MV_PlotObject *plotobject, QPainterPath itemPath);
     void showCurrentPreview(int type);

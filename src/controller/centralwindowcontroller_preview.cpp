@@ -5,8 +5,10 @@
 #include "app/prompt.h"
 #include "canvas/centralwindow.h"
 #include "canvas/mv_qgraphicsview.h"
+#include "controller/jobprompts.h"
 #include "controller/rundispatch.h"
 #include "job/flycut.h"
+#include "job/jobcontents.h"
 #include "job/polygonsthread.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "machinepanel/graphics_pathplanningwidget.h"
@@ -62,8 +64,8 @@ void CentralWindowController::connectPreviewWidgets()
     connect(
         planning->prepareBtn, &QAbstractButton::clicked, planning->prepareBtn,
         [this, box] {
-            getPolyList();
-            box->show();
+            if (getPolyList())
+                box->show();
         },
         Qt::DirectConnection);
     connect(box->playProgressSlider, &QSlider::valueChanged, this, &CentralWindowController::previewSliderValueChanged);
@@ -87,16 +89,35 @@ void CentralWindowController::playOrStopPreview()
     }
 }
 
-void CentralWindowController::getPolyList()
+bool CentralWindowController::getPolyList()
 {
     if (!currentScene)
-        return;
-    QList<MV_PlotObject *> objects;
+        return true;
+    QList<MV_PlotObject *> selected;
     for (QGraphicsItem *item : qAsConst(currentScene->selectionList))
         if (MV_PlotObject *object = plotObjectOf(item))
+            selected.append(object);
+    if (selected.isEmpty())
+        return true;
+    // The preview draws paths: text is not engraved as text, and an image has no path.
+    const job::JobContents contents = job::jobContents(selected);
+    QList<MV_PlotObject *> objects;
+    bool images = false;
+    for (MV_PlotObject *object : contents.objects) {
+        if (object->type() == ItemType::Image)
+            images = true;
+        else
             objects.append(object);
-    if (objects.isEmpty())
-        return;
+    }
+    if (objects.isEmpty()) {
+        jobprompts::reportNothing(centralWindow, jobprompts::preview(), contents.leftOutTexts,
+                                  images ? tr("It draws the paths of drawings and groups; an image is "
+                                              "engraved row by row from its pixels and has no path to draw.")
+                                         : QString());
+        return false;
+    }
+    if (!jobprompts::askToLeaveOutTexts(centralWindow, jobprompts::preview(), contents.leftOutTexts))
+        return false;
 
     delete previewWaitBox;
     previewWaitBox = new QMessageBox(centralWindow);
@@ -130,6 +151,7 @@ void CentralWindowController::getPolyList()
         queuedPolygonsJobs.append({object->mapToScene(object->path()), object});
     }
     startQueuedPolygonsThreads();
+    return true;
 }
 
 void CentralWindowController::startQueuedPolygonsThreads()

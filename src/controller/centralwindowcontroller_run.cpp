@@ -83,14 +83,13 @@ void CentralWindowController::initiateRunProcess()
         return;
     refreshRunWidgets();
     runDispatch->runPolygonMode = runPolygonModeDistance;
-    runDocument = currentDocument;
-    runDispatch->initiateRunProcess(currentScene ? currentScene->layersTree.data() : nullptr,
-                                    currentScene);
+    if (runDispatch->initiateRunProcess(currentScene ? currentScene->layersTree.data() : nullptr, currentScene))
+        runDocument = currentDocument;
 }
 
 void CentralWindowController::runProcessCallBackSlot(QString fullRunData)
 {
-    runDispatch->runProcessCallBack(fullRunData, currentScene ? currentScene->layersTree.data() : nullptr);
+    runDispatch->runProcessCallBack(fullRunData);
     runDocument = nullptr;
 }
 

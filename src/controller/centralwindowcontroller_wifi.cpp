@@ -106,6 +106,9 @@ void CentralWindowController::onWifiToggleClicked(bool checked)
         qDebug() << "WiFi button is checked";
         setWifiSendEnabled(false);
         initiateRunProcess();
+        // A preparation refused or cancelled at once has unchecked the toggle: no box.
+        if (!runDispatch->isPreparing())
+            return;
         box->show();
         setNewHostKey();
         return;

@@ -3,9 +3,9 @@
 #include "app/prompt.h"
 #include "io/dxfexport.h"
 #include "io/dxfreaderthread.h"
-#include "model/itemfactory.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
+#include "model/sceneimport.h"
 
 #include <QDebug>
 #include <QDir>
@@ -50,27 +50,17 @@ void DxfImportDispatch::importDxfFile(const QString &fileName)
 void DxfImportDispatch::onDXFReadComplete(QList<MV_GroupItem *> groupItems)
 {
     qDebug() << "DXF read complete, updating scene...";
-    QList<MV_PlotObject *> objects;
-    for (MV_GroupItem *group : groupItems)
-        objects << group;
-    // pixmaps and thumbnails cannot be made in the reader's thread
-    finishGuiWork(objects);
-
-    MV_QGraphicsScene *scene = m_currentScene ? m_currentScene() : nullptr;
-    if (scene) {
-        // one undo step per group; the selection is handled once, for all groups
-        const bool wasBlocked = scene->blockSignals(true);
-        scene->clearSelection();
-        for (MV_GroupItem *group : qAsConst(groupItems))
-            scene->addPlotObject(group);
-        scene->blockSignals(wasBlocked);
-        scene->selectItems(objects);
-        scene->update(QRectF());
-    } else {
-        qDeleteAll(groupItems);
-    }
+    // The reading is done: the window is usable again while the groups land.
     closeDxfWaitBox();
-    emit dxfImportFinished();
+    MV_QGraphicsScene *scene = m_currentScene ? m_currentScene() : nullptr;
+    if (!scene || groupItems.isEmpty()) {
+        qDeleteAll(groupItems);
+        emit dxfImportFinished();
+        return;
+    }
+    // All groups land as one undo step, selected.
+    SceneImport *import = SceneImport::start(scene, groupItems);
+    connect(import, &SceneImport::finished, this, &DxfImportDispatch::dxfImportFinished);
 }
 
 void DxfImportDispatch::onDXFReadFailed(QString errorStr)

@@ -7,6 +7,7 @@
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_qgraphicsscene.h"
+#include "model/sceneimport.h"
 
 #include <QColor>
 #include <QDebug>
@@ -94,7 +95,7 @@ void SvgImageImportDispatch::onSVGReadComplete(QList<QPainterPath> vectorPaths)
     });
     watcher->setFuture(QtConcurrent::run([vectorPaths]() {
         const QString name = QStringLiteral("SVG Item: %1 Paths").arg(vectorPaths.size());
-        MV_GroupItem *group = createGroupFromPaths(vectorPaths, name, QTransform());
+        MV_GroupItem *group = createImportedGroup(vectorPaths, name);
         moveToGuiThread({group});
         return group;
     }));
@@ -102,18 +103,17 @@ void SvgImageImportDispatch::onSVGReadComplete(QList<QPainterPath> vectorPaths)
 
 void SvgImageImportDispatch::addSvgGroup(MV_GroupItem *group)
 {
-    finishGuiWork({group});
-    MV_QGraphicsScene *scene = m_currentScene ? m_currentScene() : nullptr;
-    if (scene) {
-        group->setPlotMode(2);
-        scene->clearSelection();
-        scene->addPlotObject(group);
-        scene->selectItems({group});
-    } else {
-        delete group;
-    }
+    // The reading is done: the window is usable again while the group lands.
     closeSvgWaitBox();
-    emit svgImportFinished();
+    MV_QGraphicsScene *scene = m_currentScene ? m_currentScene() : nullptr;
+    if (!scene) {
+        delete group;
+        emit svgImportFinished();
+        return;
+    }
+    // One undo step "Add Group", the group selected.
+    SceneImport *import = SceneImport::start(scene, {group});
+    connect(import, &SceneImport::finished, this, &SvgImageImportDispatch::svgImportFinished);
 }
 
 void SvgImageImportDispatch::onSVGReadFailed(QString errorStr)

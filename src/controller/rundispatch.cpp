@@ -1,8 +1,10 @@
 #include "controller/rundispatch.h"
 
 #include "app/prompt.h"
+#include "job/jobcontents.h"
 #include "job/machinestream.h"
 #include "job/performer.h"
+#include "job/runsnapshot.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "machine/machine.h"
 #include "machine/wifitransfer.h"
@@ -13,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QGraphicsScene>
@@ -38,6 +41,14 @@ QList<QGraphicsItem *> asGraphicsItems(const QList<MV_PlotObject *> &objects)
     for (MV_PlotObject *o : objects)
         items.append(o);
     return items;
+}
+
+// Why a job of the document holds nothing, when no text explains it.
+QString nothingShownReason(const job::JobContents &contents)
+{
+    return contents.leftOutTexts.isEmpty()
+        ? QCoreApplication::translate("RunDispatch", "The document shows no object.")
+        : QString();
 }
 
 } // namespace
@@ -112,6 +123,15 @@ void RunDispatch::refuse()
         sendToHW->setChecked(false);
 }
 
+jobprompts::JobKind RunDispatch::jobKind() const
+{
+    if (isChecked(wifiBtn))
+        return jobprompts::wifiJob();
+    if (isChecked(sendToHW))
+        return jobprompts::cardJob();
+    return jobprompts::serialRun();
+}
+
 bool RunDispatch::initiateRunProcess(GraphicsTreeWidget *tree, QGraphicsScene *scene)
 {
     qCDebug(jobLog) << "CentralWindowController::initiateRunProcess";
@@ -120,23 +140,38 @@ bool RunDispatch::initiateRunProcess(GraphicsTreeWidget *tree, QGraphicsScene *s
         return false;
     }
     qCDebug(jobLog) << "Main UI thread:" << QThread::currentThreadId();
+    // Text is not engraved as text: the user hears which objects stay out before anything starts.
+    const job::JobContents contents = job::jobContents(visibleTopLevelObjects(tree));
+    if (contents.objects.isEmpty()) {
+        jobprompts::reportNothing(dialogParent, jobKind(), contents.leftOutTexts, nothingShownReason(contents));
+        refuse();
+        return false;
+    }
+    if (!jobprompts::askToLeaveOutTexts(dialogParent, jobKind(), contents.leftOutTexts)) {
+        qCDebug(jobLog) << "run cancelled: it would leave out text";
+        refuse();
+        return false;
+    }
     preparing = true;
+    runModeError = false;
+    jobHoldsNothing = false;
     setRunButtonsEnabled(false);
     // The job file of an earlier preparation must never be taken for this one's.
     if (isChecked(wifiBtn))
         removeStaleWifiJobFile();
     if (scene)
         scene->clearSelection();
-    const QList<MV_PlotObject *> objects = visibleTopLevelObjects(tree);
 
     performer = new Performer(parent() ? parent() : this);
     connect(performer, &Performer::changeRunMode, this, &RunDispatch::runModeToChange);
+    connect(performer, &Performer::jobHoldsNothing, this, &RunDispatch::noteJobHoldsNothing);
     connect(performer, &Performer::runProcessPrepared, this, &RunDispatch::runDataArrived);
     connect(performer, &Performer::requestShowLoadingMessage, this, &RunDispatch::showPerformerMessage);
     connect(performer, &Performer::requestCloseLoadingMessage, this, &RunDispatch::closePerformerMessage);
     connect(performer, &QThread::finished, performer, &QObject::deleteLater);
     performer->clearRunData();
-    performer->setRunList(objects);
+    performer->setRunList(contents.objects);
+    preparedRect = performer->jobRect();
     performer->setRunPolygonMode(runPolygonMode);
     performer->start(QThread::InheritPriority);
     return true;
@@ -171,21 +206,41 @@ void RunDispatch::runModeToChange(bool error)
     runModeError = error;
 }
 
-void RunDispatch::runProcessCallBack(const QString &fullRunData, const GraphicsTreeWidget *tree)
+void RunDispatch::noteJobHoldsNothing()
+{
+    jobHoldsNothing = true;
+}
+
+void RunDispatch::endRefused()
+{
+    refuse();
+    preparing = false;
+    setRunButtonsEnabled(true);
+}
+
+void RunDispatch::runProcessCallBack(const QString &fullRunData)
 {
     if (runModeError) {
         closePerformerMessage();
         Prompt::information(nullptr, QStringLiteral("Run Mode Error"), QStringLiteral("Change the mode and run again."));
         qCDebug(jobLog) << "Change Mode and Run Again";
         runModeError = false;
-        refuse();
-        preparing = false;
-        setRunButtonsEnabled(true);
+        endRefused();
+        return;
+    }
+    if (jobHoldsNothing) {
+        closePerformerMessage();
+        jobHoldsNothing = false;
+        jobprompts::reportNothing(dialogParent, jobKind(), {},
+                                  tr("Its images have no dark pixel to engrave and its shapes no area "
+                                     "to fill or outline to cut."));
+        endRefused();
         return;
     }
     qCDebug(jobLog) << "CentralWindowController::runProcessCallBackSlot: " << fullRunData.size();
 
-    const QRectF rect = designRect(tree);
+    // What the machine frames, and what must fit the work area, is what the job holds.
+    const QRectF rect = preparedRect;
     const double areaWidth = machine ? machine->workAreaWidth : 0;
     const double areaHeight = machine ? machine->workAreaHeight : 0;
     bool refused = true;
@@ -264,10 +319,19 @@ void RunDispatch::initiateBoxProcess(const GraphicsTreeWidget *tree)
         return;
     setRunButtonsEnabled(false);
     qCDebug(jobLog) << "CentralWindowController::initiateBoxProcess";
-    const QList<MV_PlotObject *> objects = visibleTopLevelObjects(tree);
-    qCDebug(jobLog) << "visible objects:" << objects.size();
-    const int speed = travelSpeedCombo ? int(travelSpeedCombo->currentText().toDouble()) : 0;
-    const int power = laserSlider ? laserSlider->value() : 0;
-    emit boxProcessSignal(unitedSceneBoundingRect(asGraphicsItems(objects)), power, speed);
+    const job::JobContents contents = job::jobContents(visibleTopLevelObjects(tree));
+    qCDebug(jobLog) << "objects to frame:" << contents.objects.size();
+    if (contents.objects.isEmpty()) {
+        jobprompts::reportNothing(dialogParent, jobprompts::frame(), contents.leftOutTexts,
+                                  nothingShownReason(contents));
+    } else if (jobprompts::askToLeaveOutTexts(dialogParent, jobprompts::frame(), contents.leftOutTexts)) {
+        QList<job::RunObjectSnapshot> snapshots;
+        snapshots.reserve(contents.objects.size());
+        for (const MV_PlotObject *object : contents.objects)
+            snapshots.append(job::takeRunSnapshot(object));
+        const int speed = travelSpeedCombo ? int(travelSpeedCombo->currentText().toDouble()) : 0;
+        const int power = laserSlider ? laserSlider->value() : 0;
+        emit boxProcessSignal(job::jobRect(snapshots), power, speed);
+    }
     setRunButtonsEnabled(true);
 }

@@ -2,6 +2,8 @@
 // Run, Box and send-to-hardware: starts a Performer over the visible objects of a document,
 // checks the finished stream's design against the work area and hands it to the serial link,
 // to the machine's card or to the WiFi job file. The central controller's slots forward here.
+#include "controller/jobprompts.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -45,6 +47,8 @@ public:
     bool runPolygonMode = false;
     // Set when an outline of the run yielded no polygon.
     bool runModeError = false;
+    // Set when the built job holds no row to engrave and no outline to cut.
+    bool jobHoldsNothing = false;
     // The WiFi job file; by default "wifiFile.txt" in the data folder.
     QString wifiFilePath;
 
@@ -54,13 +58,16 @@ public:
     QMessageBox *waitBox = nullptr;
 
     // Disables Run, Box, send-to-hardware and the WiFi toggle, clears the selection and starts a
-    // Performer over the visible objects. False, and nothing done, while a run is being prepared.
+    // Performer over the visible objects that are not text. Text objects are named first and the
+    // user may cancel; a job with nothing in it is refused with a word. False, and nothing
+    // started, when refused, cancelled or while a run is being prepared.
     bool initiateRunProcess(GraphicsTreeWidget *tree, QGraphicsScene *scene);
     // From the start of a run's preparation until its stream has been dispatched or refused.
     bool isPreparing() const { return preparing; }
     // The stream has arrived: refuse it or send it where the toggles say.
-    void runProcessCallBack(const QString &fullRunData, const GraphicsTreeWidget *tree);
-    // Frames the design rectangle with the panel's travel speed and laser power.
+    void runProcessCallBack(const QString &fullRunData);
+    // Frames the rectangle of what a job of the visible objects holds, with the panel's travel
+    // speed and laser power, after asking about the text objects it leaves out.
     void initiateBoxProcess(const GraphicsTreeWidget *tree);
 
 signals:
@@ -79,6 +86,7 @@ public slots:
     void showPerformerMessage();
     void closePerformerMessage();
     void runModeToChange(bool error);
+    void noteJobHoldsNothing();
 
 private:
     void setRunButtonsEnabled(bool enabled);
@@ -87,6 +95,13 @@ private:
     bool writeWifiJobFile(const QRectF &rect, const QString &fullRunData);
     void removeStaleWifiJobFile();
     bool isChecked(const QAbstractButton *button) const;
+    // The kind of job the toggles choose: the WiFi job file, the machine's card or a run.
+    jobprompts::JobKind jobKind() const;
+    // Ends a preparation that was refused after its stream arrived.
+    void endRefused();
 
     bool preparing = false;
+    // The rectangle of what the job being prepared holds: its frame, and what the origin and
+    // work-area checks measure.
+    QRectF preparedRect;
 };

@@ -1,13 +1,13 @@
 #ifndef DXFBLOCK_H
 #define DXFBLOCK_H
 
-#include <QHash>
 #include <QList>
 #include <QPainterPath>
-#include <QPoint>
 #include <QPointF>
-#include <QSet>
 #include <QString>
+#include <QVector>
+
+#include <vector>
 
 // One subpath of a block path, a piece that chaining may join to others.
 struct DxfSegment {
@@ -38,8 +38,53 @@ struct DxfCell {
 // packs x and y folds whole rows of cells onto a few values.
 uint qHash(const DxfCell &cell, uint seed = 0);
 
-// Grid of unit cells: the segments with an end point in each cell.
-using DxfSegmentGrid = QHash<DxfCell, QList<int>>;
+// Grid of unit cells: the segments with an end point in each cell, each cell's
+// list in segment order. Built once; an open-addressing table over the cells
+// points into one array of segment indices.
+class DxfSegmentGrid {
+public:
+    explicit DxfSegmentGrid(const QVector<DxfSegment> &segments);
+
+    // Calls visit(index) for every segment entered in the 3 x 3 cells around the
+    // point's cell that come within `reach` of the point in x and y (a segment
+    // with both ends there may come twice). With a reach below a cell's width,
+    // an end point that close to the point is always among them.
+    template <typename Visit>
+    void neighbourSegments(const QPointF &point, double reach, Visit visit) const
+    {
+        const DxfCell c = cellOf(point);
+        const DxfCell low = cellOf(point - QPointF(reach, reach));
+        const DxfCell high = cellOf(point + QPointF(reach, reach));
+        for (int i = -1; i <= 1; ++i) {
+            if (c.x + i < low.x || c.x + i > high.x)
+                continue;
+            for (int j = -1; j <= 1; ++j) {
+                if (c.y + j < low.y || c.y + j > high.y)
+                    continue;
+                const Slot *slot = find(DxfCell{c.x + i, c.y + j});
+                if (!slot)
+                    continue;
+                for (int k = slot->first; k < slot->first + slot->count; ++k)
+                    visit(m_entries[size_t(k)]);
+            }
+        }
+    }
+
+    static DxfCell cellOf(const QPointF &p);
+
+private:
+    struct Slot {
+        DxfCell cell;
+        int first = -1; // -1: empty slot
+        int count = 0;
+    };
+    const Slot *find(const DxfCell &cell) const;
+    Slot &findOrAdd(const DxfCell &cell);
+
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+    std::vector<int> m_entries;
+};
 
 // A BLOCK definition, or a run of model-space entities, with its geometry in
 // drawing units and y pointing up.
@@ -55,12 +100,17 @@ struct DxfBlock {
     void refineBlock();
 
     static QList<QPainterPath> splitSubpaths(const QPainterPath &path);
-    static QList<DxfChain> buildChains(QList<DxfSegment> &segments);
-    static void growChain(DxfChain &chain, QList<DxfSegment> &segments, const DxfSegmentGrid &grid, int startIndex,
+    static QVector<DxfChain> buildChains(QVector<DxfSegment> &segments);
+    static void growChain(DxfChain &chain, QVector<DxfSegment> &segments, const DxfSegmentGrid &grid, int startIndex,
                           double startValue, double matchLimit);
-    static QSet<int> neighbourSegments(const DxfSegmentGrid &grid, const QPointF &point, int leaveOut);
-    static QList<QPainterPath> chainsToPaths(const QList<DxfChain> &chains, const QList<DxfSegment> &segments);
-    static void appendSegmentPath(QPainterPath &target, const QPainterPath &next);
+    static QList<QPainterPath> chainsToPaths(const QVector<DxfChain> &chains, QVector<DxfSegment> &segments);
+    // Joins a segment path, traced forwards or backwards, to the end of a chain's
+    // path; an empty target starts with it. A gap of more than the bridging
+    // limits is bridged by a line, a smaller one closed by leaving out the piece's
+    // first point. For segment paths (no point repeating the one before it) an
+    // empty target becomes the same as the piece or its reversedSubpath.
+    static void appendSegmentPath(QPainterPath &target, const QPainterPath &next, bool reversed = false);
+    // The same subpath from its last point to its first.
     static QPainterPath reversedSubpath(const QPainterPath &path);
 };
 

@@ -7,16 +7,25 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QThread>
 #include <QTransform>
 #include <QtMath>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <iterator>
 
 namespace {
+
+// Debug lines go to the default category; the check keeps drawings of many
+// entities from formatting lines nobody reads.
+const QLoggingCategory &dxfLog()
+{
+    return *QLoggingCategory::defaultCategory();
+}
 
 const int kArcSteps = 99;       // an arc is drawn through 100 points
 const int kSplineSpanSteps = 100;
@@ -27,6 +36,15 @@ const double kGlyphPixelSize = 100.0;
 bool finitePoint(const QPointF &p)
 {
     return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+// Room for `more` elements at the end of the path, growing it by at least half
+// its size, so that adding a curve's points one by one never reallocates on the way.
+void reserveMore(QPainterPath &path, int more)
+{
+    const int needed = path.elementCount() + more;
+    if (path.capacity() < needed)
+        path.reserve(std::max(needed, path.capacity() + path.capacity() / 2));
 }
 
 // Appends an elliptical arc (a·cos t, b·sin t) for t in [t0, t1] as cubic curves.
@@ -68,7 +86,7 @@ MV_DXF_Reader::MV_DXF_Reader(const QString &filePath)
 {
     static const bool japaneseFont = QFontDatabase().families().contains(QStringLiteral("Noto Sans CJK JP"));
     if (japaneseFont)
-        qDebug() << "Japanese font found";
+        qCDebug(dxfLog) << "Japanese font found";
     else
         qWarning() << "Warning: Noto Sans CJK JP not found, falling back to system font";
 }
@@ -94,11 +112,13 @@ void MV_DXF_Reader::finish()
     m_chainPath = QPainterPath();
     if (overBudget()) {
         // nothing of a drawing that is too large is kept
+        m_pendingInserts.clear();
         qDeleteAll(m_modelBlocks);
         m_modelBlocks.clear();
         m_currentBlock = nullptr;
         return;
     }
+    expandPendingInserts();
     for (DxfBlock *b : qAsConst(m_modelBlocks)) {
         if (!b->hasMText)
             b->refineBlock();
@@ -124,7 +144,7 @@ DxfImportResult MV_DXF_Reader::readFile(const QString &fileName)
         result.ok = false;
         result.error = reader.budgetError();
     }
-    qDebug() << "DXF read status:" << (result.ok ? "true" : "false");
+    qCDebug(dxfLog) << "DXF read status:" << (result.ok ? "true" : "false");
     const QList<DxfBlock *> blocks = reader.takeModelBlocks();
     for (DxfBlock *b : blocks) {
         result.blocks.append({b->name, b->paths});
@@ -137,7 +157,7 @@ DxfImportResult MV_DXF_Reader::readFile(const QString &fileName)
 
 void MV_DXF_Reader::addHeader(const DxfHeaderRecord &header)
 {
-    qDebug() << "addHeader";
+    qCDebug(dxfLog) << "addHeader";
     if (header.hasCoordinate(QStringLiteral("$EXTMIN")))
         m_extMin = header.coordinates.value(QStringLiteral("$EXTMIN"));
     if (header.hasCoordinate(QStringLiteral("$EXTMAX")))
@@ -156,12 +176,12 @@ void MV_DXF_Reader::addHeader(const DxfHeaderRecord &header)
     }
     m_widthMm = std::abs(m_extMax.x() - m_extMin.x()) * m_unitScale;
     m_heightMm = std::abs(m_extMax.y() - m_extMin.y()) * m_unitScale;
-    qDebug() << "Drawing extents:";
-    qDebug() << "  $EXTMIN:" << m_extMin;
-    qDebug() << "  $EXTMAX:" << m_extMax;
-    qDebug() << "  Width (mm):" << m_widthMm;
-    qDebug() << "  Height (mm):" << m_heightMm;
-    qDebug() << "  Unit scale:" << m_unitScale;
+    qCDebug(dxfLog) << "Drawing extents:";
+    qCDebug(dxfLog) << "  $EXTMIN:" << m_extMin;
+    qCDebug(dxfLog) << "  $EXTMAX:" << m_extMax;
+    qCDebug(dxfLog) << "  Width (mm):" << m_widthMm;
+    qCDebug(dxfLog) << "  Height (mm):" << m_heightMm;
+    qCDebug(dxfLog) << "  Unit scale:" << m_unitScale;
 }
 
 void MV_DXF_Reader::applyExtentsTransform()
@@ -201,28 +221,28 @@ void MV_DXF_Reader::applyExtentsTransform()
 
 // --- tables and logging-only callbacks ------------------------------------
 
-void MV_DXF_Reader::addLType(const DxfNamedRecord &) { qDebug() << "addLType"; }
-void MV_DXF_Reader::addLayer(const DxfNamedRecord &) { qDebug() << "addLayer"; }
-void MV_DXF_Reader::addDimStyle(const DxfNamedRecord &) { qDebug() << "addDimStyle"; }
-void MV_DXF_Reader::addVport(const DxfNamedRecord &) { qDebug() << "addVport"; }
-void MV_DXF_Reader::addAppId(const DxfNamedRecord &) { qDebug() << "addAppId"; }
-void MV_DXF_Reader::setBlock(const DxfNamedRecord &) { qDebug() << "setBlock"; }
-void MV_DXF_Reader::addPoint(const DxfPointRecord &) { qDebug() << "addPoint"; }
-void MV_DXF_Reader::addRay(const DxfLineRecord &) { qDebug() << "addRay"; }
-void MV_DXF_Reader::addXline(const DxfLineRecord &) { qDebug() << "addXline"; }
-void MV_DXF_Reader::addKnot(const DxfKnotRecord &) { qDebug() << "addKnot"; }
-void MV_DXF_Reader::addTrace(const DxfSolidRecord &) { qDebug() << "addTrace"; }
-void MV_DXF_Reader::add3dFace(const DxfSolidRecord &) { qDebug() << "add3dFace"; }
+void MV_DXF_Reader::addLType(const DxfNamedRecord &) { qCDebug(dxfLog) << "addLType"; }
+void MV_DXF_Reader::addLayer(const DxfNamedRecord &) { qCDebug(dxfLog) << "addLayer"; }
+void MV_DXF_Reader::addDimStyle(const DxfNamedRecord &) { qCDebug(dxfLog) << "addDimStyle"; }
+void MV_DXF_Reader::addVport(const DxfNamedRecord &) { qCDebug(dxfLog) << "addVport"; }
+void MV_DXF_Reader::addAppId(const DxfNamedRecord &) { qCDebug(dxfLog) << "addAppId"; }
+void MV_DXF_Reader::setBlock(const DxfNamedRecord &) { qCDebug(dxfLog) << "setBlock"; }
+void MV_DXF_Reader::addPoint(const DxfPointRecord &) { qCDebug(dxfLog) << "addPoint"; }
+void MV_DXF_Reader::addRay(const DxfLineRecord &) { qCDebug(dxfLog) << "addRay"; }
+void MV_DXF_Reader::addXline(const DxfLineRecord &) { qCDebug(dxfLog) << "addXline"; }
+void MV_DXF_Reader::addKnot(const DxfKnotRecord &) { qCDebug(dxfLog) << "addKnot"; }
+void MV_DXF_Reader::addTrace(const DxfSolidRecord &) { qCDebug(dxfLog) << "addTrace"; }
+void MV_DXF_Reader::add3dFace(const DxfSolidRecord &) { qCDebug(dxfLog) << "add3dFace"; }
 
 void MV_DXF_Reader::addTextStyle(const DxfTextStyleRecord &data)
 {
-    qDebug() << "addTextStyle";
-    qDebug() << "Font Name:" << data.fontName;
-    qDebug() << "Height:" << data.height;
-    qDebug() << "Width Factor:" << data.widthFactor;
-    qDebug() << "Oblique Angle:" << data.obliqueAngle;
-    qDebug() << "Backward:" << (data.backward ? "Yes" : "No");
-    qDebug() << "Upside Down:" << (data.upsideDown ? "Yes" : "No");
+    qCDebug(dxfLog) << "addTextStyle";
+    qCDebug(dxfLog) << "Font Name:" << data.fontName;
+    qCDebug(dxfLog) << "Height:" << data.height;
+    qCDebug(dxfLog) << "Width Factor:" << data.widthFactor;
+    qCDebug(dxfLog) << "Oblique Angle:" << data.obliqueAngle;
+    qCDebug(dxfLog) << "Backward:" << (data.backward ? "Yes" : "No");
+    qCDebug(dxfLog) << "Upside Down:" << (data.upsideDown ? "Yes" : "No");
     m_textStyles.insert(data.name, data);
 }
 
@@ -304,7 +324,7 @@ double MV_DXF_Reader::expandedPoints(const QString &blockName)
         return 0; // unknown, or a block that contains itself: nothing is drawn for it
     double points = 0;
     for (const QPainterPath &p : block->paths)
-        points += p.elementCount();
+        points += p.elementCount() + pointsPerCopiedPath;
     m_insertChain.append(blockName);
     for (const DxfInsertRecord &n : m_nestedInserts.value(blockName)) {
         points += gridCopies(n) * expandedPoints(n.name);
@@ -340,8 +360,11 @@ void MV_DXF_Reader::closeSolidStrip()
 
 void MV_DXF_Reader::addBlock(const DxfBlockRecord &data)
 {
-    qDebug() << "Adding block:" << data.name;
+    qCDebug(dxfLog) << "Adding block:" << data.name;
     appendChainToCurrent();
+    // references read so far use the block table as it stands
+    if (!overBudget())
+        expandPendingInserts();
     auto *b = new DxfBlock;
     b->name = data.name;
     b->basePointX = data.basePoint.x();
@@ -350,13 +373,14 @@ void MV_DXF_Reader::addBlock(const DxfBlockRecord &data)
     delete m_blockDefinitions.value(data.name, nullptr);
     m_blockDefinitions.insert(data.name, b);
     m_nestedInserts.remove(data.name);
+    m_expandedPoints.clear();
     m_currentBlock = b;
     m_inBlockDefinition = true;
 }
 
 void MV_DXF_Reader::endBlock()
 {
-    qDebug() << "Block ended:";
+    qCDebug(dxfLog) << "Block ended:";
     if (m_currentBlock) {
         closeSolidStrip();
         appendChainToCurrent();
@@ -383,11 +407,11 @@ void forEachGridCopy(const DxfInsertRecord &insert, const DxfBlock *block, Copy 
     }
 }
 
-void MV_DXF_Reader::insertBlock(const DxfBlock *block, const QTransform &transform, int depth)
+void MV_DXF_Reader::insertBlock(const DxfBlock *block, const QTransform &transform, int depth,
+                                QList<QPainterPath> &into)
 {
-    DxfBlock *target = m_currentBlock;
     for (const QPainterPath &p : block->paths)
-        target->paths.append(transform.map(p));
+        into.append(transform.map(p));
     if (depth >= kMaxInsertDepth)
         return;
     m_insertChain.append(block->name);
@@ -396,14 +420,44 @@ void MV_DXF_Reader::insertBlock(const DxfBlock *block, const QTransform &transfo
         const DxfBlock *child = m_blockDefinitions.value(n.name, nullptr);
         if (!child || m_insertChain.contains(child->name) || expandedPoints(n.name) == 0)
             continue; // unknown, a block that contains itself, or one that draws nothing
-        forEachGridCopy(n, child, [&](const QTransform &t) { insertBlock(child, t * transform, depth + 1); });
+        forEachGridCopy(n, child, [&](const QTransform &t) { insertBlock(child, t * transform, depth + 1, into); });
     }
     m_insertChain.removeLast();
 }
 
+void MV_DXF_Reader::expandPendingInserts()
+{
+    if (m_pendingInserts.isEmpty())
+        return;
+    const QVector<PendingInsert> pending = std::move(m_pendingInserts);
+    m_pendingInserts.clear();
+    QList<DxfBlock *> targets;
+    for (const PendingInsert &p : pending) {
+        if (!targets.contains(p.target))
+            targets.append(p.target);
+    }
+    for (DxfBlock *target : qAsConst(targets)) {
+        // the copies go where their references stood among the block's paths
+        QList<QPainterPath> paths;
+        int next = 0;
+        for (const PendingInsert &p : pending) {
+            if (p.target != target)
+                continue;
+            for (; next < p.position && next < target->paths.size(); ++next)
+                paths.append(target->paths.at(next));
+            const DxfBlock *block = m_blockDefinitions.value(p.insert.name, nullptr);
+            if (block)
+                forEachGridCopy(p.insert, block, [&](const QTransform &t) { insertBlock(block, t, 0, paths); });
+        }
+        for (; next < target->paths.size(); ++next)
+            paths.append(target->paths.at(next));
+        target->paths = paths;
+    }
+}
+
 void MV_DXF_Reader::addInsert(const DxfInsertRecord &data)
 {
-    qDebug() << "addInsert";
+    qCDebug(dxfLog) << "addInsert";
     if (m_inBlockDefinition) {
         // kept, and drawn wherever the enclosing block is inserted
         if (m_currentBlock) {
@@ -418,16 +472,19 @@ void MV_DXF_Reader::addInsert(const DxfInsertRecord &data)
         return;
     }
     ensureCurrentBlock();
-    // Everything the reference makes is counted before any of it is made.
+    // Everything the reference makes is counted now and made only when the whole
+    // drawing is known to stay within the budget.
     const double points = gridCopies(data) * expandedPoints(data.name);
     if (points == 0)
         return;
     const QString what = gridCopies(data) > 1
                              ? QStringLiteral("the block \"%1\" inserted %2 times").arg(data.name).arg(qint64(gridCopies(data)))
                              : QStringLiteral("the block \"%1\" with the blocks it inserts").arg(data.name);
-    if (!spendPoints(points, what))
+    if (!spendPoints(points, what)) {
+        m_pendingInserts.clear();
         return;
-    forEachGridCopy(data, block, [&](const QTransform &t) { insertBlock(block, t, 0); });
+    }
+    m_pendingInserts.append({m_currentBlock, int(m_currentBlock->paths.size()), data});
 }
 
 // --- lines and arcs: the running chain --------------------------------------
@@ -498,6 +555,7 @@ void MV_DXF_Reader::addArc(const DxfArcRecord &data)
 
     if (m_chainPath.elementCount() > 0) {
         const QPointF C = m_chainPath.currentPosition();
+        reserveMore(m_chainPath, kArcSteps + 1);
         if (chainMatches(P0, C)) {
             for (int i = 1; i <= kArcSteps; ++i)
                 m_chainPath.lineTo(at(a0 + i * step));
@@ -513,6 +571,7 @@ void MV_DXF_Reader::addArc(const DxfArcRecord &data)
         }
         appendChainToCurrent();
     }
+    reserveMore(m_chainPath, kArcSteps + 1);
     m_chainPath.moveTo(P0);
     for (int i = 1; i <= kArcSteps; ++i)
         m_chainPath.lineTo(at(a0 + i * step));
@@ -523,7 +582,7 @@ void MV_DXF_Reader::addArc(const DxfArcRecord &data)
 
 void MV_DXF_Reader::addCircle(const DxfCircleRecord &data)
 {
-    qDebug() << "DXF Circle at center:" << data.center << "with radius:" << data.radius;
+    qCDebug(dxfLog) << "DXF Circle at center:" << data.center << "with radius:" << data.radius;
     if (!m_inBlockDefinition)
         ensureCurrentBlock();
     if (!m_currentBlock) {
@@ -540,7 +599,7 @@ void MV_DXF_Reader::addCircle(const DxfCircleRecord &data)
 
 void MV_DXF_Reader::addEllipse(const DxfEllipseRecord &data)
 {
-    qDebug() << "DXF Ellipse";
+    qCDebug(dxfLog) << "DXF Ellipse";
     if (!m_inBlockDefinition)
         ensureCurrentBlock();
     const double a = std::hypot(data.majorAxis.x(), data.majorAxis.y());
@@ -597,6 +656,7 @@ void MV_DXF_Reader::addBulgeArc(QPainterPath &path, const QPointF &p1, const QPo
         t2 += 2 * M_PI;
     if (bulge < 0 && t2 > t1)
         t1 += 2 * M_PI;
+    reserveMore(path, kArcSteps + 2);
     path.moveTo(p1);
     for (int i = 0; i <= kArcSteps; ++i) {
         const double t = t1 + i * (t2 - t1) / kArcSteps;
@@ -633,7 +693,7 @@ void MV_DXF_Reader::addPolylineCommon(const DxfPolylineRecord &data)
 
 void MV_DXF_Reader::addLWPolyline(const DxfPolylineRecord &data)
 {
-    qDebug() << "AddLWPOlyline";
+    qCDebug(dxfLog) << "AddLWPOlyline";
     if (data.vertices.isEmpty())
         return;
     addPolylineCommon(data);
@@ -641,7 +701,7 @@ void MV_DXF_Reader::addLWPolyline(const DxfPolylineRecord &data)
 
 void MV_DXF_Reader::addPolyline(const DxfPolylineRecord &data)
 {
-    qDebug() << "addPolyline";
+    qCDebug(dxfLog) << "addPolyline";
     if (data.vertices.isEmpty()) {
         qWarning() << "addPolyline: No vertices in the list";
         return;
@@ -675,8 +735,9 @@ QPointF MV_DXF_Reader::bsplinePoint(double t, int degree, const QVector<QPointF>
         }
         s = lo;
     }
-    // degrees above kMaxSplineDegree are refused before any point is evaluated
-    std::array<double, kMaxSplineDegree + 1> N{}, left{}, right{};
+    // degrees above kMaxSplineDegree are refused before any point is evaluated;
+    // every entry is written before it is read
+    std::array<double, kMaxSplineDegree + 1> N, left, right;
     if (p > kMaxSplineDegree)
         return cps.first();
     N[0] = 1.0;
@@ -714,10 +775,10 @@ void MV_DXF_Reader::addSpline(const DxfSplineRecord &data)
     if (!m_inBlockDefinition)
         ensureCurrentBlock();
     if (data.controlPoints.isEmpty() || data.knots.isEmpty()) {
-        qDebug() << "Invalid spline data";
+        qCDebug(dxfLog) << "Invalid spline data";
         return;
     }
-    qDebug() << "addSpline";
+    qCDebug(dxfLog) << "addSpline";
     const int p = data.degree;
     if (p > kMaxSplineDegree) {
         // each point costs the square of the degree; writers stay far below this
@@ -729,14 +790,15 @@ void MV_DXF_Reader::addSpline(const DxfSplineRecord &data)
     const bool useWeights = !data.weights.isEmpty();
     QPainterPath path;
     bool started = false;
+    QVector<QPointF> pts;
+    pts.reserve(kSplineSpanSteps + 1);
     for (int span = p; span <= n - 1; ++span) {
         if (span < 1 || span + p >= k.size())
             continue; // beyond the knot list
         const double k0 = k[span], k1 = k[span + 1];
         if (!(k1 - k0 >= 1e-10))
             continue;
-        QVector<QPointF> pts;
-        pts.reserve(kSplineSpanSteps + 1);
+        pts.clear();
         for (int i = 0; i <= kSplineSpanSteps; ++i)
             pts.append(bsplinePoint(k0 + (k1 - k0) * i / kSplineSpanSteps, p, data.controlPoints, k, data.weights,
                                     useWeights));
@@ -744,6 +806,7 @@ void MV_DXF_Reader::addSpline(const DxfSplineRecord &data)
         for (const QPointF &q : qAsConst(pts))
             zeroLength = zeroLength && q == pts.first();
         const int steps = zeroLength ? 5 : kSplineSpanSteps;
+        reserveMore(path, steps + 2);
         for (int i = 0; i <= steps; ++i) {
             const QPointF q = zeroLength ? pts.first() : pts.at(i);
             if (!finitePoint(q))
@@ -757,7 +820,7 @@ void MV_DXF_Reader::addSpline(const DxfSplineRecord &data)
         }
     }
     if (!started) {
-        qDebug() << "First control point is null";
+        qCDebug(dxfLog) << "First control point is null";
         return;
     }
     appendToCurrent(path);
@@ -786,14 +849,14 @@ void MV_DXF_Reader::addSolid(const DxfSolidRecord &data)
 
 void MV_DXF_Reader::addText(const DxfTextRecord &data)
 {
-    qDebug() << "Text entity parsed:";
+    qCDebug(dxfLog) << "Text entity parsed:";
     if (!m_inBlockDefinition)
         ensureCurrentBlock();
     const QString family = data.style == QLatin1String("Roman") ? QStringLiteral("Arial Unicode MS") : data.style;
-    qDebug() << "Text Content:" << data.text;
-    qDebug() << "Position:" << data.insertionPoint;
-    qDebug() << "Font Size:" << data.height;
-    qDebug() << "Font Name:" << family;
+    qCDebug(dxfLog) << "Text Content:" << data.text;
+    qCDebug(dxfLog) << "Position:" << data.insertionPoint;
+    qCDebug(dxfLog) << "Font Size:" << data.height;
+    qCDebug(dxfLog) << "Font Name:" << family;
     if (data.text.isEmpty() || !(data.height > 0) || !finitePoint(data.insertionPoint))
         return;
     const ScaledFont f(family, data.height);
@@ -877,7 +940,7 @@ QString MV_DXF_Reader::cleanMText(const QString &raw)
 
 void MV_DXF_Reader::addMText(const DxfMTextRecord &data)
 {
-    qDebug() << "addMText";
+    qCDebug(dxfLog) << "addMText";
     if (!m_inBlockDefinition)
         ensureCurrentBlock();
     if (data.text.isEmpty() || !(data.height > 0) || !finitePoint(data.insertionPoint))
@@ -885,11 +948,11 @@ void MV_DXF_Reader::addMText(const DxfMTextRecord &data)
     const QString raw = data.text;
     const QString cleaned = cleanMText(raw);
     const double factor = data.lineSpacingFactor > 0 ? data.lineSpacingFactor : 1.0;
-    qDebug() << "Original basePoint:" << data.insertionPoint;
-    qDebug() << "Text height:" << data.height;
-    qDebug() << "Line spacing:" << data.height * (data.lineSpacingFactor > 0 ? data.lineSpacingFactor : 1.5);
-    qDebug() << "Attachment point:" << data.attachmentPoint;
-    qDebug() << "Raw text:" << raw;
+    qCDebug(dxfLog) << "Original basePoint:" << data.insertionPoint;
+    qCDebug(dxfLog) << "Text height:" << data.height;
+    qCDebug(dxfLog) << "Line spacing:" << data.height * (data.lineSpacingFactor > 0 ? data.lineSpacingFactor : 1.5);
+    qCDebug(dxfLog) << "Attachment point:" << data.attachmentPoint;
+    qCDebug(dxfLog) << "Raw text:" << raw;
 
     const ScaledFont f(QStringLiteral("Arial"), data.height);
     const QStringList rawLines = raw.split(QStringLiteral("\\P"));
@@ -900,7 +963,7 @@ void MV_DXF_Reader::addMText(const DxfMTextRecord &data)
         const auto m = indentRe.match(rawLines.at(i));
         if (m.hasMatch()) {
             indent[i] = m.captured(1).toDouble();
-            qDebug() << "Line" << i << "Pi value:" << indent[i];
+            qCDebug(dxfLog) << "Line" << i << "Pi value:" << indent[i];
         }
     }
     const QFontMetricsF metrics(f.font);
@@ -910,7 +973,7 @@ void MV_DXF_Reader::addMText(const DxfMTextRecord &data)
     for (const QString &l : cleanLines)
         W = std::max(W, metrics.horizontalAdvance(l) * f.scale);
     const double H = cleanLines.size() * advance;
-    qDebug() << "Computed text dimensions - Width:" << W << "Height:" << H;
+    qCDebug(dxfLog) << "Computed text dimensions - Width:" << W << "Height:" << H;
 
     const int ap = data.attachmentPoint;
     double x0 = data.insertionPoint.x();
@@ -924,12 +987,25 @@ void MV_DXF_Reader::addMText(const DxfMTextRecord &data)
     else if (ap >= 7 && ap <= 9)
         y0 += H;
 
+    // The text is counted against the budget as it grows, so that one too large
+    // stops as soon as it is.
+    const bool counted = !m_currentBlock->isDefinition;
+    if (counted && overBudget())
+        return;
     QPainterPath glyphs;
     for (int i = 0; i < cleanLines.size(); ++i) {
         QPainterPath line;
         line.addText(QPointF(0, 0), f.font, cleanLines.at(i));
         const QPointF at(x0 + indent.value(i), y0 + i * advance);
-        glyphs.addPath(QTransform(f.scale, 0, 0, f.scale, at.x(), at.y()).map(line));
+        QPainterPath placed = QTransform(f.scale, 0, 0, f.scale, at.x(), at.y()).map(line);
+        if (glyphs.isEmpty() && !placed.isEmpty())
+            glyphs.swap(placed); // the same elements as appending it to the empty path
+        else
+            glyphs.addPath(placed);
+        if (counted && m_pointsUsed + glyphs.elementCount() > pointBudget) {
+            spendPoints(glyphs.elementCount(), QStringLiteral("the drawing's model space"));
+            return;
+        }
     }
     if (glyphs.isEmpty())
         return;

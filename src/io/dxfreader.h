@@ -87,6 +87,9 @@ public:
     // Points one import may make at most (path elements, counted before they are
     // made where block references multiply them); a drawing beyond it is refused.
     static constexpr qint64 pointBudget = 20000000;
+    // What each path that a block reference copies counts besides its own points:
+    // every copy becomes an object of its own, of about 3 KB.
+    static constexpr qint64 pointsPerCopiedPath = 128;
     bool overBudget() const { return !m_budgetError.isEmpty(); }
     QString budgetError() const { return m_budgetError; }
 
@@ -103,7 +106,8 @@ private:
     static double gridCopies(const DxfInsertRecord &insert);
     void closeSolidStrip();
     void addPolylineCommon(const DxfPolylineRecord &data);
-    void insertBlock(const DxfBlock *block, const QTransform &transform, int depth);
+    void insertBlock(const DxfBlock *block, const QTransform &transform, int depth, QList<QPainterPath> &into);
+    void expandPendingInserts();
     bool chainMatches(const QPointF &a, const QPointF &b) const;
     void closeChainIfDone();
     void flattenChain();
@@ -114,6 +118,15 @@ private:
     // INSERTs met inside a definition, expanded when the definition is inserted
     QMap<QString, QList<DxfInsertRecord>> m_nestedInserts;
     QStringList m_insertChain; // the blocks being expanded, outermost first
+    // Model-space references, counted against the budget as they come and
+    // expanded only once the whole drawing is known to stay within it: the block
+    // they go to, and how many of its paths came before them.
+    struct PendingInsert {
+        DxfBlock *target;
+        int position;
+        DxfInsertRecord insert;
+    };
+    QVector<PendingInsert> m_pendingInserts;
     // Points made so far for the drawing, and why it was refused once it became too large.
     qint64 m_pointsUsed = 0;
     QString m_budgetError;

@@ -21,8 +21,7 @@ void DXFReaderThread::run()
     QList<MV_GroupItem *> groups;
     QList<MV_PlotObject *> objects;
     for (const DxfImportResult::Block &block : result.blocks) {
-        MV_GroupItem *group = createGroupFromPaths(block.paths, block.name, QTransform());
-        group->setPlotMode(2);
+        MV_GroupItem *group = createImportedGroup(block.paths, block.name);
         groups.append(group);
         objects.append(group);
     }

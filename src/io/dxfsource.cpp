@@ -122,7 +122,7 @@ public:
     {
         const QByteArray bytes = QByteArray::fromStdString(s);
         QString text;
-        QTextCodec *utf8 = QTextCodec::codecForName("UTF-8");
+        static QTextCodec *const utf8 = QTextCodec::codecForName("UTF-8");
         QTextCodec::ConverterState state;
         text = utf8->toUnicode(bytes.constData(), bytes.size(), &state);
         if ((state.invalidChars > 0 || state.remainingChars > 0) && !utf8Only) {

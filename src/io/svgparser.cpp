@@ -124,9 +124,8 @@ std::optional<QPainterPath> readShape(QXmlStreamReader &reader, QStringView name
         qCDebug(svgLog) << (inGroup ? "GroupPath" : "Path");
         if (!a.hasAttribute(QLatin1String("d")))
             return std::nullopt;
-        return parseSvgPathData(a.value(QLatin1String("d")).toString());
-    }
-    if (name == QLatin1String("line")) {
+        path = parseSvgPathData(a.value(QLatin1String("d")));
+    } else if (name == QLatin1String("line")) {
         qCDebug(svgLog) << "line";
         path.moveTo(numberAttribute(a, QLatin1String("x1")), numberAttribute(a, QLatin1String("y1")));
         path.lineTo(numberAttribute(a, QLatin1String("x2")), numberAttribute(a, QLatin1String("y2")));

@@ -1,11 +1,13 @@
 #include "io/svgpathdata.h"
 
 #include <QTransform>
+#include <QVarLengthArray>
 #include <QtMath>
 
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -98,23 +100,36 @@ QPointF reflect(const QPointF &point, const QPointF &about)
     return 2.0 * about - point;
 }
 
-// Path data is split before every command letter; a leading part without a
-// letter is ignored, other letters stay with the command before them.
-QList<QStringView> commandParts(const QString &d)
+// The numbers of one command; most commands hold a few.
+using Numbers = QVarLengthArray<double, 32>;
+
+template <typename List>
+void appendNumbers(QStringView text, List &numbers)
 {
-    QList<QStringView> parts;
-    int start = -1;
-    for (int i = 0; i < d.size(); ++i) {
-        if (!isCommandLetter(d.at(i)))
-            continue;
-        if (start >= 0)
-            parts << QStringView(d).mid(start, i - start);
-        start = i;
-    }
-    if (start >= 0)
-        parts << QStringView(d).mid(start);
-    return parts;
+    scanNumbers(text, [&](int start, int length) {
+        numbers.append(matchedNumber(text.mid(start, length)));
+        return start + length;
+    });
 }
+
+template <typename List>
+void appendArcNumbers(QStringView text, List &numbers)
+{
+    scanNumbers(text, [&](int start, int length) {
+        const QStringView token = text.mid(start, length);
+        const int slot = int(numbers.size() % 7);
+        // A flag is a single 0 or 1; the digits right after it belong to the next number.
+        if ((slot == 3 || slot == 4) && (token[0] == QLatin1Char('0') || token[0] == QLatin1Char('1'))
+            && (length == 1 || isDigit(token[1]))) {
+            numbers.append(token[0] == QLatin1Char('1') ? 1.0 : 0.0);
+            return start + 1;
+        }
+        numbers.append(matchedNumber(token));
+        return start + length;
+    });
+}
+
+void addArcs(const double *numbers, int count, QPainterPath &path, bool absolute);
 
 } // namespace
 
@@ -133,43 +148,37 @@ double svgToDouble(const QString &text)
 QList<double> svgNumbers(QStringView text)
 {
     QList<double> numbers;
-    scanNumbers(text, [&](int start, int length) {
-        numbers << matchedNumber(text.mid(start, length));
-        return start + length;
-    });
+    appendNumbers(text, numbers);
     return numbers;
 }
 
 QList<double> svgArcNumbers(QStringView text)
 {
     QList<double> numbers;
-    scanNumbers(text, [&](int start, int length) {
-        const QStringView token = text.mid(start, length);
-        const int slot = numbers.size() % 7;
-        // A flag is a single 0 or 1; the digits right after it belong to the next number.
-        if ((slot == 3 || slot == 4) && (token[0] == QLatin1Char('0') || token[0] == QLatin1Char('1'))
-            && (length == 1 || isDigit(token[1]))) {
-            numbers << (token[0] == QLatin1Char('1') ? 1.0 : 0.0);
-            return start + 1;
-        }
-        numbers << matchedNumber(token);
-        return start + length;
-    });
+    appendArcNumbers(text, numbers);
     return numbers;
 }
 
 void addSvgArcs(const QList<double> &numbers, QPainterPath &path, bool absolute)
 {
-    for (int i = 0; i + 7 <= numbers.size(); i += 7) {
+    const std::vector<double> copy(numbers.begin(), numbers.end());
+    addArcs(copy.data(), int(copy.size()), path, absolute);
+}
+
+namespace {
+
+void addArcs(const double *numbers, int count, QPainterPath &path, bool absolute)
+{
+    for (int i = 0; i + 7 <= count; i += 7) {
         const QPointF start = path.currentPosition();
         const double x0 = start.x(), y0 = start.y();
-        double rx = std::fabs(numbers.at(i));
-        double ry = std::fabs(numbers.at(i + 1));
-        const double phi = numbers.at(i + 2);
+        double rx = std::fabs(numbers[i]);
+        double ry = std::fabs(numbers[i + 1]);
+        const double phi = numbers[i + 2];
         // A flag is 0 or not 0, whatever number stands for it.
-        const int largeArc = numbers.at(i + 3) != 0.0 ? 1 : 0;
-        const int sweep = numbers.at(i + 4) != 0.0 ? 1 : 0;
-        double x = numbers.at(i + 5), y = numbers.at(i + 6);
+        const int largeArc = numbers[i + 3] != 0.0 ? 1 : 0;
+        const int sweep = numbers[i + 4] != 0.0 ? 1 : 0;
+        double x = numbers[i + 5], y = numbers[i + 6];
         if (!absolute) {
             x += x0;
             y += y0;
@@ -243,7 +252,14 @@ void addSvgArcs(const QList<double> &numbers, QPainterPath &path, bool absolute)
     }
 }
 
+} // namespace
+
 QPainterPath parseSvgPathData(const QString &d)
+{
+    return parseSvgPathData(QStringView(d));
+}
+
+QPainterPath parseSvgPathData(QStringView d)
 {
     QPainterPath path;
     // The second control point of a C, c, S or s segment and the control point of a
@@ -263,7 +279,10 @@ QPainterPath parseSvgPathData(const QString &d)
     Control lastCubicControl;
     Control lastQuadControl;
 
-    for (const QStringView part : commandParts(d)) {
+    Numbers n;
+    // Path data is split before every command letter; a leading part without a
+    // letter is ignored, other letters stay with the command before them.
+    auto apply = [&](QStringView part) {
         const QChar command = part.at(0);
         const QStringView rest = part.mid(1);
         const char upper = char(command.toUpper().unicode());
@@ -273,14 +292,16 @@ QPainterPath parseSvgPathData(const QString &d)
             lastQuadControl.reset();
         if (upper == 'Z') {
             path.closeSubpath();
-            continue;
+            return;
         }
+        n.clear();
         if (upper == 'A') {
-            addSvgArcs(svgArcNumbers(rest), path, command == QLatin1Char('A'));
-            continue;
+            appendArcNumbers(rest, n);
+            addArcs(n.constData(), n.size(), path, command == QLatin1Char('A'));
+            return;
         }
 
-        const QList<double> n = svgNumbers(rest);
+        appendNumbers(rest, n);
         const bool relative = command.isLower();
         auto point = [&](int index, const QPointF &origin) {
             const QPointF p(n.at(index), n.at(index + 1));
@@ -349,6 +370,16 @@ QPainterPath parseSvgPathData(const QString &d)
         default:
             break;
         }
+    };
+    int start = -1;
+    for (int i = 0; i < d.size(); ++i) {
+        if (!isCommandLetter(d.at(i)))
+            continue;
+        if (start >= 0)
+            apply(d.mid(start, i - start));
+        start = i;
     }
+    if (start >= 0)
+        apply(d.mid(start));
     return path;
 }

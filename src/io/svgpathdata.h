@@ -15,6 +15,7 @@ QList<double> svgArcNumbers(QStringView text);
 
 // The whole path of a d attribute; unusable data gives fewer segments.
 QPainterPath parseSvgPathData(const QString &d);
+QPainterPath parseSvgPathData(QStringView d);
 
 // Appends one elliptical arc per complete group of seven numbers
 // (rx, ry, x-axis rotation, large-arc flag, sweep flag, x, y).

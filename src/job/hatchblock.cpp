@@ -1,6 +1,7 @@
 #include "job/hatchblock.h"
 
 #include "job/machinestream.h"
+#include "job/streamtext.h"
 
 #include <QAtomicInt>
 #include <QDebug>
@@ -13,7 +14,7 @@ namespace job {
 namespace {
 
 QMutex segmentsMutex;
-QList<QLineF> displayedSegments;
+HatchSegments displayedSegments;
 // Only the first rows ever written show their pair text in the log.
 QAtomicInt loggedRows;
 constexpr int LoggedPairTextRows = 10;
@@ -21,40 +22,44 @@ constexpr int LoggedPairTextRows = 10;
 } // namespace
 
 QStringList hatchRowStrings(const HatchRows &rows, const QRectF &rect, bool endToEnd, uint speed,
-                            bool bottomUp, QList<double> &progressMarks, QList<QLineF> &segments)
+                            bool bottomUp, QList<double> &progressMarks, HatchSegments &segments)
 {
     QStringList out;
+    out.reserve(2 * rows.size());
+    stream::Latin1Text pairs;
+    stream::Latin1Text header;
     const int count = rows.size();
     for (int k = 0; k < count; ++k) {
-        const QList<QPointF> &row = rows.at(bottomUp ? count - 1 - k : k);
+        const HatchRow &row = rows.at(bottomUp ? count - 1 - k : k);
         if (row.isEmpty())
             continue;
-        QString pairs;
-        pairs.reserve(16 * (row.size() / 2));
-        for (int i = 0; i < row.size() - 1; i += 2) {
-            pairs += stream::zeroPadded8x3(row.at(i).x());
-            pairs += stream::zeroPadded8x3(row.at(i + 1).x());
+        pairs.clear();
+        for (int i = 0; i + 1 < row.size(); i += 2) {
+            stream::appendZeroPadded8x3(pairs, row.at(i).x());
+            stream::appendZeroPadded8x3(pairs, row.at(i + 1).x());
             segments.append(QLineF(row.at(i), row.at(i + 1)));
         }
         const double rowY = row.first().y() - rect.y();
         progressMarks.append(rowY);
-        const QString header = endToEnd
-            ? stream::rowHeader(stream::fixed4(rowY), stream::fixed4(0.0),
-                                stream::fixed4(rect.width()), speed, pairs.size())
-            : stream::rowHeader(stream::fixed4(rowY), stream::fixed4(row.first().x() - rect.x()),
-                                stream::fixed4(row.last().x() - rect.x()), speed, pairs.size());
-        qCDebug(jobLog).noquote() << "Performer::getVectorInfillStringList:: rowValues: \n" << header;
+        header.clear();
+        if (endToEnd)
+            stream::appendRowHeader(header, rowY, 0.0, rect.width(), speed, int(pairs.size()));
+        else
+            stream::appendRowHeader(header, rowY, row.first().x() - rect.x(),
+                                    row.last().x() - rect.x(), speed, int(pairs.size()));
+        out.append(stream::toQString(header));
+        out.append(stream::toQString(pairs));
+        qCDebug(jobLog).noquote() << "Performer::getVectorInfillStringList:: rowValues: \n"
+                                  << out.at(out.size() - 2);
         if (loggedRows.fetchAndAddRelaxed(1) < LoggedPairTextRows)
             qCDebug(jobLog).noquote()
-                << "Performer::getVectorInfillStringList:: stateChangeXPoints: \n" << pairs;
-        out.append(header);
-        out.append(pairs);
+                << "Performer::getVectorInfillStringList:: stateChangeXPoints: \n" << out.last();
     }
     return out;
 }
 
 FillBlock buildHatchBlock(const HatchRows &rows, const QRectF &sceneRect,
-                          const InfillProperties &s, QList<QLineF> &segments)
+                          const InfillProperties &s, HatchSegments &segments)
 {
     FillBlock block;
     const QStringList rowStrings =
@@ -75,16 +80,16 @@ void clearDisplayedHatchSegments()
     displayedSegments.clear();
 }
 
-void appendDisplayedHatchSegments(const QList<QLineF> &segments)
+void appendDisplayedHatchSegments(const HatchSegments &segments)
 {
     QMutexLocker lock(&segmentsMutex);
     displayedSegments.append(segments);
 }
 
-QList<QLineF> takeDisplayedHatchSegments()
+HatchSegments takeDisplayedHatchSegments()
 {
     QMutexLocker lock(&segmentsMutex);
-    QList<QLineF> taken;
+    HatchSegments taken;
     taken.swap(displayedSegments);
     return taken;
 }

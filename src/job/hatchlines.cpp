@@ -47,8 +47,11 @@ void crossEdge(QLineF &edge, const QLineF &scan, double y, std::vector<QPointF> 
     if (edge.y2() == y)
         edge.setP2(QPointF(edge.x2(), edge.y2() + VertexShift));
     QPointF crossing;
-    if (edge.intersects(scan, &crossing) == QLineF::BoundedIntersection)
+    if (edge.intersects(scan, &crossing) == QLineF::BoundedIntersection) {
+        if (row.capacity() == 0)
+            row.reserve(4);  // a row crossed at all is crossed at least twice
         row.push_back(crossing);
+    }
 }
 
 // Adds the crossings of one polygon to the rows its bounding rectangle holds. Each row
@@ -113,15 +116,45 @@ void addPolygonCrossings(const QPolygonF &polygon, const std::vector<double> &ro
     }
 }
 
-QList<QPointF> finishRow(int index, std::vector<QPointF> &row)
+bool byX(const QPointF &a, const QPointF &b)
 {
-    std::stable_sort(row.begin(), row.end(),
-                     [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); });
+    return a.x() < b.x();
+}
+
+// Stable sort by x. The crossings of a row often arrive nearly in order (shapes listed from
+// left to right, each giving its entry and exit), where insertion takes linear time without
+// a temporary buffer; once it has moved points more than a few times per point it leaves the
+// rest to std::stable_sort. Both keep points of equal x in the order they arrived, so the
+// result is the same either way.
+void sortByX(std::vector<QPointF> &row)
+{
+    const size_t n = row.size();
+    const size_t budget = 4 * n + 32;
+    size_t moves = 0;
+    for (size_t i = 1; i < n; ++i) {
+        const QPointF p = row[i];
+        size_t j = i;
+        while (j > 0 && byX(p, row[j - 1])) {
+            row[j] = row[j - 1];
+            --j;
+        }
+        row[j] = p;
+        moves += i - j;
+        if (moves > budget) {
+            std::stable_sort(row.begin(), row.end(), byX);
+            return;
+        }
+    }
+}
+
+HatchRow finishRow(int index, std::vector<QPointF> &row)
+{
+    sortByX(row);
     if (row.size() % 2 != 0)
         qDebug() << "TODO:: getInfillLines:: " << index << row.front().y();
     // Drops each pair of neighbours closer than the close-pair width; the scan then goes on
     // with the point after the pair.
-    QList<QPointF> kept;
+    HatchRow kept;
     kept.reserve(int(row.size()));
     size_t j = 0;
     while (j < row.size()) {
@@ -137,10 +170,9 @@ QList<QPointF> finishRow(int index, std::vector<QPointF> &row)
 
 } // namespace
 
-QList<QList<QPointF>> getInfillLines(const QList<QPolygonF> &polygons, double pitch,
-                                     const QRectF &rect)
+HatchRows getInfillLines(const QList<QPolygonF> &polygons, double pitch, const QRectF &rect)
 {
-    QList<QList<QPointF>> rows;
+    HatchRows rows;
     if (!(pitch > 0.0) || !std::isfinite(pitch) || !isFiniteRect(rect))
         return rows;
     const double count = rect.height() / pitch;

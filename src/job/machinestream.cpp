@@ -1,8 +1,11 @@
 #include "job/machinestream.h"
 
+#include "job/streamtext.h"
+
 #include <QLatin1Char>
 #include <QLatin1String>
 #include <cmath>
+#include <limits>
 
 namespace job {
 
@@ -13,10 +16,13 @@ const QLoggingCategory &jobLog()
 
 namespace stream {
 
-// QString::arg with a plain %1 placeholder always formats in the C locale.
+// QString::arg with a plain %1 placeholder always formats in the C locale, and so does the
+// Latin-1 writer.
 QString fixed4(double value)
 {
-    return QStringLiteral("%1").arg(value, 0, 'f', 4);
+    Latin1Text text;
+    appendFixed(text, value, 4);
+    return toQString(text);
 }
 
 QString fixed3(double value)
@@ -31,7 +37,9 @@ QString general(double value)
 
 QString zeroPadded8x3(double value)
 {
-    return QStringLiteral("%1").arg(value, 8, 'f', 3, QLatin1Char('0'));
+    Latin1Text text;
+    appendZeroPadded8x3(text, value);
+    return toQString(text);
 }
 
 void appendPackedNumber(QString &out, quint32 value)
@@ -125,9 +133,9 @@ QString terminator()
     return QStringLiteral("x0y0s%3e").arg(20);
 }
 
-static int entriesLength(const QStringList &entries)
+static qint64 entriesLength(const QStringList &entries)
 {
-    int n = 0;
+    qint64 n = 0;
     for (const QString &e : entries)
         n += e.size();
     return n;
@@ -136,23 +144,25 @@ static int entriesLength(const QStringList &entries)
 QString assembleRunData(const QList<RunEntry> &entries)
 {
     const QString end = terminator();
-    int total = 1 + end.size();
+    qint64 total = 1 + end.size();
     for (const RunEntry &e : entries) {
         if (e.plotMode & FillBit)
             total += entriesLength(e.lists->infillCommands);
         if (e.plotMode & OutlineBit)
-            total += entriesLength(e.lists->outlineCommands);
+            total += qMax(1, e.outlinePasses) * entriesLength(e.lists->outlineCommands);
     }
     QString data;
-    data.reserve(total);
+    if (total < std::numeric_limits<int>::max() / 2)
+        data.reserve(int(total));
     data += QLatin1Char('H');
     for (const RunEntry &e : entries) {
         if (e.plotMode & FillBit)
             for (const QString &s : e.lists->infillCommands)
                 data += s;
         if (e.plotMode & OutlineBit)
-            for (const QString &s : e.lists->outlineCommands)
-                data += s;
+            for (int pass = 0; pass < qMax(1, e.outlinePasses); ++pass)
+                for (const QString &s : e.lists->outlineCommands)
+                    data += s;
     }
     data += end;
     return data;

@@ -49,9 +49,11 @@ QString terminator();  // "x0y0s20e"
 struct RunEntry {
     int plotMode = 0;
     const RunCommandLists *lists = nullptr;
+    // The outline block goes out this many times in a row.
+    int outlinePasses = 1;
 };
-// "H", then per object its fill entries (plot mode bit 0) and outline entries (bit 1), then
-// the terminator.
+// "H", then per object its fill entries (plot mode bit 0) and its outline entries (bit 1, once
+// per pass), then the terminator.
 QString assembleRunData(const QList<RunEntry> &entries);
 
 } // namespace stream

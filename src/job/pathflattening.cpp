@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -23,10 +24,18 @@ bool isFinitePoint(const QPointF &p)
     return std::isfinite(p.x()) && std::isfinite(p.y());
 }
 
-void appendFinite(QPolygonF &polygon, const QPointF &p)
+void appendFinite(std::vector<QPointF> &points, const QPointF &p)
 {
     if (isFinitePoint(p))
-        polygon << p;
+        points.push_back(p);
+}
+
+// Distance of p to the line through a and b, whose distance apart is length.
+double distanceToLine(const QPointF &p, const QPointF &a, const QPointF &b, double length)
+{
+    if (length == 0.0)
+        return pointDistance(a, p);
+    return std::abs((p.x() - a.x()) * (b.y() - a.y()) - (p.y() - a.y()) * (b.x() - a.x())) / length;
 }
 
 QPointF lerp(const QPointF &a, const QPointF &b, double t)
@@ -34,18 +43,27 @@ QPointF lerp(const QPointF &a, const QPointF &b, double t)
     return QPointF((1.0 - t) * a.x() + t * b.x(), (1.0 - t) * a.y() + t * b.y());
 }
 
-void appendCubic(QPolygonF &polygon, const QPointF &p0, const QPointF &p1, const QPointF &p2,
-                 const QPointF &p3)
+void appendCubic(std::vector<QPointF> &points, const QPointF &p0, const QPointF &p1,
+                 const QPointF &p2, const QPointF &p3)
 {
     for (int i = 1; i <= PointsPerCubic; ++i) {
         const double t = double(i) / PointsPerCubic;
         const QPointF a = lerp(p0, p1, t);
         const QPointF b = lerp(p1, p2, t);
         const QPointF c = lerp(p2, p3, t);
-        appendFinite(polygon, lerp(lerp(a, b, t), lerp(b, c, t), t));
+        appendFinite(points, lerp(lerp(a, b, t), lerp(b, c, t), t));
     }
 }
 
+QPolygonF toPolygon(const std::vector<QPointF> &points)
+{
+    QPolygonF polygon(int(points.size()));
+    std::copy(points.begin(), points.end(), polygon.begin());
+    return polygon;
+}
+
+// One polygon per subpath. The points of a subpath are gathered in one buffer, reused from
+// subpath to subpath, and each polygon is made from it at its final size.
 QList<QPolygonF> flattenPath(const QPainterPath &path)
 {
     QList<QPolygonF> result;
@@ -53,21 +71,21 @@ QList<QPolygonF> flattenPath(const QPainterPath &path)
     if (count == 0)
         return result;
 
-    QPolygonF current;
+    std::vector<QPointF> current;
     int i = 0;
     if (path.elementAt(0).isMoveTo()) {
         appendFinite(current, path.elementAt(0));
         i = 1;
     } else {
-        current << QPointF(0.0, 0.0);
+        current.push_back(QPointF(0.0, 0.0));
     }
 
     while (i < count) {
         const QPainterPath::Element &e = path.elementAt(i);
         switch (e.type) {
         case QPainterPath::MoveToElement:
-            result << current;
-            current = QPolygonF();
+            result << toPolygon(current);
+            current.clear();
             appendFinite(current, e);
             ++i;
             break;
@@ -91,7 +109,7 @@ QList<QPolygonF> flattenPath(const QPainterPath &path)
             break;
         }
     }
-    result << current;
+    result << toPolygon(current);
     return result;
 }
 
@@ -305,8 +323,10 @@ QPolygonF withoutNonFinitePoints(const QPolygonF &polygon)
         if (!isFinitePoint(polygon.at(i))) {
             QPolygonF clean;
             clean.reserve(polygon.size() - 1);
-            for (const QPointF &p : polygon)
-                appendFinite(clean, p);
+            for (const QPointF &p : polygon) {
+                if (isFinitePoint(p))
+                    clean << p;
+            }
             return clean;
         }
     }
@@ -376,21 +396,28 @@ void simplifyPolygon(QPolygonF &polygon, double tolerance)
     if (n < 3)
         return;
     const bool closed = polygon.first() == polygon.last();
+    const QPointF *points = polygon.constData();
 
-    std::vector<char> keep(size_t(n), 0);
-    keep.front() = keep.back() = 1;
+    QVarLengthArray<char, 256> keep(n);
+    std::fill(keep.begin(), keep.end(), char(0));
+    keep[0] = keep[n - 1] = 1;
+    int kept = 2;
     // Spans still to split; the span before a split point is taken before the one after
     // it, as a recursive walk would, without using the call stack.
-    std::vector<std::pair<int, int>> spans{{0, n - 1}};
-    while (!spans.empty()) {
-        const auto [start, end] = spans.back();
-        spans.pop_back();
+    QVarLengthArray<std::pair<int, int>, 64> spans;
+    spans.append({0, n - 1});
+    while (!spans.isEmpty()) {
+        const auto [start, end] = spans.last();
+        spans.removeLast();
         if (end - start < 2)
             continue;
+        const QPointF &a = points[start];
+        const QPointF &b = points[end];
+        const double length = pointDistance(a, b);
         double greatest = -1.0;
         int index = -1;
         for (int i = start + 1; i < end; ++i) {
-            const double d = pointToLineDistance(polygon.at(i), polygon.at(start), polygon.at(end));
+            const double d = distanceToLine(points[i], a, b, length);
             if (d > greatest) {
                 greatest = d;
                 index = i;
@@ -398,15 +425,19 @@ void simplifyPolygon(QPolygonF &polygon, double tolerance)
         }
         if (!(greatest > tolerance))
             continue;
-        keep[size_t(index)] = 1;
-        spans.push_back({index, end});
-        spans.push_back({start, index});
+        keep[index] = 1;
+        ++kept;
+        spans.append({index, end});
+        spans.append({start, index});
     }
+    if (kept == n)
+        return;  // every point stays, and a closed polygon stays closed
 
     QPolygonF thinned;
+    thinned.reserve(kept + 1);
     for (int i = 0; i < n; ++i) {
-        if (keep[size_t(i)])
-            thinned << polygon.at(i);
+        if (keep[i])
+            thinned << points[i];
     }
     if (closed && !thinned.isEmpty() && !(thinned.first() == thinned.last()))
         thinned << thinned.first();
@@ -415,8 +446,5 @@ void simplifyPolygon(QPolygonF &polygon, double tolerance)
 
 double pointToLineDistance(const QPointF &p, const QPointF &a, const QPointF &b)
 {
-    const double length = pointDistance(a, b);
-    if (length == 0.0)
-        return pointDistance(a, p);
-    return std::abs((p.x() - a.x()) * (b.y() - a.y()) - (p.y() - a.y()) * (b.x() - a.x())) / length;
+    return distanceToLine(p, a, b, pointDistance(a, b));
 }

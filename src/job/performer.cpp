@@ -2,6 +2,7 @@
 
 #include "job/hatchblock.h"
 #include "job/hatchlines.h"
+#include "job/jobcontents.h"
 #include "job/machinestream.h"
 #include "job/outlineblock.h"
 #include "job/pathflattening.h"
@@ -40,6 +41,11 @@ void Performer::setRunSnapshots(const QList<RunObjectSnapshot> &snapshots)
     runObjects.clear();
 }
 
+QRectF Performer::jobRect() const
+{
+    return job::jobRect(runList);
+}
+
 void Performer::clearRunData()
 {
     fullRunData.clear();
@@ -55,6 +61,8 @@ void Performer::run()
     fullRunData.clear();
     buildRunData();
     emit runListsBuilt();
+    if (!holdsWork(runList, objectResults))
+        emit jobHoldsNothing();
     emit runProcessPrepared(fullRunData);
     emit requestCloseLoadingMessage();
 }
@@ -74,7 +82,8 @@ void Performer::buildRunData()
     QList<stream::RunEntry> entries;
     entries.reserve(runList.size());
     for (int i = 0; i < runList.size(); ++i)
-        entries.append({runList.at(i).plotMode, &objectResults.at(i).lists});
+        entries.append({runList.at(i).plotMode, &objectResults.at(i).lists,
+                        outlinePasses(runList.at(i).outline.NoOfPass)});
     fullRunData = stream::assembleRunData(entries);
 }
 
@@ -113,7 +122,7 @@ void Performer::buildHatchBlock(const RunObjectSnapshot &object, RunObjectResult
         const QList<QPolygonF> polygons = getPolygonsFromPath(object.scenePath);
         rows = getInfillLines(polygons, 25.4 / object.infill.DPI, object.scenePath.boundingRect());
     }
-    QList<QLineF> segments;
+    HatchSegments segments;
     const FillBlock block = job::buildHatchBlock(rows, object.sceneRect, object.infill, segments);
     qCDebug(jobLog) << "Performer::getVectorInfillStringList::::: " << segments.size();
     appendDisplayedHatchSegments(segments);

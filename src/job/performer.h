@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPolygonF>
+#include <QRectF>
 #include <QString>
 #include <QThread>
 
@@ -37,6 +38,8 @@ public:
 
     // The lists built for each object of the run list, valid once runProcessPrepared is out.
     QList<job::RunObjectResult> results() const { return objectResults; }
+    // The rectangle of what the job holds (see job::jobRect); valid once the run list is set.
+    QRectF jobRect() const;
 
 signals:
     void runProcessPrepared(QString fullRunData);
@@ -44,6 +47,8 @@ signals:
     void changeRunMode(bool);
     void requestShowLoadingMessage();
     void requestCloseLoadingMessage();
+    // The job holds no row to engrave and no outline to cut; emitted before runProcessPrepared.
+    void jobHoldsNothing();
     // Internal: the lists are ready to be stored into the objects (reaches the GUI thread first).
     void runListsBuilt();
 

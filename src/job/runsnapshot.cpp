@@ -26,7 +26,7 @@ bool hidesVectorParts(const MV_GroupItem *group)
 QPainterPath visiblePath(const MV_GroupItem *group)
 {
     if (!hidesVectorParts(group))
-        return group->unitedPath;
+        return group->unitedPath();
     QPainterPath path;
     for (const MV_PlotObject *child : group->allChildren) {
         if (!child->isVisibleTo(group))

@@ -45,16 +45,16 @@ QPainterPath partialPreviewPath(const QPainterPath &path, int percent)
     return partial;
 }
 
-QPainterPath fillPreviewPath(const QList<QList<QPointF>> &rows)
+QPainterPath fillPreviewPath(const HatchRows &rows)
 {
     int points = 0;
-    for (const QList<QPointF> &row : rows)
+    for (const HatchRow &row : rows)
         points += row.size() & ~1;
     QPainterPath path;
     path.reserve(points);
     // Appending whole polygons skips the per-element checks of moveTo and lineTo.
     QPolygonF segment(2);
-    for (const QList<QPointF> &row : rows) {
+    for (const HatchRow &row : rows) {
         for (int i = 0; i + 1 < row.size(); i += 2) {
             segment[0] = row.at(i);
             segment[1] = row.at(i + 1);
@@ -104,7 +104,7 @@ ObjectPreview buildObjectPreview(const QList<QPolygonF> &polygons, const QList<Q
         current = orderedPolygons;
     preview.noPolygons = current.isEmpty();
     if (settings.plotMode & 1) {
-        QList<QList<QPointF>> rows;
+        HatchRows rows;
         // A fill without a row density has no rows.
         if (settings.dpi > 0)
             rows = getInfillLines(current, 25.4 / settings.dpi, itemRect);

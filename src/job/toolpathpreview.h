@@ -2,6 +2,8 @@
 // The tool-path preview of one object, without widgets: the hatch segments of its fill row by
 // row, the contours of its outline in cutting order, the time each takes and the share of the
 // whole preview that the player reveals. Free functions without state: callable from any thread.
+#include "job/hatchlines.h"
+
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
@@ -40,7 +42,7 @@ double blockMinutes(const QPainterPath &path, double speed);
 QPainterPath partialPreviewPath(const QPainterPath &path, int percent);
 // A move and a line for each pair of crossings of each row (0-1, 2-3, ...; a last odd point is
 // left out), rows from first to last.
-QPainterPath fillPreviewPath(const QList<QList<QPointF>> &rows);
+QPainterPath fillPreviewPath(const HatchRows &rows);
 // A move to the first point of each polygon and lines to its other points.
 QPainterPath outlinePreviewPath(const QList<QPolygonF> &polygons);
 // The preview of one object from its polygons (fill) and its ordered polygons (outline):

@@ -22,7 +22,9 @@ constexpr int MaxSide = 2048;
 
 void paintWithChildren(QGraphicsItem *item, QPainter *painter, const QStyleOptionGraphicsItem *option)
 {
-    item->paint(painter, option, nullptr);
+    // A group that draws its drawings leaves them without contents of their own.
+    if (!(item->flags() & QGraphicsItem::ItemHasNoContents))
+        item->paint(painter, option, nullptr);
     for (QGraphicsItem *child : item->childItems()) {
         painter->save();
         painter->setTransform(child->itemTransform(item), true);

@@ -5,10 +5,13 @@
 #include "app/mainwindowcontroller.h"
 #include "leftpanel/leftpanel.h"
 #include "leftpanel/librarypanelcontroller.h"
+#include "leftpanel/utilitiesheaderwidget.h"
 #include "leftpanel/utilitiespanelcontroller.h"
 #include "widgets/mv_qpushbutton.h"
 
 #include <QButtonGroup>
+#include <QDebug>
+#include <QLineEdit>
 
 LeftPanelController::LeftPanelController(MainWindowController *parent)
     : QObject(parent)
@@ -35,4 +38,16 @@ void LeftPanelController::updateLeftPanelWidget(QAbstractButton *button)
         utilitiesPanelController->discardLinearPatterns();
         utilitiesPanelController->discardCircularPatterns();
     }
+}
+
+void LeftPanelController::onXYPosReceived(QString x, QString y)
+{
+    qDebug() << "LeftPanelController::onXYPosReceived" << x << y;
+    leftPanel->stackedWidget->utilitiesPage->currentPositionEdit->setText("x :" + x + "    , y :" + y);
+}
+
+void LeftPanelController::lastRunPosition(QString x, QString y)
+{
+    qDebug() << "LeftPanelController::onXYPosReceived" << x << y;
+    leftPanel->stackedWidget->utilitiesPage->lastRunPositionEdit->setText("X :" + x + "    , Y : " + y);
 }

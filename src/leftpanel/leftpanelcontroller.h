@@ -22,6 +22,11 @@ public:
     UtilitiesPanelController *utilitiesPanelController = nullptr;
     LibraryPanelController *libraryPanelController = nullptr;
 
+public slots:
+    // The machine's position reports, written into the utilities page's two read-outs.
+    void onXYPosReceived(QString x, QString y);
+    void lastRunPosition(QString x, QString y);
+
 private slots:
     void updateLeftPanelWidget(QAbstractButton *button);
 };

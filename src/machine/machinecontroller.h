@@ -37,6 +37,8 @@ public:
 
     // How long a report without its end waits for the rest, in milliseconds.
     static constexpr int unfinishedReplyWaitMs = 50;
+    // A report without its end is waiting for the rest.
+    bool awaitingReplyEnd() const { return unfinishedReplyTimer.isActive(); }
 
 signals:
     void machineConnectedSignal(MachineModel machineModel);

@@ -91,8 +91,13 @@ void MachinePanelController::onMachineConnected(MachineModel)
 {
     machineConnectGroupBox->hide();
     machineControlGroupBox->show();
+    // The run times belong to the connected page from the start: a run that begins must not
+    // push the controls above them away from under the pointer.
+    machineDisplayGroupBox->show();
     centralWindow->machineRunWidget->machineConnected = true;
     centralWindow->machineRunWidget->show();
+    // A run cut short by an earlier disconnection is history now.
+    resetProgressOverlay();
 }
 
 void MachinePanelController::onMachineDisconnected()
@@ -101,11 +106,25 @@ void MachinePanelController::onMachineDisconnected()
     machineControlGroupBox->hide();
     centralWindow->machineRunWidget->machineConnected = false;
     centralWindow->machineRunWidget->hide();
-    // A run cut short by the disconnection leaves no progress behind.
     machineDisplayGroupBox->hide();
+    // A run cut short stays where the machine last reported it, marked as not finished; reports
+    // still on their way from the machine no longer move it.
+    if (runClock.isValid()) {
+        runClock.invalidate();
+        runCutShort = true;
+        centralWindow->progressBarWidget->progressLabel->setText(tr("Not finished"));
+        centralWindow->progressBarWidget->show();
+    } else if (!runCutShort) {
+        resetProgressOverlay();
+    }
+}
+
+void MachinePanelController::resetProgressOverlay()
+{
+    runCutShort = false;
     centralWindow->progressBarWidget->hide();
     centralWindow->progressBarWidget->progressBar->setValue(0);
-    runClock.invalidate();
+    centralWindow->progressBarWidget->progressLabel->setText(tr("Progress"));
 }
 
 void MachinePanelController::onButtonStateReceived(QString text)
@@ -157,6 +176,11 @@ void MachinePanelController::zAxisStateBtnPressed(bool checked)
 void MachinePanelController::progressDataReceived(int value)
 {
     qDebug() << "progress received";
+    // After a disconnection the panel no longer follows the machine.
+    if (!centralWindow->machineRunWidget->machineConnected) {
+        qDebug() << "progress after the disconnection ignored:" << value;
+        return;
+    }
     centralWindow->machineRunWidget->hide();
     if (value <= 100) {
         centralWindow->progressBarWidget->show();
@@ -178,10 +202,9 @@ void MachinePanelController::progressDataReceived(int value)
 void MachinePanelController::endOfRun()
 {
     // A new run may have started within the second.
-    if (runClock.isValid())
+    if (runClock.isValid() || !centralWindow->machineRunWidget->machineConnected)
         return;
-    centralWindow->progressBarWidget->hide();
-    centralWindow->progressBarWidget->progressBar->setValue(0);
+    resetProgressOverlay();
     setRunOverlayVisibleForCurrentDocument();
 }
 

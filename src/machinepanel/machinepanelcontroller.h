@@ -70,8 +70,12 @@ public slots:
 private:
     void pressStateButton(QAbstractButton *button, bool checked, int onCode);
     void endOfRun();
+    // Hides the progress overlay and returns it to its starting state.
+    void resetProgressOverlay();
     void setRunOverlayVisibleForCurrentDocument();
 
     // Time since the first progress report of the run being made.
     QElapsedTimer runClock;
+    // The link went down while a run was reported: its progress shows as not finished.
+    bool runCutShort = false;
 };

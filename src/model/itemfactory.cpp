@@ -13,22 +13,51 @@
 
 namespace {
 
-QString pathName(const QString &prefix, int index, int count)
+// The names "<prefix>: Path <index> of <count>", made with one allocation each.
+class PathNames
 {
-    return prefix + QStringLiteral(": Path %1 of %2").arg(index).arg(count);
-}
+public:
+    PathNames(const QString &prefix, int count)
+        : m_head(prefix + QStringLiteral(": Path ")), m_tail(QStringLiteral(" of ") + QString::number(count))
+    {
+    }
+    QString operator()(int index) const
+    {
+        char digits[16];
+        int n = 0;
+        unsigned value = unsigned(index);
+        do {
+            digits[sizeof digits - 1 - n++] = char('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        QString name;
+        name.reserve(m_head.size() + n + m_tail.size());
+        name.append(m_head);
+        name.append(QLatin1String(digits + sizeof digits - n, n));
+        name.append(m_tail);
+        return name;
+    }
+
+private:
+    QString m_head;
+    QString m_tail;
+};
 
 MV_GroupItem *groupOfDrawings(const QList<QPainterPath> &paths, const QList<int> &holes,
                               const QString &childPrefix, const QString &groupName,
-                              const QTransform &transform)
+                              const QTransform &transform, int plotMode = PlotFill,
+                              MV_GroupItem::ChildAttachment attachment = MV_GroupItem::AttachNow)
 {
+    const PathNames names(childPrefix, paths.size());
     QList<MV_PlotObject *> children;
     children.reserve(paths.size());
-    for (int i = 0; i < paths.size(); ++i) {
-        children.append(new MV_DrawingItem(paths.at(i), pathName(childPrefix, i, paths.size()),
-                                           QTransform(), holes.value(i, 0)));
-    }
-    return new MV_GroupItem(children, groupName, transform);
+    for (int i = 0; i < paths.size(); ++i)
+        children.append(MV_DrawingItem::createInBulk(paths.at(i), names(i), holes.value(i, 0), plotMode));
+    auto *group = new MV_GroupItem(children, groupName, transform, nullptr, attachment);
+    // The drawings have the mode already.
+    group->plotMode = plotMode;
+    qDebug() << "itemFactory:" << children.size() << "drawings in" << groupName;
+    return group;
 }
 
 // A copy of an image, drawing or text object at the copied object's scene transform;
@@ -138,6 +167,15 @@ int polygonIsHole(const QPolygonF &polygon)
 MV_GroupItem *createGroupFromPaths(QList<QPainterPath> paths, QString name, QTransform transform)
 {
     return groupOfDrawings(paths, {}, factoryNamePrefix(name), name, transform);
+}
+
+MV_GroupItem *createImportedGroup(QList<QPainterPath> paths, QString name)
+{
+    MV_GroupItem *group = groupOfDrawings(paths, {}, factoryNamePrefix(name), name, QTransform(), PlotOutline,
+                                          MV_GroupItem::AttachLater);
+    // First needed by the canvas as soon as the group shows: made here, in the worker.
+    group->unitedPath();
+    return group;
 }
 
 MV_GroupItem *createGroupFromPolygons(QList<QPolygonF> polygons, QString name, QTransform transform)

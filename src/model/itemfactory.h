@@ -21,6 +21,10 @@ struct TracedShape
 };
 
 MV_GroupItem *createGroupFromPaths(QList<QPainterPath> paths, QString name, QTransform transform);
+// What an importer hands over: the group createGroupFromPaths makes with the identity
+// transform, then set to plot mode 2 (outline), whose drawings become its child items
+// when it is brought into a document (see SceneImport).
+MV_GroupItem *createImportedGroup(QList<QPainterPath> paths, QString name);
 MV_GroupItem *createGroupFromPolygons(QList<QPolygonF> polygons, QString name, QTransform transform);
 MV_GroupItem *createTracedItemsGroup(QList<TracedShape> shapes, QString base, QTransform transform);
 

@@ -1,5 +1,6 @@
 #include "model/mv_drawingitem.h"
 
+#include "model/mv_groupitem.h"
 #include "model/themeitemcolor.h"
 
 #include <QDebug>
@@ -96,6 +97,23 @@ MV_DrawingItem::MV_DrawingItem(QGraphicsItem *parent, int isHole) : MV_PlotObjec
     initStyle();
 }
 
+MV_DrawingItem::MV_DrawingItem(QPainterPath path, QString name, int isHole, int plotMode, InBulk)
+    : MV_PlotObject(std::move(name), QTransform())
+{
+    shapeKind = shapeKindOf(path);
+    this->isHole = isHole;
+    this->plotMode = plotMode;
+    applyPlotModeStyle();
+    itemPath = std::move(path);
+    updateThumbnails();
+    createTreeItem();
+}
+
+MV_DrawingItem *MV_DrawingItem::createInBulk(QPainterPath path, QString name, int isHole, int plotMode)
+{
+    return new MV_DrawingItem(std::move(path), std::move(name), isHole, plotMode, InBulk());
+}
+
 void MV_DrawingItem::initStyle()
 {
     setPlotMode(PlotFill);
@@ -161,6 +179,8 @@ void MV_DrawingItem::applyPlotModeStyle()
         break;
     }
     update();
+    if (MV_GroupItem *group = owningGroup())
+        group->childChanged(false);
 }
 
 QPainterPath MV_DrawingItem::path() const
@@ -175,7 +195,11 @@ QPainterPath MV_DrawingItem::shape() const
 
 QRectF MV_DrawingItem::boundingRect() const
 {
-    return path().boundingRect();
+    if (m_boundsDue) {
+        m_bounds = path().boundingRect();
+        m_boundsDue = false;
+    }
+    return m_bounds;
 }
 
 void MV_DrawingItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
@@ -221,35 +245,91 @@ void MV_DrawingItem::setPath(QPainterPath path)
     prepareGeometryChange();
     itemPath = path;
     m_strokeDue = true;
+    m_boundsDue = true;
+    if (MV_GroupItem *group = owningGroup())
+        group->childChanged(true);
     updateThumbnails();
 }
 
-QString MV_DrawingItem::shapeKindName(const QPainterPath &path)
+namespace {
+
+enum class KindName { Line, Polygon, NoType, Rectangle, UnknownType, Circle };
+
+// The classification of a path; n and whether it is closed are given back for the
+// classifier's debug line.
+KindName classify(const QPainterPath &path, int &n, bool &closed)
 {
-    const int n = path.elementCount();
-    const bool closed = n > 0 && samePoint(path.elementAt(0), path.elementAt(n - 1));
+    n = path.elementCount();
+    closed = n > 0 && samePoint(path.elementAt(0), path.elementAt(n - 1));
     bool curved = false;
     for (int i = 0; i < n && !curved; ++i)
         curved = path.elementAt(i).type == QPainterPath::CurveToElement;
-    qCDebug(drawingLog) << "MV_DrawingItem::shapeKindName" << n << (closed ? "true" : "false");
 
     if (n == 2)
-        return QStringLiteral("Line");
+        return KindName::Line;
     if (!curved && closed && n > 6) {
         const qreal first = edgeLength(path, 0);
         for (int i = 1; i <= 5; ++i) {
             if (qAbs(edgeLength(path, i) - first) > 0.01)
-                return QStringLiteral("No Type");
+                return KindName::NoType;
         }
-        return QStringLiteral("Polygon");
+        return KindName::Polygon;
     }
     if (closed && (n == 5 || (curved && n == 17)))
-        return isAxisParallelRectangle(path) ? QStringLiteral("Rectangle") : QStringLiteral("Unknown Type");
+        return isAxisParallelRectangle(path) ? KindName::Rectangle : KindName::UnknownType;
     if (closed && curved)
-        return QStringLiteral("Circle");
+        return KindName::Circle;
     if (closed && n == 6)
+        return KindName::NoType;
+    return KindName::UnknownType;
+}
+
+int shapeKindOfName(KindName name)
+{
+    switch (name) {
+    case KindName::Rectangle:
+        return MV_DrawingItem::RectangleShape;
+    case KindName::Line:
+        return MV_DrawingItem::LineShape;
+    case KindName::Circle:
+        return MV_DrawingItem::CircleShape;
+    case KindName::Polygon:
+        return MV_DrawingItem::PolygonShape;
+    default:
+        return MV_DrawingItem::OtherShape;
+    }
+}
+
+} // namespace
+
+QString MV_DrawingItem::shapeKindName(const QPainterPath &path)
+{
+    int n = 0;
+    bool closed = false;
+    const KindName name = classify(path, n, closed);
+    qCDebug(drawingLog) << "MV_DrawingItem::shapeKindName" << n << (closed ? "true" : "false");
+    switch (name) {
+    case KindName::Line:
+        return QStringLiteral("Line");
+    case KindName::Polygon:
+        return QStringLiteral("Polygon");
+    case KindName::NoType:
         return QStringLiteral("No Type");
+    case KindName::Rectangle:
+        return QStringLiteral("Rectangle");
+    case KindName::Circle:
+        return QStringLiteral("Circle");
+    case KindName::UnknownType:
+        break;
+    }
     return QStringLiteral("Unknown Type");
+}
+
+int MV_DrawingItem::shapeKindOf(const QPainterPath &path)
+{
+    int n = 0;
+    bool closed = false;
+    return shapeKindOfName(classify(path, n, closed));
 }
 
 int MV_DrawingItem::shapeKindFromName(const QString &name)

@@ -17,6 +17,12 @@ public:
                    QGraphicsItem *parent = nullptr);
     explicit MV_DrawingItem(QGraphicsItem *parent = nullptr, int isHole = 0);
 
+    // A drawing with the identity transform in plot mode `plotMode` from the start,
+    // made as the full constructor makes one but without its debug lines: the item
+    // factory makes them by the thousand and logs once for all of them.
+    static MV_DrawingItem *createInBulk(QPainterPath path, QString name, int isHole, int plotMode);
+
+    // The path; it changes through setPath only.
     QPainterPath itemPath;
     QBrush selectedBrush;
     QBrush normalBrush;
@@ -44,6 +50,8 @@ public:
 
     // "Line", "Circle", "Rectangle", "Polygon", "No Type" or "Unknown Type".
     static QString shapeKindName(const QPainterPath &path);
+    // The shape kind of that name, without the classifier's debug line.
+    static int shapeKindOf(const QPainterPath &path);
     // Shape kind for a classifier name (0 for "No Type", "Unknown Type" and others).
     static int shapeKindFromName(const QString &name);
 
@@ -55,9 +63,15 @@ protected:
                         const ThumbnailLook *look) override;
 
 private:
+    struct InBulk {};
+    MV_DrawingItem(QPainterPath path, QString name, int isHole, int plotMode, InBulk);
     void initStyle();
 
     mutable QPainterPath m_strokePath;
     mutable bool m_strokeDue = true;
+    // The path's bounding rectangle: asked for by the scene for every item at every
+    // paint, while drawing the path leaves the path's own cache of it dirty.
+    mutable QRectF m_bounds;
+    mutable bool m_boundsDue = true;
     ThumbnailLook m_thumbnailLook;
 };

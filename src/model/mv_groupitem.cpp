@@ -4,16 +4,19 @@
 #include "model/mv_imageitem.h"
 #include "model/mv_treeitem.h"
 
+#include <QDeadlineTimer>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QSignalBlocker>
 #include <algorithm>
 
 MV_GroupItem::MV_GroupItem(QList<MV_PlotObject *> items, QString name, QTransform transform,
-                           QGraphicsItem *parent)
+                           QGraphicsItem *parent, ChildAttachment attachment)
     : MV_PlotObject(std::move(name), transform, parent)
 {
     createTreeItem();
-    adoptItems(items);
+    adoptItems(items, attachment);
     setTransform(transform);
 }
 
@@ -23,70 +26,115 @@ MV_GroupItem::MV_GroupItem(QGraphicsItem *parent) : MV_PlotObject(parent)
 
 MV_GroupItem::~MV_GroupItem()
 {
-    for (MV_PlotObject *child : qAsConst(allChildren))
-        disconnect(child, &QObject::destroyed, this, nullptr);
+    // The children that are child items go with the group's item; the others it owns
+    // itself.
+    const QList<MV_PlotObject *> children = allChildren;
+    const int attached = m_attached;
+    allChildren.clear();
+    imageChildren.clear();
+    drawingChildren.clear();
+    groupChildren.clear();
+    for (MV_PlotObject *child : children)
+        child->m_group = nullptr;
+    // Rows leave the group's row all at once, not one search each.
+    if (treeItem && attached < children.size())
+        treeItem->takeChildren();
+    for (int i = attached; i < children.size(); ++i)
+        delete children.at(i);
 }
 
 namespace {
 
 template <typename T>
-void removeObject(QList<T *> &list, QObject *object)
+void removeObject(QList<T *> &list, MV_PlotObject *object)
 {
     list.erase(std::remove_if(list.begin(), list.end(),
-                              [object](T *entry) { return static_cast<QObject *>(entry) == object; }),
+                              [object](T *entry) { return static_cast<MV_PlotObject *>(entry) == object; }),
                list.end());
 }
 
 } // namespace
 
-void MV_GroupItem::forgetChild(QObject *child)
+void MV_GroupItem::forgetChild(MV_PlotObject *child)
 {
-    removeObject(allChildren, child);
+    const int at = allChildren.indexOf(child);
+    if (at < 0)
+        return;
+    if (at < m_attached)
+        --m_attached;
+    allChildren.removeAt(at);
     removeObject(imageChildren, child);
     removeObject(drawingChildren, child);
     removeObject(groupChildren, child);
+    child->m_group = nullptr;
+    m_unitedPathDue = true;
+    update();
 }
 
-void MV_GroupItem::adoptItems(QList<MV_PlotObject *> items)
+void MV_GroupItem::adoptItems(QList<MV_PlotObject *> items, ChildAttachment attachment)
 {
     setTransform(QTransform());
+    allChildren.reserve(allChildren.size() + items.size());
+    // Objects adopted now wait behind those still waiting.
+    if (attachment == AttachNow && hasUnattachedChildren())
+        attachChildren(QDeadlineTimer(QDeadlineTimer::Forever));
     for (MV_PlotObject *item : qAsConst(items))
         adopt(item);
+    if (attachment == AttachNow)
+        attachChildren(QDeadlineTimer(QDeadlineTimer::Forever));
+    m_unitedPathDue = true;
     updateBounds();
+    updateContainsChildrenFlag();
+    updateChildDrawing();
+    for (MV_PlotObject *item : qAsConst(items))
+        guiWorkPending = guiWorkPending || item->guiWorkPending;
     updateThumbnails();
 }
 
 void MV_GroupItem::updateBounds()
 {
+    // Each child where it sits in the group, also one that is not a child item yet.
     QRectF united;
-    for (QGraphicsItem *child : childItems())
+    for (MV_PlotObject *child : qAsConst(allChildren))
         united |= child->mapRectToParent(child->boundingRect());
     prepareGeometryChange();
     bounds = united;
 }
 
+// The group's area holds what its children draw (the union of their rectangles), so
+// the scene need not index the children one by one. Text can grow past its rectangle
+// while it is edited: a group with text is indexed as before.
+void MV_GroupItem::updateContainsChildrenFlag()
+{
+    bool contained = true;
+    for (MV_PlotObject *child : qAsConst(allChildren)) {
+        const int kind = child->type();
+        if (kind == ItemType::Text || (kind == ItemType::Group && !(child->flags() & ItemContainsChildrenInShape))) {
+            contained = false;
+            break;
+        }
+    }
+    setFlag(ItemContainsChildrenInShape, contained);
+}
+
 void MV_GroupItem::adopt(MV_PlotObject *item)
 {
+    if (item->m_group && item->m_group != this)
+        item->m_group->forgetChild(item);
     const qreal z = item->zValue();
-    item->setParentItem(this);
     item->setFlag(QGraphicsItem::ItemIsSelectable, false);
     allChildren.append(item);
-    // A child taken out of the group and freed elsewhere must not stay listed.
-    connect(item, &QObject::destroyed, this, &MV_GroupItem::forgetChild);
+    item->m_group = this;
     switch (item->type()) {
     case ItemType::Image:
         imageChildren.append(static_cast<MV_ImageItem *>(item));
         break;
     case ItemType::Drawing:
         drawingChildren.append(static_cast<MV_DrawingItem *>(item));
-        unitedPath.addPath(item->mapToParent(item->path()));
         break;
-    case ItemType::Group: {
-        auto *group = static_cast<MV_GroupItem *>(item);
-        groupChildren.append(group);
-        unitedPath.addPath(group->mapToParent(group->unitedPath));
+    case ItemType::Group:
+        groupChildren.append(static_cast<MV_GroupItem *>(item));
         break;
-    }
     default:
         break;
     }
@@ -111,9 +159,56 @@ void MV_GroupItem::adopt(MV_PlotObject *item)
     row->setFlags(row->flags() & ~(Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled));
 }
 
+bool MV_GroupItem::attachChildren(const QDeadlineTimer &deadline, int leave)
+{
+    // The clock is read once per batch: a child is attached in about a microsecond.
+    constexpr int Batch = 64;
+    const int last = allChildren.size() - qMax(leave, 0);
+    while (m_attached < last) {
+        const int end = qMin(last, m_attached + Batch);
+        for (; m_attached < end; ++m_attached)
+            allChildren.at(m_attached)->setParentItem(this);
+        if (deadline.hasExpired())
+            break;
+    }
+    return !hasUnattachedChildren();
+}
+
+const QPainterPath &MV_GroupItem::unitedPath() const
+{
+    if (m_unitedPathDue) {
+        m_unitedPathDue = false;
+        // One allocation for all the elements, then the paths in adoption order, as
+        // adding them one by one at adoption gave.
+        QList<QPainterPath> parts;
+        parts.reserve(drawingChildren.size() + groupChildren.size());
+        int elements = 0;
+        for (MV_PlotObject *child : qAsConst(allChildren)) {
+            const int kind = child->type();
+            if (kind != ItemType::Drawing && kind != ItemType::Group)
+                continue;
+            const QPainterPath part = child->mapToParent(
+                kind == ItemType::Drawing ? child->path() : static_cast<MV_GroupItem *>(child)->unitedPath());
+            // An empty path (or a lone move) adds nothing.
+            if (part.isEmpty())
+                continue;
+            parts.append(part);
+            elements += part.elementCount();
+        }
+        QPainterPath united;
+        if (elements > 0)
+            united.reserve(elements + 1);
+        for (const QPainterPath &part : qAsConst(parts))
+            united.addPath(part);
+        m_unitedPath = united;
+    }
+    return m_unitedPath;
+}
+
 void MV_GroupItem::setItemZValue(qreal z, qreal span)
 {
-    setZValue(z);
+    if (zValue() != z)
+        setZValue(z);
     const int n = allChildren.size();
     if (n == 0)
         return;
@@ -134,7 +229,7 @@ void MV_GroupItem::setPlotMode(int mode)
 
 QPainterPath MV_GroupItem::path() const
 {
-    return unitedPath;
+    return unitedPath();
 }
 
 QRectF MV_GroupItem::boundingRect() const
@@ -142,8 +237,159 @@ QRectF MV_GroupItem::boundingRect() const
     return bounds;
 }
 
+// A group of drawings alone, each in the group's own coordinates and drawn as it is
+// (unselected, opaque, without progress), draws them itself: the scene then need not
+// visit tens of thousands of children at every paint. Once a child has been selected,
+// moved or shows progress, the children draw themselves again for good.
+void MV_GroupItem::updateChildDrawing()
+{
+    bool draws = !m_childEdited && !allChildren.isEmpty() && drawingChildren.size() == allChildren.size();
+    for (int i = 0; draws && i < drawingChildren.size(); ++i) {
+        const MV_DrawingItem *child = drawingChildren.at(i);
+        draws = child->pos().isNull() && child->transform().isIdentity() && !child->isSelected()
+                && child->opacity() == 1.0 && !child->hasProgress();
+    }
+    if (draws == m_drawsChildren)
+        return;
+    m_drawsChildren = draws;
+    // The children tell the group when they are moved.
+    for (MV_DrawingItem *child : qAsConst(drawingChildren)) {
+        child->setFlag(ItemHasNoContents, draws);
+        child->setFlag(ItemSendsGeometryChanges, draws);
+    }
+    update();
+}
+
+void MV_GroupItem::childChanged(bool pathChanged)
+{
+    m_childPathChanged = m_childPathChanged || pathChanged;
+    if (m_drawsChildren)
+        update();
+}
+
+void MV_GroupItem::childEdited()
+{
+    if (m_childEdited)
+        return;
+    m_childEdited = true;
+    updateChildDrawing();
+}
+
+// A cosmetic pen at most a pixel wide strokes each sub-path of a path on its own, so
+// one path made of all the drawings' paths, stroked once with it, gives the very pixels
+// that stroking each drawing in turn gives. That holds when every child is a drawing
+// drawn in its own coordinates, all with that pen and without fill; `lookOf` gives the
+// look a drawing is to be drawn with, or false when it is to be drawn otherwise.
+template <typename LookOf>
+bool MV_GroupItem::sharedStroke(QPen &pen, const LookOf &lookOf) const
+{
+    if (allChildren.isEmpty() || drawingChildren.size() != allChildren.size() || m_childPathChanged)
+        return false;
+    ThumbnailLook first;
+    for (const MV_DrawingItem *child : drawingChildren) {
+        ThumbnailLook look;
+        if (!lookOf(child, look) || !child->pos().isNull() || !child->transform().isIdentity())
+            return false;
+        if (child == drawingChildren.first()) {
+            first = look;
+            if (!first.pen.isCosmetic() || first.pen.widthF() > 1 || first.pen.style() != Qt::SolidLine)
+                return false;
+        }
+        if (look.brush.style() != Qt::NoBrush || !(look.pen == first.pen))
+            return false;
+    }
+    pen = first.pen;
+    return true;
+}
+
+// Whether at least half of the group shows on the painter's device. A view zoomed in on
+// a part of the group draws faster child by child, leaving out those that do not show.
+bool MV_GroupItem::mostlyInView(QPainter *painter) const
+{
+    const QPaintDevice *device = painter->device();
+    if (!device)
+        return false;
+    const QRectF onDevice = painter->worldTransform().mapRect(bounds);
+    const QRectF shown = onDevice & QRectF(0, 0, device->width(), device->height());
+    auto area = [](const QRectF &r) { return qMax<qreal>(r.width(), 1) * qMax<qreal>(r.height(), 1); };
+    return !shown.isEmpty() && 2 * area(shown) >= area(onDevice);
+}
+
 void MV_GroupItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
-    if (painter->isActive())
-        paintProgress(painter);
+    m_drewAsOnePath = false;
+    if (!painter->isActive())
+        return;
+    paintProgress(painter);
+    // A group still landing in a document (see SceneImport) shows once all its drawings
+    // have joined it: until then a repaint costs nothing.
+    if (m_drawsChildren && !hasUnattachedChildren())
+        paintChildren(painter);
+}
+
+// The thumbnails paint the children one by one, each in the look it had when they were
+// due (see paintThumbnailChildren).
+void MV_GroupItem::paintThumbnail(QPainter *painter, const QStyleOptionGraphicsItem *, const ThumbnailLook *)
+{
+    paintProgress(painter);
+}
+
+// The drawings as the scene would paint them, in stacking order, each in its own look;
+// those the scene would leave out for lying off the device are left out here too.
+// With the raster engine, a group mostly in view whose drawings all show in one thin
+// outline look is stroked as one path (see sharedStroke); OpenGL strokes a path of a
+// million pieces far slower than its pieces one by one.
+void MV_GroupItem::paintChildren(QPainter *painter)
+{
+    QPen pen;
+    if (painter->paintEngine()->type() == QPaintEngine::Raster && mostlyInView(painter)
+        && sharedStroke(pen, [](const MV_DrawingItem *child, ThumbnailLook &look) {
+               look = {child->normalPen, child->normalBrush};
+               return child->isVisible();
+           })) {
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(unitedPath());
+        m_drewAsOnePath = true;
+        return;
+    }
+    const QPaintDevice *device = painter->device();
+    const QRect deviceRect = device ? QRect(0, 0, device->width(), device->height()) : QRect();
+    const QTransform world = painter->worldTransform();
+    QStyleOptionGraphicsItem option;
+    for (MV_DrawingItem *child : qAsConst(drawingChildren)) {
+        if (!child->isVisible())
+            continue;
+        if (device) {
+            QRect onDevice = world.mapRect(child->boundingRect()).toAlignedRect();
+            onDevice.adjust(-1, -1, 1, 1);
+            if (!onDevice.intersects(deviceRect))
+                continue;
+        }
+        child->paint(painter, &option, nullptr);
+    }
+}
+
+bool MV_GroupItem::paintThumbnailChildren(QPainter *painter, const QHash<const QGraphicsItem *, ThumbnailLook> *looks)
+{
+    if (hasUnattachedChildren())
+        return false;
+    QPen pen;
+    const bool asOne = sharedStroke(pen, [looks](const MV_DrawingItem *child, ThumbnailLook &look) {
+        if (looks) {
+            const auto it = looks->constFind(child);
+            if (it != looks->constEnd()) {
+                look = it.value();
+                return true;
+            }
+        }
+        static_cast<const MV_PlotObject *>(child)->recordedThumbnailLook(look);
+        return true;
+    });
+    if (!asOne)
+        return false;
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(unitedPath());
+    return true;
 }

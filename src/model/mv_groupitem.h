@@ -4,22 +4,31 @@
 
 class MV_DrawingItem;
 class MV_ImageItem;
+class QDeadlineTimer;
 
 class MV_GroupItem : public MV_PlotObject
 {
     Q_OBJECT
 public:
+    // When the adopted objects become child items: at once, or in slices through
+    // attachChildren (an import brings a large group into a document so).
+    enum ChildAttachment { AttachNow, AttachLater };
+
     MV_GroupItem(QList<MV_PlotObject *> items, QString name, QTransform transform,
-                 QGraphicsItem *parent = nullptr);
+                 QGraphicsItem *parent = nullptr, ChildAttachment attachment = AttachNow);
     explicit MV_GroupItem(QGraphicsItem *parent = nullptr);
     ~MV_GroupItem() override;
 
-    QPainterPath unitedPath;
     QRectF bounds;
     QList<MV_PlotObject *> allChildren;
     QList<MV_ImageItem *> imageChildren;
     QList<MV_DrawingItem *> drawingChildren;
     QList<MV_GroupItem *> groupChildren;
+
+    // The paths of the drawing children and the combined paths of the group children,
+    // each mapped into the group's coordinates, in adoption order. Made from the
+    // children when first asked for, and kept.
+    const QPainterPath &unitedPath() const;
 
     void setItemZValue(qreal z, qreal span) override;
     void setPlotMode(int mode) override;
@@ -29,13 +38,52 @@ public:
     int type() const override { return ItemType::Group; }
     QRectF boundingRect() const override;
 
-    void adoptItems(QList<MV_PlotObject *> items);
+    void adoptItems(QList<MV_PlotObject *> items, ChildAttachment attachment = AttachNow);
     // Recomputes `bounds` from the children where they sit in the group (children whose
     // pictures were made later, in the GUI thread, change their size).
     void updateBounds();
 
+    // Makes the adopted objects that are not child items yet child items, in adoption
+    // order, until the deadline has passed or only `leave` of them wait; true when none
+    // is left. The group owns them until then.
+    bool attachChildren(const QDeadlineTimer &deadline, int leave = 0);
+    int unattachedChildren() const { return allChildren.size() - m_attached; }
+    bool hasUnattachedChildren() const { return unattachedChildren() > 0; }
+
+    // Whether the group draws its drawings itself (see paint); they then have no
+    // contents of their own for the scene.
+    bool drawsChildren() const { return m_drawsChildren; }
+    // Whether its last paint stroked all its drawings as one path.
+    bool drewAsOnePath() const { return m_drewAsOnePath; }
+    // Told by a child whose path, look or visibility changed.
+    void childChanged(bool pathChanged);
+    // Told by a child that was selected, moved, or shows progress: from then on the
+    // children draw themselves.
+    void childEdited();
+
+protected:
+    void paintThumbnail(QPainter *painter, const QStyleOptionGraphicsItem *option,
+                        const ThumbnailLook *look) override;
+    bool paintThumbnailChildren(QPainter *painter, const QHash<const QGraphicsItem *, ThumbnailLook> *looks) override;
+
 private:
+    friend class MV_PlotObject;
     void adopt(MV_PlotObject *item);
-    // Drops a destroyed child from the lists.
-    void forgetChild(QObject *child);
+    // Drops a child that is destroyed or adopted by another group from the lists.
+    void forgetChild(MV_PlotObject *child);
+    void updateContainsChildrenFlag();
+    void updateChildDrawing();
+    bool mostlyInView(QPainter *painter) const;
+    void paintChildren(QPainter *painter);
+    template <typename LookOf>
+    bool sharedStroke(QPen &pen, const LookOf &lookOf) const;
+
+    mutable QPainterPath m_unitedPath;
+    mutable bool m_unitedPathDue = true;
+    // allChildren before this index are child items; the rest wait for attachChildren.
+    int m_attached = 0;
+    bool m_childPathChanged = false;
+    bool m_childEdited = false;
+    bool m_drawsChildren = false;
+    bool m_drewAsOnePath = false;
 };

@@ -1,5 +1,6 @@
 #include "model/mv_plotobject.h"
 
+#include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/mv_treeitem.h"
 
@@ -20,7 +21,9 @@ MV_PlotObject::MV_PlotObject(QString name, QTransform transform, QGraphicsItem *
     : QGraphicsObject(parent), name(std::move(name)), initialTransform(transform)
 {
     init();
-    setTransform(transform);
+    // A new item's transform is the identity already; setting it would only allocate.
+    if (!transform.isIdentity())
+        setTransform(transform);
 }
 
 MV_PlotObject::MV_PlotObject(QGraphicsItem *parent) : QGraphicsObject(parent)
@@ -28,17 +31,35 @@ MV_PlotObject::MV_PlotObject(QGraphicsItem *parent) : QGraphicsObject(parent)
     init();
 }
 
+namespace {
+
+// The gradient of the progress drawing before any progress: its stops are shared by
+// every object until one changes them.
+const QLinearGradient &initialProgressGradient()
+{
+    static const QLinearGradient gradient = [] {
+        QLinearGradient g;
+        g.setColorAt(0.0, QColor(0, 158, 252, 100));
+        g.setColorAt(1.0, QColor(42, 245, 152, 150));
+        return g;
+    }();
+    return gradient;
+}
+
+} // namespace
+
 void MV_PlotObject::init()
 {
     plotMode = PlotFill;
     setFlag(QGraphicsItem::ItemIsSelectable, true);
-    progressGradient.setColorAt(0.0, QColor(0, 158, 252, 100));
-    progressGradient.setColorAt(1.0, QColor(42, 245, 152, 150));
+    progressGradient = initialProgressGradient();
     plotProperties = defaultPlotProperties;
 }
 
 MV_PlotObject::~MV_PlotObject()
 {
+    if (m_group)
+        m_group->forgetChild(this);
     delete m_descendantLooks;
     if (treeItem) {
         // Child rows belong to the child objects, which release them themselves.
@@ -53,7 +74,9 @@ MV_PlotObject::~MV_PlotObject()
 void MV_PlotObject::setItemZValue(qreal z, qreal span)
 {
     Q_UNUSED(span)
-    setZValue(z);
+    // A group's tens of thousands of children mostly have theirs already.
+    if (zValue() != z)
+        setZValue(z);
 }
 
 void MV_PlotObject::setPlotMode(int mode)
@@ -102,11 +125,13 @@ MV_PlotObject *asPlotObject(QGraphicsItem *item)
     return object ? qobject_cast<MV_PlotObject *>(object) : nullptr;
 }
 
-// Paints `item` with `paintOne`, then its descendants, each where it sits in its parent.
+// Paints `item` with `paintOne`, then its descendants, each where it sits in its parent;
+// `paintOne` returns true when it painted the item's descendants too.
 template <typename PaintOne>
 void paintTree(QGraphicsItem *item, QPainter *painter, const PaintOne &paintOne)
 {
-    paintOne(item);
+    if (paintOne(item))
+        return;
     const QList<QGraphicsItem *> children = item->childItems();
     for (QGraphicsItem *child : children) {
         painter->save();
@@ -121,13 +146,16 @@ void paintTree(QGraphicsItem *item, QPainter *painter, const PaintOne &paintOne)
 void MV_PlotObject::paintItemAndChildren(QGraphicsItem *item, QPainter *painter,
                                          const QStyleOptionGraphicsItem *option)
 {
-    paintTree(item, painter, [painter, option](QGraphicsItem *one) { one->paint(painter, option, nullptr); });
+    paintTree(item, painter, [painter, option](QGraphicsItem *one) {
+        // A group that draws its drawings leaves them without contents of their own.
+        if (!(one->flags() & QGraphicsItem::ItemHasNoContents))
+            one->paint(painter, option, nullptr);
+        return false;
+    });
 }
 
 void MV_PlotObject::updateThumbnails()
 {
-    if (!isInGuiThread())
-        guiWorkPending = true;
     recordThumbnailLook();
     // Descendants whose look changed since they recorded their own: this object's
     // thumbnails show them as they look now.
@@ -150,14 +178,16 @@ void MV_PlotObject::updateThumbnails()
     }
     for (QPixmap &picture : m_thumbnails)
         picture = QPixmap();
-    m_thumbnailsDue = true;
+    m_thumbnailsDue = 0x7;
 }
 
 const QPixmap &MV_PlotObject::thumbnailPicture(int kind) const
 {
-    if (m_thumbnailsDue && isInGuiThread()) {
-        m_thumbnailsDue = false;
-        renderThumbnails();
+    // Each picture is drawn when it is first shown: a large group draws slowly, and a
+    // row shows one of the three at a time.
+    if ((m_thumbnailsDue & (1 << kind)) && isInGuiThread()) {
+        m_thumbnailsDue &= ~(1 << kind);
+        renderThumbnail(kind);
     }
     return m_thumbnails[kind];
 }
@@ -174,7 +204,7 @@ void MV_PlotObject::paintThumbnailTree(QGraphicsItem *item, QPainter *painter,
         MV_PlotObject *object = asPlotObject(one);
         if (!object) {
             one->paint(painter, option, nullptr);
-            return;
+            return false;
         }
         const ThumbnailLook *look = nullptr;
         if (m_descendantLooks && one != this) {
@@ -183,10 +213,11 @@ void MV_PlotObject::paintThumbnailTree(QGraphicsItem *item, QPainter *painter,
                 look = &it.value();
         }
         object->paintThumbnail(painter, option, look);
+        return object->paintThumbnailChildren(painter, m_descendantLooks);
     });
 }
 
-void MV_PlotObject::renderThumbnails() const
+void MV_PlotObject::renderThumbnail(int kind) const
 {
     const QRectF bounds = boundingRect();
     // Less than half a unit rounds to nothing; infinite or NaN bounds (a damaged
@@ -197,25 +228,42 @@ void MV_PlotObject::renderThumbnails() const
     const QSize picture(qRound(bounds.width()), qRound(bounds.height()));
     // Each thumbnail is painted straight at its final size, so a large object
     // never needs a canvas of its full size.
-    auto render = [&](int limit) {
-        const QSize size = thumbnailSizeFor(picture, limit);
-        QPixmap pixmap(size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        painter.scale(qreal(size.width()) / picture.width(), qreal(size.height()) / picture.height());
-        painter.translate(-bounds.topLeft());
-        QStyleOptionGraphicsItem option;
-        paintingThumbnail = true;
-        paintThumbnailTree(const_cast<MV_PlotObject *>(this), &painter, &option);
-        paintingThumbnail = false;
-        painter.end();
-        return pixmap;
-    };
-    m_thumbnails[0] = render(ThumbnailSize);
-    m_thumbnails[1] = render(SelectedThumbnailSize);
-    m_thumbnails[2] = render(HoverThumbnailSize);
+    static constexpr int limits[3] = {ThumbnailSize, SelectedThumbnailSize, HoverThumbnailSize};
+    const QSize size = thumbnailSizeFor(picture, limits[kind]);
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.scale(qreal(size.width()) / picture.width(), qreal(size.height()) / picture.height());
+    painter.translate(-bounds.topLeft());
+    QStyleOptionGraphicsItem option;
+    paintingThumbnail = true;
+    paintThumbnailTree(const_cast<MV_PlotObject *>(this), &painter, &option);
+    paintingThumbnail = false;
+    painter.end();
+    m_thumbnails[kind] = pixmap;
+}
+
+QVariant MV_PlotObject::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    // A group that draws its children must know when they change.
+    if (m_group) {
+        switch (change) {
+        case ItemVisibleHasChanged:
+            m_group->childChanged(false);
+            break;
+        case ItemSelectedHasChanged:
+        case ItemTransformHasChanged:
+        case ItemPositionHasChanged:
+        case ItemOpacityHasChanged:
+            m_group->childEdited();
+            break;
+        default:
+            break;
+        }
+    }
+    return QGraphicsObject::itemChange(change, value);
 }
 
 void MV_PlotObject::mousePressEvent(QGraphicsSceneMouseEvent *event)
@@ -269,6 +317,8 @@ void MV_PlotObject::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 
 void MV_PlotObject::progressChanged(int itemProgress)
 {
+    if (m_group)
+        m_group->childEdited();
     if (itemProgress != progressValue) {
         progressValue = itemProgress;
         if (treeItem)

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QTransform>
 
+class MV_GroupItem;
 class MV_TreeItem;
 class QStyleOptionGraphicsItem;
 
@@ -45,8 +46,8 @@ public:
     QLinearGradient progressGradient;
     QPainterPath progressPath;
     int progressValue = 0;
-    // Set on objects built outside the GUI thread: their pixmaps and thumbnails are
-    // made later in the GUI thread (finishGuiWork).
+    // Set on objects built outside the GUI thread whose pixmaps could not be made there
+    // (images, and the groups holding them): finishGuiWork makes them in the GUI thread.
     bool guiWorkPending = false;
 
     virtual void setItemZValue(qreal z, qreal span);
@@ -65,6 +66,11 @@ public:
     const QPixmap &selectedThumbnail() const { return thumbnailPicture(1); }
     const QPixmap &hoverThumbnail() const { return thumbnailPicture(2); }
     static bool isInGuiThread();
+    // Whether the progress drawing shows anything.
+    bool hasProgress() const
+    {
+        return (progressRect.width() > 0 && progressRect.height() > 0) || !progressPath.isEmpty();
+    }
     void setTreeItem(MV_TreeItem *item);
 
     // Size of a thumbnail with limit `limit` for a picture of `pictureSize` pixels:
@@ -74,6 +80,7 @@ public:
     static void paintItemAndChildren(QGraphicsItem *item, QPainter *painter,
                                      const QStyleOptionGraphicsItem *option);
 
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
@@ -100,17 +107,29 @@ protected:
     // Paints the object for a thumbnail: with `look` when given, else as recorded.
     virtual void paintThumbnail(QPainter *painter, const QStyleOptionGraphicsItem *option,
                                 const ThumbnailLook *look);
+    // Paints the children for a thumbnail all at once, with the looks given (else as
+    // recorded); false when they are to be painted one by one.
+    virtual bool paintThumbnailChildren(QPainter *, const QHash<const QGraphicsItem *, ThumbnailLook> *)
+    {
+        return false;
+    }
+    // The group that adopted this object; null outside groups.
+    MV_GroupItem *owningGroup() const { return m_group; }
 
 private:
+    friend class MV_GroupItem;
     void init();
     void progressChanged(int itemProgress);
     const QPixmap &thumbnailPicture(int kind) const;
-    void renderThumbnails() const;
+    void renderThumbnail(int kind) const;
     void paintThumbnailTree(QGraphicsItem *item, QPainter *painter, const QStyleOptionGraphicsItem *option) const;
 
     // Drawn on first use from what updateThumbnails recorded: this object's look and
     // the looks its descendants had then, where those differ from their own records.
     mutable QPixmap m_thumbnails[3];
-    mutable bool m_thumbnailsDue = false;
+    // One bit for each picture still to be drawn.
+    mutable int m_thumbnailsDue = 0;
     QHash<const QGraphicsItem *, ThumbnailLook> *m_descendantLooks = nullptr;
+    // The group that adopted this object, told when the object goes.
+    MV_GroupItem *m_group = nullptr;
 };

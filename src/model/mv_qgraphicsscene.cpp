@@ -401,6 +401,12 @@ QTransform MV_QGraphicsScene::frameStartTransform() const
 
 // ---- helpers of the undo commands -------------------------------------------------
 
+qreal MV_QGraphicsScene::nextTopLevelZ() const
+{
+    const LayersTree *tree = layersTree.part();
+    return tree ? tree->topLevelItemCount() : m_topLevelObjects;
+}
+
 void MV_QGraphicsScene::insertPlotObject(MV_PlotObject *object)
 {
     if (object->scene() != this)

@@ -88,6 +88,8 @@ public:
     // Adds objects that belong to no scene as the topmost objects, without an undo step: their
     // rows go to the end of the layers tree in one step and their z values follow the rows.
     void appendPlotObjects(const QList<MV_PlotObject *> &objects);
+    // The z value the next top-level object inserted gets.
+    qreal nextTopLevelZ() const;
 
     // Helpers of the undo commands.
     void insertPlotObject(MV_PlotObject *object);

@@ -398,13 +398,29 @@ void TextFormatCommand::undo()
 {
     apply(after, before);
     applied = false;
+    fitSelectionToTexts();
 }
 
 void TextFormatCommand::redo()
 {
     // The first push finds the change made.
-    if (applied)
-        return;
-    apply(before, after);
+    if (!applied)
+        apply(before, after);
     applied = true;
+    fitSelectionToTexts();
+}
+
+void TextFormatCommand::fitSelectionToTexts() const
+{
+    // A format changes the size of a text: the selection box and the size fields around it
+    // follow at once, without the selection passing through empty (which would end the
+    // editing of a text).
+    QList<MV_QGraphicsScene *> scenes;
+    for (const QPointer<MV_TextItem> &item : items) {
+        auto *scene = item && item->isSelected() ? qobject_cast<MV_QGraphicsScene *>(item->scene()) : nullptr;
+        if (scene && !scenes.contains(scene))
+            scenes << scene;
+    }
+    for (MV_QGraphicsScene *scene : qAsConst(scenes))
+        scene->updateSelectedItems();
 }

@@ -142,6 +142,8 @@ public:
 
 private:
     void apply(const QList<Formats> &from, const QList<Formats> &to);
+    // Rebuilds the selection of the scenes whose selected texts this command changed.
+    void fitSelectionToTexts() const;
 
     QList<QPointer<MV_TextItem>> items;
     QList<Formats> before;

@@ -65,11 +65,41 @@ double lengthFromError(double Ec, double s, double e, double eps)
 
 double errorFromLength(double Lc, double s, double e, double eps, ErrorSwitch sw)
 {
-    const double dx = std::cos(e) - std::cos(s);
-    const double test = sw == ErrorSwitch::OnEpsilon ? std::cos(eps) : dx;
+    return errorFromLength(Lc, blendTrig(s, e, eps), sw);
+}
+
+double errorFromLength(double Lc, const BlendTrig &t, ErrorSwitch sw)
+{
+    const double dx = t.ce - t.cs;
+    const double test = sw == ErrorSwitch::OnEpsilon ? t.ceps : dx;
     if (std::abs(test) < 1e-8)
-        return std::abs((std::sin(e) - std::sin(s)) * Lc / (8 * std::sin(eps)));
-    return std::abs(dx * Lc / (8 * std::cos(eps)));
+        return std::abs((t.se - t.ss) * Lc / (8 * t.seps));
+    return std::abs(dx * Lc / (8 * t.ceps));
+}
+
+BlendTrig blendTrig(double s, double e, double eps)
+{
+    struct Entry
+    {
+        double s, e, eps;
+        BlendTrig trig;
+    };
+    // A few corners at a time: the two of a transition and their neighbours.
+    thread_local Entry cache[4] = {{std::nan(""), 0, 0, {}}, {std::nan(""), 0, 0, {}}, {std::nan(""), 0, 0, {}},
+                                   {std::nan(""), 0, 0, {}}};
+    thread_local int next = 0;
+    for (const Entry &entry : cache) {
+        if (entry.s == s && entry.e == e && entry.eps == eps)
+            return entry.trig;
+    }
+    Entry &entry = cache[next];
+    next = (next + 1) % 4;
+    entry.s = s;
+    entry.e = e;
+    entry.eps = eps;
+    entry.trig = {std::cos(s), std::sin(s), std::cos(e), std::sin(e), std::cos(eps), std::sin(eps),
+                  std::cos(s + PlannerPi), std::sin(s + PlannerPi)};
+    return entry.trig;
 }
 
 ErrorCandidates candidatesFromError(double Ec, double Lc, const AxisTerms &t, double aMax, double jMax)

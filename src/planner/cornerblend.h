@@ -36,33 +36,6 @@ struct CornerRecord
     P pc;
 };
 
-// The record of a corner's current parameters.
-template <class P, class C>
-CornerRecord<P> recordOf(const C &c)
-{
-    return {c.Tc, c.Ec, c.Lc, c.Vc, c.Ac, c.Jx, c.Jy, c.startAngle, c.endAngle, c.epsilonAngle,
-            P(c.psc), P(c.pec), P(c.pc)};
-}
-
-// Copies a record's parameters into a corner (the blend points are placed by the caller).
-template <class C, class P>
-void assignRecord(C &c, const CornerRecord<P> &r)
-{
-    c.Tc = r.Tc;
-    c.Ec = r.Ec;
-    c.Lc = r.Lc;
-    c.Vc = r.Vc;
-    c.Ac = r.Ac;
-    c.Jx = r.Jx;
-    c.Jy = r.Jy;
-    c.startAngle = r.startAngle;
-    c.endAngle = r.endAngle;
-    c.epsilonAngle = r.epsilonAngle;
-    c.psc = r.psc;
-    c.pec = r.pec;
-    c.pc = r.pc;
-}
-
 inline double xOf(const QPointF &p) { return p.x(); }
 inline double yOf(const QPointF &p) { return p.y(); }
 inline double xOf(const trajectoryPlanner::Point2D &p) { return p.x; }
@@ -197,34 +170,49 @@ bool applySpeedChoice(C &c, Choice choice, const SpeedCandidates &k, const AxisT
     return choice != Choice::Keep;
 }
 
+// The sines and cosines of a corner's directions, kept for the corners worked on last (the
+// searches scale the same corners over and over).
+struct BlendTrig
+{
+    double cs, ss;         // of startAngle
+    double ce, se;         // of endAngle
+    double ceps, seps;     // of epsilonAngle
+    double csBack, ssBack; // of startAngle + pi: back along the incoming segment
+};
+BlendTrig blendTrig(double startAngle, double endAngle, double epsilon);
+
+template <class C>
+BlendTrig trigOf(const C &c)
+{
+    return blendTrig(c.startAngle, c.endAngle, c.epsilonAngle);
+}
+
+// Corner error of a blend of length Lc (see the overload with angles).
+double errorFromLength(double Lc, const BlendTrig &t, ErrorSwitch sw);
+
 // The blend scaled by alpha at unchanged jerk: Lc*alpha^3, Vc*alpha^2, Ac*alpha, Tc*alpha,
 // Ec*alpha^3. The blend points are not moved.
 template <class C>
 void scaleBlend(C &c, double alpha)
 {
-    const double s = c.startAngle, e = c.endAngle;
+    const BlendTrig t = trigOf(c);
     c.Lc = alpha * alpha * alpha * c.Lc;
     c.Vc = alpha * alpha * c.Vc;
     c.Ac = alpha * c.Ac;
     c.Tc = 2 * c.Vc / c.Ac;
-    c.Ec = errorFromLength(c.Lc, s, e, c.epsilonAngle, ErrorSwitch::OnEpsilon);
-    c.Jx = (std::cos(s) + std::cos(e)) * c.Ac * c.Ac / (2 * c.Vc);
-    c.Jy = (std::sin(s) + std::sin(e)) * c.Ac * c.Ac / (2 * c.Vc);
-}
-
-// The point at distance `distance` from `from` in the direction `angle`.
-template <class P>
-P pointAlong(const P &from, double distance, double angle)
-{
-    return P(xOf(from) + distance * std::cos(angle), yOf(from) + distance * std::sin(angle));
+    c.Ec = errorFromLength(c.Lc, t, ErrorSwitch::OnEpsilon);
+    c.Jx = (t.cs + t.ce) * c.Ac * c.Ac / (2 * c.Vc);
+    c.Jy = (t.ss + t.se) * c.Ac * c.Ac / (2 * c.Vc);
 }
 
 // Blend start Lc before the corner point, blend end Lc after it.
 template <class C>
 void placeBlendEnds(C &c)
 {
-    c.psc = pointAlong(c.pc, c.Lc, c.startAngle + PlannerPi);
-    c.pec = pointAlong(c.pc, c.Lc, c.endAngle);
+    using P = decltype(c.psc);
+    const BlendTrig t = trigOf(c);
+    c.psc = P(xOf(c.pc) + c.Lc * t.csBack, yOf(c.pc) + c.Lc * t.ssBack);
+    c.pec = P(xOf(c.pc) + c.Lc * t.ce, yOf(c.pc) + c.Lc * t.se);
 }
 
 template <class P>
@@ -266,8 +254,8 @@ template <class C>
 auto blendStateAt(const C &c, double t)
 {
     using P = decltype(c.psc);
-    const double cs = std::cos(c.startAngle), ss = std::sin(c.startAngle);
-    return constantJerkState(c.psc, P(c.Vc * cs, c.Vc * ss), P(-c.Ac * cs, -c.Ac * ss), c.Jx, c.Jy, t);
+    const BlendTrig g = trigOf(c);
+    return constantJerkState(c.psc, P(c.Vc * g.cs, c.Vc * g.ss), P(-c.Ac * g.cs, -c.Ac * g.ss), c.Jx, c.Jy, t);
 }
 
 } // namespace cornerBlend
@@ -279,12 +267,11 @@ template <class C>
 void updateBoundaryStatesOf(C &c)
 {
     using P = decltype(c.psc);
-    const double cs = std::cos(c.startAngle), ss = std::sin(c.startAngle);
-    const double ce = std::cos(c.endAngle), se = std::sin(c.endAngle);
-    c.startAcc = P(-c.Ac * cs, -c.Ac * ss);
-    c.startVel = P(c.Vc * cs, c.Vc * ss);
-    c.endAcc = P(c.Ac * ce, c.Ac * se);
-    c.endVel = P(c.Vc * ce, c.Vc * se);
+    const BlendTrig t = trigOf(c);
+    c.startAcc = P(-c.Ac * t.cs, -c.Ac * t.ss);
+    c.startVel = P(c.Vc * t.cs, c.Vc * t.ss);
+    c.endAcc = P(c.Ac * t.ce, c.Ac * t.se);
+    c.endVel = P(c.Vc * t.ce, c.Vc * t.se);
     const auto mid = blendStateAt(c, c.Tc * 0.5);
     c.midPos = mid.position;
     c.midVel = mid.velocity;

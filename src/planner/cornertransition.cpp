@@ -28,13 +28,10 @@ double lineDirection(const QLineF &line)
 
 CornerTransition::CornerTransition(QLineF *cornerlessLineIn, QLineF *cornerlessLineOut, QLineF *lineIn,
                                    QLineF *lineOut)
-    : cornerlessLineIn(cornerlessLineIn),
-      cornerlessLineOut(cornerlessLineOut),
-      lineIn(lineIn),
-      lineOut(lineOut),
-      Ec(motionPlanner::cornerTolerance)
+    : cornerlessLineIn(cornerlessLineIn), cornerlessLineOut(cornerlessLineOut), lineIn(lineIn), lineOut(lineOut)
 {
     type = Corner;
+    Ec = motionPlanner::cornerTolerance;
     if (lineIn)
         pc = lineIn->p2();
     else if (lineOut)
@@ -47,7 +44,7 @@ CornerTransition::CornerTransition(QLineF *cornerlessLineIn, QLineF *cornerlessL
         updateAngles();
         updateLimitingAxis();
         updateCornerParams();
-        initialParams = currentParams();
+        initialParams = record();
         cornerParams();
         qCDebug(plannerLog) << "----------------------------------\n";
         return;
@@ -57,6 +54,11 @@ CornerTransition::CornerTransition(QLineF *cornerlessLineIn, QLineF *cornerlessL
         startAngle = lineDirection(*lineIn);
     else if (lineOut)
         endAngle = lineDirection(*lineOut);
+}
+
+MotionLimits CornerTransition::limits()
+{
+    return {vMax, aMax, jMax};
 }
 
 void CornerTransition::updateAngles()
@@ -73,40 +75,38 @@ void CornerTransition::updateLimitingAxis()
     yLimiting = limitingAxis(startAngle, endAngle);
 }
 
-void CornerTransition::updateCornerParams()
+Choice CornerTransition::chooseFromError(const ErrorCandidates &c) const
 {
-    if (!isInner())
-        return;
-    const double degenerateSpeed = degenerateBlendSpeed(startAngle, endAngle, Ec, vMax, aMax);
-    if (!std::isnan(degenerateSpeed)) {
-        updateCornerParamsFromSpeed(degenerateSpeed);
-        return;
-    }
-    Lc = lengthFromError(Ec, startAngle, endAngle, epsilonAngle);
-    const AxisTerms t = axisTerms(yLimiting, startAngle, endAngle, epsilonAngle);
-    const ErrorCandidates c = candidatesFromError(Ec, Lc, t, aMax, jMax);
-    qCDebug(plannerLog) << (yLimiting ? "YLimitingAxis: " : "XLimitingAxis: ");
-    if (!applyErrorChoice(*this, chooseFromError(c, aMax, jMax), c, t, aMax, jMax))
-        qCDebug(plannerLog) << "Invalid Corner Params!";
-    qCDebug(plannerLog) << "CornerTransition::updateCornerParams: Vc = " << Vc << "Vmax = " << vMax
-                        << "Ec = " << Ec << "Lc = " << Lc;
-
-    updateCornerPoints();
-    // The cap holds the slowest point of the blend, its midpoint, to the speed limit.
-    if (Vc > vMax) {
-        logSpeedCap();
-        const double midSpeed = lengthOf(midVel);
-        if (midSpeed > vMax) {
-            updateCornerParamsFromSpeed(vMax * Vc / midSpeed);
-            logSpeedCap();
-        }
-    }
+    return cornerBlend::chooseFromError(c, aMax, jMax);
 }
 
-void CornerTransition::logSpeedCap() const
+void CornerTransition::noteLimitingAxis() const
+{
+    qCDebug(plannerLog) << (yLimiting ? "YLimitingAxis: " : "XLimitingAxis: ");
+}
+
+void CornerTransition::noteInvalidParams() const
+{
+    qCDebug(plannerLog) << "Invalid Corner Params!";
+}
+
+void CornerTransition::noteErrorParams() const
+{
+    qCDebug(plannerLog) << "CornerTransition::updateCornerParams: Vc = " << Vc << "Vmax = " << vMax
+                        << "Ec = " << Ec << "Lc = " << Lc;
+}
+
+void CornerTransition::noteSpeedCap() const
 {
     qCDebug(plannerLog) << "Vc: " << Vc << "\tVm: " << midVel << lengthOf(midVel) << "\tAc: " << Ac
                         << "\tAm: " << midAcc << lengthOf(midAcc);
+}
+
+void CornerTransition::noteScaled(double alpha) const
+{
+    qCDebug(plannerLog) << "CornerTransition::updateCornerParamsFromAlpha: Vc = " << Vc << "Vmax = " << vMax
+                        << "Ec = " << Ec << "Lc = " << Lc << "alpha: " << alpha;
+    cornerParams();
 }
 
 void CornerTransition::updateCornerParamsFromSpeed(double v)
@@ -139,22 +139,6 @@ void CornerTransition::updateCornerParamsFromSpeed(double v)
                         << v << Ac << Jx << Jy << startAngle << endAngle;
 }
 
-void CornerTransition::updateCornerParamsFromAlpha(double alpha)
-{
-    // A corner at rest stays at rest: its blend has no speed to scale.
-    if (!isInner() || std::abs(alpha) < 1e-8 || std::abs(Vc) < 1e-8) {
-        collapseToPoint();
-        return;
-    }
-    if (alpha == 1)
-        return;
-    scaleBlend(*this, alpha);
-    updateCornerPoints();
-    qCDebug(plannerLog) << "CornerTransition::updateCornerParamsFromAlpha: Vc = " << Vc << "Vmax = " << vMax
-                        << "Ec = " << Ec << "Lc = " << Lc << "alpha: " << alpha;
-    cornerParams();
-}
-
 void CornerTransition::cornerParams() const
 {
     if (!plannerLog().isDebugEnabled())
@@ -174,43 +158,16 @@ void CornerTransition::cornerParams() const
         << values;
 }
 
-CornerParams CornerTransition::currentParams() const
-{
-    return recordOf<QPointF>(*this);
-}
-
-void CornerTransition::restoreInitialParams()
-{
-    // The first and the last point have no recorded blend: they stay collapsed.
-    restoreParams(initialParams);
-}
-
-void CornerTransition::restoreParams(const CornerParams &p)
-{
-    if (!isInner()) {
-        collapseToPoint();
-        return;
-    }
-    assignRecord(*this, p);
-    updateCornerPoints();
-}
-
 void CornerTransition::updateCornerPoints()
 {
     if (!isInner()) {
         collapseToPoint();
         return;
     }
-    cornerlessLineIn->setP2(pointAlong(pc, Lc, startAngle + PlannerPi));
-    cornerlessLineOut->setP1(pointAlong(pc, Lc, endAngle));
-    psc = cornerlessLineIn->p2();
-    pec = cornerlessLineOut->p1();
+    placeBlendEnds(*this);
+    cornerlessLineIn->setP2(psc);
+    cornerlessLineOut->setP1(pec);
     updateBoundaryStates();
-}
-
-void CornerTransition::updateBoundaryStates()
-{
-    updateBoundaryStatesOf(*this);
 }
 
 void CornerTransition::collapseToPoint()
@@ -223,40 +180,10 @@ void CornerTransition::collapseToPoint()
     }
 }
 
-void CornerTransition::appendMotionStates(int first, int last, int steps)
+void CornerTransition::appendBlendSample(int, double t, const BlendState<QPointF> &s)
 {
-    for (int i = first; i <= last; ++i) {
-        const double t = double(i) / steps * Tc;
-        const BlendState<QPointF> s = constantJerkState(psc, startVel, startAcc, Jx, Jy, t);
-        motionStates.append({t, 0, s.position.x(), s.position.y(), s.velocity.x(), s.velocity.y(),
-                             s.acceleration.x(), s.acceleration.y(), Jx, Jy});
-    }
-}
-
-void CornerTransition::appendMotionStatesIfInner(int first, int last, int steps)
-{
-    if (isInner())
-        appendMotionStates(first, last, steps);
-}
-
-void CornerTransition::sampleMotionStates()
-{
-    appendMotionStatesIfInner(0, 20, 20);
-}
-
-void CornerTransition::sampleFirstHalf()
-{
-    appendMotionStatesIfInner(0, 10, 20);
-}
-
-void CornerTransition::sampleSecondHalf()
-{
-    appendMotionStatesIfInner(10, 20, 20);
-}
-
-double CornerTransition::totalTime()
-{
-    return Tc;
+    motionStates.append({t, 0, s.position.x(), s.position.y(), s.velocity.x(), s.velocity.y(), s.acceleration.x(),
+                         s.acceleration.y(), Jx, Jy});
 }
 
 CornerParams CornerTransition::scaledCornerParams(double alpha, const CornerParams &p)

@@ -10,6 +10,43 @@
 
 namespace linePhases {
 
+// Tag of the line constructors that only set the line up: the plan comes later.
+struct Unplanned
+{
+};
+
+// The fields of a line transition in both editions, between two corners of type Corner;
+// P is the edition's point type.
+template <class Corner, class P>
+struct LineFields
+{
+    Corner *previousCorner = nullptr;
+    Corner *nextCorner = nullptr;
+    double F = 0;    // cruise speed
+    double Llk = 0;  // length to cover between the blends
+    double Vck = 0;  // speed at the start: the previous corner's Vc
+    double Vck1 = 0; // speed at the end: the next corner's Vc
+    double Ack = 0;  // acceleration at the start: the previous corner's Ac
+    double Ack1 = 0; // acceleration at the end: the next corner's Ac negated
+    double Lck = 0;
+    double Lck1 = 0;
+    double A = 0; // acceleration held in phase 2
+    double D = 0; // acceleration held in phase 6
+    double T1 = 0;
+    double T2 = 0;
+    double T3 = 0;
+    double T4 = 0;
+    double T5 = 0;
+    double T6 = 0;
+    double T7 = 0;
+    double JA = 0;   // jerk of phase 1; phase 3 has it negated
+    double JD = 0;   // jerk of phase 5; phase 7 has it negated
+    double angle = 0; // direction of the line: the previous corner's endAngle
+    P direction;      // (cos angle, sin angle)
+
+    double durationSum() const { return T1 + T2 + T3 + T4 + T5 + T6 + T7; }
+};
+
 template <class L>
 void takeSpeedUp(L &line, const ThreeSegmentParams &r)
 {

@@ -14,14 +14,21 @@ using motionPlanner::jMax;
 using motionPlanner::vMax;
 
 LineTransition::LineTransition(QLineF *cornerlessLine, QLineF *fullLine, CornerTransition *previousCorner,
-                               CornerTransition *nextCorner)
-    : cornerlessLine(cornerlessLine),
-      fullLine(fullLine),
-      previousCorner(previousCorner),
-      nextCorner(nextCorner),
-      F(vMax)
+                               CornerTransition *nextCorner, linePhases::Unplanned)
+    : cornerlessLine(cornerlessLine), fullLine(fullLine)
 {
     type = Line;
+    this->previousCorner = previousCorner;
+    this->nextCorner = nextCorner;
+    F = vMax;
+    angle = previousCorner->endAngle;
+    direction = QPointF(std::cos(angle), std::sin(angle));
+}
+
+LineTransition::LineTransition(QLineF *cornerlessLine, QLineF *fullLine, CornerTransition *previousCorner,
+                               CornerTransition *nextCorner)
+    : LineTransition(cornerlessLine, fullLine, previousCorner, nextCorner, linePhases::Unplanned())
+{
     qCDebug(plannerLog).noquote()
         << "----------------------------------\nLineTransition::"
         << "\npreviousCorner: " << previousCorner->pc << "\nnextCorner: " << nextCorner->pc
@@ -34,8 +41,6 @@ LineTransition::LineTransition(QLineF *cornerlessLine, QLineF *fullLine, CornerT
                .arg(previousCorner->Lc + cornerlessLine->length() + nextCorner->Lc);
 
     Llk = fullLine->length() - (previousCorner->Lc + nextCorner->Lc);
-    angle = previousCorner->endAngle;
-    direction = QPointF(std::cos(angle), std::sin(angle));
     if (Llk < 0) {
         qCDebug(plannerLog) << "Overlapping";
         valid = false;
@@ -215,7 +220,7 @@ void LineTransition::sampleMotionStates()
 
 double LineTransition::totalTime()
 {
-    return T1 + T2 + T3 + T4 + T5 + T6 + T7;
+    return durationSum();
 }
 
 bool LineTransition::planRamp(bool start)

@@ -5,6 +5,7 @@
 // speed change, the neighbouring corners are slowed until it fits.
 
 #include "planner/cornertransition.h"
+#include "planner/linephases.h"
 #include "planner/motiontransition.h"
 #include "planner/threesegment.h"
 
@@ -13,7 +14,7 @@
 
 #include <optional>
 
-class LineTransition : public MotionTransition
+class LineTransition : public MotionTransition, public linePhases::LineFields<CornerTransition, QPointF>
 {
 public:
     // Plans at once; `valid` then tells whether the line fits between its corners. The
@@ -21,6 +22,9 @@ public:
     // cornerlessLineOut, fullLine its lineOut.
     LineTransition(QLineF *cornerlessLine, QLineF *fullLine, CornerTransition *previousCorner,
                    CornerTransition *nextCorner);
+    // The same line without a plan (not valid).
+    LineTransition(QLineF *cornerlessLine, QLineF *fullLine, CornerTransition *previousCorner,
+                   CornerTransition *nextCorner, linePhases::Unplanned);
 
     void sampleMotionStates() override;
     double totalTime() override;
@@ -48,29 +52,6 @@ public:
 
     QLineF *cornerlessLine = nullptr;
     QLineF *fullLine = nullptr;
-    CornerTransition *previousCorner = nullptr;
-    CornerTransition *nextCorner = nullptr;
-    double F = 0;
-    double Llk = 0;
-    double Vck = 0;
-    double Vck1 = 0;
-    double Ack = 0;
-    double Ack1 = 0;
-    double Lck = 0;
-    double Lck1 = 0;
-    double A = 0;
-    double D = 0;
-    double T1 = 0;
-    double T2 = 0;
-    double T3 = 0;
-    double T4 = 0;
-    double T5 = 0;
-    double T6 = 0;
-    double T7 = 0;
-    double JA = 0;
-    double JD = 0;
-    double angle = 0;
-    QPointF direction;
 
 private:
     enum class Side { Previous, Next };

@@ -2,6 +2,7 @@
 
 #include "planner/linetransition.h"
 #include "planner/overlappingtransition.h"
+#include "planner/physicalmotion.h"
 #include "planner/plannerlog.h"
 #include "planner/tolerance.h"
 
@@ -10,6 +11,51 @@
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// The kept transitions and the corners they join, for the final check of the plan.
+struct QtChain
+{
+    using Corner = CornerTransition;
+
+    MotionPolygon &plan;
+
+    int edges() const { return int(plan.transitions.size()); }
+    Corner &corner(int k) { return *plan.corners[size_t(k)]; }
+    MotionTransition &transition(int e) { return *plan.transitions[size_t(e)]; }
+    LineTransition &line(int e) { return static_cast<LineTransition &>(transition(e)); }
+    OverlappingTransition &overlapping(int e) { return static_cast<OverlappingTransition &>(transition(e)); }
+    // The transition's own corners: the last edge ends at the stop corner of its window.
+    Corner &startOf(int e)
+    {
+        return transition(e).type == MotionTransition::Line ? *line(e).previousCorner : *overlapping(e).previousCorner;
+    }
+    Corner &endOf(int e)
+    {
+        return transition(e).type == MotionTransition::Line ? *line(e).nextCorner : *overlapping(e).nextCorner;
+    }
+    double edgeLength(int e) const { return plan.lines[size_t(e)].length(); }
+    physicalMotion::Segment segment(int e) const
+    {
+        const QLineF &l = plan.lines[size_t(e)];
+        return {l.x1(), l.y1(), l.x2(), l.y2()};
+    }
+    void replaceWithLine(int e)
+    {
+        Corner *a = &startOf(e), *b = &endOf(e);
+        plan.transitions[size_t(e)] = std::make_unique<LineTransition>(&plan.cornerlessLines[size_t(e)],
+                                                                       &plan.lines[size_t(e)], a, b,
+                                                                       linePhases::Unplanned());
+    }
+    void loadLineBoundary(int e) { line(e).updateBoundaryConditions(); }
+    void note(const char *what, int index) const
+    {
+        qCDebug(plannerLog) << "MotionPolygon::keepPhysical:" << what << index;
+    }
+};
+
+} // namespace
 
 MotionPolygon::MotionPolygon(QPolygonF points, double vMax, double cornerTolerance, double aMax, double jMax)
     : MotionPolygon(std::move(points), vMax, cornerTolerance, aMax, jMax, Deferred())
@@ -89,7 +135,15 @@ void MotionPolygon::updateAllTransitions()
         restoreCornersAfterWindow(a, last + 1);
         qCDebug(plannerLog) << "MotionPolygon::updateAllTransitions:: Time taken:\t " << a << window.size();
     }
+    keepPhysical();
     updateCornerTransitions();
+}
+
+void MotionPolygon::keepPhysical()
+{
+    QtChain chain{*this};
+    physicalMotion::repairChain(chain, {motionPlanner::vMax, motionPlanner::aMax, motionPlanner::jMax,
+                                        motionPlanner::cornerTolerance});
 }
 
 void MotionPolygon::restoreCornersAfterWindow(int first, int edges)
@@ -218,11 +272,25 @@ void MotionPolygon::updateCornerTransitions()
     auto isOverlapping = [this](size_t i) {
         return i < transitions.size() && transitions[i]->type == MotionTransition::Overlapping;
     };
+    // Each part's samples carry times from the part's own start; the plan's time runs on
+    // from part to part.
+    double partStart = 0;
+    auto appendPart = [&](const QList<MotionState> &states, double shift, bool line, double duration) {
+        motionStates += states;
+        for (const MotionState &s : states)
+            planTimes.push_back(partStart + (line ? s.transitionTime : s.T - shift));
+        partStart += duration;
+    };
     for (size_t i = 1; i < corners.size(); ++i) {
         if (i - 1 < transitions.size()) {
             MotionTransition &t = *transitions[i - 1];
+            if (i == transitions.size() && t.type == MotionTransition::Overlapping)
+                static_cast<OverlappingTransition &>(t).sampleEnd = true;
             t.sampleMotionStates();
-            motionStates += t.motionStates;
+            // A line's phases shorter than 1e-8 s are not sampled: its time is that of its samples.
+            const bool line = t.type == MotionTransition::Line;
+            appendPart(t.motionStates, 0, line,
+                       line && !t.motionStates.isEmpty() ? t.motionStates.last().transitionTime : t.totalTime());
             othersTime += t.totalTime();
             qCDebug(plannerLog) << t.type << t.motionStates.size();
         }
@@ -235,14 +303,16 @@ void MotionPolygon::updateCornerTransitions()
         if (before) {
             c.sampleSecondHalf();
             cornersTime += 0.5 * c.Tc;
+            appendPart(c.motionStates, 0.5 * c.Tc, false, 0.5 * c.Tc);
         } else if (after) {
             c.sampleFirstHalf();
             cornersTime += 0.5 * c.Tc;
+            appendPart(c.motionStates, 0, false, 0.5 * c.Tc);
         } else {
             c.sampleMotionStates();
             cornersTime += c.Tc;
+            appendPart(c.motionStates, 0, false, c.Tc);
         }
-        motionStates += c.motionStates;
         qCDebug(plannerLog) << c.type << c.motionStates.size();
     }
     qCDebug(plannerLog) << "------------------------------------------------------------------\n ";

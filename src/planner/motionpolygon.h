@@ -31,6 +31,8 @@ public:
     std::vector<std::unique_ptr<MotionTransition>> transitions; // kept, one per edge
     std::vector<std::unique_ptr<MotionTransition>> window;
     QList<MotionState> motionStates;
+    // The time since the start of the plan of every sample of motionStates.
+    std::vector<double> planTimes;
 
 protected:
     struct Deferred
@@ -49,6 +51,9 @@ protected:
     // After window `first` of `edges` edges: the corners from first + 2 on get their first
     // parameters back. Only the window's own corners can have changed.
     virtual void restoreCornersAfterWindow(int first, int edges);
+    // The last step before sampling: a kept transition or corner that breaks a limit or
+    // misses its neighbours is replaced by one that keeps them (physicalmotion.h).
+    virtual void keepPhysical();
 
     std::unique_ptr<MotionTransition> getNextTransition(QLineF *cornerlessLine, QLineF *fullLine,
                                                         CornerTransition *previousCorner,

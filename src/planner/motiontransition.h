@@ -2,6 +2,8 @@
 // Qt edition of the motion planner: its process-wide limits, the sample record and the
 // base of the line, corner and overlapping transitions.
 
+#include "planner/transitionbase.h"
+
 #include <QList>
 
 namespace motionPlanner {
@@ -28,22 +30,13 @@ struct MotionState
     double Jy = 0;
 };
 
-class MotionTransition
+class MotionTransition : public TransitionBase
 {
 public:
-    enum Type { Line = 0, Corner = 1, Overlapping = 2 };
-
-    MotionTransition() = default;
-    MotionTransition(const MotionTransition &) = delete;
-    MotionTransition &operator=(const MotionTransition &) = delete;
-    virtual ~MotionTransition() = default;
-
     // Appends this transition's samples to motionStates.
     virtual void sampleMotionStates() = 0;
     // Duration in seconds.
     virtual double totalTime() = 0;
 
-    int type = Line;
     QList<MotionState> motionStates;
-    bool valid = false;
 };

@@ -84,7 +84,8 @@ struct AxisWalk
 
 } // namespace
 
-std::vector<Sample> sampleProfile(const OverlappingParams &p, const AxisState &x0, const AxisState &y0, int steps)
+std::vector<Sample> sampleProfile(const OverlappingParams &p, const AxisState &x0, const AxisState &y0, int steps,
+                                  bool endAtT)
 {
     std::vector<Sample> samples;
     if (!(p.T >= 0))
@@ -98,6 +99,13 @@ std::vector<Sample> sampleProfile(const OverlappingParams &p, const AxisState &x
         s.t = t;
         s.x = x.at(t, &s.jx);
         s.y = y.at(t, &s.jy);
+        samples.push_back(s);
+    }
+    if (endAtT && p.T > 0 && int(samples.size()) == steps) {
+        Sample s;
+        s.t = p.T;
+        s.x = x.at(p.T, &s.jx);
+        s.y = y.at(p.T, &s.jy);
         samples.push_back(s);
     }
     return samples;

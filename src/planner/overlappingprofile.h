@@ -73,7 +73,9 @@ struct Sample
 };
 
 // The profile from (x0, y0) at t = 0, T/steps, 2T/steps, ... while t <= T (the step added up
-// in floating point, at most steps + 1 samples). Nothing when T is not >= 0.
-std::vector<Sample> sampleProfile(const OverlappingParams &p, const AxisState &x0, const AxisState &y0, int steps);
+// in floating point, at most steps + 1 samples). Nothing when T is not >= 0. With endAtT, a
+// last sample that the added-up steps miss by rounding is taken at T itself.
+std::vector<Sample> sampleProfile(const OverlappingParams &p, const AxisState &x0, const AxisState &y0, int steps,
+                                  bool endAtT = false);
 
 } // namespace overlappingProfile

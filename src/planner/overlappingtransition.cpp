@@ -30,21 +30,11 @@ constexpr double EmptyResult = 100000;
 
 std::vector<double> descendingFactors(double bound, double step)
 {
-    if (std::isnan(bound))
-        bound = 0;
     std::vector<double> factors;
-    double a = std::max(bound, 1.0);
-    // At most 1/step + 1 factors lie between 1 and 0.1; the cap only guards rounding.
-    const int cap = int(1 / step) + 2;
-    while (int(factors.size()) < cap) {
+    forEachDescendingFactor(bound, step, [&](double a) {
         factors.push_back(a);
-        if (a == bound)
-            break;
-        const double raw = a - step;
-        if (raw < 0.1)
-            break;
-        a = std::max(bound, raw);
-    }
+        return true;
+    });
     return factors;
 }
 
@@ -160,15 +150,21 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
         const double b = std::cbrt(L / moving.Lc);
         if (previousAtRest)
             qCDebug(plannerLog) << "OverlappingTransition::getAdjustedOverlappingParams:" << b;
-        for (double a : descendingFactors(b, 0.05)) {
-            const MotionState scaled = CornerTransition::cornerMidState(CornerTransition::scaledCornerParams(a, moving));
+        std::optional<OverlappingParams> found;
+        forEachDescendingFactor(b, 0.05, [&](double a) {
+            const MotionState scaled =
+                CornerTransition::cornerMidState(CornerTransition::scaledCornerParams(a, moving));
             const OverlappingParams q = previousAtRest ? getAverageSpeedParams(s0, scaled)
                                                        : getAverageSpeedParams(scaled, s1);
-            if (accepted(q)) {
-                (previousAtRest ? alphaK1 : alphaK) = a;
-                valid = true;
-                return q;
-            }
+            if (!accepted(q))
+                return true;
+            (previousAtRest ? alphaK1 : alphaK) = a;
+            found = q;
+            return false;
+        });
+        if (found) {
+            valid = true;
+            return *found;
         }
         qCDebug(plannerLog).noquote() << "OverlappingTransition::getAdjustedOverlappingParams:\nNOT FEASIBLE::: "
                                       << (previousAtRest ? "vck=0:" : "vck1=0:");
@@ -177,27 +173,112 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
         return r;
     }
 
-    // Both corners move: the pair of factors that keeps the slower corner fastest.
-    double bp = -1000000, bn = -1000000;
+    // Both corners move: the pair of factors that keeps the slower corner fastest (of two
+    // such, the one whose other corner is faster; then the first in the scan), visited from
+    // the fastest pair down so that the first that works is the one to keep. The previous
+    // corner's factor runs from 1 down by 0.01 (90 rows); the next corner's from 1 down to
+    // the bound at which the two blends still reach each other on the edge.
+    // Most rows are never visited past their first pair, so each row's scaled corner and
+    // bound are worked out only when needed, from the same expressions as the scaling.
+    auto scaledValue = [](double alpha, const CornerParams &c, double power1, double value) {
+        return alpha == 1 || std::abs(c.Vc) < 1e-8 ? value : power1 * value;
+    };
+    // A middle state with its speed.
+    struct Middle
+    {
+        MotionState state;
+        double speed;
+    };
+    auto middleOf = [](const CornerParams &p) {
+        const MotionState m = CornerTransition::cornerMidState(p);
+        return Middle{m, std::sqrt(m.Vx * m.Vx + m.Vy * m.Vy)};
+    };
+    struct Row
+    {
+        double factor;
+        double speed;
+        double boundArgument; // the bound is its cube root
+        std::optional<Middle> middle;
+        std::optional<pairSearch::DescendingFactors> columns;
+    };
+    std::vector<Row> rows;
+    rows.reserve(90);
     double aK = 1;
     for (int i = 0; i < 90; ++i, aK -= 0.01) {
-        const CornerParams p0 = CornerTransition::scaledCornerParams(aK, c0);
-        const MotionState m0 = CornerTransition::cornerMidState(p0);
-        const double b = std::cbrt((L - p0.Lc) / nextCorner->Lc);
-        for (double aK1 : descendingFactors(b, 0.01)) {
-            const CornerParams p1 = CornerTransition::scaledCornerParams(aK1, c1);
-            const OverlappingParams q = getAverageSpeedParams(m0, CornerTransition::cornerMidState(p1));
-            if (!accepted(q))
-                continue;
-            const double minNew = std::min(p0.Vc, p1.Vc), minBest = std::min(bp, bn);
-            if (minNew > minBest || (minNew == minBest && std::max(p0.Vc, p1.Vc) > std::max(bp, bn))) {
-                bp = p0.Vc;
-                bn = p1.Vc;
-                alphaK = aK;
-                alphaK1 = aK1;
-                r = q;
-            }
+        const double Lc = scaledValue(aK, c0, aK * aK * aK, c0.Lc);
+        rows.push_back({aK, scaledValue(aK, c0, aK * aK, c0.Vc), (L - Lc) / nextCorner->Lc, {}, {}});
+    }
+    auto columnsOf = [&](Row &row) -> pairSearch::DescendingFactors & {
+        if (!row.columns)
+            row.columns.emplace(std::cbrt(row.boundArgument), 0.01);
+        return *row.columns;
+    };
+    // A bound below 1 (its argument well below 1) leaves the first factor at 1.
+    auto factorOf = [&](Row &row, int column) {
+        return column == 0 && row.boundArgument < 0.999 ? 1.0 : columnsOf(row).factor();
+    };
+    auto columnSpeed = [&](int row, int column, double *speed) {
+        Row &r = rows[size_t(row)];
+        if (column > 0) {
+            columnsOf(r).next();
+            if (r.columns->done())
+                return false;
         }
+        const double aK1 = factorOf(r, column);
+        *speed = scaledValue(aK1, c1, aK1 * aK1, c1.Vc);
+        return true;
+    };
+    // The middle states, worked out once: per row, and per column factor (the rows share
+    // their factors down to their own bounds).
+    std::vector<std::pair<double, Middle>> columnMiddles;
+    columnMiddles.reserve(100);
+    Middle boundMiddle;
+    auto columnMiddle = [&](int column, double aK1) -> const Middle & {
+        if (size_t(column) < columnMiddles.size() && columnMiddles[size_t(column)].first == aK1)
+            return columnMiddles[size_t(column)].second;
+        const Middle m = middleOf(CornerTransition::scaledCornerParams(aK1, c1));
+        if (size_t(column) == columnMiddles.size()) {
+            columnMiddles.emplace_back(aK1, m);
+            return columnMiddles.back().second;
+        }
+        boundMiddle = m;
+        return boundMiddle;
+    };
+    auto rowMiddle = [&](Row &w) -> const Middle & {
+        if (!w.middle)
+            w.middle = middleOf(CornerTransition::scaledCornerParams(w.factor, c0));
+        return *w.middle;
+    };
+    // A pair whose profile could not be accepted whatever its switch fractions: its duration
+    // T = 2 d / (s0 + s1) is 0 or at least 10, or too short for its change of acceleration
+    // within the jerk limit. Worked out on squares, with margins for their rounding.
+    auto hopeless = [&](int row, int column) {
+        Row &w = rows[size_t(row)];
+        const Middle &m0 = rowMiddle(w), &m1 = columnMiddle(column, factorOf(w, column));
+        const double dx = m1.state.Px - m0.state.Px, dy = m1.state.Py - m0.state.Py, d2 = dx * dx + dy * dy;
+        const double s = m0.speed + m1.speed;
+        const double ax = m1.state.Ax - m0.state.Ax, ay = m1.state.Ay - m0.state.Ay;
+        if (!std::isfinite(d2) || !std::isfinite(s) || !std::isfinite(ax) || !std::isfinite(ay))
+            return false;
+        if (d2 == 0)
+            return s > 0;
+        return d2 > 25 * s * s * (1 + 1e-6) || std::max(ax * ax, ay * ay) * s * s > 4 * jMax * jMax * d2 * (1 + 1e-6);
+    };
+    auto works = [&](int row, int column) {
+        Row &w = rows[size_t(row)];
+        const double aK1 = factorOf(w, column);
+        const OverlappingParams q = getAverageSpeedParams(rowMiddle(w).state, columnMiddle(column, aK1).state);
+        if (!accepted(q))
+            return false;
+        alphaK = w.factor;
+        alphaK1 = aK1;
+        r = q;
+        return true;
+    };
+    // A previous corner whose speed is not a number makes no pair worth keeping.
+    if (!std::isnan(c0.Vc)) {
+        pairSearch::firstWorkingPair(90, true, [&](int row) { return rows[size_t(row)].speed; }, columnSpeed, works,
+                                     hopeless);
     }
     if (r.T >= EmptyResult || r.T > 10) {
         valid = false;
@@ -246,7 +327,7 @@ void OverlappingTransition::sampleMotionStates()
 {
     const CornerTransition &p = *previousCorner;
     const std::vector<Sample> samples = sampleProfile(params, {p.midPos.x(), p.midVel.x(), p.midAcc.x()},
-                                                      {p.midPos.y(), p.midVel.y(), p.midAcc.y()}, 20);
+                                                      {p.midPos.y(), p.midVel.y(), p.midAcc.y()}, 20, sampleEnd);
     for (const Sample &s : samples)
         motionStates.append({s.t, 0, s.x.p, s.y.p, s.x.v, s.y.v, s.x.a, s.y.a, s.jx, s.jy});
 }

@@ -7,6 +7,11 @@
 #include "planner/cornertransition.h"
 #include "planner/motiontransition.h"
 #include "planner/overlappingprofile.h"
+#include "planner/pairsearch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 class OverlappingTransition : public MotionTransition
 {
@@ -40,6 +45,9 @@ public:
     double vck1 = 0;
     double alphaK = 1;
     double alphaK1 = 1;
+    // Sample the profile's end state even where the added-up steps miss it by rounding (the
+    // last transition of a plan, which must end at rest in its last point).
+    bool sampleEnd = false;
 
 private:
     void logParams() const;
@@ -48,3 +56,11 @@ private:
 // The factors of a corner search: from max(bound, 1) down by step, ending at the bound or
 // before a factor below 0.1 (a bound that is not a number counts as no bound).
 std::vector<double> descendingFactors(double bound, double step);
+
+// Calls visit(factor) for the factors above in turn while it answers true.
+template <class Visit>
+void forEachDescendingFactor(double bound, double step, Visit visit)
+{
+    for (pairSearch::DescendingFactors f(bound, step); !f.done() && visit(f.factor()); f.next()) {
+    }
+}

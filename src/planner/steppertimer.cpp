@@ -50,6 +50,12 @@ std::vector<StepEntry> stepEntries(const std::vector<MotionState> &states, int a
 TimerParams timerParams(const std::vector<StepEntry> &entries)
 {
     TimerParams t;
+    for (size_t k = 1; k < entries.size(); ++k) {
+        if (!(entries[k].time >= entries[k - 1].time)) {
+            t.refused = true;
+            return t;
+        }
+    }
     double timerTime = 0;
     for (size_t k = 1; k < entries.size(); ++k) {
         const StepEntry &p = entries[k - 1], &e = entries[k];
@@ -66,8 +72,24 @@ TimerParams timerParams(const std::vector<StepEntry> &entries)
     return t;
 }
 
+int firstSampleGoingBack(const std::vector<MotionState> &states)
+{
+    for (size_t k = 0; k < states.size(); ++k) {
+        if (!std::isfinite(states[k].partTime) || (k > 0 && states[k].partTime < states[k - 1].partTime))
+            return int(k);
+    }
+    return -1;
+}
+
 void getTimerParams(const std::vector<MotionState> &states, int axis)
 {
+    const int back = firstSampleGoingBack(states);
+    if (back >= 0) {
+        // A run ending before it starts would need a negative time: no timer values at all.
+        std::printf("ERROR:: getTimerParams: time goes back at sample %d (%.6f s after %.6f s); no timer values\n",
+                    back, states[size_t(back)].partTime, back > 0 ? states[size_t(back) - 1].partTime : 0.0);
+        return;
+    }
     const std::vector<StepEntry> entries = stepEntries(states, axis);
     // Nothing to convert: no samples, or an axis other than x and y.
     if (entries.empty())

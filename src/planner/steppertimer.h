@@ -31,6 +31,8 @@ struct TimerRun
 
 struct TimerParams
 {
+    // The entries' times go back somewhere (or are not numbers): there are no runs.
+    bool refused = false;
     std::vector<TimerRun> runs;
     long totalSteps = 0;
     std::uint32_t minArr = 1000000;
@@ -41,9 +43,16 @@ struct TimerParams
 // halves away from zero. Neighbouring entries with the same step count or the same time
 // (within 1e-8) keep only the first.
 std::vector<StepEntry> stepEntries(const std::vector<MotionState> &states, int axis);
+// The runs between the entries; refused when an entry's time lies before the one before it,
+// where a run would need a negative time.
 TimerParams timerParams(const std::vector<StepEntry> &entries);
 
-// Prints every run and the summary to standard output.
+// The first sample whose time lies before the time of the sample before it (or is not a
+// number); -1 when time never goes back.
+int firstSampleGoingBack(const std::vector<MotionState> &states);
+
+// Prints every run and the summary to standard output. A plan whose time goes back gets one
+// error line and no timer values.
 void getTimerParams(const std::vector<MotionState> &states, int axis);
 
 } // namespace trajectoryPlanner

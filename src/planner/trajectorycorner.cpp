@@ -7,12 +7,11 @@ using namespace cornerBlend;
 namespace trajectoryPlanner {
 
 CornerTransition::CornerTransition(const Point2D &prevPoint, const Point2D &cornerPoint, const Point2D &nextPoint)
-    : pc(cornerPoint.x, cornerPoint.y),
-      prevPoint(prevPoint.x, prevPoint.y),
-      nextPoint(nextPoint.x, nextPoint.y),
-      Ec(cornerTolerance)
+    : prevPoint(prevPoint.x, prevPoint.y), nextPoint(nextPoint.x, nextPoint.y)
 {
     type = Corner;
+    pc = Point2D(cornerPoint.x, cornerPoint.y);
+    Ec = cornerTolerance;
     startAngle = lineAngle(this->prevPoint, pc);
     endAngle = lineAngle(pc, this->nextPoint);
     epsilonAngle = cornerBlend::epsilonAngle(startAngle, endAngle);
@@ -29,7 +28,12 @@ CornerTransition::CornerTransition(const Point2D &prevPoint, const Point2D &corn
     }
     yLimiting = limitingAxis(startAngle, endAngle);
     updateCornerParams();
-    initialParams = cornerParams();
+    initialParams = record();
+}
+
+MotionLimits CornerTransition::limits()
+{
+    return {vMax, aMax, jMax};
 }
 
 bool CornerTransition::update()
@@ -44,24 +48,9 @@ bool CornerTransition::updateParams()
     return Tc != 0;
 }
 
-void CornerTransition::updateCornerParams()
+Choice CornerTransition::chooseFromError(const ErrorCandidates &c) const
 {
-    if (cornerState != InnerCorner)
-        return;
-    const double degenerateSpeed = degenerateBlendSpeed(startAngle, endAngle, Ec, vMax, aMax);
-    if (!std::isnan(degenerateSpeed)) {
-        updateCornerParamsFromSpeed(degenerateSpeed);
-        return;
-    }
-    Lc = lengthFromError(Ec, startAngle, endAngle, epsilonAngle);
-    const AxisTerms t = axisTerms(yLimiting, startAngle, endAngle, epsilonAngle);
-    const ErrorCandidates c = candidatesFromError(Ec, Lc, t, aMax, jMax);
-    const Choice choice = yLimiting ? chooseFromError(c, aMax, jMax) : chooseFromErrorTolerant(c, aMax, jMax);
-    applyErrorChoice(*this, choice, c, t, aMax, jMax);
-    updateCornerPoints();
-    // The cap holds the slowest point of the blend, its midpoint, to the speed limit.
-    if (Vc > vMax && midVel.norm > vMax)
-        updateCornerParamsFromSpeed(vMax * Vc / midVel.norm);
+    return yLimiting ? cornerBlend::chooseFromError(c, aMax, jMax) : chooseFromErrorTolerant(c, aMax, jMax);
 }
 
 void CornerTransition::updateCornerParamsFromSpeed(double v)
@@ -88,29 +77,6 @@ void CornerTransition::updateCornerParamsFromSpeed(double v)
     updateCornerPoints();
 }
 
-void CornerTransition::updateCornerParamsFromAlpha(double alpha)
-{
-    // A corner at rest stays at rest: its blend has no speed to scale.
-    if (cornerState != InnerCorner || std::abs(alpha) < 1e-8 || std::abs(Vc) < 1e-8) {
-        collapseToPoint();
-        return;
-    }
-    if (alpha == 1)
-        return;
-    scaleBlend(*this, alpha);
-    updateCornerPoints();
-}
-
-void CornerTransition::restoreInitialParams()
-{
-    if (cornerState != InnerCorner) {
-        collapseToPoint();
-        return;
-    }
-    assignRecord(*this, initialParams);
-    updateCornerPoints();
-}
-
 void CornerTransition::updateCornerPoints()
 {
     if (cornerState != InnerCorner) {
@@ -121,56 +87,16 @@ void CornerTransition::updateCornerPoints()
     updateBoundaryStates();
 }
 
-void CornerTransition::updateBoundaryStates()
-{
-    updateBoundaryStatesOf(*this);
-}
-
 void CornerTransition::collapseToPoint()
 {
     collapseFields(*this);
 }
 
-void CornerTransition::appendMotionStates(int first, int last, int steps)
+void CornerTransition::appendBlendSample(int first, double t, const BlendState<Point2D> &s)
 {
-    const Point2D J(Jx, Jy);
-    for (int i = first; i <= last; ++i) {
-        const double t = double(i) / steps * Tc;
-        const BlendState<Point2D> s = constantJerkState(psc, startVel, startAcc, Jx, Jy, t);
-        const double partTime = first == 10 ? t - Tc / 2 : t;
-        samples.push_back({t, partTime, s.position, s.velocity, s.acceleration, J});
-    }
-}
-
-void CornerTransition::appendMotionStatesIfInner(int first, int last, int steps)
-{
-    if (cornerState == InnerCorner)
-        appendMotionStates(first, last, steps);
-}
-
-void CornerTransition::sampleMotionStates()
-{
-    appendMotionStatesIfInner(0, 20, 20);
-}
-
-void CornerTransition::sampleFirstHalf()
-{
-    appendMotionStatesIfInner(0, 10, 20);
-}
-
-void CornerTransition::sampleSecondHalf()
-{
-    appendMotionStatesIfInner(10, 20, 20);
-}
-
-double CornerTransition::totalTime()
-{
-    return Tc;
-}
-
-CornerParams CornerTransition::cornerParams() const
-{
-    return recordOf<Point2D>(*this);
+    // The second half's part time starts at the midpoint.
+    const double partTime = first == 10 ? t - Tc / 2 : t;
+    samples.push_back({t, partTime, s.position, s.velocity, s.acceleration, Point2D(Jx, Jy)});
 }
 
 CornerParams scaledCornerParams(double alpha, const CornerParams &p)

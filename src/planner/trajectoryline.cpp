@@ -8,15 +8,23 @@
 
 namespace trajectoryPlanner {
 
-LineTransition::LineTransition(CornerTransition *previousCorner, CornerTransition *nextCorner, int mode)
-    : previousCorner(previousCorner), nextCorner(nextCorner), F(vMax)
+LineTransition::LineTransition(CornerTransition *previousCorner, CornerTransition *nextCorner, int mode,
+                               linePhases::Unplanned)
 {
     type = Line;
     this->mode = mode;
     valid = false;
+    this->previousCorner = previousCorner;
+    this->nextCorner = nextCorner;
+    F = vMax;
     lineLength = Line2D(previousCorner->pc, nextCorner->pc).length;
     angle = previousCorner->endAngle;
     direction = Point2D(std::cos(angle), std::sin(angle));
+}
+
+LineTransition::LineTransition(CornerTransition *previousCorner, CornerTransition *nextCorner, int mode)
+    : LineTransition(previousCorner, nextCorner, mode, linePhases::Unplanned())
+{
     updateParams();
 }
 
@@ -213,7 +221,7 @@ void LineTransition::sampleMotionStates()
 
 double LineTransition::totalTime()
 {
-    return T1 + T2 + T3 + T4 + T5 + T6 + T7;
+    return durationSum();
 }
 
 } // namespace trajectoryPlanner

@@ -4,16 +4,19 @@
 // slows a neighbouring corner itself when the stretch is too short: the next one in mode 0,
 // the previous one otherwise.
 
+#include "planner/linephases.h"
 #include "planner/threesegment.h"
 #include "planner/trajectorycorner.h"
 #include "planner/trajectorytypes.h"
 
 namespace trajectoryPlanner {
 
-class LineTransition : public MotionTransition
+class LineTransition : public MotionTransition, public linePhases::LineFields<CornerTransition, Point2D>
 {
 public:
     LineTransition(CornerTransition *previousCorner, CornerTransition *nextCorner, int mode);
+    // The same line without a plan (not valid).
+    LineTransition(CornerTransition *previousCorner, CornerTransition *nextCorner, int mode, linePhases::Unplanned);
 
     bool update() override;
     bool updateParams() override;
@@ -32,30 +35,7 @@ public:
     // Sets valid to (Llk >= 0) and answers whether the blends overlap.
     bool isOverlapping();
 
-    CornerTransition *previousCorner = nullptr;
-    CornerTransition *nextCorner = nullptr;
-    double F = 0;
-    double Llk = 0;
-    double Vck = 0;
-    double Vck1 = 0;
-    double Ack = 0;
-    double Ack1 = 0;
-    double Lck = 0;
-    double Lck1 = 0;
-    double A = 0;
-    double D = 0;
-    double T1 = 0;
-    double T2 = 0;
-    double T3 = 0;
-    double T4 = 0;
-    double T5 = 0;
-    double T6 = 0;
-    double T7 = 0;
-    double JA = 0;
-    double JD = 0;
-    double lineLength = 0;
-    double angle = 0;
-    Point2D direction;
+    double lineLength = 0; // distance between the two corner points
 
     // The 0.9 fallback of the corner adjustment re-plans the line, which may come back to
     // the adjustment: it runs at most this many times in a row.

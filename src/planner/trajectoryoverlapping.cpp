@@ -1,5 +1,6 @@
 #include "planner/trajectoryoverlapping.h"
 
+#include "planner/pairsearch.h"
 #include "planner/tolerance.h"
 
 #include <cmath>
@@ -247,24 +248,58 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
     OverlappingParams r;
     r.T = 100000;
     alphaK = alphaK1 = 1;
-    double bp = -1000000, bn = -1000000;
-    double aK = 1;
-    for (int i = 0; i < 18; ++i, aK -= 0.05) {
-        const CornerParams p0 = scaledCornerParams(aK, c0);
-        const MotionState m0 = cornerMidState(p0);
-        double aK1 = 1;
-        for (int j = 0; j < 18; ++j, aK1 -= 0.05) {
-            const CornerParams p1 = scaledCornerParams(aK1, c1);
-            bool ok = false;
-            const OverlappingParams q = chain(m0, cornerMidState(p1), true, &ok);
-            if (q.T > 0 && std::min(p0.Vc, p1.Vc) > std::min(bp, bn)) {
-                r = q;
-                bp = p0.Vc;
-                bn = p1.Vc;
-                alphaK = aK;
-                alphaK1 = aK1;
-            }
-        }
+    // The pair whose slower corner runs fastest (of two such, the first in the scan), visited
+    // from the fastest pair down so that the first that works is the one to keep.
+    auto speedOf = [](double alpha, const CornerParams &c) {
+        return alpha == 1 || std::abs(c.Vc) < 1e-8 ? c.Vc : alpha * alpha * c.Vc;
+    };
+    double factors[18];
+    double a = 1;
+    for (double &f : factors) {
+        f = a;
+        a -= 0.05;
+    }
+    // The middle states of the scaled corners and their speeds, worked out once each.
+    MotionState previousMiddles[18], nextMiddles[18];
+    for (int i = 0; i < 18; ++i) {
+        previousMiddles[i] = cornerMidState(scaledCornerParams(factors[i], c0));
+        nextMiddles[i] = cornerMidState(scaledCornerParams(factors[i], c1));
+    }
+    // A pair whose chain could accept nothing: every duration it tries lies below twice the
+    // average-speed duration, 2 * 2 d / (s0 + s1), which must exceed 1e-4 and leave time for
+    // the change of acceleration within the jerk limit (and its tolerance of 0.1). Worked out
+    // on squares, with margins for their rounding.
+    auto hopeless = [&](int row, int column) {
+        const MotionState &m0 = previousMiddles[row], &m1 = nextMiddles[column];
+        const double dx = m1.P.x - m0.P.x, dy = m1.P.y - m0.P.y, d2 = dx * dx + dy * dy;
+        const double s = m0.V.norm + m1.V.norm;
+        const double ax = m1.A.x - m0.A.x, ay = m1.A.y - m0.A.y;
+        if (!std::isfinite(d2) || !std::isfinite(s) || !std::isfinite(ax) || !std::isfinite(ay))
+            return false;
+        const double j = jMax + 0.1;
+        return 16 * d2 * (1 + 1e-6) < 1e-8 * s * s || std::max(ax * ax, ay * ay) * s * s > 16 * j * j * d2 * (1 + 1e-6);
+    };
+    auto works = [&](int row, int column) {
+        bool ok = false;
+        const OverlappingParams q = chain(previousMiddles[row], nextMiddles[column], true, &ok);
+        if (!(q.T > 0))
+            return false;
+        r = q;
+        alphaK = factors[row];
+        alphaK1 = factors[column];
+        return true;
+    };
+    // A previous corner whose speed is not a number makes no pair worth keeping.
+    if (!std::isnan(c0.Vc)) {
+        pairSearch::firstWorkingPair(
+            18, false, [&](int row) { return speedOf(factors[row], c0); },
+            [&](int, int column, double *speed) {
+                if (column >= 18)
+                    return false;
+                *speed = speedOf(factors[column], c1);
+                return true;
+            },
+            works, hopeless);
     }
     if (r.T == 100000) {
         valid = false;
@@ -294,7 +329,7 @@ void OverlappingTransition::sampleMotionStates()
     samples.clear();
     const CornerTransition &p = *previousCorner;
     for (const Sample &s :
-         sampleProfile(params, {p.midPos.x, p.midVel.x, p.midAcc.x}, {p.midPos.y, p.midVel.y, p.midAcc.y}, 20)) {
+         sampleProfile(params, {p.midPos.x, p.midVel.x, p.midAcc.x}, {p.midPos.y, p.midVel.y, p.midAcc.y}, 20, true)) {
         samples.push_back({s.t, s.t, Point2D(s.x.p, s.y.p), Point2D(s.x.v, s.y.v), Point2D(s.x.a, s.y.a),
                            Point2D(s.jx, s.jy)});
     }

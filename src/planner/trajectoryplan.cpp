@@ -2,6 +2,7 @@
 
 #include "planner/trajectoryline.h"
 #include "planner/trajectoryoverlapping.h"
+#include "planner/physicalmotion.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,32 +11,82 @@ namespace trajectoryPlanner {
 
 TrajectoryPlan::TrajectoryPlan(std::vector<Point2D> points, double vMax, double aMax, double jMax,
                                double cornerTolerance)
+    : TrajectoryPlan(std::move(points), vMax, aMax, jMax, cornerTolerance, Deferred())
+{
+    plan();
+}
+
+TrajectoryPlan::TrajectoryPlan(std::vector<Point2D> points, double vMax, double aMax, double jMax,
+                               double cornerTolerance, Deferred)
     : points(std::move(points))
 {
     trajectoryPlanner::vMax = vMax;
     trajectoryPlanner::aMax = aMax;
     trajectoryPlanner::jMax = jMax;
     trajectoryPlanner::cornerTolerance = cornerTolerance;
-    plan();
 }
+
+namespace {
+
+// The committed transitions and the corners they join, for the final check of the plan.
+struct StandaloneChain
+{
+    using Corner = CornerTransition;
+
+    std::vector<std::unique_ptr<CornerTransition>> &corners;
+    std::vector<std::unique_ptr<MotionTransition>> &transitions;
+
+    int edges() const { return int(transitions.size()); }
+    Corner &corner(int k) { return *corners[size_t(k)]; }
+    MotionTransition &transition(int e) { return *transitions[size_t(e)]; }
+    LineTransition &line(int e) { return static_cast<LineTransition &>(transition(e)); }
+    OverlappingTransition &overlapping(int e) { return static_cast<OverlappingTransition &>(transition(e)); }
+    Corner &startOf(int e) { return corner(e); }
+    Corner &endOf(int e) { return corner(e + 1); }
+    double edgeLength(int e) const { return Line2D(corners[size_t(e)]->pc, corners[size_t(e) + 1]->pc).length; }
+    physicalMotion::Segment segment(int e) const
+    {
+        const Point2D &a = corners[size_t(e)]->pc, &b = corners[size_t(e) + 1]->pc;
+        return {a.x, a.y, b.x, b.y};
+    }
+    void replaceWithLine(int e)
+    {
+        transitions[size_t(e)] = std::make_unique<LineTransition>(&corner(e), &corner(e + 1), transition(e).mode,
+                                                                  linePhases::Unplanned());
+    }
+    void loadLineBoundary(int e) { line(e).updateBoundaryConditions(); }
+    // Like its transitions, the standalone plan reports nothing.
+    void note(const char *, int) const {}
+};
+
+} // namespace
 
 void TrajectoryPlan::plan()
 {
     plannedStates.clear();
+    transitions.clear();
+    corners.clear();
     const size_t n = points.size();
     if (n < 2)
         return;
-    std::vector<MotionState> working;
+    // Every window commits its first corner and transition; the last window's second
+    // corner closes the chain.
     std::unique_ptr<CornerTransition> carried;
-    int previousType = MotionTransition::Corner;
     for (size_t i = 0; i + 1 < n; ++i) {
         PlannedWindow planned = planWindow(windowAt(points, i), std::move(carried));
-        const std::vector<MotionState> samples = transitionSamples(planned.transition.get(), previousType);
-        working.insert(working.end(), samples.begin(), samples.end());
-        previousType = planned.transition->type;
-        // The committed transition and its first corner are done; the second corner goes on.
-        planned.transition.reset();
+        corners.push_back(std::move(planned.firstCorner));
+        transitions.push_back(std::move(planned.transition));
         carried = std::move(planned.secondCorner);
+    }
+    corners.push_back(std::move(carried));
+    keepPhysical();
+
+    std::vector<MotionState> working;
+    int previousType = MotionTransition::Corner;
+    for (const std::unique_ptr<MotionTransition> &t : transitions) {
+        const std::vector<MotionState> samples = transitionSamples(t.get(), previousType);
+        working.insert(working.end(), samples.begin(), samples.end());
+        previousType = t->type;
     }
 
     double offset = 0;
@@ -47,6 +98,12 @@ void TrajectoryPlan::plan()
         working[k].partTime += offset;
     }
     plannedStates = std::move(working);
+}
+
+void TrajectoryPlan::keepPhysical()
+{
+    StandaloneChain chain{corners, transitions};
+    physicalMotion::repairChain(chain, {vMax, aMax, jMax, cornerTolerance});
 }
 
 std::vector<Point2D> windowAt(const std::vector<Point2D> &points, size_t i)

@@ -18,11 +18,28 @@ class TrajectoryPlan
 public:
     // Sets the edition's limits (they stay set) and plans.
     TrajectoryPlan(std::vector<Point2D> points, double vMax, double aMax, double jMax, double cornerTolerance);
+    virtual ~TrajectoryPlan() = default;
+    TrajectoryPlan(const TrajectoryPlan &) = delete;
+    TrajectoryPlan &operator=(const TrajectoryPlan &) = delete;
 
     void plan();
 
     std::vector<Point2D> points;
     std::vector<MotionState> plannedStates; // partTime: time since the start of the plan
+    // The committed chain: corner k at point k, transition e from corner e to corner e + 1.
+    std::vector<std::unique_ptr<CornerTransition>> corners;
+    std::vector<std::unique_ptr<MotionTransition>> transitions;
+
+protected:
+    struct Deferred
+    {
+    };
+    // Sets the limits and copies the points without planning; plan() does the rest.
+    TrajectoryPlan(std::vector<Point2D> points, double vMax, double aMax, double jMax, double cornerTolerance,
+                   Deferred);
+    // The last step before sampling: a part of the chain that breaks a limit or misses its
+    // neighbours is replaced by one that keeps them (physicalmotion.h).
+    virtual void keepPhysical();
 };
 
 // What a window hands on: its first transition and the two corners it joins (the first one

@@ -2,6 +2,8 @@
 // Standalone edition of the motion planner (no Qt): points and lines, its process-wide
 // limits, the sample record and the transition base.
 
+#include "planner/transitionbase.h"
+
 #include <iosfwd>
 #include <vector>
 
@@ -65,26 +67,17 @@ struct MotionState
     Point2D J;
 };
 
-class MotionTransition
+class MotionTransition : public TransitionBase
 {
 public:
-    enum Type { Line = 0, Corner = 1, Overlapping = 2 };
-
-    MotionTransition() = default;
-    MotionTransition(const MotionTransition &) = delete;
-    MotionTransition &operator=(const MotionTransition &) = delete;
-    virtual ~MotionTransition() = default;
-
     // Lines and overlapping transitions re-plan and answer whether they are feasible.
     virtual bool update() = 0;
     virtual bool updateParams() = 0;
     virtual void sampleMotionStates() = 0;
     virtual double totalTime() = 0;
 
-    int type = Line;
     int mode = 0;
     std::vector<MotionState> samples;
-    bool valid = false;
 };
 
 } // namespace trajectoryPlanner

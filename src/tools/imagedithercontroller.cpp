@@ -20,7 +20,9 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QLineEdit>
+#include <QLineF>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStyleOptionGraphicsItem>
 #include <QtConcurrent>
 
@@ -167,6 +169,7 @@ void ImageDitherPanelController::onDitherPerform()
     levelsImage = QImage();
     ditheredImage = QImage();
     QGraphicsScene *preview = imageToolsTopFrame->imageDitherGroupBox->previewScene;
+    const QGraphicsItem *rendered = nullptr;
     for (QGraphicsItem *item : selected) {
         if (item->type() == ItemType::Image || item->type() == ItemType::Drawing || item->type() == ItemType::Text
             || item->type() == ItemType::Group)
@@ -185,10 +188,28 @@ void ImageDitherPanelController::onDitherPerform()
             renderItemTree(&painter, &option, item);
         }
         sourceImage = picture;
+        rendered = item;
         if (!picture.isNull())
             preview->addPixmap(QPixmap::fromImage(picture))->setPos(item->pos());
     }
     fitPreviewScene();
+    if (!sourceImage.isNull())
+        showSourceSize(rendered);
+}
+
+void ImageDitherPanelController::showSourceSize(const QGraphicsItem *item)
+{
+    // The object's own width and height on the canvas, whatever it is turned by: its rendering
+    // is upright, so the result comes back as large as its source.
+    const QRectF r = item->boundingRect();
+    const QTransform toScene = item->sceneTransform();
+    const double width = QLineF(toScene.map(r.topLeft()), toScene.map(r.topRight())).length();
+    const double height = QLineF(toScene.map(r.topLeft()), toScene.map(r.bottomLeft())).length();
+    ImageDitherGroupBox *box = imageToolsTopFrame->imageDitherGroupBox;
+    // Both sizes are known: the height is not worked out from the width here.
+    const QSignalBlocker keepHeight(box->widthLE);
+    box->widthLE->setText(QString::number(width, 'f', 2));
+    box->heightLE->setText(QString::number(height, 'f', 2));
 }
 
 void ImageDitherPanelController::resizeDitherImage()

@@ -62,6 +62,8 @@ private:
     void makeLevels(std::function<void()> then);
     // The dithered image from the levels image with pattern `index`, then `then`.
     void makeDithered(int index, std::function<void()> then);
+    // The size fields show the size of the object rendered, in millimetres.
+    void showSourceSize(const QGraphicsItem *item);
     // Adds the dithered image to the current document as a new image object.
     void placeDithered();
     void clearPreview();

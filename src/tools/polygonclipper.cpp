@@ -1,11 +1,9 @@
 #include "tools/polygonclipper.h"
 
 #include <QDebug>
-#include <QVector>
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 using namespace ClipperLib;
 
@@ -38,139 +36,6 @@ IntPoint toUnits(const QPointF &p)
     return IntPoint(static_cast<cInt>(p.x() * PolygonClipper::UnitsPerMillimetre),
                     static_cast<cInt>(p.y() * PolygonClipper::UnitsPerMillimetre));
 }
-
-// Arithmetic mean of the polygon's points as given (points that cannot be converted are left
-// out); NaN for a polygon without such points, which then lies inside nothing.
-QPointF meanPoint(const QPolygonF &polygon)
-{
-    double sx = 0, sy = 0;
-    int n = 0;
-    for (const QPointF &p : polygon) {
-        if (!representable(p))
-            continue;
-        sx += p.x();
-        sy += p.y();
-        ++n;
-    }
-    return QPointF(sx / n, sy / n);
-}
-
-// Even-odd ray crossing test, edges from the last point to the first and then pairwise.
-bool crossingTestContains(const QPolygonF &polygon, const QPointF &point)
-{
-    bool inside = false;
-    const int n = polygon.size();
-    if (n == 0)
-        return false;
-    const double x = point.x(), y = point.y();
-    QPointF k = polygon.at(n - 1);
-    for (int i = 0; i < n; ++i) {
-        const QPointF &t = polygon.at(i);
-        if ((k.y() > y) != (t.y() > y)) {
-            const double crossX = (t.x() - k.x()) * (y - k.y()) / (t.y() - k.y()) + k.x();
-            if (x < crossX)
-                inside = !inside;
-        }
-        k = t;
-    }
-    return inside;
-}
-
-// Answers "does some polygon other than i contain the point" with the crossing test, looking
-// only at polygons whose bounding box holds the point. A polygon can only contain a point of
-// its bounding box: to the right of it no edge is crossed, and level with or beyond it the
-// crossings come in pairs. So the answer equals testing every other polygon in turn.
-class ContainmentIndex
-{
-public:
-    explicit ContainmentIndex(const QVector<QPolygonF> &polygons)
-        : polygons(polygons)
-    {
-        boxes.reserve(size_t(polygons.size()));
-        bool any = false;
-        for (const QPolygonF &polygon : polygons) {
-            Box box;
-            box.valid = !polygon.isEmpty();
-            if (box.valid) {
-                const QRectF r = polygon.boundingRect();
-                box = {r.left(), r.top(), r.right(), r.bottom(), true};
-                if (!any) {
-                    all = box;
-                    any = true;
-                } else {
-                    all.x0 = std::min(all.x0, box.x0);
-                    all.y0 = std::min(all.y0, box.y0);
-                    all.x1 = std::max(all.x1, box.x1);
-                    all.y1 = std::max(all.y1, box.y1);
-                }
-            }
-            boxes.push_back(box);
-        }
-        all.valid = any;
-        if (!any)
-            return;
-        const int side = std::clamp(int(std::sqrt(double(polygons.size()))), 1, 256);
-        columns = all.x1 > all.x0 ? side : 1;
-        rows = all.y1 > all.y0 ? side : 1;
-        cellWidth = (all.x1 - all.x0) / columns;
-        cellHeight = (all.y1 - all.y0) / rows;
-        cells.resize(size_t(columns * rows));
-        for (int j = 0; j < int(boxes.size()); ++j) {
-            const Box &b = boxes[size_t(j)];
-            if (!b.valid)
-                continue;
-            const int c0 = column(b.x0), c1 = column(b.x1), r0 = row(b.y0), r1 = row(b.y1);
-            if ((c1 - c0 + 1) * (r1 - r0 + 1) > MaxCellsPerPolygon) {
-                large.push_back(j);
-                continue;
-            }
-            for (int r = r0; r <= r1; ++r) {
-                for (int c = c0; c <= c1; ++c)
-                    cells[size_t(r * columns + c)].push_back(j);
-            }
-        }
-    }
-
-    bool containedByOther(int i, const QPointF &point) const
-    {
-        if (!all.valid || !all.holds(point))
-            return false;
-        const std::vector<int> &cell = cells[size_t(row(point.y()) * columns + column(point.x()))];
-        return anyContains(cell, i, point) || anyContains(large, i, point);
-    }
-
-private:
-    static constexpr int MaxCellsPerPolygon = 16;
-    struct Box
-    {
-        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        bool valid = false;
-        bool holds(const QPointF &p) const { return p.x() >= x0 && p.x() <= x1 && p.y() >= y0 && p.y() <= y1; }
-    };
-
-    int column(double x) const
-    {
-        return cellWidth > 0 ? std::clamp(int((x - all.x0) / cellWidth), 0, columns - 1) : 0;
-    }
-    int row(double y) const { return cellHeight > 0 ? std::clamp(int((y - all.y0) / cellHeight), 0, rows - 1) : 0; }
-
-    bool anyContains(const std::vector<int> &candidates, int i, const QPointF &point) const
-    {
-        for (int j : candidates) {
-            if (j != i && boxes[size_t(j)].holds(point) && crossingTestContains(polygons.at(j), point))
-                return true;
-        }
-        return false;
-    }
-
-    const QVector<QPolygonF> &polygons;
-    std::vector<Box> boxes;
-    Box all;
-    int columns = 1, rows = 1;
-    double cellWidth = 0, cellHeight = 0;
-    std::vector<std::vector<int>> cells;
-    std::vector<int> large;
-};
 
 } // namespace
 
@@ -240,44 +105,25 @@ QList<QPolygonF> PolygonClipper::toPolygons(const Paths &paths) const
     return polygons;
 }
 
-QList<QPolygonF> PolygonClipper::unitePolygons(const QList<QPolygonF> &polygons) const
+QList<QPolygonF> PolygonClipper::unitePolygons(const QList<QList<QPolygonF>> &objects) const
 {
-    const int n = polygons.size();
-    Paths paths;
-    paths.reserve(size_t(n));
-    QVector<QPolygonF> containers;
-    containers.reserve(n);
-    for (const QPolygonF &polygon : polygons) {
-        paths.push_back(toPath(polygon));
-        containers.append(toPolygon(paths.back()));
+    // Each object's own region, as a run fills it: its polygons even-odd. The library gives its
+    // outer contours one direction and its holes the other, so under the nonzero rule the regions
+    // add up wherever they overlap, whichever way their shapes were drawn, and a hole stays only
+    // where no object covers it.
+    Paths regions;
+    for (const QList<QPolygonF> &object : objects) {
+        const Paths region = evenOddUnion(object, "unitePolygons");
+        regions.insert(regions.end(), region.begin(), region.end());
     }
-
-    const ContainmentIndex index(containers);
-    Paths outers;
-    Paths holes;
-    outers.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        if (index.containedByOther(i, meanPoint(polygons.at(i)))) {
-            holes.push_back(paths[size_t(i)]);
-        } else {
-            // All outer shapes run one way, so that under the nonzero rule shapes drawn in
-            // opposite directions add up instead of cancelling where they overlap.
-            outers.push_back(paths[size_t(i)]);
-            if (!Orientation(outers.back()))
-                ReversePath(outers.back());
-        }
-    }
-
     Paths united;
     runGuarded("unitePolygons", [&] {
         Clipper clipper;
-        clipper.AddPaths(outers, ptSubject, true);
+        clipper.AddPaths(regions, ptSubject, true);
         PolyTree tree;
         clipper.Execute(ctUnion, tree, pftNonZero, pftNonZero);
         PolyTreeToPaths(tree, united);
     });
-    // Every carried hole follows the union's contours.
-    united.insert(united.end(), holes.begin(), holes.end());
     return toPolygons(united);
 }
 
@@ -324,8 +170,17 @@ QList<QPolygonF> PolygonClipper::offsetPolygons(const QList<QPolygonF> &polygons
 
 QList<QPolygonF> PolygonClipper::unionClosedPolygons(const QList<QPolygonF> &polygons, bool strict) const
 {
+    // Points that cannot be worked on are dropped from every polygon first: the open ones pass
+    // through unchanged and would otherwise carry them into the result.
+    QList<QPolygonF> kept;
+    kept.reserve(polygons.size());
+    for (const QPolygonF &polygon : polygons) {
+        const QPolygonF finite = withoutUnrepresentablePoints(polygon);
+        if (!finite.isEmpty() || polygon.isEmpty())
+            kept.append(finite);
+    }
     QList<QPolygonF> closed, open;
-    splitClosedAndOpen(polygons, closed, open);
+    splitClosedAndOpen(kept, closed, open);
     QList<QPolygonF> result;
     if (!closed.isEmpty()) {
         Paths processed;

@@ -6,7 +6,7 @@
 // The clipping library reports coordinates it cannot hold by throwing; the program uses no
 // exceptions, so every call into it goes through runGuarded, which turns such a throw into an
 // empty result and a warning. Points with NaN or infinite coordinates, and points too far out to
-// be held at all, are dropped when a polygon is converted.
+// be held at all, are dropped when a polygon is converted, and by Simplify's union.
 #include <QList>
 #include <QPolygonF>
 
@@ -28,10 +28,10 @@ public:
     ClipperLib::Paths toPaths(const QList<QPolygonF> &polygons) const;
     QList<QPolygonF> toPolygons(const ClipperLib::Paths &paths) const;
 
-    // Nonzero union of the polygons whose mean point lies inside no other polygon, each turned
-    // to run one way first, followed by those others unchanged: a shape drawn inside another is
-    // carried through as a hole.
-    QList<QPolygonF> unitePolygons(const QList<QPolygonF> &polygons) const;
+    // The union of the objects, each given by its polygons and filling what they cover an odd
+    // number of times: outer contours and the holes that no object covers, whatever the
+    // directions of the polygons and however they overlap.
+    QList<QPolygonF> unitePolygons(const QList<QList<QPolygonF>> &objects) const;
     // Outer contours (non-negative orientation) of the even-odd union.
     QList<QPolygonF> outerBoundary(const QList<QPolygonF> &polygons) const;
     // Closed-polygon offset by delta millimetres; joinType is a ClipperLib::JoinType (0 square,
@@ -39,7 +39,8 @@ public:
     QList<QPolygonF> offsetPolygons(const QList<QPolygonF> &polygons, float delta, int joinType,
                                     double limit) const;
     // The closed polygons united (strict: nonzero union into strictly simple polygons, else an
-    // even-odd simplification), followed by the open ones unchanged.
+    // even-odd simplification), followed by the open ones unchanged; points with non-finite or
+    // unworkable coordinates are dropped from all of them.
     QList<QPolygonF> unionClosedPolygons(const QList<QPolygonF> &polygons, bool strict) const;
 
     // The polygons of the subject minus those of the clip, both filled even-odd.

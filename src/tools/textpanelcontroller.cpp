@@ -2,7 +2,10 @@
 // and the conversions of text objects to an outline group and to images.
 #include "tools/toolpanelcontrollers.h"
 
+#include "app/maincentralwidget.h"
+#include "app/mainwindow.h"
 #include "app/mainwindowcontroller.h"
+#include "canvas/centralwindow.h"
 #include "controller/centralwindowcontroller.h"
 #include "job/pathflattening.h"
 #include "model/itemfactory.h"
@@ -23,6 +26,8 @@
 #include <QFontInfo>
 #include <QFutureWatcher>
 #include <QMetaEnum>
+#include <QSignalBlocker>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QUndoStack>
 #include <QtConcurrent>
@@ -53,6 +58,78 @@ void TextPanelController::connectWidgets()
     connect(f->textToImageBtn, SIGNAL(clicked()), this, SLOT(addTextImageItemToCurrentDocumentScene()));
     connect(f->caseButtonGroup, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
             &TextPanelController::onCapitalizationChanged);
+    // Each document, once current, tells the size field about its selection (the central
+    // controller, connected first, has made it current by then).
+    connect(mainWindow->centralWidget->centralWindow, &QTabWidget::currentChanged, this,
+            &TextPanelController::followCurrentDocument);
+}
+
+void TextPanelController::followCurrentDocument()
+{
+    if (MV_QGraphicsScene *scene = currentScene()) {
+        connect(scene, &MV_QGraphicsScene::selectionPropertiesChanged, this,
+                &TextPanelController::showSelectedTextSize, Qt::UniqueConnection);
+        showSelectedTextSize();
+    }
+}
+
+namespace {
+// The point size of the characters of the document, or -1 when they differ. Characters without
+// a size of their own have the document's.
+double commonPointSize(const QTextDocument *document)
+{
+    const double documentSize = document->defaultFont().pointSizeF();
+    auto sizeOf = [documentSize](const QTextCharFormat &format) {
+        return format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize() : documentSize;
+    };
+    double common = 0;
+    bool any = false;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        // An empty paragraph shows its own format where its characters would be.
+        QList<double> sizes;
+        if (block.length() <= 1)
+            sizes << sizeOf(block.charFormat());
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+            sizes << sizeOf(it.fragment().charFormat());
+        for (double size : qAsConst(sizes)) {
+            if (any && size != common)
+                return -1;
+            common = size;
+            any = true;
+        }
+    }
+    return any ? common : documentSize;
+}
+} // namespace
+
+void TextPanelController::showSelectedTextSize()
+{
+    const QList<MV_TextItem *> texts = selectedTextItems();
+    double size = 0;
+    bool any = false;
+    for (MV_TextItem *item : texts) {
+        if (!item->textItem)
+            continue;
+        const double own = commonPointSize(item->textItem->document());
+        size = (any && own != size) ? -1 : own;
+        any = true;
+        if (size < 0)
+            break;
+    }
+    if (!any)
+        return;
+    MV_QComboBox *combo = textToolsTopFrame->fontSizeCombo;
+    // What is being typed ("12." on the way to "12.5") stays while it reads as the size.
+    bool number = false;
+    const double shown = combo->currentText().toDouble(&number);
+    if (size > 0 && number && shown == size)
+        return;
+    const QString text = size > 0 ? QString::number(size) : QString();
+    const QSignalBlocker quiet(combo);
+    const int index = combo->findText(text);
+    if (index >= 0)
+        combo->setCurrentIndex(index);
+    combo->setEditText(text);
 }
 
 MV_QGraphicsScene *TextPanelController::currentScene() const

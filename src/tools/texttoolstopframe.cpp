@@ -14,10 +14,10 @@ namespace {
 const QString kNumberItems = QStringLiteral("1,2,3,4,5,6,7,8,9,10,12,14,16,18,20,25,50,100");
 
 const char *const kComboStyle =
-    "QComboBox { color: #121212; background: #ffffff; border-radius: 5px; padding-left: 6px; "
-    "padding-right: 6px; }"
+    "QComboBox { color: #121212; background: #ffffff; border-radius: 5px; padding-left: 2px; "
+    "padding-right: 0px; }"
     "QComboBox::down-arrow { image: url(:/topPanel_dark/dropdownArrow.svg); width: 10px; height: 10px; }"
-    "QComboBox::drop-down { border: none; }"
+    "QComboBox::drop-down { border: none; width: 12px; }"
     "QComboBox QAbstractItemView { background: #151A1C; color: rgba(232, 232, 232, 255); "
     "selection-background-color: #E4D7C3; selection-color: #121212; }"
     "QComboBox QScrollBar:vertical { width: 10px; background: transparent; }"
@@ -56,7 +56,8 @@ void TextToolsTopFrame::buildUi()
 
     fontCombo = new QFontComboBox(this);
     fontCombo->setFixedSize(124, 20);
-    fontSizeCombo = combo("Font Size", "fontSizeCombo", QSize(42, 20));
+    // Wide enough to show a size such as "12.5" or "100" whole.
+    fontSizeCombo = combo("Font Size", "fontSizeCombo", QSize(50, 20));
     boldBtn = smallButton("Bold", "boldBtn", "textBoldIcon.png");
     boldBtn->setShortcut(QKeySequence("Ctrl+B"));
     italicBtn = smallButton("Italic", "italicBtn", "textItalicIcon.png");

@@ -69,6 +69,11 @@ private slots:
     void onAlignCenter(bool checked);
     void onAlignRight(bool checked);
     void onAlignJustify(bool checked);
+    // The size field shows the font size of the selected text objects: empty when their
+    // characters differ, unchanged without selected text or when it already reads that size.
+    void showSelectedTextSize();
+    // Follows the selection of the document that has become current.
+    void followCurrentDocument();
 
 private:
     MV_QGraphicsScene *currentScene() const;

@@ -129,6 +129,15 @@ QList<QPolygonF> VectorPanelController::sourcePolygons(const QList<MV_PlotObject
     return polygons;
 }
 
+QList<QList<QPolygonF>> VectorPanelController::sourcePolygonsByObject(const QList<MV_PlotObject *> &objects)
+{
+    QList<QList<QPolygonF>> polygons;
+    polygons.reserve(objects.size());
+    for (MV_PlotObject *object : objects)
+        polygons.append(sourcePolygons({object}));
+    return polygons;
+}
+
 void VectorPanelController::addResultGroup(MV_QGraphicsScene *scene, const QList<QPolygonF> &polygons,
                                            const QString &name, int plotMode)
 {
@@ -179,7 +188,7 @@ void VectorPanelController::performVectorAction()
 
 void VectorPanelController::uniteObjects(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &objects)
 {
-    const QList<QPolygonF> united = PolygonClipper().unitePolygons(sourcePolygons(objects));
+    const QList<QPolygonF> united = PolygonClipper().unitePolygons(sourcePolygonsByObject(objects));
     if (united.isEmpty()) {
         qWarning() << "No polygons could be united.";
         return;
@@ -202,10 +211,8 @@ bool VectorPanelController::intersectObjects(MV_QGraphicsScene *scene, const QLi
 {
     if (objects.size() < 2)
         return false;
-    QList<QList<QPolygonF>> polygons;
-    for (MV_PlotObject *object : objects)
-        polygons.append(sourcePolygons({object}));
-    addResultGroup(scene, PolygonClipper().intersectPolygons(polygons), QStringLiteral("Intersected Object"));
+    addResultGroup(scene, PolygonClipper().intersectPolygons(sourcePolygonsByObject(objects)),
+                   QStringLiteral("Intersected Object"));
     return true;
 }
 

@@ -49,6 +49,8 @@ public:
     static QList<MV_PlotObject *> eligibleObjects(MV_QGraphicsScene *scene);
     // The objects' paths in scene coordinates, one polygon per subpath, in object order.
     static QList<QPolygonF> sourcePolygons(const QList<MV_PlotObject *> &objects);
+    // The same, one list per object.
+    static QList<QList<QPolygonF>> sourcePolygonsByObject(const QList<MV_PlotObject *> &objects);
 
 signals:
     void updateCompleted();

@@ -1,6 +1,7 @@
 #include "app/appfonts.h"
 #include "app/splashscreen.h"
 #include "testregistry.h"
+#include "widgets/dropshadow.h"
 #include "widgets/mv_qlabel.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -74,9 +75,11 @@ private slots:
         splash.timer.stop();
     }
 
-    // Drives all 201 ticks by hand and checks each one against the table of texts and glows.
+    // Drives all 201 ticks by hand, each on time, and checks each one against the table of texts
+    // and glows.
     void tickTable()
     {
+        SplashScreen::setClock([] { return qint64(0); });
         SplashScreen splash;
         splash.timer.stop();
         splash.show();
@@ -119,6 +122,88 @@ private slots:
         QVERIFY(!splash.timer.isActive());
         QVERIFY(!splash.isVisible());
         QVERIFY(splash.progressBar->isHidden());
+        SplashScreen::setClock(nullptr);
+    }
+
+    // Ticks that come late, as when each repaint of the glow takes longer than the 5 ms interval:
+    // each advances the counter by the ticks that have fallen due, but stops at every tick that
+    // changes the text, so the texts still come one after the other, and the main window is built
+    // once, on the last tick, about a second after the splash started.
+    void lateTicksCatchUp()
+    {
+        qint64 now = 1000;
+        SplashScreen::setClock([&now] { return now; });
+        SplashScreen::tickCount = 0;
+        windowsBuilt = 0;
+        SplashScreen splash;
+        splash.timer.stop();
+        splash.show();
+
+        struct Step {
+            qint64 at;  // ms after the splash started
+            int counter;
+            const char *text;
+            int windows;
+        };
+        const Step steps[] = {
+            {3, 1, "Loading...", 0},            // early: one tick all the same
+            {40, 8, "Loading...", 0},
+            {300, 25, "Preparing data...", 0},  // 60 due: stops at the first new text
+            {305, 50, "Loading widgets...", 0}, // 61 due: stops at the second
+            {310, 62, "Loading widgets...", 0},
+            {311, 63, "Loading widgets...", 0},
+            {800, 90, "Ready...", 0},
+            {812, 162, "Ready...", 0},
+            {1004, 200, "Ready...", 0},
+            {1100, 201, "Ready...", 1},         // the last tick builds the main window
+        };
+        for (const Step &step : steps) {
+            const int before = SplashScreen::tickCount;
+            now = 1000 + step.at;
+            tick(splash);
+            QCOMPARE(SplashScreen::tickCount, step.counter);
+            QCOMPARE(splash.statusLabel->text(), QString(step.text));
+            QCOMPARE(windowsBuilt, step.windows);
+            // The glow follows the counter as it stood when the tick began.
+            const double hue = qBound(0.0, before / 100.0 * 0.7, 1.0);
+            QCOMPARE(glowOf(splash), QColor::fromHsvF(float(hue), 1, 1, 1));
+        }
+        QVERIFY(!splash.timer.isActive());
+        QVERIFY(!splash.isVisible());
+        SplashScreen::setClock(nullptr);
+    }
+
+    // The glow skips the blur while the frame paints nothing; the splash must look exactly as it
+    // does with the plain drop shadow of the widget family, whether the frame is transparent, as
+    // built, or paints something of its own.
+    void glowLooksLikeThePlainShadow_data()
+    {
+        QTest::addColumn<QString>("frameSheet");
+        QTest::newRow("transparent frame, as built") << QString();
+        QTest::newRow("frame with a background")
+            << "QFrame#splashFrame{background: #80ffffff; border-radius:20px; margin:20px;}";
+    }
+    void glowLooksLikeThePlainShadow()
+    {
+        QFETCH(QString, frameSheet);
+        SplashScreen splash;
+        splash.timer.stop();
+        if (!frameSheet.isEmpty())
+            splash.splashFrame->setStyleSheet(frameSheet);
+        splash.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&splash));
+        const QColor colour = QColor::fromHsvF(0.35f, 1, 1, 1);
+        auto *glow = qobject_cast<QGraphicsDropShadowEffect *>(splash.splashFrame->graphicsEffect());
+        QVERIFY(glow);
+        glow->setColor(colour);
+        const QImage withGlow = splash.grab().toImage();
+        applyDropShadow(splash.splashFrame, 30, colour, QPoint(0, 0));
+        const QImage withPlainShadow = splash.grab().toImage();
+        QCOMPARE(withGlow, withPlainShadow);
+        if (!frameSheet.isEmpty()) {
+            // The shadow itself shows beside the frame's margin.
+            QVERIFY(qAlpha(withGlow.pixel(withGlow.width() - 12, withGlow.height() / 2)) > 0);
+        }
     }
 
     void timerRunsTheTicks()

@@ -12,12 +12,16 @@
 #include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
+#include "model/mv_textitem.h"
+#include "settings/settingsscrollarea.h"
+#include "widgets/mv_qcombobox.h"
 #include "promptrecorder.h"
 #include "simulatedmachine.h"
 #include "streamdecoder.h"
 #include "testregistry.h"
 #include "widgets/mv_qtoolbutton.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QLoggingCategory>
 #include <QSignalSpy>
@@ -39,6 +43,24 @@ class TestRunApplication : public QObject
     Graphics_MachineRunWidget *runWidget() const
     {
         return window->centralWidget->centralWindow->machineRunWidget;
+    }
+
+    // A new document holding an outlined rectangle of 150 x 90 mm at (10, 20).
+    MV_DrawingItem *newDocumentWithRectangle()
+    {
+        central()->addNewDocument();
+        QPainterPath path;
+        path.addRect(10, 20, 150, 90);
+        MV_DrawingItem *rect = central()->currentScene->addDrawingItem(path, "rect");
+        rect->setPlotMode(PlotOutline);
+        return rect;
+    }
+
+    void closeCurrentDocument(PromptRecorder &prompts)
+    {
+        prompts.answers << QMessageBox::Discard;
+        CentralWindow *tabs = window->centralWidget->centralWindow;
+        emit tabs->tabCloseRequested(tabs->currentIndex());
     }
 
     // Waits until the machine received the job header and the whole stream after it.
@@ -162,6 +184,91 @@ private slots:
         QCOMPARE(run.count(), 0);
         QCOMPARE(sim->received().size(), before);
         scene->undoStack->undo();
+    }
+
+    // "No. of Passes" typed into the laser settings: the machine receives the rectangle's outline
+    // block three times in a row.
+    void passesReachTheMachine()
+    {
+        PromptRecorder prompts;
+        MV_DrawingItem *rect = newDocumentWithRectangle();
+        rect->setSelected(true);
+        QComboBox *passes = window->centralWidget->centralWindow->settingsAndMachineWidget->settingsScrollArea
+                                ->propertiesGroupBox->outlinePropertiesGroupBox->noOfPassCombo;
+        passes->setCurrentText("3");
+        QCOMPARE(rect->plotProperties->outline.NoOfPass, 3);
+
+        QSignalSpy run(central(), &CentralWindowController::runProcessSignal);
+        runWidget()->runBtn->click();
+        QTRY_COMPARE_WITH_TIMEOUT(run.count(), 1, 30000);
+        const QString stream = run.first().first().toString();
+        const QByteArray job = receivedJob(QStringLiteral("M%1e").arg(stream.size()).toLatin1(), stream.size());
+        const streamdecoder::Result onMachine = streamdecoder::decode(QString::fromLatin1(job.constData(), job.size()));
+        QVERIFY2(onMachine.ok, qPrintable(onMachine.describe()));
+        QCOMPARE(onMachine.blocks.size(), 3);
+        for (const streamdecoder::Block &block : onMachine.blocks) {
+            QCOMPARE(block.kind, streamdecoder::Block::Outline);
+            QCOMPARE(block.outline.header, onMachine.blocks.first().outline.header);
+            QCOMPARE(block.outline.polygons.size(), 1);
+            QCOMPARE(block.outline.polygons.first().boundingRect(), QRectF(10, 20, 150, 90));
+        }
+        QVERIFY(prompts.messages.isEmpty());
+        closeCurrentDocument(prompts);
+    }
+
+    // A text alone: the run says why nothing goes out, and the machine receives nothing.
+    void textAloneSendsNothing()
+    {
+        PromptRecorder prompts;
+        central()->addNewDocument();
+        central()->currentScene->addTextItem("Hello", "Text", QTransform::fromTranslate(20, 20));
+        QSignalSpy run(central(), &CentralWindowController::runProcessSignal);
+        const qint64 before = sim->received().size();
+        runWidget()->runBtn->click();
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages.first().title, QStringLiteral("Nothing to cut"));
+        QVERIFY(prompts.messages.first().text.contains("nothing was sent"));
+        QVERIFY(prompts.messages.first().text.contains("Text \u201cHello\u201d"));
+        QVERIFY(runWidget()->runBtn->isEnabled());
+        QVERIFY(!central()->runDocument);
+        QTest::qWait(300);
+        QCOMPARE(run.count(), 0);
+        QCOMPARE(sim->received().size(), before);
+        QVERIFY(!window->centralWidget->centralWindow->progressBarWidget->isVisible());
+        closeCurrentDocument(prompts);
+    }
+
+    // A rectangle and a text: Box asks about the text and frames the rectangle only; Run sends
+    // the rectangle alone.
+    void rectangleAndTextFrameAndRunTheRectangle()
+    {
+        PromptRecorder prompts;
+        newDocumentWithRectangle();
+        MV_QGraphicsScene *scene = central()->currentScene;
+        MV_TextItem *text = scene->addTextItem("Hello", "Text", QTransform::fromTranslate(0, 150));
+        text->textItem->setFont(QFont(text->textItem->font().family(), 120));
+        QVERIFY(designRect(scene->layersTree).height() > 150);  // the text reaches far below
+
+        prompts.answers << QMessageBox::Ok;
+        runWidget()->boxBtn->click();
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages.first().title, QStringLiteral("Text left out"));
+        QVERIFY(prompts.messages.first().text.startsWith("The frame leaves out 1 text object"));
+        QVERIFY(QTest::qWaitFor([&] { return sim->received().contains("B10.00y20.00w150.00h90.00s"); }, 10000));
+
+        prompts.answers << QMessageBox::Ok;
+        QSignalSpy run(central(), &CentralWindowController::runProcessSignal);
+        runWidget()->runBtn->click();
+        QTRY_COMPARE_WITH_TIMEOUT(run.count(), 1, 30000);
+        QCOMPARE(prompts.messages.size(), 2);
+        QVERIFY(prompts.messages.last().text.startsWith("The run leaves out 1 text object"));
+        const QString stream = run.first().first().toString();
+        const QByteArray job = receivedJob(QStringLiteral("M%1e").arg(stream.size()).toLatin1(), stream.size());
+        const streamdecoder::Result onMachine = streamdecoder::decode(QString::fromLatin1(job.constData(), job.size()));
+        QVERIFY2(onMachine.ok, qPrintable(onMachine.describe()));
+        QCOMPARE(onMachine.blocks.size(), 1);
+        QCOMPARE(onMachine.blocks.first().outline.polygons.first().boundingRect(), QRectF(10, 20, 150, 90));
+        closeCurrentDocument(prompts);
     }
 
     // A child hidden inside a group is not cut; the group's other children are.

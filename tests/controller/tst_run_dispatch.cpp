@@ -5,8 +5,10 @@
 #include "machine/machinecontroller.h"
 #include "machine/wifitransfer.h"
 #include "model/mv_drawingitem.h"
+#include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_qgraphicsscene.h"
+#include "model/mv_textitem.h"
 #include "promptrecorder.h"
 #include "simulatedmachine.h"
 #include "streamdecoder.h"
@@ -53,6 +55,14 @@ class TestRunDispatch : public QObject
     std::unique_ptr<RunDispatch> dispatch;
     std::unique_ptr<QTemporaryDir> dir;
 
+    MV_TextItem *addText(const QPointF &at)
+    {
+        auto *text = new MV_TextItem("Hello", "Text", QTransform::fromTranslate(at.x(), at.y()));
+        scene->addItem(text);
+        tree->addTopLevelItem(new MV_TreeItem(text));
+        return text;
+    }
+
     MV_DrawingItem *addDrawing(const QRectF &r, int plotMode = PlotOutline)
     {
         auto *d = new MV_DrawingItem(rectPath(r), "rect", QTransform());
@@ -60,6 +70,16 @@ class TestRunDispatch : public QObject
         scene->addItem(d);
         tree->addTopLevelItem(new MV_TreeItem(d));
         return d;
+    }
+
+    // The WiFi job file byte for byte (every byte is one character); empty when there is none.
+    QString wifiFileText() const
+    {
+        QFile file(dispatch->wifiFilePath);
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        const QByteArray bytes = file.readAll();
+        return QString::fromLatin1(bytes.constData(), bytes.size());
     }
 
     // A run from the Run button to the dispatch of its stream.
@@ -99,7 +119,7 @@ private slots:
         dispatch->wifiFilePath = dir->filePath("wifiFile.txt");
         // The controller forwards the stream with the current layers tree.
         connect(dispatch.get(), &RunDispatch::runDataArrived, dispatch.get(),
-                [this](const QString &data) { dispatch->runProcessCallBack(data, tree.get()); });
+                [this](const QString &data) { dispatch->runProcessCallBack(data); });
     }
     void cleanup()
     {
@@ -229,12 +249,146 @@ private slots:
         QCOMPARE(streamdecoder::decode(sent.first().first().toString()).blocks.size(), 1);
     }
 
-    void emptyDocumentSendsHeaderAndTerminator()
+    // A job with nothing to engrave or cut says so, sends nothing and writes no job file,
+    // whichever way it was to go.
+    void jobHoldingNothingSendsNothing_data()
     {
-        QSignalSpy sent(dispatch.get(), &RunDispatch::runProcessSignal);
-        runToTheEnd();
-        QCOMPARE(sent.count(), 1);
-        QCOMPARE(sent.first().first().toString(), QStringLiteral("Hx0y0s20e"));
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("expectedText");
+        for (const char *route : {"serial", "card", "wifi"}) {
+            const QString r = QLatin1String(route);
+            QTest::newRow(qPrintable("empty document, " + r)) << "" << r << "The document shows no object.";
+            QTest::newRow(qPrintable("text alone, " + r)) << "text" << r << "Text \u201cHello\u201d";
+            QTest::newRow(qPrintable("white image, " + r)) << "white image" << r << "no dark pixel";
+        }
+    }
+    void jobHoldingNothingSendsNothing()
+    {
+        QFETCH(QString, document);
+        QFETCH(QString, route);
+        QFETCH(QString, expectedText);
+        PromptRecorder prompts;
+        if (document == "text") {
+            addText(QPointF(20, 20));
+        } else if (document == "white image") {
+            QImage white(40, 40, QImage::Format_Grayscale8);
+            white.fill(255);
+            auto *item = new MV_ImageItem(white, "white", QTransform::fromTranslate(10, 10));
+            scene->addItem(item);
+            tree->addTopLevelItem(new MV_TreeItem(item));
+        }
+        dispatch->wifiBtn->setChecked(route == "wifi");
+        dispatch->sendToHW->setChecked(route == "card");
+        QSignalSpy serial(dispatch.get(), &RunDispatch::runProcessSignal);
+        QSignalSpy toCard(dispatch.get(), &RunDispatch::sendToHWSignal);
+        QSignalSpy written(dispatch.get(), &RunDispatch::wifiJobWritten);
+        QSignalSpy wifiRefused(dispatch.get(), &RunDispatch::wifiJobRefused);
+        if (document == "white image")
+            runToTheEnd();  // only the built job shows it holds nothing
+        else
+            QVERIFY(!dispatch->initiateRunProcess(tree.get(), scene.get()));
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages.first().title, QStringLiteral("Nothing to cut"));
+        QVERIFY2(prompts.messages.first().text.contains(expectedText), qPrintable(prompts.messages.first().text));
+        QCOMPARE(prompts.messages.first().textFormat, Qt::PlainText);
+        if (document == "text")
+            QVERIFY(prompts.messages.first().text.contains("Text to Outline or Text to Image"));
+        QCOMPARE(serial.count() + toCard.count() + written.count(), 0);
+        QVERIFY(!QFile::exists(dispatch->wifiFilePath));
+        QCOMPARE(wifiRefused.count(), int(route == "wifi"));
+        QVERIFY(!dispatch->wifiBtn->isChecked() && !dispatch->sendToHW->isChecked());
+        QVERIFY(!dispatch->isPreparing());
+        QVERIFY(dispatch->runBtn->isEnabled() && dispatch->boxBtn->isEnabled());
+    }
+
+    // Text is not engraved as text: the job names the texts it leaves out (beside the design or
+    // inside a group) and the user goes on or cancels. Going on sends the rectangle alone, and
+    // the text, lying left of the origin, does not refuse the job.
+    void leftOutTextIsNamedAndTheUserChooses_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("inGroup");
+        QTest::addColumn<bool>("goOn");
+        QTest::addColumn<QString>("noun");
+        QTest::newRow("run, go on") << "serial" << false << true << "The run";
+        QTest::newRow("run, cancel") << "serial" << false << false << "The run";
+        QTest::newRow("card, go on") << "card" << false << true << "The job for the machine's card";
+        QTest::newRow("card, cancel") << "card" << false << false << "The job for the machine's card";
+        QTest::newRow("wifi, go on") << "wifi" << false << true << "The WiFi job";
+        QTest::newRow("wifi, cancel") << "wifi" << false << false << "The WiFi job";
+        QTest::newRow("text inside a group, go on") << "serial" << true << true << "The run";
+    }
+    void leftOutTextIsNamedAndTheUserChooses()
+    {
+        QFETCH(QString, route);
+        QFETCH(bool, inGroup);
+        QFETCH(bool, goOn);
+        QFETCH(QString, noun);
+        PromptRecorder prompts;
+        prompts.answers << (goOn ? QMessageBox::Ok : QMessageBox::Cancel);
+        if (inGroup) {
+            auto *text = new MV_TextItem("Hello", "Text", QTransform::fromTranslate(-40, -30));
+            auto *group = new MV_GroupItem({new MV_DrawingItem(rectPath(QRectF(10, 20, 150, 90)), "rect", QTransform()),
+                                            text},
+                                           "group", QTransform());
+            group->setPlotMode(PlotOutline);
+            scene->addItem(group);
+            tree->addTopLevelItem(new MV_TreeItem(group));
+        } else {
+            addDrawing(QRectF(10, 20, 150, 90));
+            addText(QPointF(-40, -30));
+        }
+        dispatch->wifiBtn->setChecked(route == "wifi");
+        dispatch->sendToHW->setChecked(route == "card");
+        QSignalSpy serial(dispatch.get(), &RunDispatch::runProcessSignal);
+        QSignalSpy toCard(dispatch.get(), &RunDispatch::sendToHWSignal);
+        QSignalSpy written(dispatch.get(), &RunDispatch::wifiJobWritten);
+        if (goOn)
+            runToTheEnd();
+        else
+            QVERIFY(!dispatch->initiateRunProcess(tree.get(), scene.get()));
+
+        QCOMPARE(prompts.messages.size(), 1);
+        const Prompt::Message &asked = prompts.messages.first();
+        QCOMPARE(asked.title, QStringLiteral("Text left out"));
+        QVERIFY2(asked.text.startsWith(noun + " leaves out 1 text object"), qPrintable(asked.text));
+        QVERIFY(asked.text.contains("Text \u201cHello\u201d"));
+        QVERIFY(asked.text.contains("Text to Outline or Text to Image"));
+        QCOMPARE(asked.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        QCOMPARE(asked.defaultButton, QMessageBox::Cancel);
+
+        QCOMPARE(serial.count(), int(goOn && route == "serial"));
+        QCOMPARE(toCard.count(), int(goOn && route == "card"));
+        QCOMPARE(written.count(), int(goOn && route == "wifi"));
+        QVERIFY(!dispatch->isPreparing());
+        QVERIFY(dispatch->runBtn->isEnabled());
+        if (!goOn) {
+            QVERIFY(!dispatch->wifiBtn->isChecked() && !dispatch->sendToHW->isChecked());
+            QVERIFY(!QFile::exists(dispatch->wifiFilePath));
+            return;
+        }
+        QString stream;
+        QRectF frame;
+        if (route == "serial") {
+            stream = serial.first().first().toString();
+        } else if (route == "card") {
+            frame = toCard.first().at(0).toRectF();
+            stream = toCard.first().at(1).toString();
+        } else {
+            const QString text = wifiFileText();
+            const streamdecoder::FrameLine line = streamdecoder::decodeFrameLine(text);
+            QVERIFY(line.ok);
+            frame = QRectF(line.x, line.y, line.width, line.height);
+            stream = text.mid(line.length);
+        }
+        const streamdecoder::Result r = streamdecoder::decode(stream);
+        QVERIFY2(r.ok, qPrintable(r.describe()));
+        QCOMPARE(r.blocks.size(), 1);
+        QCOMPARE(r.blocks.first().outline.polygons.size(), 1);
+        QCOMPARE(r.blocks.first().outline.polygons.first().boundingRect(), QRectF(10, 20, 150, 90));
+        if (route != "serial")
+            QCOMPARE(frame, QRectF(10, 20, 150, 90));
     }
 
     void runModeErrorRefusesAndResets()
@@ -291,10 +445,7 @@ private slots:
         QVERIFY(dispatch->sendToHW->isChecked());
         QVERIFY(dispatch->wifiBtn->isChecked());
 
-        QFile file(dispatch->wifiFilePath);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        const QString text = QString::fromLatin1(bytes.constData(), bytes.size());
+        const QString text = wifiFileText();
         const streamdecoder::FrameLine frame = streamdecoder::decodeFrameLine(text);
         QVERIFY(frame.ok);
         QVERIFY(text.startsWith("B12.50y7.00w16.00h4.00s100.00l0.00e"));
@@ -302,7 +453,7 @@ private slots:
         QCOMPARE(stream, "H" + item->infillCommands.join(QString()) + "x0y0s20e");
         const streamdecoder::Result r = streamdecoder::decode(stream);
         QVERIFY2(r.ok, qPrintable(r.describe()));
-        QVERIFY(bytes.contains('\r') && bytes.contains('\n'));
+        QVERIFY(text.contains('\r') && text.contains('\n'));
     }
 
     void refusedWifiRunLeavesNoStaleFile()
@@ -344,10 +495,13 @@ private slots:
 
     void boxEmitsTheFrameRectangle()
     {
+        PromptRecorder prompts;
         QSignalSpy box(dispatch.get(), &RunDispatch::boxProcessSignal);
+        // An empty document has nothing to frame.
         dispatch->initiateBoxProcess(tree.get());
-        QCOMPARE(box.count(), 1);
-        QCOMPARE(box.last().at(0).toRectF(), QRectF(0, 0, 0, 0));
+        QCOMPARE(box.count(), 0);
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages.first().title, QStringLiteral("Nothing to frame"));
 
         addDrawing(QRectF(5, 6, 10, 20));
         addDrawing(QRectF(20, 30, 5, 5));
@@ -355,10 +509,43 @@ private slots:
         dispatch->laserSlider->setValue(37);
         dispatch->travelSpeedCombo->setCurrentText("150");
         dispatch->initiateBoxProcess(tree.get());
-        QCOMPARE(box.count(), 2);
+        QCOMPARE(box.count(), 1);
         QCOMPARE(box.last().at(0).toRectF(), QRectF(5, 6, 20, 29));
         QCOMPARE(box.last().at(1).toInt(), 37);
         QCOMPARE(box.last().at(2).toInt(), 150);
+        QVERIFY(dispatch->runBtn->isEnabled() && dispatch->boxBtn->isEnabled());
+        QCOMPARE(prompts.messages.size(), 1);
+    }
+
+    // Box frames what the job holds: a text beside the design is named, and left out of the
+    // frame when the user goes on; a text alone leaves nothing to frame.
+    void boxFramesWhatTheJobHolds_data()
+    {
+        QTest::addColumn<bool>("withRectangle");
+        QTest::addColumn<bool>("goOn");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("rectangle and text, go on") << true << true << "Text left out";
+        QTest::newRow("rectangle and text, cancel") << true << false << "Text left out";
+        QTest::newRow("text alone") << false << true << "Nothing to frame";
+    }
+    void boxFramesWhatTheJobHolds()
+    {
+        QFETCH(bool, withRectangle);
+        QFETCH(bool, goOn);
+        QFETCH(QString, title);
+        PromptRecorder prompts;
+        prompts.answers << (goOn ? QMessageBox::Ok : QMessageBox::Cancel);
+        if (withRectangle)
+            addDrawing(QRectF(10, 20, 150, 90));
+        addText(QPointF(30, 150));
+        QSignalSpy box(dispatch.get(), &RunDispatch::boxProcessSignal);
+        dispatch->initiateBoxProcess(tree.get());
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages.first().title, title);
+        QVERIFY(prompts.messages.first().text.contains("Text \u201cHello\u201d"));
+        QCOMPARE(box.count(), int(withRectangle && goOn));
+        if (!box.isEmpty())
+            QCOMPARE(box.first().first().toRectF(), QRectF(10, 20, 150, 90));
         QVERIFY(dispatch->runBtn->isEnabled() && dispatch->boxBtn->isEnabled());
     }
 

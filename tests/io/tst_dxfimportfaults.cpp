@@ -4,9 +4,14 @@
 #include "testregistry.h"
 #include "tst_dxfsupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <ctime>
 
 using namespace dxftest;
 
@@ -59,6 +64,58 @@ Groups circleBlock(const char *name)
     return {{0, "BLOCK"}, {8, "0"}, {2, name}, {70, "0"}, {10, "0"}, {20, "0"},
             {0, "CIRCLE"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "0.5"},
             {0, "ENDBLK"}, {8, "0"}};
+}
+
+// A block of an arc and a circle, inserted `count` times.
+QByteArray manyInserts(int count)
+{
+    const Groups block{{0, "BLOCK"}, {8, "0"}, {2, "P"}, {70, "0"}, {10, "0"}, {20, "0"},
+                       {0, "ARC"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "2"}, {50, "0"}, {51, "90"},
+                       {0, "CIRCLE"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"},
+                       {0, "ENDBLK"}, {8, "0"}};
+    QByteArray dxf = file({}, {}, block, false);
+    dxf.chop(int(text({{0, "ENDSEC"}}).size())); // the entities section stays open
+    for (int i = 0; i < count; ++i)
+        dxf += "0\nINSERT\n8\n0\n2\nP\n10\n" + QByteArray::number(i % 1000) + "\n20\n" + QByteArray::number(i / 1000)
+            + '\n';
+    return dxf + text({{0, "ENDSEC"}, {0, "EOF"}});
+}
+
+// Resident memory of this process in kB, as /proc/self/status gives it.
+qint64 statusKb(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const auto m = QRegularExpression(QLatin1String(field) + QStringLiteral(":\\s+(\\d+) kB")).match(QString::fromLatin1(f.readAll()));
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+// Sets the peak resident memory back to what the process holds now.
+bool resetPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1 && f.flush();
+}
+
+// Sanitizer builds run the same code several times slower and hold freed memory back.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSanitizerFactor = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr double kSanitizerFactor = 4;
+#else
+constexpr double kSanitizerFactor = 1;
+#endif
+#else
+constexpr double kSanitizerFactor = 1;
+#endif
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
 } // namespace
@@ -143,6 +200,59 @@ private slots:
         QVERIFY(!r.ok);
         QVERIFY2(r.error.contains(named) && r.error.contains(QLatin1String("too large")), qPrintable(r.error));
         QCOMPARE(r.blocks.size(), 0);
+    }
+
+    // The references are counted before any copy is made, each copied path with
+    // what the object it becomes weighs: a 290-byte file asking for a million
+    // copies of a circle and a file of 200,000 references were read to the end
+    // (minutes and gigabytes, or a refusal after 52 s and 700 MB). Both are refused
+    // within 2 s of this thread's time and nothing is kept. Their peak memory stays
+    // below 100 MB, well inside the 300 MB asked for: the copies made before the
+    // verdict took 270 MB for the second file and 750 MB for the first.
+    void oversizedReferencesAreRefusedFast_data()
+    {
+        QTest::addColumn<QByteArray>("dxf");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("MINSERT of 1000 x 1000 circles")
+            << file({}, {{0, "INSERT"}, {8, "0"}, {2, "C"}, {10, "0"}, {20, "0"}, {70, "1000"}, {71, "1000"},
+                         {44, "1"}, {45, "1"}},
+                    circleBlock("C"))
+            << QStringLiteral("\"C\" inserted 1000000 times");
+        QTest::newRow("200,000 INSERTs") << manyInserts(200000) << QStringLiteral("\"P\" with the blocks it inserts");
+    }
+    void oversizedReferencesAreRefusedFast()
+    {
+        QFETCH(QByteArray, dxf);
+        QFETCH(QString, named);
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("drawing.dxf"));
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(dxf) == dxf.size());
+        f.close();
+
+        // the reader logs every reference
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+        const bool peakReset = resetPeakMemory();
+        const qint64 residentBefore = statusKb("VmRSS");
+        const qint64 peakBefore = statusKb("VmHWM");
+        const double cpuBefore = threadCpuSeconds();
+        QElapsedTimer clock;
+        clock.start();
+        const DxfImportResult r = MV_DXF_Reader::readFile(name);
+        const double cpu = threadCpuSeconds() - cpuBefore;
+        const double peakMb = (statusKb("VmHWM") - residentBefore) / 1024.0;
+        QLoggingCategory::setFilterRules(QString());
+        qInfo("%s: refused in %.0f ms (%.0f ms of CPU), peak memory %.0f MB above the start%s", QTest::currentDataTag(),
+              clock.nsecsElapsed() / 1e6, cpu * 1000, peakMb, peakReset ? "" : " (peak not resettable)");
+
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.contains(named) && r.error.contains(QLatin1String("too large")), qPrintable(r.error));
+        QCOMPARE(r.blocks.size(), 0);
+        QVERIFY2(cpu < 2.0 * kSanitizerFactor, qPrintable(QString::number(cpu)));
+        const double peakBound = 100 * kSanitizerFactor;
+        if (!peakReset && peakBefore > residentBefore + peakBound * 1024)
+            QSKIP("The peak memory cannot be reset here and was already higher before the read");
+        QVERIFY2(peakMb < peakBound, qPrintable(QString::number(peakMb)));
     }
 
     // The budget counts what is made, not how many references there are: a grid of

@@ -524,6 +524,26 @@ private slots:
         QCOMPARE(MV_DXF_Reader::cleanMText(raw), clean);
     }
 
+    // References are expanded after the whole drawing is read; their copies still
+    // stand where the references stood among the other paths of the block.
+    void insertCopiesKeepTheirPlace()
+    {
+        MV_DXF_Reader r("order.dxf");
+        r.addHeader(millimetreHeader());
+        r.addBlock({"B", QPointF(0, 0)});
+        r.addCircle({QPointF(0, 0), 1});
+        r.endBlock();
+        r.addLine({QPointF(100, 0), QPointF(110, 0)}); // a chain, handed over at the next line
+        r.addInsert({"B", QPointF(200, 0)});
+        r.addLine({QPointF(300, 0), QPointF(310, 0)});
+        r.addInsert({"B", QPointF(400, 0)});
+        r.addCircle({QPointF(500, 0), 1});
+        QList<double> lefts;
+        for (const QPainterPath &p : finished(r))
+            lefts << std::round(p.boundingRect().left());
+        QCOMPARE(lefts, (QList<double>{199, 100, 399, 499, 300}));
+    }
+
     void blockDefinitionsAloneGiveNoGroups()
     {
         MV_DXF_Reader r("defs.dxf");

@@ -80,7 +80,9 @@ private slots:
         rec.fileAnswers << QStringList{file};
         window->mainMenu->addSVGAction->trigger();
         QCOMPARE(rec.fileRequests.size(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(topLevelObjects().size(), 1, 10000);
+        // The group shows while it lands; it has landed with its undo step.
+        QTRY_COMPARE_WITH_TIMEOUT(scene()->undoStack->count(), 1, 10000);
+        QCOMPARE(topLevelObjects().size(), 1);
         auto *group = dynamic_cast<MV_GroupItem *>(topLevelObjects().first());
         QVERIFY(group);
         QCOMPARE(group->name, QStringLiteral("SVG Item: 3 Paths"));

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFont>
 #include <QSignalSpy>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtMath>
@@ -126,6 +127,10 @@ private slots:
             << QByteArray(mmRoot + "<g transform='translate(10,0)'><line x2='1' transform='scale(2) translate(5)'/>"
                                    "<rect width='2' height='3' transform='scale(1-1)'/></g></svg>")
             << QList<QRectF>{QRectF(20, 0, 2, 0), QRectF(10, -3, 2, 3)};
+        QTest::newRow("path transform applied")
+            << QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='200mm' height='100mm' viewBox='0 0 400 200'>"
+                          "<path transform='translate(100,0)' d='M10,10 L50,10 L50,30 L10,30 Z'/></svg>")
+            << QList<QRectF>{QRectF(55, 5, 20, 10)};
         QTest::newRow("text transform applied")
             << QByteArray(mmRoot + "<text transform='translate(0,-20)'/><circle r='1' transform='rotate(90,5,0)'/></svg>")
             << QList<QRectF>{QRectF(), QRectF(4, -6, 2, 2)};
@@ -175,6 +180,63 @@ private slots:
         const QList<QPainterPath> paths = SVGParser::parseSvgFile(writeFile(dir, svg), error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY2(sameRects(boundsOf(paths), bounds), qPrintable(rectsText(boundsOf(paths))));
+    }
+
+    // Every shape element with a transform of its own, inside two nested groups with
+    // transforms, lands where a browser puts it: its own transform first, then the
+    // inner group's, then the outer group's, then the document's scale. The bounds
+    // are worked out by hand; for all but text (whose glyphs come from another font)
+    // Qt's SVG renderer places the element at the same bounds.
+    void shapeTransformsInGroups_data()
+    {
+        QTest::addColumn<QByteArray>("element");
+        QTest::addColumn<QRectF>("bounds"); // millimetres
+        // Outer translate(300,20) after inner rotate(90) takes (x, y) to (300 - y, 20 + x);
+        // the document halves that. So own bounds [x0, x1] x [y0, y1] land at
+        // (150 - y1 / 2, 10 + x0 / 2) with width (y1 - y0) / 2 and height (x1 - x0) / 2.
+        QTest::newRow("path") << QByteArray("<path transform='translate(100,0)' d='M10,10 L50,10 L50,30 L10,30 Z'/>")
+                              << QRectF(135, 65, 10, 20); // own [110, 150] x [10, 30]
+        QTest::newRow("rect") << QByteArray("<rect x='10' y='20' width='30' height='10' transform='scale(2)'/>")
+                              << QRectF(120, 20, 10, 30); // [20, 80] x [40, 60]
+        QTest::newRow("circle") << QByteArray("<circle cx='10' cy='10' r='5' transform='translate(40,60)'/>")
+                                << QRectF(112.5, 32.5, 5, 5); // [45, 55] x [65, 75]
+        QTest::newRow("ellipse") << QByteArray("<ellipse rx='20' ry='10' transform='rotate(90)'/>")
+                                 << QRectF(140, 5, 20, 10); // [-10, 10] x [-20, 20]
+        QTest::newRow("line") << QByteArray("<line x2='40' transform='skewY(45)'/>")
+                              << QRectF(130, 10, 20, 20); // [0, 40] x [0, 40]
+        QTest::newRow("polyline") << QByteArray("<polyline points='0,0 10,0 10,20' transform='matrix(1,0,0,1,30,40)'/>")
+                                  << QRectF(120, 25, 10, 5); // [30, 40] x [40, 60]
+        QTest::newRow("polygon") << QByteArray("<polygon points='0,0 20,0 20,10' transform='translate(10,10) scale(3)'/>")
+                                 << QRectF(130, 15, 15, 30); // [10, 70] x [10, 40]
+        // the glyphs of "Hi" with their baseline starting at the element's origin
+        QFont font;
+        font.setPointSizeF(4.233336); // text size in a group without a style rule
+        QPainterPath glyphs;
+        glyphs.addText(QPointF(0, 0), font, QStringLiteral("Hi"));
+        const QRectF g = glyphs.boundingRect().translated(40, 80);
+        QTest::newRow("text") << QByteArray("<text transform='translate(40,80)'>Hi</text>")
+                              << QRectF(150 - g.bottom() / 2, 10 + g.left() / 2, g.height() / 2, g.width() / 2);
+    }
+    void shapeTransformsInGroups()
+    {
+        QFETCH(QByteArray, element);
+        QFETCH(QRectF, bounds);
+        const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' width='200mm' height='100mm' viewBox='0 0 400 200'>"
+                               "<g transform='translate(300,20)'><g transform='rotate(90)'>"
+            + QByteArray(element).replace("/>", " id='s'/>").replace("<text ", "<text id='s' ") + "</g></g></svg>";
+        QTemporaryDir dir;
+        QString error;
+        const QList<QPainterPath> paths = SVGParser::parseSvgFile(writeFile(dir, svg), error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(sameRects(boundsOf(paths), {bounds}), qPrintable(rectsText(boundsOf(paths))));
+
+        if (element.startsWith("<text"))
+            return;
+        QSvgRenderer renderer(svg);
+        QVERIFY(renderer.isValid() && renderer.elementExists(QStringLiteral("s")));
+        const QRectF rendered = QTransform::fromScale(0.5, 0.5).mapRect(
+            renderer.transformForElement(QStringLiteral("s")).mapRect(renderer.boundsOnElement(QStringLiteral("s"))));
+        QVERIFY2(sameRects({rendered}, {bounds}), qPrintable(rectsText({rendered})));
     }
 
     void roundedCorners_data()

@@ -53,6 +53,27 @@ QList<QPolygonF> randomFragments(quint32 seed, int count)
     return fragments;
 }
 
+// Paths of lines, cubics, quadratics and arcs, closed or open, with the odd non-finite point.
+QPainterPath randomPath(quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    const auto at = [&] { return QPointF(rng.bounded(50.0), rng.bounded(50.0)); };
+    QPainterPath path;
+    const int elements = rng.bounded(1, 40);
+    for (int i = 0; i < elements; ++i) {
+        switch (rng.bounded(8)) {
+        case 0: path.moveTo(at()); break;
+        case 1: path.cubicTo(at(), at(), at()); break;
+        case 2: path.quadTo(at(), at()); break;
+        case 3: path.arcTo(QRectF(at(), QSizeF(8, 5)), rng.bounded(360), rng.bounded(-300, 300)); break;
+        case 4: path.closeSubpath(); break;
+        case 5: path.lineTo(rng.bounded(20) == 0 ? QPointF(qQNaN(), 1) : at()); break;
+        default: path.lineTo(at()); break;
+        }
+    }
+    return path;
+}
+
 } // namespace
 
 class TestGeometryFlattening : public QObject
@@ -210,6 +231,21 @@ private slots:
         QCOMPARE(result.first().at(50), QPointF(5, 7.5));
         QCOMPARE(result.first().last().x(), 10.0);
         QCOMPARE(result.first().last().y(), 0.0);
+    }
+
+    void flatteningMatchesPointByPointGrowth_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed = 1; seed <= 60; ++seed)
+            QTest::newRow(qPrintable(QString("seed %1").arg(seed))) << seed;
+    }
+    void flatteningMatchesPointByPointGrowth()
+    {
+        QFETCH(quint32, seed);
+        const QPainterPath path = randomPath(seed);
+        const QList<QPolygonF> plain = georef::flattenPath(path);
+        QVERIFY(georef::identical(getPolygonsFromPathUnrefined(path), plain));
+        QVERIFY(georef::identical(getPolygonsFromPath(path), georef::joinPathFragments(plain)));
     }
 
     void nonFinitePointsAreDropped()

@@ -25,7 +25,7 @@ QRectF boundsOf(const QList<QPolygonF> &polygons)
     return r;
 }
 
-QList<double> xs(const QList<QPointF> &row)
+QList<double> xs(const HatchRow &row)
 {
     QList<double> values;
     for (const QPointF &p : row)
@@ -106,7 +106,7 @@ bool nearVertex(const QList<QPolygonF> &polygons, double y)
 void compareWithScan(const QList<QPolygonF> &polygons, double pitch, const QRectF &bounds)
 {
     const QRectF rect = bounds.adjusted(0, -pitch / 3, 0, 0);
-    const QList<QList<QPointF>> rows = getInfillLines(polygons, pitch, rect);
+    const HatchRows rows = getInfillLines(polygons, pitch, rect);
     QCOMPARE(rows.size(), int(rect.height() / pitch));
     int compared = 0;
     for (int r = 0; r < rows.size(); ++r) {
@@ -140,17 +140,17 @@ private slots:
     void squareRowsStartBelowTheTopEdge()
     {
         const QPolygonF s = square(0, 0, 10);
-        const QList<QList<QPointF>> rows = getInfillLines({s}, 1.0, s.boundingRect());
+        const HatchRows rows = getInfillLines({s}, 1.0, s.boundingRect());
         QCOMPARE(rows.size(), 10);
         QVERIFY(rows.at(0).isEmpty());
         for (int r = 1; r < 10; ++r)
-            QCOMPARE(rows.at(r), QList<QPointF>({QPointF(0, r), QPointF(10, r)}));
+            QCOMPARE(rows.at(r), HatchRow({QPointF(0, r), QPointF(10, r)}));
     }
 
     void squareWithHoleGivesFourCrossings()
     {
         const QList<QPolygonF> shape{square(0, 0, 10), square(3, 3, 4)};
-        const QList<QList<QPointF>> rows = getInfillLines(shape, 1.0, QRectF(0, 0, 10, 10));
+        const HatchRows rows = getInfillLines(shape, 1.0, QRectF(0, 0, 10, 10));
         QCOMPARE(xs(rows.at(5)), QList<double>({0, 3, 7, 10}));
         QCOMPARE(xs(rows.at(2)), QList<double>({0, 10}));
     }
@@ -158,7 +158,7 @@ private slots:
     void sharedVerticalEdgeIsMerged()
     {
         const QList<QPolygonF> shapes{square(0, 0, 10), square(10, 0, 10)};
-        const QList<QList<QPointF>> rows = getInfillLines(shapes, 1.0, QRectF(0, 0, 20, 10));
+        const HatchRows rows = getInfillLines(shapes, 1.0, QRectF(0, 0, 20, 10));
         for (int r = 1; r < 10; ++r)
             QCOMPARE(xs(rows.at(r)), QList<double>({0, 20}));
     }
@@ -166,7 +166,7 @@ private slots:
     void vertexOnRowGivesNoCrossing()
     {
         const QPolygonF diamond = poly({{5, 0}, {10, 5}, {5, 10}, {0, 5}, {5, 0}});
-        const QList<QList<QPointF>> rows = getInfillLines({diamond}, 1.0, diamond.boundingRect());
+        const HatchRows rows = getInfillLines({diamond}, 1.0, diamond.boundingRect());
         QVERIFY(rows.at(0).isEmpty());
         QCOMPARE(rows.at(5).size(), 2);
         // The top vertex stays moved for the rows below it, which shifts their crossings.
@@ -179,7 +179,7 @@ private slots:
     {
         const QPolygonF line = poly({{0, 0.5}, {4, 9.5}});
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^TODO:: getInfillLines:: "));
-        const QList<QList<QPointF>> rows = getInfillLines({line}, 1.0, QRectF(0, 0, 4, 2));
+        const HatchRows rows = getInfillLines({line}, 1.0, QRectF(0, 0, 4, 2));
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.at(1).size(), 1);
     }
@@ -187,9 +187,9 @@ private slots:
     void straightSegmentsContributeNothing()
     {
         const QList<QPolygonF> segments{poly({{0, 2}, {10, 2}}), poly({{5, 0}, {5, 10}})};
-        const QList<QList<QPointF>> rows = getInfillLines(segments, 0.5, QRectF(0, 0, 10, 10));
+        const HatchRows rows = getInfillLines(segments, 0.5, QRectF(0, 0, 10, 10));
         QCOMPARE(rows.size(), 20);
-        for (const QList<QPointF> &row : rows)
+        for (const HatchRow &row : rows)
             QVERIFY(row.isEmpty());
     }
 
@@ -221,7 +221,7 @@ private slots:
     {
         QPolygonF s = square(0, 0, 10);
         s.insert(2, QPointF(NAN, 4));
-        const QList<QList<QPointF>> rows = getInfillLines({s}, 1.0, QRectF(0, 0, 10, 10));
+        const HatchRows rows = getInfillLines({s}, 1.0, QRectF(0, 0, 10, 10));
         QCOMPARE(xs(rows.at(4)), QList<double>({0, 10}));
     }
 
@@ -240,6 +240,39 @@ private slots:
         const QRectF rect = boundsOf(polygons).adjusted(0, -1, 0, 1);
         QVERIFY(georef::identical(getInfillLines(polygons, pitch, rect),
                                   georef::getInfillLines(polygons, pitch, rect)));
+    }
+
+    // Touching cells whose shared edges cross each row at one x (their crossings then differ in
+    // y by rounding only): rows must come out as the plain scan sorts them, whether the shapes
+    // arrive from left to right, from right to left or shuffled.
+    void rowsMatchPlainScanInAnyShapeOrder_data()
+    {
+        QTest::addColumn<int>("order");
+        QTest::newRow("left to right") << 0;
+        QTest::newRow("right to left") << 1;
+        QTest::newRow("shuffled") << 2;
+    }
+    void rowsMatchPlainScanInAnyShapeOrder()
+    {
+        QFETCH(int, order);
+        QList<QPolygonF> cells;
+        for (int row = 0; row < 3; ++row) {
+            for (int col = 0; col < 120; ++col) {
+                const double x = 0.3 + col * 1.7;
+                const double y = 0.11 + row * 2.3 + (col % 3) * 0.37;
+                cells << QPolygonF(QVector<QPointF>{{x, y}, {x + 1.7, y + 0.13}, {x + 1.7, y + 2.9},
+                                                     {x, y + 3.1}, {x, y}});
+            }
+        }
+        if (order == 1)
+            std::reverse(cells.begin(), cells.end());
+        if (order == 2) {
+            QRandomGenerator rng(5);
+            std::shuffle(cells.begin(), cells.end(), rng);
+        }
+        const QRectF rect = boundsOf(cells);
+        QVERIFY(georef::identical(getInfillLines(cells, 0.0962, rect),
+                                  georef::getInfillLines(cells, 0.0962, rect)));
     }
 
     void rowsMatchIndependentScanOfStars()

@@ -1,8 +1,10 @@
 #include "controller/rundispatch.h"
 #include "job/hatchblock.h"
+#include "job/jobcontents.h"
 #include "job/pathflattening.h"
 #include "job/performer.h"
 #include "job/polygonordering.h"
+#include "job/runsnapshot.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "model/itemstream.h"
 #include "model/mv_drawingitem.h"
@@ -86,6 +88,15 @@ class TestPerformerRun : public QObject
         tree->addTopLevelItem(new MV_TreeItem(object));
     }
 
+    // The stream of a run of the document's visible objects, outlines in "Distance" order.
+    QString runVisibleObjects()
+    {
+        Performer performer;
+        performer.setRunList(visibleTopLevelObjects(tree.get()));
+        performer.setRunPolygonMode(true);
+        return runPerformer(performer);
+    }
+
 private slots:
     void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false")); }
     void cleanupTestCase() { QLoggingCategory::setFilterRules(QString()); }
@@ -152,10 +163,7 @@ private slots:
         hidden->setVisible(false);
         addToDocument(hidden);
 
-        Performer performer;
-        performer.setRunList(visibleTopLevelObjects(tree.get()));
-        performer.setRunPolygonMode(true);
-        const QString data = runPerformer(performer);
+        const QString data = runVisibleObjects();
         const streamdecoder::Result r = streamdecoder::decode(data);
         QVERIFY2(r.ok, qPrintable(decodeError(r)));
         QCOMPARE(r.blocks.size(), 3);
@@ -331,6 +339,192 @@ private slots:
         p.addRect(0, 0, 10, 10);
         Performer performer;
         QCOMPARE(performer.getPolygonsFromPathInThread(p), getPolygonsFromPath(p));
+    }
+
+    // "No. of Passes" sends the object's outline block that many times in a row (1 to 100; 0 or
+    // less cuts once); its fill, the other objects and the stored lists stay as they were.
+    void passesRepeatTheOutlineBlock_data()
+    {
+        QTest::addColumn<int>("passes");
+        QTest::addColumn<int>("outlineBlocks");
+        QTest::newRow("one") << 1 << 1;
+        QTest::newRow("three") << 3 << 3;
+        QTest::newRow("zero counts as one") << 0 << 1;
+        QTest::newRow("negative counts as one") << -4 << 1;
+        QTest::newRow("a hundred") << 100 << 100;
+        QTest::newRow("more than a hundred") << 250 << 100;
+    }
+    void passesRepeatTheOutlineBlock()
+    {
+        QFETCH(int, passes);
+        QFETCH(int, outlineBlocks);
+        QPainterPath rectangle;
+        rectangle.addRect(10, 20, 150, 90);
+        auto *cut = new MV_DrawingItem(rectangle, "rectangle", QTransform());
+        cut->setPlotMode(PlotFillAndOutline);
+        cut->plotProperties.reset(new PlotProperties(*defaultPlotProperties));
+        cut->plotProperties->infill.DPI = 25;
+        cut->plotProperties->outline.NoOfPass = passes;
+        addToDocument(cut);
+        QPainterPath circle;
+        circle.addEllipse(QPointF(200, 50), 10, 10);
+        auto *next = new MV_DrawingItem(circle, "circle", QTransform());
+        next->setPlotMode(PlotOutline);
+        addToDocument(next);
+
+        const QString data = runVisibleObjects();
+        const streamdecoder::Result r = streamdecoder::decode(data);
+        QVERIFY2(r.ok, qPrintable(decodeError(r)));
+        QCOMPARE(r.blocks.size(), 1 + outlineBlocks + 1);
+        QCOMPARE(r.blocks.first().kind, streamdecoder::Block::Fill);
+        const streamdecoder::OutlineBlock &first = r.blocks.at(1).outline;
+        QCOMPARE(first.polygons.size(), 1);
+        QCOMPARE(first.polygons.first().boundingRect(), QRectF(10, 20, 150, 90));
+        for (int i = 1; i <= outlineBlocks; ++i) {
+            QCOMPARE(r.blocks.at(i).kind, streamdecoder::Block::Outline);
+            QCOMPARE(r.blocks.at(i).outline.header, first.header);
+            QCOMPARE(r.blocks.at(i).outline.packedPoints, first.packedPoints);
+        }
+        const streamdecoder::OutlineBlock &last = r.blocks.last().outline;
+        QCOMPARE(r.blocks.last().kind, streamdecoder::Block::Outline);
+        QVERIFY(qAbs(last.polygons.first().boundingRect().center().x() - 200) < 0.1);
+
+        // Nothing else changes: the stream is the stored lists with the outline repeated, and
+        // the lists themselves hold the outline once.
+        QCOMPARE(cut->outlineCommands.size(), 3);
+        QCOMPARE(data, "H" + cut->infillCommands.join(QString())
+                           + cut->outlineCommands.join(QString()).repeated(outlineBlocks)
+                           + next->outlineCommands.join(QString()) + "x0y0s20e");
+    }
+
+    // A job whose objects give no row to engrave and no outline to cut says so before its stream.
+    void jobHoldingNothingIsReported_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<bool>("holdsNothing");
+        QTest::newRow("outlined rectangle") << "outline" << false;
+        QTest::newRow("filled rectangle") << "fill" << false;
+        QTest::newRow("image with a dark pixel row") << "dark image" << false;
+        QTest::newRow("white image") << "white image" << true;
+        QTest::newRow("filled open line") << "open line" << true;
+        QTest::newRow("text") << "text" << true;
+        QTest::newRow("no object") << "" << true;
+    }
+    void jobHoldingNothingIsReported()
+    {
+        QFETCH(QString, object);
+        QFETCH(bool, holdsNothing);
+        QPainterPath rectangle;
+        rectangle.addRect(10, 10, 20, 20);
+        QPainterPath line;
+        line.moveTo(10, 10);
+        line.lineTo(40, 10);
+        QImage picture(30, 30, QImage::Format_Grayscale8);
+        picture.fill(255);
+        if (object == "dark image")
+            std::fill_n(picture.scanLine(12), 30, uchar(0));
+        MV_PlotObject *item = nullptr;
+        if (object == "outline" || object == "fill" || object == "open line") {
+            item = new MV_DrawingItem(object == "open line" ? line : rectangle, "drawing", QTransform());
+            item->setPlotMode(object == "outline" ? PlotOutline : PlotFill);
+        } else if (object.endsWith("image")) {
+            item = new MV_ImageItem(picture, "image", QTransform());
+        } else if (object == "text") {
+            item = new MV_TextItem("Hello", "Text", QTransform());
+            item->setPlotMode(PlotFillAndOutline);
+        }
+        if (item)
+            addToDocument(item);
+
+        Performer performer;
+        performer.setRunList(visibleTopLevelObjects(tree.get()));
+        QStringList order;
+        QObject receiver;
+        connect(&performer, &Performer::jobHoldsNothing, &receiver, [&order] { order << "nothing"; });
+        connect(&performer, &Performer::runProcessPrepared, &receiver, [&order] { order << "prepared"; });
+        QVERIFY(streamdecoder::decode(runPerformer(performer)).ok);
+        const QStringList expected = holdsNothing ? QStringList{"nothing", "prepared"} : QStringList{"prepared"};
+        QCOMPARE(order, expected);
+    }
+
+    // Text stays out of a job, also inside a group; the job's rectangle is what its blocks cover.
+    void jobContentsAndRectangle_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<QRectF>("expected");
+        QTest::addColumn<int>("objects");
+        QTest::addColumn<QStringList>("leftOutTexts");
+        QTest::newRow("rectangle and text") << "rectangle, text" << QRectF(10, 20, 150, 90) << 1
+                                            << QStringList{"Text"};
+        QTest::newRow("group of a rectangle and a text")
+            << "group(rectangle, text)" << QRectF(10, 20, 150, 90) << 1 << QStringList{"Text"};
+        QTest::newRow("hidden text in a group") << "group(rectangle, hidden text)" << QRectF(10, 20, 150, 90) << 1
+                                                << QStringList();
+        QTest::newRow("hidden member of a group") << "group(rectangle, hidden square)" << QRectF(10, 20, 150, 90)
+                                                  << 1 << QStringList();
+        QTest::newRow("turned circle") << "turned circle" << QRectF(40, 40, 20, 20) << 1 << QStringList();
+        QTest::newRow("image") << "image" << QRectF(5, 6, 10, 5) << 1 << QStringList();
+        QTest::newRow("text alone") << "text" << QRectF() << 0 << QStringList{"Text"};
+    }
+    void jobContentsAndRectangle()
+    {
+        QFETCH(QString, document);
+        QFETCH(QRectF, expected);
+        QFETCH(int, objects);
+        QFETCH(QStringList, leftOutTexts);
+        QPainterPath rectangle;
+        rectangle.addRect(10, 20, 150, 90);
+        QPainterPath square;
+        square.addRect(300, 300, 50, 50);
+        // Far outside the rectangle: the text's own box depends on the font.
+        auto *text = new MV_TextItem("Hello", "Text", QTransform::fromTranslate(-40, 250));
+        if (document == "rectangle, text") {
+            addToDocument(new MV_DrawingItem(rectangle, "rectangle", QTransform()));
+            addToDocument(text);
+        } else if (document.startsWith("group")) {
+            auto *member = document.contains("square") ? static_cast<MV_PlotObject *>(
+                               new MV_DrawingItem(square, "square", QTransform()))
+                                                       : text;
+            addToDocument(new MV_GroupItem({new MV_DrawingItem(rectangle, "rectangle", QTransform()), member},
+                                           "group", QTransform()));
+            if (document.contains("hidden"))
+                member->setVisible(false);
+            if (member != text)
+                delete text;
+        } else if (document == "turned circle") {
+            // Its own bounding rectangle turned by 45 degrees would be 28.3 mm wide.
+            QPainterPath circle;
+            circle.addEllipse(QPointF(0, 0), 10, 10);
+            QTransform turned;
+            turned.translate(50, 50);
+            turned.rotate(45);
+            addToDocument(new MV_DrawingItem(circle, "circle", turned));
+            delete text;
+        } else if (document == "image") {
+            QImage picture(40, 20, QImage::Format_Grayscale8);
+            picture.fill(0);
+            QTransform placed = QTransform::fromTranslate(5, 6);
+            placed.scale(0.25, 0.25);
+            addToDocument(new MV_ImageItem(picture, "image", placed));
+            delete text;
+        } else {
+            addToDocument(text);
+        }
+
+        const job::JobContents contents = job::jobContents(visibleTopLevelObjects(tree.get()));
+        QCOMPARE(contents.objects.size(), objects);
+        QStringList names;
+        for (const MV_PlotObject *t : contents.leftOutTexts)
+            names << t->name;
+        QCOMPARE(names, leftOutTexts);
+        QList<job::RunObjectSnapshot> snapshots;
+        for (const MV_PlotObject *object : contents.objects)
+            snapshots << job::takeRunSnapshot(object);
+        const QRectF rect = job::jobRect(snapshots);
+        QVERIFY2(qAbs(rect.left() - expected.left()) < 0.01 && qAbs(rect.top() - expected.top()) < 0.01
+                     && qAbs(rect.right() - expected.right()) < 0.01
+                     && qAbs(rect.bottom() - expected.bottom()) < 0.01,
+                 qPrintable(QStringLiteral("%1 %2 %3 x %4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())));
     }
 
     void displayedHatchSegmentsDoNotGrowFromRunToRun()

@@ -79,7 +79,7 @@ private slots:
 
     void fillPathPairsCrossings()
     {
-        const QList<QList<QPointF>> rows{{{0, 1}, {4, 1}, {9, 1}}, {}, {{0, 2}, {2, 2}, {5, 2}, {7, 2}}};
+        const HatchRows rows{{{0, 1}, {4, 1}, {9, 1}}, {}, {{0, 2}, {2, 2}, {5, 2}, {7, 2}}};
         QCOMPARE(describe({preview::fillPreviewPath(rows)}),
                  QStringList{"M 0.00,1.00 L 4.00,1.00 M 0.00,2.00 L 2.00,2.00 M 5.00,2.00 L 7.00,2.00"});
     }

@@ -1,11 +1,16 @@
 #include "job/machinestream.h"
 #include "job/outlineblock.h"
 #include "job/rasterblock.h"
+#include "job/streamtext.h"
 #include "streamdecoder.h"
 #include "testregistry.h"
 
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <cmath>
+#include <limits>
 
 using namespace job;
 
@@ -17,6 +22,31 @@ QList<int> codes(const QString &s)
     for (QChar c : s)
         out << c.unicode();
     return out;
+}
+
+// Values whose fixed-point digits are easy to get wrong: halves of the last decimal (exact in
+// binary) and their neighbours, carries into a new digit, tiny, huge, negative and non-finite
+// values, then random values over and beyond the range of a job.
+QList<double> awkwardValues()
+{
+    QList<double> values{0.0,    -0.0,   0.0005,  0.00005, 0.99995, 9.99995,  999.9995,
+                         9999.9995, 99999.99995, 1e-20, 5e-324, 1e11,   1e12,    123456789012.5,
+                         -0.0001, -0.00004, -1.5,  -12.25,  -9999.9995, qQNaN(), qInf(), -qInf(),
+                         std::numeric_limits<double>::max(), std::numeric_limits<double>::min()};
+    for (int m = 1; m < 4000; m += 2) {
+        for (const double denominator : {16.0, 32.0, 64.0, 2048.0}) {
+            const double half = m / denominator;
+            values << half << std::nextafter(half, 0.0) << std::nextafter(half, 1e300);
+        }
+    }
+    QRandomGenerator rng(34);
+    for (int i = 0; i < 20000; ++i) {
+        values << rng.generateDouble() * 1500.0;
+        values << std::round(rng.generateDouble() * 1.5e6) / 1000.0;  // three decimals in mm
+        values << rng.generateDouble() * std::pow(10.0, rng.bounded(-8, 14));
+        values << -rng.generateDouble() * 20.0;
+    }
+    return values;
 }
 
 } // namespace
@@ -62,6 +92,35 @@ private slots:
             got = stream::zeroPadded8x3(value);
         QLocale::setDefault(saved);
         QCOMPARE(got, expected);
+    }
+
+    // The Latin-1 writer of the hatch rows gives, for every value, the characters of
+    // QString::arg, with which the stream has always been written.
+    void numberWriterMatchesQStringArg()
+    {
+        for (const double value : awkwardValues()) {
+            const QString expected[] = {QStringLiteral("%1").arg(value, 8, 'f', 3, QLatin1Char('0')),
+                                        QStringLiteral("%1").arg(value, 0, 'f', 4),
+                                        QStringLiteral("%1").arg(value, 0, 'f', 3)};
+            stream::Latin1Text got[3];
+            stream::appendZeroPadded8x3(got[0], value);
+            stream::appendFixed(got[1], value, 4);
+            stream::appendFixed(got[2], value, 3);
+            for (int k = 0; k < 3; ++k) {
+                if (stream::toQString(got[k]) != expected[k])
+                    QFAIL(qPrintable(QStringLiteral("%1 written as %2, not %3")
+                                         .arg(value, 0, 'g', 17)
+                                         .arg(stream::toQString(got[k]), expected[k])));
+            }
+        }
+        QCOMPARE(stream::fixed4(2.0 / 3.0), QStringLiteral("0.6667"));
+        QCOMPARE(stream::zeroPadded8x3(2.0 / 3.0), QStringLiteral("0000.667"));
+        for (const qint64 n : {qint64(0), qint64(7), qint64(-3), qint64(18000), qint64(4294967295LL),
+                               std::numeric_limits<qint64>::min()}) {
+            stream::Latin1Text text;
+            stream::appendInteger(text, n);
+            QCOMPARE(stream::toQString(text), QString::number(n));
+        }
     }
 
     void packedCoordinates_data()

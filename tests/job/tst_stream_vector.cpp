@@ -4,7 +4,11 @@
 #include "testregistry.h"
 
 #include <QLoggingCategory>
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace job;
 
@@ -24,7 +28,7 @@ HatchRows squareRows()
     HatchRows rows;
     for (int i = 0; i < 100; ++i) {
         const double y = 20 + i * 0.1;
-        rows.append(i == 0 ? QList<QPointF>{} : QList<QPointF>{QPointF(50, y), QPointF(60, y)});
+        rows.append(i == 0 ? HatchRow{} : HatchRow{QPointF(50, y), QPointF(60, y)});
     }
     return rows;
 }
@@ -34,6 +38,63 @@ QPolygonF square(double x, double y, double size)
     return QPolygonF(QVector<QPointF>{QPointF(x, y), QPointF(x + size, y),
                                       QPointF(x + size, y + size), QPointF(x, y + size),
                                       QPointF(x, y)});
+}
+
+// The row strings as they were first written, one QString::arg per number and the row header
+// filled from its template: the writer of the hatch rows must give the same characters.
+QStringList plainHatchRowStrings(const HatchRows &rows, const QRectF &rect, bool endToEnd,
+                                 uint speed, bool bottomUp, QList<double> &marks,
+                                 QList<QLineF> &segments)
+{
+    const auto f4 = [](double v) { return QStringLiteral("%1").arg(v, 0, 'f', 4); };
+    const auto z83 = [](double v) { return QStringLiteral("%1").arg(v, 8, 'f', 3, QLatin1Char('0')); };
+    QStringList out;
+    HatchRows ordered = rows;
+    if (bottomUp)
+        std::reverse(ordered.begin(), ordered.end());
+    for (const HatchRow &row : ordered) {
+        if (row.isEmpty())
+            continue;
+        QString pairs;
+        for (int i = 0; i < row.size() - 1; i += 2) {
+            pairs += QStringLiteral("%1%2").arg(z83(row[i].x()), z83(row[i + 1].x()));
+            segments << QLineF(row[i], row[i + 1]);
+        }
+        const double rowY = row.first().y() - rect.y();
+        marks << rowY;
+        const QString first = endToEnd ? f4(0.0) : f4(row.first().x() - rect.x());
+        const QString last = endToEnd ? f4(rect.width()) : f4(row.last().x() - rect.x());
+        out << QStringLiteral("y%1x%2x%3s%4l%5e")
+                   .arg(f4(rowY), first, last, QString::number(speed), QString::number(pairs.size()))
+            << pairs;
+    }
+    return out;
+}
+
+// Random rows over a rectangle: crossings at millimetre fractions, exact halves of the last
+// decimal, negative positions left of the origin and far-off values, some rows odd or empty.
+HatchRows randomRows(QRandomGenerator &rng, const QRectF &rect)
+{
+    HatchRows rows;
+    const int count = rng.bounded(0, 60);
+    for (int r = 0; r < count; ++r) {
+        const double y = rect.y() + r * 0.0962 + (rng.bounded(4) == 0 ? rng.generateDouble() : 0.0);
+        HatchRow row;
+        const int points = rng.bounded(0, 9);
+        for (int i = 0; i < points; ++i) {
+            double x = rect.x() + rng.generateDouble() * rect.width();
+            switch (rng.bounded(6)) {
+            case 0: x = std::floor(x) + rng.bounded(16) / 16.0; break;
+            case 1: x = -rng.generateDouble() * 12.0; break;
+            case 2: x = rng.generateDouble() * 1e13; break;
+            default: break;
+            }
+            row << QPointF(x, y);
+        }
+        std::sort(row.begin(), row.end(), [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); });
+        rows << row;
+    }
+    return rows;
 }
 
 } // namespace
@@ -50,7 +111,7 @@ private slots:
         InfillProperties s;
         s.EndToEnd = 0;
         s.DrawPatternIndex = 0;
-        QList<QLineF> segments;
+        HatchSegments segments;
         const QRectF rect(50, 20, 10, 10);
         const FillBlock block = buildHatchBlock(squareRows(), rect, s, segments);
         const streamdecoder::Block b = decodeOne(block.commands);
@@ -75,7 +136,7 @@ private slots:
         trimmed.EndToEnd = 0;
         InfillProperties full;
         full.EndToEnd = 2;
-        QList<QLineF> segments;
+        HatchSegments segments;
         const QRectF rect(45, 20, 20, 10);
         const streamdecoder::Block a = decodeOne(buildHatchBlock(squareRows(), rect, trimmed, segments).commands);
         const streamdecoder::Block b = decodeOne(buildHatchBlock(squareRows(), rect, full, segments).commands);
@@ -90,7 +151,7 @@ private slots:
     {
         InfillProperties s;
         s.DrawPatternIndex = 3;
-        QList<QLineF> segments;
+        HatchSegments segments;
         const FillBlock block = buildHatchBlock(squareRows(), QRectF(50, 20, 10, 10), s, segments);
         QVERIFY(qAbs(block.progressMarks.first() - 9.9) < 1e-9);
         QVERIFY(qAbs(block.progressMarks.last() - 0.1) < 1e-9);
@@ -99,29 +160,57 @@ private slots:
 
     void oddPointRows_data()
     {
-        QTest::addColumn<QList<QPointF>>("row");
+        QTest::addColumn<HatchRow>("row");
         QTest::addColumn<QString>("header");
         QTest::addColumn<QString>("pairs");
-        QTest::newRow("one point") << QList<QPointF>{QPointF(3, 1)} << "y1.0000x3.0000x3.0000s500l0e" << "";
+        QTest::newRow("one point") << HatchRow{QPointF(3, 1)} << "y1.0000x3.0000x3.0000s500l0e" << "";
         QTest::newRow("unpaired last point")
-            << QList<QPointF>{QPointF(1, 1), QPointF(2, 1), QPointF(5, 1)}
+            << HatchRow{QPointF(1, 1), QPointF(2, 1), QPointF(5, 1)}
             << "y1.0000x1.0000x5.0000s500l16e" << "0001.0000002.000";
     }
     void oddPointRows()
     {
-        QFETCH(QList<QPointF>, row);
+        QFETCH(HatchRow, row);
         QFETCH(QString, header);
         QFETCH(QString, pairs);
         QList<double> marks;
-        QList<QLineF> segments;
+        HatchSegments segments;
         const QStringList out = hatchRowStrings({row}, QRectF(0, 0, 10, 10), false, 500, false,
                                                 marks, segments);
         QCOMPARE(out, (QStringList{header, pairs}));
     }
 
+    void rowStringsMatchPlainFormatting_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed = 1; seed <= 40; ++seed)
+            QTest::newRow(qPrintable(QString("seed %1").arg(seed))) << seed;
+    }
+    void rowStringsMatchPlainFormatting()
+    {
+        QFETCH(quint32, seed);
+        QRandomGenerator rng(seed);
+        const QRectF rect(rng.generateDouble() * 600 - 5, rng.generateDouble() * 400, 300.5, 12.25);
+        const HatchRows rows = randomRows(rng, rect);
+        for (const bool endToEnd : {false, true}) {
+            for (const bool bottomUp : {false, true}) {
+                QList<double> marks;
+                QList<double> plainMarks;
+                HatchSegments segments;
+                QList<QLineF> plainSegments;
+                const QStringList fast = hatchRowStrings(rows, rect, endToEnd, 500, bottomUp, marks, segments);
+                const QStringList plain = plainHatchRowStrings(rows, rect, endToEnd, 500, bottomUp,
+                                                               plainMarks, plainSegments);
+                QCOMPARE(fast, plain);
+                QCOMPARE(marks, plainMarks);
+                QCOMPARE(segments.toList(), plainSegments);
+            }
+        }
+    }
+
     void noRowsGiveHeaderAndQ()
     {
-        QList<QLineF> segments;
+        HatchSegments segments;
         const FillBlock block = buildHatchBlock(HatchRows{{}, {}}, QRectF(0, 0, 5, 5),
                                                 InfillProperties(), segments);
         QCOMPARE(block.commands.size(), 2);

@@ -7,6 +7,7 @@
 #include "leftpanel/leftpanel.h"
 #include "leftpanel/libraryheaderwidget.h"
 #include "leftpanel/utilitiesheaderwidget.h"
+#include "machine/machinecontroller.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
 #include "promptrecorder.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QUndoStack>
@@ -135,6 +137,33 @@ private slots:
         central()->addNewDocument();
         QCOMPARE(pages()->layersStack->currentWidget(), central()->currentScene->layersTree.data());
         QCOMPARE(pages()->historyStack->currentWidget(), central()->currentScene->historyView);
+    }
+
+    // The machine's position reports, as they arrive on the link, reach the utilities page's
+    // read-outs: a position report the current position, a last-run report the last run's; each
+    // leaves the other read-out as it was.
+    void positionReportsReachTheReadOuts_data()
+    {
+        QTest::addColumn<QString>("arrival");
+        QTest::addColumn<bool>("lastRun");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("position") << "X12.5Y7.25e" << false << "x :12.5    , y :7.25";
+        QTest::newRow("negative position") << "X-3.5Y-0.25e" << false << "x :-3.5    , y :-0.25";
+        QTest::newRow("last run") << "x3y4e" << true << "X :3    , Y : 4";
+    }
+    void positionReportsReachTheReadOuts()
+    {
+        QFETCH(QString, arrival);
+        QFETCH(bool, lastRun);
+        QFETCH(QString, shown);
+        UtilitiesHeaderWidget *page = pages()->utilitiesPage;
+        QLineEdit *changed = lastRun ? page->lastRunPositionEdit : page->currentPositionEdit;
+        QLineEdit *kept = lastRun ? page->currentPositionEdit : page->lastRunPositionEdit;
+        const QString keptText = kept->text();
+        QVERIFY(QMetaObject::invokeMethod(app->window->controller->machineController, "readDataFromSerial",
+                                          Q_ARG(QString, arrival)));
+        QCOMPARE(changed->text(), shown);
+        QCOMPARE(kept->text(), keptText);
     }
 
     // Keeps pictures of the left column in both themes, with every kind of row: selected,

@@ -400,6 +400,8 @@ private slots:
         QCOMPARE(app->central()->currentScene->undoStack->count(), 2);
 
         QSignalSpy run(app->central(), &CentralWindowController::runProcessSignal);
+        // The run names the text it leaves out; the user goes on.
+        prompts->answers << QMessageBox::Ok;
         app->tabs()->machineRunWidget->runBtn->click();
         QTRY_COMPARE_WITH_TIMEOUT(run.count(), 1, 30000);
         const QString stream = run.first().first().toString();
@@ -414,7 +416,8 @@ private slots:
         QCOMPARE(received.mid(at + header.size()), stream.toLatin1());
         for (const QString &command : stored)
             QVERIFY2(!received.contains(command.toLatin1()), qPrintable(command));
-        QVERIFY(prompts->messages.isEmpty());
+        QCOMPARE(prompts->messages.size(), 1);
+        QCOMPARE(prompts->messages.first().title, QStringLiteral("Text left out"));
         app->window->controller->machineController->serialPortDisconnect();
     }
 

@@ -12,8 +12,9 @@ void arrive(MachineController &controller, MV_QSerialPort *port, const QString &
 {
     port->readStack.append(text);
     QMetaObject::invokeMethod(&controller, "updateMachineStatus", Qt::DirectConnection);
-    // Reports without their end are taken as they are after a short wait.
-    QTest::qWait(MachineController::unfinishedReplyWaitMs + 30);
+    // Reports without their end are taken as they are after a short wait, which a loaded
+    // machine may stretch.
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.awaitingReplyEnd(), 5000);
 }
 } // namespace
 

@@ -3,12 +3,15 @@
 // byte, the machine's progress moves the panel, and Disconnect or a lost line end the link.
 #include "../canvas/canvasevents.h"
 #include "canvas/mv_qgraphicsview.h"
+#include "canvas/mv_selectionpropertywidget.h"
 #include "machinepanelfixture.h"
 #include "model/mv_drawingitem.h"
 #include "tools/toppanel.h"
 #include "widgets/mv_qcombobox.h"
 #include "widgets/mv_qlabel.h"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
 
@@ -37,6 +40,17 @@ class TestPanelRoad : public QObject
             if (item->type() == ItemType::Drawing)
                 drawn = static_cast<MV_DrawingItem *>(item);
         return drawn;
+    }
+
+    // Connected from the machine panel, with a 40 x 30 mm square in the document.
+    static MV_DrawingItem *connectWithASquare(PanelApp &app)
+    {
+        QTest::mouseClick(app.tabs()->settingsAndMachineWidget->machineBtn, Qt::LeftButton);
+        if (!app.connectFromPanel())
+            return nullptr;
+        QPainterPath square;
+        square.addRect(20, 20, 40, 30);
+        return app.central()->currentScene->addDrawingItem(square, QStringLiteral("square"));
     }
 
 private slots:
@@ -116,6 +130,103 @@ private slots:
         QTRY_VERIFY(!app.window->machine->serialPort->isPortOpen());
         QVERIFY(app.sim->received().endsWith("#"));
         QCOMPARE(app.status(), int(NotConnected));
+        QVERIFY(prompts.messages.isEmpty());
+    }
+
+    // Starting a run moves none of the controls on the right: a click aimed at Disconnect, or at
+    // any other button there, lands on it whatever the run shows meanwhile.
+    void runStartMovesNoControl()
+    {
+        PanelApp app;
+        PromptRecorder prompts;
+        MV_DrawingItem *square = connectWithASquare(app);
+        QVERIFY(square);
+        square->setSelected(true);
+        QTRY_VERIFY(app.tabs()->selectionPropertyWidget->isVisible());
+
+        QWidget *disconnect = app.panel()->machineDisconnectGroupBox->serialDisconnectBtn;
+        auto buttons = [&app] {
+            QList<QRect> places;
+            QList<QAbstractButton *> all = app.tabs()->settingsAndMachineWidget->findChildren<QAbstractButton *>();
+            for (QAbstractButton *b : qAsConst(all))
+                if (b->isVisible())
+                    places << QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
+            return places;
+        };
+        const QPoint disconnectAt = disconnect->mapToGlobal(QPoint(0, 0));
+        const QList<QRect> before = buttons();
+        QVERIFY(before.size() > 10);
+        auto unchanged = [&](const char *when) {
+            QApplication::processEvents();
+            QVERIFY2(disconnect->isVisible(), when);
+            QVERIFY2(disconnect->mapToGlobal(QPoint(0, 0)) == disconnectAt,
+                     qPrintable(QStringLiteral("%1: Disconnect moved by %2 px")
+                                    .arg(QLatin1String(when))
+                                    .arg(disconnect->mapToGlobal(QPoint(0, 0)).y() - disconnectAt.y())));
+            QVERIFY2(buttons() == before, when);
+        };
+
+        QSignalSpy run(app.central(), &CentralWindowController::runProcessSignal);
+        QTest::mouseClick(app.runWidget()->runBtn, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(run.count(), 1, 30000);
+        unchanged("job sent");
+        app.sim->send("p000e");
+        QTRY_VERIFY(app.tabs()->progressBarWidget->isVisible());
+        unchanged("first report");
+        app.sim->send("p050e");
+        QTRY_COMPARE(app.tabs()->progressBarWidget->progressBar->value(), 50);
+        unchanged("half way");
+        app.saveShot(QStringLiteral("machine-panel-run-started.png"));
+        app.sim->send("p100e");
+        QTRY_VERIFY_WITH_TIMEOUT(!app.tabs()->progressBarWidget->isVisible(), 3000);
+        unchanged("run ended");
+        QVERIFY(prompts.messages.isEmpty());
+    }
+
+    // A disconnection during a run stops its progress where it was and marks it as not finished;
+    // reports still on their way from the machine move nothing. A new connection clears it.
+    void disconnectDuringARunStopsItsProgress()
+    {
+        PanelApp app;
+        PromptRecorder prompts;
+        QVERIFY(connectWithASquare(app));
+        QSignalSpy run(app.central(), &CentralWindowController::runProcessSignal);
+        QTest::mouseClick(app.runWidget()->runBtn, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(run.count(), 1, 30000);
+        const QByteArray job = "M" + QByteArray::number(run.first().first().toString().size()) + "e";
+        QVERIFY(app.sim->waitForBytes(1 + job.size() + run.first().first().toString().size(), 10000));
+        ProgressBarWidget *progress = app.tabs()->progressBarWidget;
+        app.sim->send("p000e");
+        app.sim->send("p040e");
+        QTRY_COMPARE(progress->progressBar->value(), 40);
+
+        // The machine goes on reporting before it answers the "#".
+        app.sim->setWithholdAcks(true);
+        QTest::mouseClick(app.panel()->machineDisconnectGroupBox->serialDisconnectBtn, Qt::LeftButton);
+        QVERIFY(app.onDisconnectedPage());
+        QTRY_VERIFY(app.sim->received().endsWith("#"));
+        app.sim->send("p070e");
+        app.sim->send("p100e");
+        QTest::qWait(300);
+        QVERIFY(progress->isVisible());
+        QCOMPARE(progress->progressBar->value(), 40);
+        QCOMPARE(progress->progressLabel->text(), QStringLiteral("Not finished"));
+        app.saveShot(QStringLiteral("machine-panel-run-cut-short.png"));
+        app.sim->releaseAcks();
+        QTRY_VERIFY(!app.window->machine->serialPort->isPortOpen());
+        QTest::qWait(1200);  // longer than the end of a finished run takes
+        QVERIFY(progress->isVisible());
+        QCOMPARE(progress->progressBar->value(), 40);
+        QCOMPARE(progress->progressLabel->text(), QStringLiteral("Not finished"));
+        QVERIFY(!app.runWidget()->isVisible());
+
+        // Connected again: the cut-short run is gone and the run overlay is back.
+        app.sim->setWithholdAcks(false);
+        QVERIFY(app.connectFromPanel());
+        QVERIFY(!progress->isVisible());
+        QCOMPARE(progress->progressBar->value(), 0);
+        QCOMPARE(progress->progressLabel->text(), QStringLiteral("Progress"));
+        QVERIFY(app.runWidget()->isVisible());
         QVERIFY(prompts.messages.isEmpty());
     }
 

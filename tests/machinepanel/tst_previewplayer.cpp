@@ -4,6 +4,7 @@
 #include "machinepanelfixture.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_imageitem.h"
+#include "model/mv_textitem.h"
 #include "model/plotproperties.h"
 #include "widgets/mv_qlabel.h"
 #include "widgets/mv_qslider.h"
@@ -210,20 +211,80 @@ private slots:
         QVERIFY(prompts.messages.isEmpty());
     }
 
-    // An object without polygons (an image) is reported and adds nothing.
-    void imageAloneGivesTheTimeoutBox()
+    // A selection with no path to draw says why, and the window stays closed: text is not
+    // engraved as text, and an image is engraved from its pixels.
+    void previewWithNothingToShowSaysWhy_data()
     {
+        QTest::addColumn<bool>("text");
+        QTest::addColumn<bool>("image");
+        QTest::newRow("text alone") << true << false;
+        QTest::newRow("image alone") << false << true;
+        QTest::newRow("text and image") << true << true;
+    }
+    void previewWithNothingToShowSaysWhy()
+    {
+        QFETCH(bool, text);
+        QFETCH(bool, image);
         PanelApp &app = *shared;
         PromptRecorder prompts;
-        QImage image(20, 20, QImage::Format_Grayscale8);
-        image.fill(0);
-        select(app, {app.central()->currentScene->addImageItem(image, QStringLiteral("image"), QTransform())});
+        MV_QGraphicsScene *scene = app.central()->currentScene;
+        QList<MV_PlotObject *> selected;
+        if (text)
+            selected << scene->addTextItem(QStringLiteral("Hello"), QStringLiteral("Text"), QTransform());
+        if (image) {
+            QImage picture(20, 20, QImage::Format_Grayscale8);
+            picture.fill(0);
+            selected << scene->addImageItem(picture, QStringLiteral("image"), QTransform::fromTranslate(50, 0));
+        }
+        select(app, selected);
+        const QString estimate = app.previewBox()->estimatedTimeLabel->text();
         QTest::mouseClick(app.tabs()->pathPlanningWidget->prepareBtn, Qt::LeftButton);
-        QTRY_COMPARE(prompts.messages.size(), 1);
-        QCOMPARE(prompts.messages.first().title, QStringLiteral("Timeout"));
-        QCOMPARE(prompts.messages.first().text, QStringLiteral("Change the run mode and try again."));
-        QCOMPARE(app.previewBox()->estimatedTimeLabel->text(), QStringLiteral("0.00"));
+        QCOMPARE(prompts.messages.size(), 1);
+        const Prompt::Message &told = prompts.messages.first();
+        QCOMPARE(told.title, QStringLiteral("Nothing to preview"));
+        QCOMPARE(told.text.contains(QStringLiteral("Text \u201cHello\u201d")), text);
+        QCOMPARE(told.text.contains(QStringLiteral("Text to Outline or Text to Image")), text);
+        QCOMPARE(told.text.contains(QStringLiteral("an image is engraved row by row")), image);
+        QVERIFY(!told.text.contains(QStringLiteral("run mode")));
+        QVERIFY(!app.previewBox()->isVisible());
         QVERIFY(!app.central()->previewWaitBox);
+        QTest::qWait(100);
+        QCOMPARE(app.previewBox()->estimatedTimeLabel->text(), estimate);
+        QCOMPARE(prompts.messages.size(), 1);
+    }
+
+    // A text among shapes is named; the user cancels (no window) or goes on (the shapes alone).
+    void previewNamesTheTextItLeavesOut_data()
+    {
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("go on") << true;
+        QTest::newRow("cancel") << false;
+    }
+    void previewNamesTheTextItLeavesOut()
+    {
+        QFETCH(bool, goOn);
+        PanelApp &app = *shared;
+        PromptRecorder prompts;
+        prompts.answers << (goOn ? QMessageBox::Ok : QMessageBox::Cancel);
+        MV_DrawingItem *rect = outlineRect(app, QRectF(10, 10, 20, 10));
+        QImage picture(20, 20, QImage::Format_Grayscale8);
+        picture.fill(0);
+        MV_QGraphicsScene *scene = app.central()->currentScene;
+        select(app, {rect, scene->addTextItem(QStringLiteral("Hello"), QStringLiteral("Text"), QTransform()),
+                     scene->addImageItem(picture, QStringLiteral("image"), QTransform::fromTranslate(50, 0))});
+        QTest::mouseClick(app.tabs()->pathPlanningWidget->prepareBtn, Qt::LeftButton);
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages.first().title, QStringLiteral("Text left out"));
+        QVERIFY(prompts.messages.first().text.startsWith(QStringLiteral("The preview leaves out 1 text object")));
+        QCOMPARE(app.previewBox()->isVisible(), goOn);
+        if (goOn) {
+            QTRY_COMPARE(app.previewBox()->previewView->previewPath.elementCount(), 5);
+            QCOMPARE(app.previewBox()->previewView->previewPath.boundingRect(), QRectF(10, 10, 20, 10));
+        }
+        QTRY_VERIFY(!app.central()->previewWaitBox);
+        QTest::qWait(100);
+        // The image beside the shapes is passed over without a word.
+        QCOMPARE(prompts.messages.size(), 1);
     }
 
     // The Parts' example: the four edges of one rectangle, one every half second, in order.

@@ -174,6 +174,8 @@ private slots:
         circle.addEllipse(QRectF(0, 0, 10, 10));
         MV_DrawingItem item(circle, "c", QTransform());
         QCOMPARE(item.shapeKind, 2);
+        // The rectangle is kept between paths, and made again for a new one.
+        QCOMPARE(item.boundingRect(), QRectF(0, 0, 10, 10));
         item.setPath(modeltest::rectPath(0, 0, 50, 25));
         QCOMPARE(item.shapeKind, 2);
         QCOMPARE(item.boundingRect(), QRectF(0, 0, 50, 25));

@@ -316,6 +316,30 @@ private slots:
         QCOMPARE(timerText({}, 0), QString());
     }
 
+    // A plan whose time goes back gets one error line and no timer values; the run would
+    // need a negative time and its reload value would wrap to about 4.29e9.
+    void timeGoingBackIsRefused_data()
+    {
+        QTest::addColumn<QVector<double>>("times");
+        QTest::newRow("back in the middle") << QVector<double>{0, 0.1, 0.05, 0.2};
+        QTest::newRow("back at the end") << QVector<double>{0, 0.1, 0.2, 0.15};
+        QTest::newRow("not a number") << QVector<double>{0, 0.1, std::nan(""), 0.3};
+    }
+
+    void timeGoingBackIsRefused()
+    {
+        QFETCH(QVector<double>, times);
+        std::vector<tp::MotionState> states;
+        for (int k = 0; k < times.size(); ++k)
+            states.push_back(sampleAt(0.016 * k, 0, times[k])); // one step further each time
+        const QString text = timerText(states, 0);
+        QVERIFY2(text.startsWith(QStringLiteral("ERROR:: getTimerParams: time goes back at sample ")), qPrintable(text));
+        QCOMPARE(text.count(QLatin1Char('\n')), 1);
+        const TimerParams t = tp::timerParams(tp::stepEntries(states, 0));
+        QVERIFY(t.refused);
+        QVERIFY(t.runs.empty());
+    }
+
     void reloadBeyondSixteenBitsIsReported()
     {
         // One step in 1 s needs 299999 ticks.

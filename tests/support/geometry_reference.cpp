@@ -1,7 +1,6 @@
 #include "geometry_reference.h"
 
 #include "job/pathflattening.h"
-#include "tools/polygonclipper.h"
 
 #include <QElapsedTimer>
 #include <QLineF>
@@ -113,6 +112,53 @@ void flatten(const QPointF &start, const QList<Node> &level, QList<QPolygonF> &o
 }
 
 } // namespace
+
+QList<QPolygonF> flattenPath(const QPainterPath &path)
+{
+    QList<QPolygonF> result;
+    if (path.isEmpty())
+        return result;
+    const auto add = [](QPolygonF &polygon, const QPointF &p) {
+        if (std::isfinite(p.x()) && std::isfinite(p.y()))
+            polygon << p;
+    };
+    QPolygonF current;
+    int i = 0;
+    if (path.elementAt(0).isMoveTo())
+        add(current, path.elementAt(i++));
+    else
+        current << QPointF(0, 0);
+    while (i < path.elementCount()) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo()) {
+            result << current;
+            current = QPolygonF();
+            add(current, e);
+            ++i;
+        } else if (e.isLineTo()) {
+            add(current, e);
+            ++i;
+        } else if (e.isCurveTo() && i + 2 < path.elementCount()
+                   && path.elementAt(i + 1).type == QPainterPath::CurveToDataElement
+                   && path.elementAt(i + 2).type == QPainterPath::CurveToDataElement) {
+            const QPointF p0 = i > 0 ? QPointF(path.elementAt(i - 1)) : QPointF(0, 0);
+            const QPointF p1 = path.elementAt(i), p2 = path.elementAt(i + 1), p3 = path.elementAt(i + 2);
+            const auto lerp = [](const QPointF &a, const QPointF &b, double t) {
+                return QPointF((1.0 - t) * a.x() + t * b.x(), (1.0 - t) * a.y() + t * b.y());
+            };
+            for (int k = 1; k <= 100; ++k) {
+                const double t = double(k) / 100;
+                const QPointF a = lerp(p0, p1, t), b = lerp(p1, p2, t), c = lerp(p2, p3, t);
+                add(current, lerp(lerp(a, b, t), lerp(b, c, t), t));
+            }
+            i += 3;
+        } else {
+            ++i;
+        }
+    }
+    result << current;
+    return result;
+}
 
 void simplifyPolygon(QPolygonF &polygon)
 {
@@ -291,8 +337,8 @@ QList<QList<QPointF>> getInfillLines(const QList<QPolygonF> &polygons, double pi
 }
 
 namespace {
-template <typename Sequence>
-bool identicalPoints(const Sequence &a, const Sequence &b)
+template <typename SequenceA, typename SequenceB>
+bool identicalPoints(const SequenceA &a, const SequenceB &b)
 {
     if (a.size() != b.size())
         return false;
@@ -303,8 +349,8 @@ bool identicalPoints(const Sequence &a, const Sequence &b)
     return true;
 }
 
-template <typename List>
-bool identicalLists(const List &a, const List &b)
+template <typename ListA, typename ListB>
+bool identicalLists(const ListA &a, const ListB &b)
 {
     if (a.size() != b.size())
         return false;
@@ -326,46 +372,9 @@ bool identical(const QList<QList<QPointF>> &a, const QList<QList<QPointF>> &b)
     return identicalLists(a, b);
 }
 
-QList<QPolygonF> unitePolygons(const QList<QPolygonF> &polygons)
+bool identical(const QVector<QVector<QPointF>> &a, const QList<QList<QPointF>> &b)
 {
-    const PolygonClipper clipper{};
-    ClipperLib::Paths paths;
-    for (const QPolygonF &polygon : polygons)
-        paths.push_back(clipper.toPath(polygon));
-    ClipperLib::Paths outers, holes;
-    for (int i = 0; i < polygons.size(); ++i) {
-        const QPolygonF &polygon = polygons.at(i);
-        QPointF mean;
-        for (const QPointF &p : polygon)
-            mean += p;
-        mean /= polygon.size();
-        bool contained = false;
-        for (int j = 0; j < polygons.size() && !contained; ++j) {
-            if (j == i)
-                continue;
-            const QPolygonF container = clipper.toPolygon(paths[size_t(j)]);
-            bool inside = false;
-            for (int t = 0, k = container.size() - 1; t < container.size(); k = t++) {
-                const QPointF a = container.at(k), b = container.at(t);
-                if ((a.y() > mean.y()) != (b.y() > mean.y())
-                    && mean.x() < (b.x() - a.x()) * (mean.y() - a.y()) / (b.y() - a.y()) + a.x())
-                    inside = !inside;
-            }
-            contained = inside;
-        }
-        ClipperLib::Path path = paths[size_t(i)];
-        if (!contained && !ClipperLib::Orientation(path))
-            ClipperLib::ReversePath(path);
-        (contained ? holes : outers).push_back(path);
-    }
-    ClipperLib::Clipper c;
-    c.AddPaths(outers, ClipperLib::ptSubject, true);
-    ClipperLib::PolyTree tree;
-    c.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-    ClipperLib::Paths united;
-    ClipperLib::PolyTreeToPaths(tree, united);
-    united.insert(united.end(), holes.begin(), holes.end());
-    return clipper.toPolygons(united);
+    return identicalLists(a, b);
 }
 
 bool nestingPositionAccepted(const ClipperLib::Paths &candidate, const ClipperLib::Path &sheet,

@@ -4,9 +4,11 @@
 // geometry benchmark times them side by side. Inputs are expected to be finite.
 
 #include <QList>
+#include <QPainterPath>
 #include <QPointF>
 #include <QPolygonF>
 #include <QRectF>
+#include <QVector>
 
 #include <initializer_list>
 
@@ -22,6 +24,10 @@ QPolygonF square(double x, double y, double side);
 QPolygonF circle(QPointF centre, double radius, int points = 64);
 // Shoelace area, positive for the way the clipping library runs outer contours.
 double signedArea(const QPolygonF &polygon);
+
+// One polygon per subpath, grown point by point: line ends as they are, each cubic as 100
+// points, non-finite points dropped.
+QList<QPolygonF> flattenPath(const QPainterPath &path);
 
 // Chains fragments by rescanning from the first remaining one after every attachment,
 // classifies the chains and thins them with a recursive split. With maxSteps >= 0 the
@@ -40,11 +46,6 @@ QList<QPolygonF> orderPolygonsByChain(const QList<QPolygonF> &polygons, int time
 QList<QList<QPointF>> getInfillLines(const QList<QPolygonF> &polygons, double pitch,
                                      const QRectF &rect);
 
-// Unite of the vector tools with its containment test as written: every polygon's mean point
-// tested against every other polygon, each converted back from its integer path for every
-// test. All carried holes are appended; outer shapes are oriented alike before the union.
-QList<QPolygonF> unitePolygons(const QList<QPolygonF> &polygons);
-
 // The nesting's test of one position as written: the candidate (outer then holes, in units)
 // against every placed path for overlap, then against the sheet, then, with a clearance, its
 // miter offset against every placed path; all even-odd.
@@ -54,5 +55,7 @@ bool nestingPositionAccepted(const ClipperLib::Paths &candidate, const ClipperLi
 // Exact (not fuzzy) equality of coordinates, for comparing fast and plain results.
 bool identical(const QList<QPolygonF> &a, const QList<QPolygonF> &b);
 bool identical(const QList<QList<QPointF>> &a, const QList<QList<QPointF>> &b);
+// Hatch rows as the job builds them against rows of the plain scan.
+bool identical(const QVector<QVector<QPointF>> &a, const QList<QList<QPointF>> &b);
 
 } // namespace georef

@@ -583,6 +583,9 @@ private slots:
         QCOMPARE(dither()->sourceName, QStringLiteral("photo"));
         QCOMPARE(dither()->sourceImage.size(), QSize(100, 50));
         // 50 x 50 mm at 300 dpi is 591 x 591 pixels; twice as wide as high fits as 591 x 295.
+        ditherBox()->widthLE->setText("50");
+        ditherBox()->heightLE->setText("50");
+        ditherBox()->resizeBtn->click();
         QCOMPARE(dither()->resizedImage.size(), QSize(591, 295));
         QCOMPARE(dither()->resizedImage.format(), QImage::Format_Grayscale8);
 
@@ -639,7 +642,8 @@ private slots:
         PromptRecorder prompts;
         if (before != "changed")
             ditherBox()->ditherComboBox->setCurrentIndex(0);
-        MV_ImageItem *image = addImage(picture, "photo");
+        // Small enough on the canvas for every stage to run at once.
+        MV_ImageItem *image = addImage(picture, "photo", QTransform::fromScale(0.4, 0.4));
         selectOnly(image);
         if (before == "changed") {
             openDither(prompts);
@@ -664,8 +668,9 @@ private slots:
         QCOMPARE(added.size(), 1);
         MV_ImageItem *placed = added.first();
         QCOMPARE(placed->name, QStringLiteral("Dithered : photo"));
-        const QImage resized =
-            image->currentImage.scaled(QSize(591, 591), Qt::KeepAspectRatio, Qt::FastTransformation);
+        const QSize target = imageops::ditherTargetSize(ditherBox()->widthLE->text().toDouble(),
+                                                        ditherBox()->heightLE->text().toDouble(), 300);
+        const QImage resized = image->currentImage.scaled(target, Qt::KeepAspectRatio, Qt::FastTransformation);
         const QImage levels = imageops::applyLevels(resized, 1.2, 1.0, 1.2);
         QCOMPARE(greys(placed->currentImage), greys(imageops::errorDiffusion(levels, pattern)));
         closeDither();
@@ -680,6 +685,62 @@ private slots:
         QCOMPARE(ditherBox()->heightLE->text(), QStringLiteral("40"));
         ditherBox()->widthLE->setText("50");
         ditherBox()->heightLE->setText("50");
+    }
+
+    // The size fields start at the selected object's size in millimetres, so that Ok places a
+    // picture as large as its source.
+    void sizeFieldsStartAtTheObjectsSize_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QTransform>("transform");
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("height");
+        const double pixel = 25.4 / 300;
+        // 328 x 188 pixels at the scale every image gets.
+        QTest::newRow("image as imported") << "image" << QTransform::fromScale(pixel, pixel) << "27.77" << "15.92";
+        QTest::newRow("image scaled on the canvas") << "image" << QTransform::fromScale(0.15, 0.15) << "49.20"
+                                                    << "28.20";
+        QTest::newRow("image turned a quarter") << "image" << QTransform().rotate(90).scale(0.1, 0.1) << "32.80"
+                                                << "18.80";
+        QTest::newRow("drawing") << "drawing" << QTransform::fromTranslate(5, 5) << "36.00" << "12.00";
+    }
+    void sizeFieldsStartAtTheObjectsSize()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QTransform, transform);
+        QFETCH(QString, width);
+        QFETCH(QString, height);
+        PromptRecorder prompts;
+        MV_PlotObject *source = nullptr;
+        if (kind == "image") {
+            source = addImage(gradient(328, 188), "photo", transform);
+        } else {
+            QPainterPath bar;
+            bar.addRect(0, 0, 36, 12);
+            source = new MV_DrawingItem(bar, "bar", transform);
+            source->setPlotMode(PlotFill);
+            scene()->addPlotObject(source);
+        }
+        selectOnly(source);
+        openDither(prompts);
+        QCOMPARE(ditherBox()->widthLE->text(), width);
+        QCOMPARE(ditherBox()->heightLE->text(), height);
+
+        const QList<QGraphicsItem *> earlier = scene()->items();
+        ditherBox()->okBtn->click();
+        QTRY_VERIFY(!dither()->isBusy());
+        MV_ImageItem *placed = nullptr;
+        for (QGraphicsItem *item : scene()->items())
+            if (item->type() == ItemType::Image && !earlier.contains(item))
+                placed = static_cast<MV_ImageItem *>(item);
+        QVERIFY(placed);
+        // Within two pixels of the result's resolution: the size is rounded to whole pixels, and
+        // fitting the picture's proportions may take one more off a side.
+        const double pixels = 2 * 25.4 / 300;
+        const QRectF size = placed->sceneBoundingRect();
+        QVERIFY2(qAbs(size.width() - width.toDouble()) <= pixels, qPrintable(QString::number(size.width())));
+        QVERIFY2(qAbs(size.height() - height.toDouble()) <= pixels, qPrintable(QString::number(size.height())));
+        closeDither();
     }
 
     void gammaFieldAndSlider_data()

@@ -27,6 +27,12 @@ double regionArea(const QList<QPolygonF> &polygons)
     return area;
 }
 
+QPolygonF reversed(QPolygonF polygon)
+{
+    std::reverse(polygon.begin(), polygon.end());
+    return polygon;
+}
+
 // A random star-shaped polygon around the centre, running either way.
 QPolygonF randomStar(QRandomGenerator &random, QPointF centre, double minRadius, double maxRadius)
 {
@@ -113,77 +119,71 @@ private slots:
         QCOMPARE(signedArea(frame.first()), 100.0);
     }
 
-    void uniteMergesOverlapsAndCarriesContainedShapes()
+    // Unite fills what any object covers, each object filling what its polygons cover an odd
+    // number of times (as a run engraves it): holes remain only where no object covers.
+    void uniteGivesTheUnionOfTheObjects_data()
     {
-        const QList<QPolygonF> merged = clipper.unitePolygons({circle({0, 0}, 10), circle({15, 0}, 10)});
-        QCOMPARE(merged.size(), 1);
-        QCOMPARE(merged.first().boundingRect().left(), -10.0);
-        QVERIFY(qAbs(merged.first().boundingRect().right() - 25.0) < 0.002);
-
-        const QPolygonF small = circle({5, 0}, 3);
-        const QList<QPolygonF> carried = clipper.unitePolygons({circle({0, 0}, 10), small});
-        QCOMPARE(carried.size(), 2);
-        QCOMPARE(carried.last(), clipper.toPolygon(clipper.toPath(small)));
-    }
-
-    void uniteCarriesEveryHole()
-    {
-        // One union contour and five shapes inside it: all five follow it, in input order.
-        QList<QPolygonF> input{square(0, 0, 100)};
+        QTest::addColumn<QList<QList<QPolygonF>>>("objects");
+        QTest::addColumn<double>("area");
+        QTest::addColumn<int>("outers");
+        QTest::addColumn<int>("holes");
+        const QPolygonF bar = poly({{6, 3}, {12, 3}, {12, 7}, {6, 7}});
+        const QPolygonF bowTie = poly({{0, 0}, {10, 10}, {10, 0}, {0, 10}});
+        QList<QPolygonF> plate{square(0, 0, 100)};
         for (int i = 0; i < 5; ++i)
-            input << square(10 + 15 * i, 60, 5);
-        const QList<QPolygonF> united = clipper.unitePolygons(input);
-        QCOMPARE(united.size(), 6);
-        for (int i = 0; i < 5; ++i)
-            QCOMPARE(united.at(i + 1).boundingRect(), QRectF(10 + 15 * i, 60, 5, 5));
+            plate << reversed(square(10 + 15 * i, 60, 5));
+        const QList<QPolygonF> frame{square(0, 0, 20), reversed(square(5, 5, 10))};
+        using Objects = QList<QList<QPolygonF>>;
+        // The bar's mean point lies inside the square; they share a 4 x 4 mm part.
+        QTest::newRow("partly overlapping, drawn the same way") << Objects{{square(0, 0, 10)}, {bar}} << 108.0 << 1 << 0;
+        QTest::newRow("partly overlapping, drawn opposite ways")
+            << Objects{{square(0, 0, 10)}, {reversed(bar)}} << 108.0 << 1 << 0;
+        QTest::newRow("a square inside a square, drawn opposite ways")
+            << Objects{{square(0, 0, 20)}, {reversed(square(5, 5, 5))}} << 400.0 << 1 << 0;
+        // Its two lobes (25 mm² each) and a 4 mm square over the crossing, 8 mm² of it shared.
+        QTest::newRow("a figure-eight and a square over its crossing")
+            << Objects{{bowTie}, {square(3, 3, 4)}} << 58.0 << 1 << 0;
+        QTest::newRow("a frame alone keeps its hole") << Objects{frame} << 300.0 << 1 << 1;
+        QTest::newRow("a frame whose inner square runs its way keeps its hole")
+            << Objects{{square(0, 0, 20), square(5, 5, 10)}} << 300.0 << 1 << 1;
+        QTest::newRow("an island in a frame's hole") << Objects{frame, {square(8, 8, 4)}} << 316.0 << 2 << 1;
+        // The square covers 3 x 6 mm of the hole; what it leaves uncovered stays a hole.
+        QTest::newRow("a square across a frame's hole") << Objects{frame, {square(12, 7, 6)}} << 318.0 << 1 << 1;
+        QTest::newRow("a plate with five windows, two of them covered")
+            << Objects{plate, {square(9, 59, 22)}} << 9925.0 << 1 << 3;
+        QTest::newRow("apart") << Objects{{square(0, 0, 10)}, {square(20, 0, 10)}} << 200.0 << 2 << 0;
+        QTest::newRow("nothing") << Objects{} << 0.0 << 0 << 0;
     }
-
-    void uniteContainmentMatchesPlainVersion()
+    void uniteGivesTheUnionOfTheObjects()
     {
-        // Random nests of shapes, with grid-aligned squares whose mean points fall on others' edges.
-        QRandomGenerator random(21);
-        for (int round = 0; round < 20; ++round) {
-            QList<QPolygonF> input;
-            const int n = 20 + int(random.bounded(100));
-            for (int i = 0; i < n; ++i) {
-                const QPointF centre(random.generateDouble() * 100, random.generateDouble() * 100);
-                switch (random.bounded(4)) {
-                case 0:
-                    input << square(random.bounded(20) * 5, random.bounded(20) * 5, 5 * (1 + random.bounded(4)));
-                    break;
-                case 1:
-                    input << poly({centre});
-                    break;
-                default:
-                    input << randomStar(random, centre, 1, 2 + random.generateDouble() * 30);
-                }
-            }
-            QVERIFY(georef::identical(clipper.unitePolygons(input), georef::unitePolygons(input)));
+        QFETCH(QList<QList<QPolygonF>>, objects);
+        QFETCH(double, area);
+        QFETCH(int, outers);
+        QFETCH(int, holes);
+        const QList<QPolygonF> united = clipper.unitePolygons(objects);
+        // Outer contours run the library's way, holes the other: the group marks those as holes.
+        int outerCount = 0, holeCount = 0;
+        for (const QPolygonF &contour : united) {
+            QVERIFY(PolygonClipper::isClosed(contour));
+            ++(signedArea(contour) > 0 ? outerCount : holeCount);
         }
+        QVERIFY2(qAbs(regionArea(united) - area) < 1e-6, qPrintable(QString::number(regionArea(united))));
+        QCOMPARE(outerCount, outers);
+        QCOMPARE(holeCount, holes);
     }
 
     void areasAddUpOnRandomPairs()
     {
         // area(A ∪ B) + area(A ∩ B) = area(A) + area(B), (A − B) + (A ∩ B) = A, and the odd part
         // plus twice the common part is A + B; the points of A and B convert to units exactly.
+        // Each runs either way, and one may hold the other's mean point or lie wholly inside it.
         QRandomGenerator random(7);
-        int pairs = 0;
         for (int round = 0; round < 200; ++round) {
             const QPolygonF a = randomStar(random, {50, 50}, 4, 8);
             const double angle = random.generateDouble() * 2 * M_PI, distance = 6 + random.generateDouble() * 8;
             const QPolygonF b = randomStar(random, QPointF(50 + distance * std::cos(angle), 50 + distance * std::sin(angle)), 4, 8);
-            // Unite carries a shape whose mean point lies in the other: leave such pairs out.
-            auto mean = [](const QPolygonF &p) {
-                QPointF m;
-                for (const QPointF &q : p)
-                    m += q;
-                return m / p.size();
-            };
-            if (a.containsPoint(mean(b), Qt::OddEvenFill) || b.containsPoint(mean(a), Qt::OddEvenFill))
-                continue;
-            ++pairs;
             const double areaA = qAbs(signedArea(a)), areaB = qAbs(signedArea(b));
-            const double united = regionArea(clipper.unitePolygons({a, b}));
+            const double united = regionArea(clipper.unitePolygons({{a}, {b}}));
             const double common = regionArea(clipper.intersectPolygons({{a}, {b}}));
             const double difference = regionArea(clipper.subtractPolygons({a}, {b}));
             const double odd = regionArea(clipper.excludePolygons({a, b}));
@@ -191,7 +191,6 @@ private slots:
             QVERIFY2(qAbs(difference + common - areaA) < 0.01, qPrintable(QString::number(round)));
             QVERIFY2(qAbs(odd + 2 * common - areaA - areaB) < 0.01, qPrintable(QString::number(round)));
         }
-        QVERIFY(pairs > 100);
     }
 
     void offsetOfASquare_data()
@@ -250,7 +249,7 @@ private slots:
         // A damaged import: NaN and infinite points are dropped, the rest is worked on.
         const QPolygonF damaged = poly({{0, 0}, {10, 0}, {qQNaN(), qQNaN()}, {10, 10}, {0, 10},
                                         {std::numeric_limits<double>::infinity(), 3}});
-        QCOMPARE(regionArea(clipper.unitePolygons({damaged})), 100.0);
+        QCOMPARE(regionArea(clipper.unitePolygons({{damaged}})), 100.0);
         QCOMPARE(regionArea(clipper.excludePolygons({damaged, square(20, 0, 1)})), 101.0);
         QCOMPARE(clipper.offsetPolygons({poly({{qQNaN(), 0}})}, 1, 1, 3.0).size(), 0);
 
@@ -258,6 +257,43 @@ private slots:
         const ClipperLib::Path huge{{0, 0}, {ClipperLib::cInt(1) << 62, 0}, {0, ClipperLib::cInt(1) << 62}};
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("intersectionArea refused by the clipping library"));
         QCOMPARE(PolygonClipper::intersectionArea(huge, clipper.toPath(square(0, 0, 1))), 0.0);
+    }
+
+    // Simplify's union drops points that cannot be worked on from the closed polygons and from
+    // the open ones it passes through, as every other vector tool does.
+    void simplifyDropsNonFinitePoints_data()
+    {
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::addColumn<QList<QPolygonF>>("input");
+        QTest::addColumn<double>("closedArea");
+        QTest::addColumn<QList<QPolygonF>>("open");
+        const QPolygonF line = poly({{0, 20}, {10, 20}, {10, 30}});
+        QTest::newRow("NaN inside an open polyline")
+            << QList<QPolygonF>{square(0, 0, 10), poly({{0, 20}, {qQNaN(), qQNaN()}, {10, 20}, {10, 30}})} << 100.0
+            << QList<QPolygonF>{line};
+        QTest::newRow("infinite point after a closed square's last point")
+            << QList<QPolygonF>{square(0, 0, 10) << QPointF(inf, 5), line} << 100.0 << QList<QPolygonF>{line};
+        QTest::newRow("NaN inside a closed square")
+            << QList<QPolygonF>{poly({{0, 0}, {10, 0}, {qQNaN(), 1}, {10, 10}, {0, 10}, {0, 0}})} << 100.0
+            << QList<QPolygonF>{};
+        QTest::newRow("a polyline of nothing but damaged points")
+            << QList<QPolygonF>{square(0, 0, 10), poly({{qQNaN(), 0}, {-inf, 1}, {1e300, 2}})} << 100.0
+            << QList<QPolygonF>{};
+    }
+    void simplifyDropsNonFinitePoints()
+    {
+        QFETCH(QList<QPolygonF>, input);
+        QFETCH(double, closedArea);
+        QFETCH(QList<QPolygonF>, open);
+        const QList<QPolygonF> result = clipper.unionClosedPolygons(input, false);
+        for (const QPolygonF &polygon : result) {
+            for (const QPointF &p : polygon)
+                QVERIFY2(std::isfinite(p.x()) && std::isfinite(p.y()) && qAbs(p.x()) < 1e10,
+                         qPrintable(QStringLiteral("%1, %2").arg(p.x()).arg(p.y())));
+        }
+        QVERIFY(result.size() >= open.size());
+        QCOMPARE(result.mid(result.size() - open.size()), open);
+        QCOMPARE(regionArea(result.mid(0, result.size() - open.size())), closedArea);
     }
 
     void integerPathHelpers()

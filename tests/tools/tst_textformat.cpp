@@ -2,7 +2,11 @@
 // or its whole text, one undo step per change, nothing without selected text.
 #include "toolsfixture.h"
 #include "app/maincentralwidget.h"
+#include "canvas/centralwindow.h"
+#include "canvas/mv_selectionbox.h"
+#include "canvas/mv_selectionpropertywidget.h"
 #include "model/mv_textitem.h"
+#include "promptrecorder.h"
 #include "testregistry.h"
 #include "tools/toolpanelcontrollers.h"
 #include "tools/toppanel.h"
@@ -12,6 +16,8 @@
 
 #include <QButtonGroup>
 #include <QFontComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -313,6 +319,125 @@ private slots:
         frame()->smallCapsBtn->click();
         QCOMPARE(chars.size(), 2);
         QCOMPARE(chars.last().fontCapitalization(), QFont::SmallCaps);
+    }
+
+    // Selecting text shows its size in the size field, whole, and writes nothing into the text:
+    // the one size all its characters share, empty when they differ.
+    void sizeFieldShowsTheSelectedTextsSize_data()
+    {
+        QTest::addColumn<QList<QList<double>>>("sizes");
+        QTest::addColumn<QString>("shown");
+        // Each text's characters in turn get the sizes listed; 0 leaves the document's own.
+        using Texts = QList<QList<double>>;
+        QTest::newRow("a new text") << Texts{{0}} << "12";
+        QTest::newRow("a text set to 20") << Texts{{20}} << "20";
+        QTest::newRow("a text set to 100") << Texts{{100}} << "100";
+        QTest::newRow("a size not in the list") << Texts{{12.5}} << "12.5";
+        QTest::newRow("two texts of one size") << Texts{{16}, {16, 16}} << "16";
+        QTest::newRow("two texts of different sizes") << Texts{{16}, {20}} << "";
+        QTest::newRow("one text of two sizes") << Texts{{16, 20}} << "";
+    }
+    void sizeFieldShowsTheSelectedTextsSize()
+    {
+        QFETCH(QList<QList<double>>, sizes);
+        QFETCH(QString, shown);
+        app->window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app->window.get()));
+        QList<MV_PlotObject *> texts;
+        for (const QList<double> &characters : sizes) {
+            QString letters;
+            for (int i = 0; i < characters.size(); ++i)
+                letters += QChar('a' + i);
+            MV_TextItem *item = addText(letters, 40 * texts.size());
+            QTextDocument *document = item->textItem->document();
+            // A new text has the document's 12 point font.
+            document->setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+            for (int i = 0; i < characters.size(); ++i) {
+                if (characters.at(i) <= 0)
+                    continue;
+                QTextCursor cursor(document);
+                cursor.setPosition(i);
+                cursor.setPosition(i + 1, QTextCursor::KeepAnchor);
+                QTextCharFormat size;
+                size.setFontPointSize(characters.at(i));
+                cursor.mergeCharFormat(size);
+            }
+            texts << item;
+        }
+        QStringList before;
+        for (MV_PlotObject *text : texts)
+            before << static_cast<MV_TextItem *>(text)->textItem->document()->toHtml();
+        const int steps = scene()->undoStack->count();
+
+        scene()->selectItems(texts);
+
+        QCOMPARE(frame()->fontSizeCombo->currentText(), shown);
+        QLineEdit *field = frame()->fontSizeCombo->lineEdit();
+        // The whole number fits in the field, between its two-pixel margins.
+        for (const QString &size : {shown, QStringLiteral("12.5"), QStringLiteral("100")})
+            QVERIFY2(field->fontMetrics().horizontalAdvance(size) + 4 <= field->width(),
+                     qPrintable(QStringLiteral("%1 in %2 pixels").arg(size).arg(field->width())));
+        for (int i = 0; i < texts.size(); ++i)
+            QCOMPARE(static_cast<MV_TextItem *>(texts.at(i))->textItem->document()->toHtml(), before.at(i));
+        QCOMPARE(scene()->undoStack->count(), steps);
+        app->window->hide();
+    }
+
+    // A document opened later shows its selected text's size too.
+    void sizeFieldFollowsEveryDocument()
+    {
+        PromptRecorder prompts;
+        prompts.answers << QMessageBox::Discard;
+        app->central()->addNewDocument(QString());
+        MV_TextItem *item = addText(QStringLiteral("abc"));
+        QTextCursor all(item->textItem->document());
+        all.select(QTextCursor::Document);
+        QTextCharFormat size;
+        size.setFontPointSize(25);
+        all.mergeCharFormat(size);
+        scene()->selectItems({item});
+        QCOMPARE(frame()->fontSizeCombo->currentText(), QStringLiteral("25"));
+        emit app->tabs()->tabCloseRequested(app->tabs()->currentIndex());
+        QCOMPARE(app->tabs()->count(), 1);
+    }
+
+    // The selection box and the W and H fields follow the text's new size at once, also when the
+    // change is undone or redone.
+    void selectionBoxFollowsEveryFormatChange_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::newRow("size") << Change::Size;
+        QTest::newRow("bold") << Change::Bold;
+        QTest::newRow("family") << Change::Family;
+        QTest::newRow("letter spacing") << Change::LetterSpacingLast;
+        QTest::newRow("superscript") << Change::SuperScript;
+    }
+    void selectionBoxFollowsEveryFormatChange()
+    {
+        QFETCH(Change, change);
+        MV_TextItem *item = addText(QStringLiteral("Format me"));
+        scene()->selectItems({item});
+        TransformToolsGroupBox *fields =
+            app->window->centralWidget->centralWindow->selectionPropertyWidget->transformTools;
+        auto follows = [&](const char *step) {
+            const QRectF text = item->sceneBoundingRect();
+            const QRectF box = scene()->selectionBox->sceneBoundingRect();
+            QVERIFY2(qAbs(box.width() - text.width()) < 1e-6 && qAbs(box.height() - text.height()) < 1e-6,
+                     qPrintable(QStringLiteral("%1: box %2 x %3, text %4 x %5")
+                                    .arg(step).arg(box.width()).arg(box.height()).arg(text.width()).arg(text.height())));
+            QCOMPARE(fields->widthEdit->text(), QString::number(text.width(), 'f', 2));
+            QCOMPARE(fields->heightEdit->text(), QString::number(text.height(), 'f', 2));
+        };
+        const QSizeF start = item->sceneBoundingRect().size();
+
+        apply(change);
+        QVERIFY(item->sceneBoundingRect().size() != start);
+        follows("after the change");
+        scene()->undoStack->undo();
+        QCOMPARE(item->sceneBoundingRect().size(), start);
+        follows("after undo");
+        scene()->undoStack->redo();
+        follows("after redo");
     }
 
     // Nothing connects it; called, it shows the format at the cursor without formatting anything.

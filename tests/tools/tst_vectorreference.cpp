@@ -45,6 +45,10 @@ struct Shapes
 QList<Shapes> shapeTable()
 {
     const QPolygonF frameHole = reversed(square(5, 5, 10));
+    const QPolygonF bar = poly({{6, 3}, {12, 3}, {12, 7}, {6, 7}});
+    const QPolygonF bowTie = poly({{0, 0}, {10, 10}, {10, 0}, {0, 10}});
+    // An outline drawn in one stroke that crosses itself and covers its middle twice.
+    const QPolygonF knot = poly({{0, 0}, {30, 0}, {30, 20}, {10, 20}, {10, 10}, {20, 10}, {20, 30}, {0, 30}});
     return {
         {"overlapping squares", {{square(0, 0, 10)}, {square(5, 5, 10)}}},
         {"squares touching along an edge", {{square(0, 0, 10)}, {square(10, 0, 10)}}},
@@ -57,6 +61,20 @@ QList<Shapes> shapeTable()
          {{poly({{0, 0}, {10, 10}, {10, 0}, {0, 10}})}, {square(5, -5, 10)}}},
         {"frame with a hole and a square across it", {{square(0, 0, 20), frameHole}, {square(15, 5, 10)}}},
         {"open polyline and a square", {{poly({{0, 0}, {10, 0}, {10, 10}})}, {square(5, 2.5, 10)}}},
+        // Shapes whose mean point lies inside another shape, drawn either way.
+        {"partly overlapping square and bar", {{square(0, 0, 10)}, {bar}}},
+        {"partly overlapping square and bar drawn opposite ways", {{square(0, 0, 10)}, {reversed(bar)}}},
+        {"circles drawn opposite ways, one's centre inside the other",
+         {{circle({20, 20}, 10)}, {reversed(circle({28, 20}, 8))}}},
+        {"square nested in a square drawn the other way", {{square(0, 0, 20)}, {reversed(square(5, 5, 5))}}},
+        {"figure-eight and a square over its crossing", {{bowTie}, {square(3, 3, 4)}}},
+        {"self-crossing outline and a square in its twice-covered middle", {{knot}, {square(12, 12, 6)}}},
+        {"self-crossing outline and a square apart", {{knot}, {square(40, 0, 10)}}},
+        {"frame with an island in its hole", {{square(0, 0, 20), frameHole}, {square(8, 8, 4)}}},
+        {"frame whose inner square runs its way, and a square over its hole",
+         {{square(0, 0, 20), square(5, 5, 10)}, {square(3, 3, 14)}}},
+        {"frame whose inner square runs its way, and a square apart",
+         {{square(0, 0, 20), square(5, 5, 10)}, {square(30, 0, 10)}}},
     };
 }
 
@@ -70,7 +88,7 @@ QList<Operation> operations()
 {
     const PolygonClipper clipper{};
     return {
-        {"unite", [clipper](const Objects &o) { return clipper.unitePolygons(flattened(o)); }},
+        {"unite", [clipper](const Objects &o) { return clipper.unitePolygons(o); }},
         {"subtract",
          [clipper](const Objects &o) { return clipper.subtractPolygons(o.last(), flattened(o.mid(0, o.size() - 1))); }},
         {"intersect", [clipper](const Objects &o) { return clipper.intersectPolygons(o); }},

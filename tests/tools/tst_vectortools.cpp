@@ -173,8 +173,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<double>("area");
         QTest::addColumn<int>("plotMode");
-        // Two 10 mm squares overlapping by a 3 mm square: A at the origin, B clicked last. (Unite
-        // carries a shape whose mean point lies inside another as a hole; here neither does.)
+        // Two 10 mm squares overlapping by a 3 mm square: A at the origin, B clicked last.
         QTest::newRow("unite") << "vectorUniteAction" << "United Object" << 191.0 << int(PlotFill);
         QTest::newRow("subtract: the last clicked minus the others")
             << "vectorSubtractAction" << "Subtracted Object" << 91.0 << int(PlotFill);
@@ -259,16 +258,39 @@ private slots:
         QCOMPARE(groupArea(united.first()), 100.0);
     }
 
-    void uniteOfAGroupAndAShapeInsideIt()
+    // A shape drawn on a base plate disappears into it, whichever way it runs; a group holding a
+    // frame keeps its hole where no other shape covers it.
+    void uniteMergesShapesInsideOthers()
     {
-        // A base plate with a shape drawn on it: the shape becomes a window in the plate.
         MV_DrawingItem *plate = addRect(QRectF(0, 0, 40, 20), "plate");
-        MV_DrawingItem *letter = addRect(QRectF(5, 5, 10, 10), "letter");
+        QPainterPath backwards;
+        backwards.addPolygon(QPolygonF({{15, 5}, {5, 5}, {5, 15}, {15, 15}, {15, 5}}));
+        auto *letter = new MV_DrawingItem(backwards, "letter", QTransform());
+        scene()->addPlotObject(letter);
         click({plate, letter});
         menu()->vectorUniteAction->trigger();
         MV_GroupItem *united = groupsNamed("United Object").first();
+        QCOMPARE(united->drawingChildren.size(), 1);
+        QCOMPARE(groupArea(united), 800.0);
+
+        // A 30 mm frame with a 10 mm window, as a group of its two contours, and a square
+        // covering the window's right half.
+        QPainterPath outer, window;
+        outer.addRect(QRectF(100, 0, 30, 30));
+        window.addPolygon(QPolygonF({{110, 10}, {110, 20}, {120, 20}, {120, 10}, {110, 10}}));
+        auto *frameGroup = new MV_GroupItem({new MV_DrawingItem(outer, "outer", QTransform()),
+                                             new MV_DrawingItem(window, "window", QTransform())},
+                                            "frame", QTransform());
+        scene()->addPlotObject(frameGroup);
+        MV_DrawingItem *cover = addRect(QRectF(115, 5, 10, 20), "cover");
+        click({frameGroup, cover});
+        menu()->vectorUniteAction->trigger();
+        QList<MV_GroupItem *> groups = groupsNamed("United Object");
+        QCOMPARE(groups.size(), 2);
+        groups.removeOne(united);
+        united = groups.first();
+        QCOMPARE(groupArea(united), 900.0 - 50.0);
         QCOMPARE(united->drawingChildren.size(), 2);
-        QCOMPARE(united->drawingChildren.at(1)->path().boundingRect(), QRectF(5, 5, 10, 10));
     }
 
     void restorePutsBackTheFirstTransform()

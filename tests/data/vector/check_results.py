@@ -13,9 +13,8 @@ cases.json holds {"cases": [case, ...]}; each case has
     "tolerance" (optional): in mm², 0.01 by default.
 
 What each operation should give, from the description of the tools:
-    unite:     the nonzero union of every ring whose mean point lies inside no other ring, each
-               turned to run one way (non-negative shoelace area) first, with the other rings
-               carried through as holes (each toggles the area it covers);
+    unite:     the union of the objects' even-odd regions: what any object covers, holes only
+               where none does;
     subtract:  the last object minus all the others, each filled even-odd;
     intersect: the nonzero regions of the objects intersected in turn;
     exclude:   what an odd number of rings covers;
@@ -36,7 +35,7 @@ import math
 import sys
 
 try:
-    from shapely.geometry import LineString, MultiPolygon, Point, Polygon
+    from shapely.geometry import LineString, MultiPolygon, Polygon
     from shapely.ops import polygonize, unary_union
 except ImportError:
     print("SKIP: python3-shapely is not installed")
@@ -104,27 +103,13 @@ def hole_count(geometry):
     return sum(len(p.interiors) for p in polygons_of(geometry))
 
 
-def mean_point(ring):
-    return (sum(p[0] for p in ring) / len(ring), sum(p[1] for p in ring) / len(ring))
-
-
 def expected_region(case):
     objects = [[truncated(r) for r in obj] for obj in case["objects"]]
     rings = [r for obj in objects for r in obj]
     op = case["op"]
     if op == "unite":
-        raw = [r for obj in case["objects"] for r in obj]
-        holes = []
-        outers = []
-        for i, ring in enumerate(rings):
-            m = mean_point(raw[i])
-            inside = any(j != i and region([rings[j]], "evenodd").contains(Point(m)) for j in range(len(rings)))
-            (holes if inside else outers).append(ring)
-        outers = [r if signed_area(r) >= 0 else list(reversed(r)) for r in outers]
-        result = region(outers, "nonzero")
-        for hole in holes:
-            result = result.symmetric_difference(region([hole], "evenodd"))
-        return result
+        regions = [region(obj, "evenodd") for obj in objects]
+        return unary_union(regions) if regions else EMPTY
     if op == "subtract":
         clip = [r for obj in objects[:-1] for r in obj]
         return region(objects[-1], "evenodd").difference(region(clip, "evenodd"))
@@ -172,10 +157,9 @@ def check(case):
         problems.append("the regions differ by %.4f mm²" % difference)
     if hole_count(ours) != hole_count(expected):
         problems.append("%d holes, expected %d" % (hole_count(ours), hole_count(expected)))
-    if case["op"] != "unite":
-        by_orientation = sum(1 for r in result if signed_area(r) < 0)
-        if by_orientation != hole_count(expected):
-            problems.append("%d rings of negative orientation, expected %d holes" % (by_orientation, hole_count(expected)))
+    by_orientation = sum(1 for r in result if signed_area(r) < 0)
+    if by_orientation != hole_count(expected):
+        problems.append("%d rings of negative orientation, expected %d holes" % (by_orientation, hole_count(expected)))
     return problems
 
 

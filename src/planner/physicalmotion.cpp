@@ -1,0 +1,261 @@
+#include "planner/physicalmotion.h"
+
+#include "planner/tolerance.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace physicalMotion {
+
+namespace {
+
+ThreeSegmentParams solve(double V0, double a0, double V1, double a1, const MotionLimits &l)
+{
+    return threeSegmentChange({V0, a0, V1, a1}, l, 1e-5);
+}
+
+// Phases shorter than 1e-8 s are dropped, as both editions sample them.
+void dropShortPhases(LineProfile &p)
+{
+    for (double &t : p.T) {
+        if (isAlmostZero(t, 1e-8))
+            t = 0;
+    }
+}
+
+AxisState advance(const AxisState &s, double j, double t)
+{
+    return {s.p + s.v * t + s.a * t * t / 2 + j * t * t * t / 6, s.v + s.a * t + j * t * t / 2, s.a + j * t};
+}
+
+// One axis of an overlapping profile at time t.
+AxisState axisAt(const AxisState &start, double fraction, double T, double J1, double J2, double t)
+{
+    const double ts = fraction * T;
+    if (t <= ts)
+        return advance(start, J1, t);
+    return advance(advance(start, J1, ts), J2, t - ts);
+}
+
+} // namespace
+
+BlendShape physicalBlend(double startAngle, double endAngle, double v, const Limits &l)
+{
+    BlendShape b{0, 0, 0, 0, 0, 0, 0};
+    const double cs = std::cos(startAngle), ss = std::sin(startAngle);
+    const double ce = std::cos(endAngle), se = std::sin(endAngle);
+    const double sumMax = std::max(std::abs(cs + ce), std::abs(ss + se));
+    const double chord = std::hypot(ce - cs, se - ss); // |ue - us|
+    // Per axis the jerk is Ac^2 * |us + ue| / (2 v): the acceleration the jerk limit allows.
+    auto accelerationAt = [&](double speed) {
+        return sumMax > 1e-12 ? std::min(l.aMax, std::sqrt(2 * speed * l.jMax / sumMax)) : l.aMax;
+    };
+    auto errorAt = [&](double speed) { return chord * speed * speed / (12 * accelerationAt(speed)); };
+    if (!(v > 0))
+        return b;
+    if (errorAt(v) > l.tolerance) {
+        // The error grows with the speed: the fastest blend within the tolerance.
+        double lo = 0, hi = v;
+        for (int i = 0; i < 80; ++i) {
+            const double mid = (lo + hi) / 2;
+            (errorAt(mid) <= l.tolerance ? lo : hi) = mid;
+        }
+        v = lo;
+    }
+    if (!(v >= 1e-8))
+        return b;
+    b.Vc = v;
+    b.Ac = accelerationAt(v);
+    b.Tc = 2 * v / b.Ac;
+    b.Lc = 2 * v * v / (3 * b.Ac);
+    b.Ec = errorAt(v);
+    b.Jx = (cs + ce) * b.Ac / b.Tc;
+    b.Jy = (ss + se) * b.Ac / b.Tc;
+    return b;
+}
+
+std::optional<LineProfile> exactLineProfile(const SpeedChange &ends, double length, const MotionLimits &l)
+{
+    if (!(length >= 0) || !std::isfinite(length))
+        return std::nullopt;
+    auto ramps = [&](double F, ThreeSegmentParams &up, ThreeSegmentParams &down) {
+        up = solve(ends.V0, ends.a0, F, 0, l);
+        down = solve(F, 0, ends.V1, ends.a1, l);
+        return isFeasible(up) && isFeasible(down);
+    };
+    // A profile as the editions sample it, without its phases shorter than 1e-8 s; such a
+    // phase can leave an acceleration that the cruise then carries for its whole length, so
+    // the profile is taken only when it still ends where and as it must.
+    const Limits strict{l.vMax, l.aMax, l.jMax, 0};
+    auto taken = [&](LineProfile p) -> std::optional<LineProfile> {
+        dropShortPhases(p);
+        if (profileIsPhysical(p, ends, length, strict, {1e-6 * std::max(1.0, length), 1e-6 * l.vMax}))
+            return p;
+        return std::nullopt;
+    };
+    auto profile = [&](double F, const ThreeSegmentParams &up, double cruise, const ThreeSegmentParams &down) {
+        return taken({{up.t1, up.t2, up.t3, cruise, down.t1, down.t2, down.t3}, up.peakAcc, down.peakAcc, up.jerk1,
+                      down.jerk1, F});
+    };
+    ThreeSegmentParams up, down;
+    if (ramps(l.vMax, up, down)) {
+        const double S = up.distance + down.distance;
+        std::optional<LineProfile> p;
+        if (S <= length && (p = profile(l.vMax, up, (length - S) / l.vMax, down)))
+            return p;
+        // The two ramps fill the length at some lower cruise speed. Their distance is not
+        // monotonic in the cruise speed (it is least near the end speeds), so the speeds are
+        // scanned from the limit down for the first one that fits, and the fit is then
+        // refined towards the one above. The speeds that the end accelerations alone reach
+        // are scanned too: their ramps have a single phase.
+        auto fitsAt = [&](double F) { return ramps(F, up, down) && up.distance + down.distance <= length; };
+        std::vector<double> candidates;
+        for (int i = 0; i <= 100; ++i)
+            candidates.push_back(l.vMax * i / 100);
+        for (double v : {ends.V0, ends.V1, ends.V0 + ends.a0 * std::abs(ends.a0) / (2 * l.jMax),
+                         ends.V1 - ends.a1 * std::abs(ends.a1) / (2 * l.jMax)}) {
+            if (v >= 0 && v <= l.vMax)
+                candidates.push_back(v);
+        }
+        std::sort(candidates.begin(), candidates.end(), std::greater<double>());
+        double hi = l.vMax;
+        for (double F : candidates) {
+            if (!fitsAt(F)) {
+                hi = F;
+                continue;
+            }
+            double lo = F;
+            for (int i = 0; i < 100 && hi - lo > 1e-13 * l.vMax; ++i) {
+                const double mid = (lo + hi) / 2;
+                (fitsAt(mid) ? lo : hi) = mid;
+            }
+            for (double cruise : {lo, F}) {
+                ramps(cruise, up, down);
+                const double rest = length - (up.distance + down.distance);
+                if ((cruise > 0 && (p = profile(cruise, up, rest / cruise, down)))
+                    || (cruise == 0 && rest <= 1e-9 && (p = profile(cruise, up, 0, down))))
+                    return p;
+            }
+            hi = F;
+        }
+    }
+    // Too short even for a stop between the ramps: one speed change from end to end.
+    const ThreeSegmentParams direct = solve(ends.V0, ends.a0, ends.V1, ends.a1, l);
+    if (isFeasible(direct) && std::abs(direct.distance - length) <= 1e-6)
+        return taken({{direct.t1, direct.t2, direct.t3, 0, 0, 0, 0}, direct.peakAcc, 0, direct.jerk1, 0, l.vMax});
+    return std::nullopt;
+}
+
+bool profileIsPhysical(const LineProfile &p, const SpeedChange &ends, double length, const Limits &l,
+                       const Join &join)
+{
+    const double jerks[7] = {p.JA, 0, -p.JA, 0, p.JD, 0, -p.JD};
+    if (!(std::abs(p.JA) <= l.jMax * (1 + Slack)) || !(std::abs(p.JD) <= l.jMax * (1 + Slack)))
+        return false;
+    double v = ends.V0, a = ends.a0, s = 0;
+    double lowest = v, highest = v, largestAcc = std::abs(a);
+    for (int i = 0; i < 7; ++i) {
+        const double T = p.T[i];
+        if (!std::isfinite(T) || T < 0)
+            return false;
+        if (isAlmostZero(T, 1e-8))
+            continue; // not sampled
+        const double j = jerks[i];
+        if (j != 0) {
+            const double turn = -a / j;
+            if (turn > 0 && turn < T) {
+                const double vTurn = v + a * turn + j * turn * turn / 2;
+                lowest = std::min(lowest, vTurn);
+                highest = std::max(highest, vTurn);
+            }
+        }
+        s += v * T + a * T * T / 2 + j * T * T * T / 6;
+        v += a * T + j * T * T / 2;
+        a += j * T;
+        lowest = std::min(lowest, v);
+        highest = std::max(highest, v);
+        largestAcc = std::max(largestAcc, std::abs(a));
+    }
+    // Phases shorter than 1e-8 s are not sampled: each leaves up to jMax * 1e-8 of
+    // acceleration behind.
+    return std::abs(s - length) <= join.position && std::abs(v - ends.V1) <= join.speed
+           && std::abs(a - ends.a1) <= JoinTolerance * l.aMax + 3e-8 * l.jMax && lowest >= -join.speed
+           && highest <= l.vMax * (1 + Slack) && largestAcc <= l.aMax * (1 + Slack);
+}
+
+double distanceToSegments(double x, double y, const std::vector<Segment> &segments)
+{
+    double best = 1e300;
+    for (const Segment &g : segments) {
+        const double dx = g.x2 - g.x1, dy = g.y2 - g.y1;
+        const double len2 = dx * dx + dy * dy;
+        const double t = len2 > 0 ? std::clamp(((x - g.x1) * dx + (y - g.y1) * dy) / len2, 0.0, 1.0) : 0.0;
+        best = std::min(best, std::hypot(g.x1 + t * dx - x, g.y1 + t * dy - y));
+    }
+    return best;
+}
+
+bool overlappingIsPhysical(const OverlappingParams &p, const AxisState &x0, const AxisState &y0,
+                           const AxisState &x1, const AxisState &y1, const std::vector<Segment> &near,
+                           const Limits &l)
+{
+    const double T = p.T;
+    if (!(T > 1e-8) || !std::isfinite(T))
+        return false;
+    if (!(p.alphaX >= 0 && p.alphaX <= 1 && p.alphaY >= 0 && p.alphaY <= 1))
+        return false;
+    for (double j : {p.J1x, p.J2x, p.J1y, p.J2y}) {
+        if (!(std::abs(j) <= l.jMax * (1 + Slack)))
+            return false;
+    }
+    auto stateOk = [&](double t) {
+        const AxisState x = axisAt(x0, p.alphaX, T, p.J1x, p.J2x, t);
+        const AxisState y = axisAt(y0, p.alphaY, T, p.J1y, p.J2y, t);
+        return std::hypot(x.v, y.v) <= l.vMax * (1 + Slack) && std::hypot(x.a, y.a) <= l.aMax * (1 + Slack)
+               && distanceToSegments(x.p, y.p, near) <= l.tolerance * (1 + Slack) + 1e-9;
+    };
+    // The times the editions sample (T/20 added up), the points between them and the two
+    // switches, where the acceleration peaks.
+    const double step = T / 20;
+    double t = 0;
+    for (int k = 0; k <= 20 && t <= T; ++k, t += step) {
+        for (double u : {t, t + step / 3, t + 2 * step / 3}) {
+            if (u <= T && !stateOk(u))
+                return false;
+        }
+    }
+    if (!stateOk(p.alphaX * T) || !stateOk(p.alphaY * T) || !stateOk(T))
+        return false;
+    const AxisState x = axisAt(x0, p.alphaX, T, p.J1x, p.J2x, T);
+    const AxisState y = axisAt(y0, p.alphaY, T, p.J1y, p.J2y, T);
+    // The profile must end in the next corner's middle state, up to the rounding of its closed
+    // forms: a profile made for a corner that has changed since does not.
+    const double e = EndStateTolerance;
+    return std::hypot(x.p - x1.p, y.p - y1.p) <= e * (1 + std::abs(x1.p) + std::abs(y1.p))
+           && std::hypot(x.v - x1.v, y.v - y1.v) <= e * l.vMax && std::hypot(x.a - x1.a, y.a - y1.a) <= e * l.aMax;
+}
+
+std::optional<OverlappingParams> physicalOverlapping(const AxisState &x0, const AxisState &y0, const AxisState &x1,
+                                                     const AxisState &y1, const std::vector<Segment> &near,
+                                                     const Limits &l)
+{
+    std::optional<OverlappingParams> best;
+    auto consider = [&](const OverlappingParams &q) {
+        if ((!best || q.T < best->T) && overlappingIsPhysical(q, x0, y0, x1, y1, near, l))
+            best = q;
+    };
+    const double T = overlappingProfile::averageSpeedDuration(x0.p, y0.p, x1.p, y1.p, x0.v, y0.v, x1.v, y1.v);
+    if (T > 0 && std::isfinite(T))
+        consider(overlappingProfile::paramsForDuration(T, x0, x1, y0, y1));
+    double fraction = 0.1;
+    for (int i = 0; i < 16; ++i, fraction += 0.05) {
+        const overlappingProfile::Durations roots = overlappingProfile::durationsFor(fraction, x0, x1);
+        for (double root : {roots.minus, roots.plus}) {
+            if (root > 0 && std::isfinite(root))
+                consider(overlappingProfile::paramsForDurationAndFractionX(root, fraction, x0, x1, y0, y1));
+        }
+    }
+    return best;
+}
+
+} // namespace physicalMotion

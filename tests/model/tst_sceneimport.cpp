@@ -1,0 +1,198 @@
+// Imported groups landing in a document in slices: what the document holds meanwhile,
+// and what the user may do meanwhile.
+#include "modelfixture.h"
+#include "testregistry.h"
+
+#include "canvas/mv_qgraphicsview.h"
+#include "model/itemfactory.h"
+#include "model/mv_groupitem.h"
+#include "model/sceneimport.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QUndoStack>
+
+namespace {
+
+MV_GroupItem *importedGroup(int count, qreal y = 0)
+{
+    QList<QPainterPath> paths;
+    for (int i = 0; i < count; ++i)
+        paths << modeltest::rectPath((i % 100) * 3, y + (i / 100) * 3, 2, 2);
+    return createImportedGroup(paths, QStringLiteral("SVG Item: %1 Paths").arg(count));
+}
+
+// Runs the event loop one turn at a time until the import finished; the number of
+// turns it took.
+int turnsUntilFinished(QSignalSpy &finished)
+{
+    int turns = 0;
+    while (finished.isEmpty() && turns < 100000) {
+        QCoreApplication::processEvents();
+        ++turns;
+    }
+    return turns;
+}
+
+} // namespace
+
+class TestSceneImport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { modeltest::quietDebugOutput(); }
+
+    // Between two slices the event loop runs (here a zero timer of the test's own); the
+    // group is only a picture meanwhile and lands at the end as one undo step, selected.
+    void landsInSlicesAsOneStep()
+    {
+        modeltest::Document doc;
+        MV_DrawingItem *before = modeltest::rectItem(0, -20, 5, 5);
+        doc.scene->addPlotObject(before);
+        doc.scene->undoStack->setClean();
+        QSignalSpy cleanChanged(doc.scene->undoStack, &QUndoStack::cleanChanged);
+
+        MV_GroupItem *group = importedGroup(3000);
+        SceneImport *import = SceneImport::start(doc.scene.get(), {group}, 0);
+        QSignalSpy finished(import, &SceneImport::finished);
+        QCOMPARE(group->scene(), doc.scene.get());
+        bool tickedBetweenSlices = false;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] {
+            // The last drawing joins the group when it lands.
+            if (!group->hasUnattachedChildren())
+                return;
+            if (!group->childItems().isEmpty())
+                tickedBetweenSlices = true;
+            // Nothing that works on the document's objects sees the group yet.
+            QVERIFY(!(group->flags() & QGraphicsItem::ItemIsSelectable));
+            QCOMPARE(doc.rowObjects(), QList<MV_PlotObject *>{before});
+            QCOMPARE(doc.scene->undoStack->count(), 1);
+        });
+        ticker.start(0);
+        turnsUntilFinished(finished);
+        ticker.stop();
+        QVERIFY(tickedBetweenSlices);
+        QCOMPARE(finished.size(), 1);
+
+        QCOMPARE(doc.scene->undoStack->count(), 2);
+        QCOMPARE(doc.scene->undoStack->text(1), QStringLiteral("Add Group"));
+        QCOMPARE(cleanChanged.size(), 1);
+        QCOMPARE(doc.rowObjects(), (QList<MV_PlotObject *>{before, group}));
+        QCOMPARE(group->treeItem->childCount(), 3000);
+        QCOMPARE(group->childItems().size(), 3000);
+        QVERIFY(group->flags() & QGraphicsItem::ItemIsSelectable);
+        QCOMPARE(doc.scene->selectionList, QList<QGraphicsItem *>{group});
+        QCOMPARE(group->zValue(), 1.0);
+        QCOMPARE(group->allChildren.at(0)->zValue(), 1 + 1.0 / 3001);
+        QCOMPARE(group->allChildren.at(2999)->zValue(), 1 + 3000.0 / 3001);
+
+        doc.scene->undoStack->undo();
+        QVERIFY(!group->scene());
+        QCOMPARE(doc.rowObjects(), QList<MV_PlotObject *>{before});
+        doc.scene->undoStack->redo();
+        QCOMPARE(group->scene(), doc.scene.get());
+    }
+
+    // The canvas shows the drawing once it has landed, not piece by piece.
+    void shownWhenLanded()
+    {
+        modeltest::Document doc;
+        MV_QGraphicsView view;
+        view.setViewport(new QWidget);
+        view.setScene(doc.scene.get());
+        view.resize(300, 300);
+        view.show();
+        // The rulers take the view's top and left edges.
+        view.fitInView(QRectF(-60, -60, 360, 360), Qt::KeepAspectRatio);
+        const QPointF onFirst(151, 0);
+        const QColor empty = view.viewport()->grab().toImage().pixelColor(view.mapFromScene(onFirst));
+
+        MV_GroupItem *group = importedGroup(3000);
+        QSignalSpy finished(SceneImport::start(doc.scene.get(), {group}, 0), &SceneImport::finished);
+        // The top edge of a drawing that joins the group in the first slice.
+        auto shown = [&] {
+            const QImage picture = view.viewport()->grab().toImage();
+            return picture.pixelColor(view.mapFromScene(onFirst)) != empty;
+        };
+        QCoreApplication::processEvents();
+        QVERIFY(group->allChildren.at(50)->parentItem() == group && group->hasUnattachedChildren());
+        QVERIFY(!shown());
+        turnsUntilFinished(finished);
+        QVERIFY(shown());
+    }
+
+    // Several groups of one import land as one step.
+    void severalGroupsLandAsOneStep()
+    {
+        modeltest::Document doc;
+        MV_GroupItem *a = importedGroup(10), *b = importedGroup(10, 50);
+        QSignalSpy finished(SceneImport::start(doc.scene.get(), {a, b}), &SceneImport::finished);
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(doc.scene->undoStack->count(), 1);
+        QCOMPARE(doc.scene->undoStack->text(0), QStringLiteral("Add Multiple"));
+        QCOMPARE(doc.rowObjects(), (QList<MV_PlotObject *>{a, b}));
+        QVERIFY(a->isSelected() && b->isSelected());
+        doc.scene->undoStack->undo();
+        QVERIFY(!a->scene() && !b->scene());
+    }
+
+    // An undo meanwhile undoes the step before; the import still lands.
+    void undoMeanwhileUndoesTheStepBefore()
+    {
+        modeltest::Document doc;
+        MV_DrawingItem *before = modeltest::rectItem(0, -20, 5, 5);
+        doc.scene->addPlotObject(before);
+        MV_GroupItem *group = importedGroup(2000);
+        QSignalSpy finished(SceneImport::start(doc.scene.get(), {group}, 0), &SceneImport::finished);
+        QCoreApplication::processEvents();
+        QVERIFY(finished.isEmpty());
+        doc.scene->undoStack->undo();
+        QVERIFY(!before->scene());
+        turnsUntilFinished(finished);
+        QCOMPARE(doc.rowObjects(), QList<MV_PlotObject *>{group});
+        QCOMPARE(doc.scene->undoStack->count(), 1);
+        QCOMPARE(doc.scene->undoStack->text(0), QStringLiteral("Add Group"));
+        doc.scene->undoStack->undo();
+        QVERIFY(!group->scene());
+    }
+
+    // Another import meanwhile: each lands as its own step when it is done.
+    void anotherImportMeanwhile()
+    {
+        modeltest::Document doc;
+        MV_GroupItem *large = importedGroup(3000), *small = importedGroup(5, 50);
+        QSignalSpy largeDone(SceneImport::start(doc.scene.get(), {large}, 0), &SceneImport::finished);
+        QCoreApplication::processEvents();
+        QSignalSpy smallDone(SceneImport::start(doc.scene.get(), {small}, 0), &SceneImport::finished);
+        turnsUntilFinished(largeDone);
+        turnsUntilFinished(smallDone);
+        QCOMPARE(doc.scene->undoStack->count(), 2);
+        QCOMPARE(doc.rowObjects(), (QList<MV_PlotObject *>{small, large}));
+        QCOMPARE(small->zValue(), 0.0);
+        QCOMPARE(large->zValue(), 1.0);
+        QCOMPARE(large->allChildren.last()->zValue(), 1 + 3000.0 / 3001);
+    }
+
+    // Closing the document meanwhile discards the import and tells so.
+    void closingTheDocumentMeanwhile()
+    {
+        auto doc = std::make_unique<modeltest::Document>();
+        MV_GroupItem *group = importedGroup(3000);
+        QPointer<MV_PlotObject> child = group->allChildren.last();
+        QPointer<SceneImport> import = SceneImport::start(doc->scene.get(), {group}, 0);
+        QSignalSpy finished(import.data(), &SceneImport::finished);
+        QCoreApplication::processEvents();
+        QVERIFY(group->hasUnattachedChildren());
+        doc.reset();
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(import.isNull());
+        QVERIFY(child.isNull());
+        QCoreApplication::processEvents();
+    }
+};
+
+VT_REGISTER_TEST(TestSceneImport);
+#include "tst_sceneimport.moc"
