@@ -287,15 +287,12 @@ bool isPlotObject(const QGraphicsItem *item)
            type == ItemType::Group;
 }
 
-// A group's member objects, in stacking order; they leave the group's lists, so that freeing
-// them one by one costs no search there, and their rows leave the group's row.
+// A group's members, in the order it adopted them (also those that are not its child items
+// yet); they leave the group's lists, so that freeing them one by one costs no search
+// there, and their rows leave the group's row.
 QList<MV_PlotObject *> releaseMembers(MV_GroupItem *group)
 {
-    QList<MV_PlotObject *> members;
-    for (QGraphicsItem *child : group->childItems()) {
-        if (isPlotObject(child))
-            members.append(static_cast<MV_PlotObject *>(child));
-    }
+    const QList<MV_PlotObject *> members = group->allChildren;
     group->allChildren.clear();
     group->imageChildren.clear();
     group->drawingChildren.clear();
