@@ -558,6 +558,16 @@ private slots:
         doc->scene->appendPlotObjects(many);
         for (MV_PlotObject *object : many)
             all << object;
+        // A group whose members are not its child items yet (an import adds those a slice at a time).
+        QList<MV_PlotObject *> waiting;
+        for (int i = 0; i < 3; ++i)
+            waiting << new MV_DrawingItem(rectPath(0, 0, 1, 1), "w", QTransform::fromTranslate(i, 0));
+        auto *later = new MV_GroupItem(waiting, "Later", QTransform(), nullptr, MV_GroupItem::AttachLater);
+        QVERIFY(later->hasUnattachedChildren());
+        doc->scene->addPlotObject(later);
+        all << later;
+        for (MV_PlotObject *member : waiting)
+            all << member;
         // Deleted, so held by the history alone.
         auto *deleted = new MV_DrawingItem(rectPath(0, 0, 3, 3), "Deleted", QTransform());
         doc->scene->addPlotObject(deleted);
