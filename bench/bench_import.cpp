@@ -70,8 +70,9 @@ double heapBytes()
 // is one gap as long as itself).
 struct Run {
     double ms = 0;
-    double longestStallMs = 0; // until the work is done
+    double longestStallMs = 0; // until the first repaint after the work is done
     double repaintMs = 0;      // the first repaint of canvas and layers tree afterwards
+    double longestStallUntilDoneMs = 0; // until the work is done, without that repaint
 };
 
 Run measure(const std::function<void(std::function<void()> done)> &work)
@@ -95,6 +96,7 @@ Run measure(const std::function<void(std::function<void()> done)> &work)
     work([&] {
         end = clock.nsecsElapsed();
         run.ms = end / 1e6;
+        run.longestStallUntilDoneMs = std::max(longest, end - lastTick) / 1e6;
         finished = true;
         loop.quit();
     });
@@ -350,11 +352,12 @@ void largeDocument(const char *what, int groups, int perGroup)
         emit central->centralWindow->tabCloseRequested(central->centralWindow->currentIndex());
         whenTrue([central] { return !central->findChild<SceneTeardown *>(); }, done);
     });
-    std::printf("Document of %d objects, %s (%.0f MB): save %.1f ms; open %.1f ms (longest GUI stall %.1f ms, "
-                "%.0f bytes per object, %d selected; first repaint %.1f ms); close %.1f ms (longest GUI stall "
-                "%.1f ms)%s\n",
-                total, what, sizeMb, saveMs, open.ms, open.longestStallMs, perObject, selected, open.repaintMs,
-                close.ms, close.longestStallMs, prompts.messages.isEmpty() ? "" : " (a message was shown)");
+    std::printf("Document of %d objects, %s (%.0f MB): save %.1f ms; open %.1f ms (longest GUI stall %.1f ms until "
+                "open, %.1f ms with the first repaint of %.1f ms after it; %.0f bytes per object, %d selected); "
+                "close %.1f ms (longest GUI stall %.1f ms)%s\n",
+                total, what, sizeMb, saveMs, open.ms, open.longestStallUntilDoneMs, open.longestStallMs,
+                open.repaintMs, perObject, selected, close.ms, close.longestStallMs,
+                prompts.messages.isEmpty() ? "" : " (a message was shown)");
 }
 
 // --- the item-making stage alone ------------------------------------------------------
