@@ -61,13 +61,14 @@ public:
     // Whether its last paint laid a picture of its drawings made off the GUI thread for
     // the view as it is (a large group, see GroupPicture).
     bool drewPicture() const { return m_drewPicture; }
-    // Told by a child whose path, look or visibility changed.
-    void childChanged(bool pathChanged);
-    // Told by a child that was selected, moved, or shows progress: from then on the
-    // children draw themselves.
-    void childEdited();
 
 protected:
+    // A child whose path, look or visibility changed.
+    void memberChanged(bool pathChanged) override;
+    // A child was selected, moved, or shows progress: from then on the children draw themselves.
+    void memberEdited() override;
+    // Drops a child that is destroyed or adopted by another group from the lists.
+    void memberGone(MV_PlotObject *child) override;
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
     bool renderThumbnailLater(int kind) const override;
     void paintThumbnail(QPainter *painter, const QStyleOptionGraphicsItem *option,
@@ -77,8 +78,6 @@ protected:
 private:
     friend class MV_PlotObject;
     void adopt(MV_PlotObject *item);
-    // Drops a child that is destroyed or adopted by another group from the lists.
-    void forgetChild(MV_PlotObject *child);
     void updateContainsChildrenFlag();
     void updateChildDrawing();
     // The drawings, their looks or which of them show changed.

@@ -114,8 +114,22 @@ protected:
     {
         return false;
     }
-    // The group that adopted this object; null outside groups.
-    MV_GroupItem *owningGroup() const { return m_group; }
+    // The object that adopted this one as a member (a group); null outside groups.
+    MV_PlotObject *holder() const { return m_holder; }
+
+protected:
+    // What an object that holds others (a group) hears of its members: a member's path, look
+    // or visibility changed; a member was selected, moved or shows progress; a member goes
+    // (destroyed, or adopted by another holder). Other objects hold none and ignore them.
+    virtual void memberChanged(bool /*pathChanged*/) {}
+    virtual void memberEdited() {}
+    virtual void memberGone(MV_PlotObject * /*member*/) {}
+    // Tells this object's holder, if any.
+    void tellHolderChanged(bool pathChanged)
+    {
+        if (m_holder)
+            m_holder->memberChanged(pathChanged);
+    }
     // Has the thumbnail of `kind` drawn elsewhere and taken when done (see takeThumbnail);
     // false when it is to be drawn now.
     virtual bool renderThumbnailLater(int) const { return false; }
@@ -143,6 +157,6 @@ private:
     // Counts the looks recorded by updateThumbnails.
     quint64 m_thumbnailVersion = 0;
     QHash<const QGraphicsItem *, ThumbnailLook> *m_descendantLooks = nullptr;
-    // The group that adopted this object, told when the object goes.
-    MV_GroupItem *m_group = nullptr;
+    // The object that adopted this one, told when it changes or goes.
+    MV_PlotObject *m_holder = nullptr;
 };
