@@ -115,30 +115,78 @@ void renderEnded()
     --inFlight;
 }
 
-double directCost(const MV_GroupItem *group, Engine engine, const QTransform *toDevice, const QRect &deviceRect,
-                  double stopAbove, bool hiddenToo)
+namespace {
+
+// Microseconds per drawing looked at, per drawing drawn and per element of its path,
+// stroked or filled, as measured with Mesa's software OpenGL and the raster engine on
+// the same machine.
+struct Weights {
+    double looked, drawn, element, filledElement;
+};
+constexpr Weights rasterWeights{0.15, 0.3, 0.05, 0.8};
+constexpr Weights openGLWeights{0.15, 3.0, 0.35, 1.2};
+
+const Weights &weightsOf(Engine engine)
 {
-    // Microseconds per drawing looked at, per drawing drawn and per element of its path,
-    // stroked or filled, as measured with Mesa's software OpenGL and the raster engine
-    // on the same machine.
-    struct Weights {
-        double looked, drawn, element, filledElement;
-    };
-    static constexpr Weights raster{0.15, 0.3, 0.05, 0.8};
-    static constexpr Weights openGL{0.15, 3.0, 0.35, 1.2};
-    const Weights &w = engine == Engine::Raster ? raster : openGL;
-    const QRectF shown(deviceRect);
+    return engine == Engine::Raster ? rasterWeights : openGLWeights;
+}
+
+} // namespace
+
+double directCost(const MV_GroupItem *group, Engine engine, bool hiddenToo)
+{
+    const Weights &w = weightsOf(engine);
     double cost = 0;
     for (const MV_DrawingItem *child : group->drawingChildren) {
         cost += w.looked;
         if (!hiddenToo && !child->isVisible())
             continue;
-        if (toDevice && !toDevice->mapRect(child->boundingRect()).adjusted(-1, -1, 1, 1).intersects(shown))
-            continue;
         const bool filled = child->normalBrush.style() != Qt::NoBrush;
         cost += w.drawn + child->itemPath.elementCount() * (filled ? w.filledElement : w.element);
-        if (cost > stopAbove)
-            break;
+    }
+    return cost;
+}
+
+void DirectCostMap::build(const MV_GroupItem *group)
+{
+    m_bounds = group->boundingRect();
+    m_looked = group->drawingChildren.size();
+    m_cells.assign(size_t(Side * Side), Cell());
+    const double cellWidth = qMax(m_bounds.width(), 1e-9) / Side, cellHeight = qMax(m_bounds.height(), 1e-9) / Side;
+    for (const MV_DrawingItem *child : group->drawingChildren) {
+        if (!child->isVisible())
+            continue;
+        const QPointF middle = child->boundingRect().center() - m_bounds.topLeft();
+        const int column = qBound(0, int(middle.x() / cellWidth), Side - 1);
+        const int row = qBound(0, int(middle.y() / cellHeight), Side - 1);
+        Cell &cell = m_cells[size_t(row * Side + column)];
+        cell.drawn += 1;
+        (child->normalBrush.style() != Qt::NoBrush ? cell.filledElements : cell.elements) +=
+            child->itemPath.elementCount();
+    }
+}
+
+double DirectCostMap::cost(Engine engine, const QTransform &toDevice, const QRect &deviceRect) const
+{
+    const Weights &w = weightsOf(engine);
+    double cost = m_looked * w.looked;
+    if (m_cells.empty() || !toDevice.isInvertible())
+        return cost;
+    // The part of the group the device shows, and how much of each cell lies in it.
+    const QRectF shown = toDevice.inverted().mapRect(QRectF(deviceRect).adjusted(-1, -1, 1, 1)) & m_bounds;
+    if (shown.isEmpty())
+        return cost;
+    const double cellWidth = qMax(m_bounds.width(), 1e-9) / Side, cellHeight = qMax(m_bounds.height(), 1e-9) / Side;
+    const double left = (shown.left() - m_bounds.left()) / cellWidth, right = (shown.right() - m_bounds.left()) / cellWidth;
+    const double top = (shown.top() - m_bounds.top()) / cellHeight, bottom = (shown.bottom() - m_bounds.top()) / cellHeight;
+    auto overlap = [](double from, double to, int cell) { return qMax(0.0, qMin(to, cell + 1.0) - qMax(from, double(cell))); };
+    for (int row = qMax(0, int(top)); row <= qMin(Side - 1, int(bottom)); ++row) {
+        const double rowPart = overlap(top, bottom, row);
+        for (int column = qMax(0, int(left)); column <= qMin(Side - 1, int(right)); ++column) {
+            const Cell &cell = m_cells[size_t(row * Side + column)];
+            const double part = rowPart * overlap(left, right, column);
+            cost += part * (cell.drawn * w.drawn + cell.elements * w.element + cell.filledElements * w.filledElement);
+        }
     }
     return cost;
 }
@@ -274,8 +322,11 @@ bool GroupPicture::paint(QPainter *painter, QWidget *widget)
         m_drewCurrent = true;
         return true;
     }
-    const double budget = grouppicture::budget();
-    if (grouppicture::directCost(m_group, kind, &toDevice, deviceRect, budget) <= budget)
+    if (m_costsVersion != m_version) {
+        m_costs.build(m_group);
+        m_costsVersion = m_version;
+    }
+    if (m_costs.cost(kind, toDevice, deviceRect) <= grouppicture::budget())
         return false;
 
     // The view a quarter larger on every side, where the group lies.

@@ -123,13 +123,33 @@ void runLater(QObject *context, Prepare prepare, Done done)
     });
 }
 
-// Estimated time, in microseconds, that drawing the group's drawings straight onto a
-// device costs: all of them that are shown (no transform; with `hiddenToo` the hidden
-// ones as well, as thumbnails show them), or those that show through `toDevice` on
-// `deviceRect`. The estimate stops once past `stopAbove`.
+// Estimated time, in microseconds, that drawing all the group's shown drawings
+// straight onto a device costs (with `hiddenToo` the hidden ones as well, as thumbnails
+// show them).
 enum class Engine { Raster, OpenGL };
-double directCost(const MV_GroupItem *group, Engine engine, const QTransform *toDevice = nullptr,
-                  const QRect &deviceRect = QRect(), double stopAbove = 1e300, bool hiddenToo = false);
+double directCost(const MV_GroupItem *group, Engine engine, bool hiddenToo = false);
+
+// Where the cost of drawing a group's shown drawings lies: the drawings counted in the
+// cells of a grid over the group's bounds, by where their middles are. Worked out once
+// for the drawings as they are, it tells what drawing the part of them that shows
+// through a view costs about as fast as a frame.
+class DirectCostMap
+{
+public:
+    void build(const MV_GroupItem *group);
+    // About what drawing those of the drawings that show through `toDevice` on
+    // `deviceRect` costs, looking at each of them first as a group does.
+    double cost(Engine engine, const QTransform &toDevice, const QRect &deviceRect) const;
+
+private:
+    struct Cell {
+        double drawn = 0, elements = 0, filledElements = 0;
+    };
+    static constexpr int Side = 64;
+    QRectF m_bounds;
+    double m_looked = 0;
+    std::vector<Cell> m_cells;
+};
 
 // Time one frame may spend drawing a group straight onto a view, in microseconds; a
 // group whose drawing would take longer shows a picture. Tests lower it to try
@@ -179,6 +199,8 @@ private:
     bool m_inFlight = false;
     bool m_drewCurrent = false;
     std::shared_ptr<std::atomic_bool> m_cancelled;
+    grouppicture::DirectCostMap m_costs;
+    quint64 m_costsVersion = 0;
     // The drawings as of m_version, kept for the pictures of later zooms.
     std::shared_ptr<const PictureStrokes> m_strokes;
     quint64 m_strokesVersion = 0;

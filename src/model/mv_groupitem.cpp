@@ -434,7 +434,7 @@ bool MV_GroupItem::thumbnailsDrawnElsewhere() const
         return false;
     double &cost = m_drawingCost[2];
     if (cost < 0)
-        cost = grouppicture::directCost(this, grouppicture::Engine::Raster, nullptr, QRect(), 1e300, true);
+        cost = grouppicture::directCost(this, grouppicture::Engine::Raster, true);
     if (cost <= grouppicture::budget())
         return false;
     for (const MV_DrawingItem *child : drawingChildren) {

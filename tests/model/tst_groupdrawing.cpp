@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QThreadPool>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -235,6 +236,19 @@ QString unlike(const QImage &shown, const QImage &straight, bool cutByTheView)
     const bool alike = cutByTheView ? d.pixels * 100 <= shown.width() * shown.height() : d.largest <= BlendingNoise;
     return alike ? QString()
                  : QStringLiteral("%1 pixels differ beyond blending noise, by up to %2").arg(d.pixels).arg(d.largest);
+}
+
+// `count` short lines in rows of 250, 0.4 mm apart: 100 mm wide.
+QList<QPainterPath> gridOfLines(int count)
+{
+    QList<QPainterPath> lines;
+    for (int i = 0; i < count; ++i) {
+        QPainterPath line;
+        line.moveTo((i % 250) * 0.4, (i / 250) * 0.4);
+        line.lineTo((i % 250) * 0.4 + 0.3, (i / 250) * 0.4 + 0.2);
+        lines << line;
+    }
+    return lines;
 }
 
 } // namespace
@@ -583,21 +597,62 @@ private slots:
     {
         QFETCH(int, drawings);
         QFETCH(bool, picture);
-        QList<QPainterPath> lines;
-        for (int i = 0; i < drawings; ++i) {
-            QPainterPath line;
-            line.moveTo((i % 250) * 0.4, (i / 250) * 0.4);
-            line.lineTo((i % 250) * 0.4 + 0.3, (i / 250) * 0.4 + 0.2);
-            lines << line;
-        }
         Canvas canvas;
-        MV_GroupItem *group = createGroupFromPaths(lines, "g", QTransform());
+        MV_GroupItem *group = createGroupFromPaths(gridOfLines(drawings), "g", QTransform());
         group->setPlotMode(2);
         canvas.doc.scene->addPlotObject(group);
         canvas.picture();
         QCOMPARE(grouppicture::rendersInFlight() > 0, picture);
         canvas.settledPicture();
         QCOMPARE(group->drewPicture(), picture);
+    }
+
+    // What drawing the part of a group that shows through a view costs, as the map of
+    // its costs tells it, follows the share of its drawings that show there: none
+    // beside the group, those under the view zoomed in or cut by its edge. A turned view
+    // is taken as the rectangle around it, and may cost up to twice as much.
+    void theCostOfTheShownPartFollowsTheDrawingsShown_data()
+    {
+        QTest::addColumn<QTransform>("toDevice");
+        QTest::addColumn<double>("largerBy");
+        QTest::newRow("all of it") << QTransform::fromScale(8, 8) << 1.0;
+        QTest::newRow("a quarter") << QTransform::fromScale(16, 16) << 1.0;
+        QTest::newRow("the bottom right quarter") << QTransform::fromScale(16, 16).translate(-50, -40) << 1.0;
+        QTest::newRow("a narrow strip") << QTransform::fromScale(8, 80).translate(0, -50.3) << 1.0;
+        QTest::newRow("a corner cut by the view") << QTransform::fromTranslate(900, 700).scale(6, 6) << 1.0;
+        QTest::newRow("beside the group") << QTransform::fromTranslate(-2000, 0).scale(5, 5) << 1.0;
+        QTest::newRow("a turned view") << QTransform::fromTranslate(500, 0).rotate(30).scale(20, 20) << 2.0;
+    }
+    void theCostOfTheShownPartFollowsTheDrawingsShown()
+    {
+        QFETCH(QTransform, toDevice);
+        QFETCH(double, largerBy);
+        // A triangle of lines, above the diagonal of their 100 x 80 mm, away from the
+        // group's origin: where the drawings lie matters.
+        QList<QPainterPath> lines = gridOfLines(50000);
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const QPainterPath &line) {
+                                       const QPointF at = line.elementAt(0);
+                                       return at.y() / 80 > at.x() / 100;
+                                   }),
+                    lines.end());
+        for (QPainterPath &line : lines)
+            line.translate(-30, 15);
+        std::unique_ptr<MV_GroupItem> group(createGroupFromPaths(lines, "g", QTransform()));
+        const QRect device(0, 0, 1000, 800);
+        grouppicture::DirectCostMap map;
+        map.build(group.get());
+        int shown = 0;
+        for (const QPainterPath &line : lines)
+            shown += toDevice.mapRect(line.boundingRect()).intersects(device);
+        const double exact = double(shown) / lines.size();
+        for (const grouppicture::Engine engine : {grouppicture::Engine::Raster, grouppicture::Engine::OpenGL}) {
+            const double none = map.cost(engine, QTransform::fromTranslate(-1e6, 0), device);
+            const double all = grouppicture::directCost(group.get(), engine);
+            const double part = (map.cost(engine, toDevice, device) - none) / (all - none);
+            QVERIFY2(part >= exact * 0.9 - 0.005 && part <= exact * 1.1 * largerBy + 0.005,
+                     qPrintable(QStringLiteral("%1 of the drawings show, the map tells %2").arg(exact).arg(part)));
+        }
     }
 
     // A group that goes while its picture is being drawn leaves nothing behind.
