@@ -131,39 +131,43 @@ const Weights &weightsOf(Engine engine)
     return engine == Engine::Raster ? rasterWeights : openGLWeights;
 }
 
-} // namespace
-
-double directCost(const MV_GroupItem *group, Engine engine, bool hiddenToo)
+double costOf(const Weights &w, double drawn, double elements, double filledElements)
 {
-    const Weights &w = weightsOf(engine);
-    double cost = 0;
-    for (const MV_DrawingItem *child : group->drawingChildren) {
-        cost += w.looked;
-        if (!hiddenToo && !child->isVisible())
-            continue;
-        const bool filled = child->normalBrush.style() != Qt::NoBrush;
-        cost += w.drawn + child->itemPath.elementCount() * (filled ? w.filledElement : w.element);
-    }
-    return cost;
+    return drawn * w.drawn + elements * w.element + filledElements * w.filledElement;
 }
 
-void DirectCostMap::build(const MV_GroupItem *group)
+} // namespace
+
+void DirectCostMap::Cell::add(const MV_DrawingItem *drawing)
 {
-    m_bounds = group->boundingRect();
-    m_looked = group->drawingChildren.size();
-    m_cells.assign(size_t(Side * Side), Cell());
+    drawn += 1;
+    (drawing->normalBrush.style() != Qt::NoBrush ? filledElements : elements) += drawing->itemPath.elementCount();
+}
+
+DirectCostMap::DirectCostMap(const MV_GroupItem *group)
+    : m_bounds(group->boundingRect()), m_looked(group->drawingChildren.size()), m_cells(size_t(Side * Side))
+{
     const double cellWidth = qMax(m_bounds.width(), 1e-9) / Side, cellHeight = qMax(m_bounds.height(), 1e-9) / Side;
     for (const MV_DrawingItem *child : group->drawingChildren) {
-        if (!child->isVisible())
+        if (!child->isVisible()) {
+            m_hidden.add(child);
             continue;
+        }
+        m_shown.add(child);
         const QPointF middle = child->boundingRect().center() - m_bounds.topLeft();
         const int column = qBound(0, int(middle.x() / cellWidth), Side - 1);
         const int row = qBound(0, int(middle.y() / cellHeight), Side - 1);
-        Cell &cell = m_cells[size_t(row * Side + column)];
-        cell.drawn += 1;
-        (child->normalBrush.style() != Qt::NoBrush ? cell.filledElements : cell.elements) +=
-            child->itemPath.elementCount();
+        m_cells[size_t(row * Side + column)].add(child);
     }
+}
+
+double DirectCostMap::total(Engine engine, bool hiddenToo) const
+{
+    const Weights &w = weightsOf(engine);
+    double cost = m_looked * w.looked + costOf(w, m_shown.drawn, m_shown.elements, m_shown.filledElements);
+    if (hiddenToo)
+        cost += costOf(w, m_hidden.drawn, m_hidden.elements, m_hidden.filledElements);
+    return cost;
 }
 
 double DirectCostMap::cost(Engine engine, const QTransform &toDevice, const QRect &deviceRect) const
@@ -185,7 +189,7 @@ double DirectCostMap::cost(Engine engine, const QTransform &toDevice, const QRec
         for (int column = qMax(0, int(left)); column <= qMin(Side - 1, int(right)); ++column) {
             const Cell &cell = m_cells[size_t(row * Side + column)];
             const double part = rowPart * overlap(left, right, column);
-            cost += part * (cell.drawn * w.drawn + cell.elements * w.element + cell.filledElements * w.filledElement);
+            cost += part * costOf(w, cell.drawn, cell.elements, cell.filledElements);
         }
     }
     return cost;
@@ -322,11 +326,7 @@ bool GroupPicture::paint(QPainter *painter, QWidget *widget)
         m_drewCurrent = true;
         return true;
     }
-    if (m_costsVersion != m_version) {
-        m_costs.build(m_group);
-        m_costsVersion = m_version;
-    }
-    if (m_costs.cost(kind, toDevice, deviceRect) <= grouppicture::budget())
+    if (m_group->drawingCosts().cost(kind, toDevice, deviceRect) <= grouppicture::budget())
         return false;
 
     // The view a quarter larger on every side, where the group lies.

@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+class MV_DrawingItem;
 class MV_GroupItem;
 class PictureStrokes;
 class QThreadPool;
@@ -123,31 +124,33 @@ void runLater(QObject *context, Prepare prepare, Done done)
     });
 }
 
-// Estimated time, in microseconds, that drawing all the group's shown drawings
-// straight onto a device costs (with `hiddenToo` the hidden ones as well, as thumbnails
-// show them).
 enum class Engine { Raster, OpenGL };
-double directCost(const MV_GroupItem *group, Engine engine, bool hiddenToo = false);
 
-// Where the cost of drawing a group's shown drawings lies: the drawings counted in the
-// cells of a grid over the group's bounds, by where their middles are. Worked out once
-// for the drawings as they are, it tells what drawing the part of them that shows
-// through a view costs about as fast as a frame.
+// Estimated time, in microseconds, that drawing a group's drawings straight onto a
+// device costs, and where that cost lies: the drawings counted in the cells of a grid
+// over the group's bounds, by where their middles are. Worked out once for the drawings
+// as they are, it tells what drawing the part of them that shows through a view costs
+// about as fast as a frame.
 class DirectCostMap
 {
 public:
-    void build(const MV_GroupItem *group);
-    // About what drawing those of the drawings that show through `toDevice` on
-    // `deviceRect` costs, looking at each of them first as a group does.
+    explicit DirectCostMap(const MV_GroupItem *group);
+    // All the drawings that are shown (with `hiddenToo` the hidden ones as well, as
+    // thumbnails show them).
+    double total(Engine engine, bool hiddenToo = false) const;
+    // About those of the shown drawings that show through `toDevice` on `deviceRect`,
+    // looking at each drawing first as a group does.
     double cost(Engine engine, const QTransform &toDevice, const QRect &deviceRect) const;
 
 private:
     struct Cell {
         double drawn = 0, elements = 0, filledElements = 0;
+        void add(const MV_DrawingItem *drawing);
     };
     static constexpr int Side = 64;
     QRectF m_bounds;
     double m_looked = 0;
+    Cell m_shown, m_hidden;
     std::vector<Cell> m_cells;
 };
 
@@ -199,8 +202,6 @@ private:
     bool m_inFlight = false;
     bool m_drewCurrent = false;
     std::shared_ptr<std::atomic_bool> m_cancelled;
-    grouppicture::DirectCostMap m_costs;
-    quint64 m_costsVersion = 0;
     // The drawings as of m_version, kept for the pictures of later zooms.
     std::shared_ptr<const PictureStrokes> m_strokes;
     quint64 m_strokesVersion = 0;

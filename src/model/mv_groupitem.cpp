@@ -279,10 +279,16 @@ void MV_GroupItem::memberChanged(bool pathChanged)
 
 void MV_GroupItem::drawingsChanged()
 {
-    for (double &cost : m_drawingCost)
-        cost = -1;
+    m_drawingCosts.reset();
     if (m_picture)
         m_picture->changed();
+}
+
+const grouppicture::DirectCostMap &MV_GroupItem::drawingCosts() const
+{
+    if (!m_drawingCosts)
+        m_drawingCosts = std::make_unique<const grouppicture::DirectCostMap>(this);
+    return *m_drawingCosts;
 }
 
 QVariant MV_GroupItem::itemChange(GraphicsItemChange change, const QVariant &value)
@@ -369,11 +375,8 @@ bool MV_GroupItem::paintPicture(QPainter *painter, QWidget *widget)
         kind = 1;
     else
         return false;
-    const double budget = grouppicture::budget();
-    double &cost = m_drawingCost[kind];
-    if (cost < 0)
-        cost = grouppicture::directCost(this, kind == 0 ? grouppicture::Engine::Raster : grouppicture::Engine::OpenGL);
-    if (cost <= budget)
+    if (drawingCosts().total(kind == 0 ? grouppicture::Engine::Raster : grouppicture::Engine::OpenGL)
+        <= grouppicture::budget())
         return false;
     if (!m_picture)
         m_picture = std::make_unique<GroupPicture>(this);
@@ -432,10 +435,7 @@ bool MV_GroupItem::thumbnailsDrawnElsewhere() const
 {
     if (allChildren.isEmpty() || hasUnattachedChildren() || drawingChildren.size() != allChildren.size())
         return false;
-    double &cost = m_drawingCost[2];
-    if (cost < 0)
-        cost = grouppicture::directCost(this, grouppicture::Engine::Raster, true);
-    if (cost <= grouppicture::budget())
+    if (drawingCosts().total(grouppicture::Engine::Raster, true) <= grouppicture::budget())
         return false;
     for (const MV_DrawingItem *child : drawingChildren) {
         if (!child->pos().isNull() || !child->transform().isIdentity() || !child->childItems().isEmpty())

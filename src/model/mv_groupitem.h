@@ -5,6 +5,9 @@
 #include <memory>
 
 class GroupPicture;
+namespace grouppicture {
+class DirectCostMap;
+}
 class MV_DrawingItem;
 class MV_ImageItem;
 class QDeadlineTimer;
@@ -61,6 +64,8 @@ public:
     // Whether its last paint laid a picture of its drawings made off the GUI thread for
     // the view as it is (a large group, see GroupPicture).
     bool drewPicture() const { return m_drewPicture; }
+    // What drawing its drawings straight onto a device costs (see GroupPicture).
+    const grouppicture::DirectCostMap &drawingCosts() const;
 
 protected:
     // A child whose path, look or visibility changed.
@@ -98,10 +103,8 @@ private:
     bool m_drawsChildren = false;
     bool m_drewAsOnePath = false;
     bool m_drewPicture = false;
-    // What drawing all the drawings straight onto a device costs, by paint engine
-    // (raster, OpenGL) and for the thumbnails (all, also the hidden ones); below 0 until
-    // worked out.
-    mutable double m_drawingCost[3] = {-1, -1, -1};
+    // Worked out when first needed after a change of the drawings.
+    mutable std::unique_ptr<const grouppicture::DirectCostMap> m_drawingCosts;
     std::unique_ptr<GroupPicture> m_picture;
     mutable bool m_thumbnailsInFlight = false;
 };

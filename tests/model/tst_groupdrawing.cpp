@@ -640,15 +640,14 @@ private slots:
             line.translate(-30, 15);
         std::unique_ptr<MV_GroupItem> group(createGroupFromPaths(lines, "g", QTransform()));
         const QRect device(0, 0, 1000, 800);
-        grouppicture::DirectCostMap map;
-        map.build(group.get());
+        const grouppicture::DirectCostMap map(group.get());
         int shown = 0;
         for (const QPainterPath &line : lines)
             shown += toDevice.mapRect(line.boundingRect()).intersects(device);
         const double exact = double(shown) / lines.size();
         for (const grouppicture::Engine engine : {grouppicture::Engine::Raster, grouppicture::Engine::OpenGL}) {
             const double none = map.cost(engine, QTransform::fromTranslate(-1e6, 0), device);
-            const double all = grouppicture::directCost(group.get(), engine);
+            const double all = map.total(engine);
             const double part = (map.cost(engine, toDevice, device) - none) / (all - none);
             QVERIFY2(part >= exact * 0.9 - 0.005 && part <= exact * 1.1 * largerBy + 0.005,
                      qPrintable(QStringLiteral("%1 of the drawings show, the map tells %2").arg(exact).arg(part)));
