@@ -6,9 +6,9 @@
 // "items" measures the making of the objects alone, from the paths a reader made, and
 // frames of the canvas showing them. "canvas" measures the painting of a large imported
 // group with the raster and the OpenGL viewport: frames zoomed to fit and zoomed in,
-// the longest stall while it lands and while the view is zoomed in and out with the
-// wheel, with pictures of the group drawn off the GUI thread and, next to it in the same
-// run, with the group drawn straight onto the view at every frame.
+// the longest stall while it lands, while the view is zoomed in and out with the wheel
+// and while it is panned; with pictures of the group drawn off the GUI thread and, next
+// to it in the same run, with the group drawn straight onto the view at every frame.
 //
 // Peers: QSvgRenderer loading the same SVG file; ezdxf (python3) reading the same
 // DXF file and iterating its entities, block references expanded.
@@ -49,6 +49,7 @@
 #include <QOpenGLWidget>
 #include <QProcess>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -451,10 +452,9 @@ void itemStage(const char *what, const QList<QPainterPath> &paths, double peerMs
 
 // --- painting a large group ----------------------------------------------------------
 
-// Turns the mouse wheel over the middle of the view, one notch every 30 ms: `steps`
-// notches towards the user (zooming in), then as many away; returns the longest gap
-// between ticks of a 10 ms timer from the first notch until the pictures are drawn.
-double zoomStall(MV_QGraphicsView *view, int steps)
+// Calls `step` with 0, 1, ... 2 * steps - 1, one call every 30 ms; returns the longest
+// gap between ticks of a 10 ms timer from the first call until the pictures are drawn.
+double stallWhile(int steps, const std::function<void(int)> &step)
 {
     QEventLoop loop;
     QElapsedTimer clock;
@@ -466,25 +466,20 @@ double zoomStall(MV_QGraphicsView *view, int steps)
         longest = std::max(longest, now - lastTick);
         lastTick = now;
     });
-    QTimer wheel;
-    wheel.setInterval(30);
-    int notch = 0;
-    QObject::connect(&wheel, &QTimer::timeout, [&] {
-        if (notch == 2 * steps) {
-            wheel.stop();
+    QTimer stepper;
+    stepper.setInterval(30);
+    int done = 0;
+    QObject::connect(&stepper, &QTimer::timeout, [&] {
+        if (done == 2 * steps) {
+            stepper.stop();
             loop.quit();
             return;
         }
-        const QPoint at = view->viewport()->rect().center();
-        const QPoint delta(0, notch < steps ? 120 : -120);
-        QWheelEvent event(at, view->viewport()->mapToGlobal(at), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(view->viewport(), &event);
-        ++notch;
+        step(done++);
     });
     clock.start();
     ticker.start();
-    wheel.start();
+    stepper.start();
     loop.exec();
     settlePictures();
     QCoreApplication::processEvents();
@@ -492,14 +487,38 @@ double zoomStall(MV_QGraphicsView *view, int steps)
     return longest / 1e6;
 }
 
+// Turns the mouse wheel over the middle of the view: `steps` notches towards the user
+// (zooming in), then as many away.
+double zoomStall(MV_QGraphicsView *view, int steps)
+{
+    return stallWhile(steps, [view, steps](int notch) {
+        const QPoint at = view->viewport()->rect().center();
+        const QPoint delta(0, notch < steps ? 120 : -120);
+        QWheelEvent event(at, view->viewport()->mapToGlobal(at), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view->viewport(), &event);
+    });
+}
+
+// Pans the view `steps` times by a tenth of its width to the right and down, then back.
+double panStall(MV_QGraphicsView *view, int steps)
+{
+    return stallWhile(steps, [view, steps](int step) {
+        const int sign = step < steps ? 1 : -1;
+        QScrollBar *across = view->horizontalScrollBar(), *down = view->verticalScrollBar();
+        across->setValue(across->value() + sign * view->viewport()->width() / 10);
+        down->setValue(down->value() + sign * view->viewport()->height() / 10);
+    });
+}
+
 struct Painting {
     Run land;
-    double fitMs = 0, zoomedMs = 0, zoomStallMs = 0;
+    double fitMs = 0, zoomedMs = 0, zoomStallMs = 0, panStallMs = 0;
 };
 
 // A group made from `paths` as an importer makes it lands in a shown document; then
-// frames zoomed to fit and zoomed in 8 times, and the wheel zooming in 6 notches and out
-// again from the fitted view.
+// frames zoomed to fit and zoomed in 8 times, the wheel zooming in 6 notches and out
+// again from the fitted view, and the view zoomed in twice panned 10 times and back.
 Painting paintGroup(const QList<QPainterPath> &paths, bool raster)
 {
     ShownDocument doc(raster);
@@ -519,6 +538,9 @@ Painting paintGroup(const QList<QPainterPath> &paths, bool raster)
     painting.zoomStallMs = zoomStall(doc.view, 6);
     doc.view->fitInView(QRectF(0, 0, 125, 125), Qt::KeepAspectRatio);
     painting.zoomedMs = frameMs(doc.view);
+    doc.view->fitInView(QRectF(0, 0, 500, 500), Qt::KeepAspectRatio);
+    settlePictures();
+    painting.panStallMs = panStall(doc.view, 10);
     return painting;
 }
 
@@ -532,10 +554,10 @@ void canvasStage(const char *what, const QList<QPainterPath> &paths)
         grouppicture::setBudget(budget);
         std::printf("Canvas %-17s %-6s: landing stall %6.1f ms, shown %6.1f ms after landing (drawn straight: %6.1f, "
                     "%6.1f); frame zoomed to fit %6.1f ms (%6.1f), zoomed in 8x %6.1f ms (%6.1f); longest stall "
-                    "zooming in and out %6.1f ms (%6.1f)\n",
+                    "zooming in and out %6.1f ms (%6.1f), panning %6.1f ms (%6.1f)\n",
                     what, raster ? "raster" : "OpenGL", pictures.land.longestStallMs, pictures.land.repaintMs,
                     direct.land.longestStallMs, direct.land.repaintMs, pictures.fitMs, direct.fitMs, pictures.zoomedMs,
-                    direct.zoomedMs, pictures.zoomStallMs, direct.zoomStallMs);
+                    direct.zoomedMs, pictures.zoomStallMs, direct.zoomStallMs, pictures.panStallMs, direct.panStallMs);
         std::fflush(stdout);
     }
 }
