@@ -138,6 +138,13 @@ double costOf(const Weights &w, double drawn, double elements, double filledElem
 
 } // namespace
 
+// The cell a place `at` cells from the grid's edge lies in; places off the grid (or not
+// a number, in a damaged document) in the nearest cell.
+int DirectCostMap::cellIndex(double at)
+{
+    return int(qBound(0.0, at, Side - 1.0));
+}
+
 void DirectCostMap::Cell::add(const MV_DrawingItem *drawing)
 {
     drawn += 1;
@@ -145,9 +152,11 @@ void DirectCostMap::Cell::add(const MV_DrawingItem *drawing)
 }
 
 DirectCostMap::DirectCostMap(const MV_GroupItem *group)
-    : m_bounds(group->boundingRect()), m_looked(group->drawingChildren.size()), m_cells(size_t(Side * Side))
+    // A little larger, so that drawings all on one line still lie in it.
+    : m_bounds(group->boundingRect().adjusted(-1e-6, -1e-6, 1e-6, 1e-6)), m_looked(group->drawingChildren.size()),
+      m_cells(size_t(Side * Side))
 {
-    const double cellWidth = qMax(m_bounds.width(), 1e-9) / Side, cellHeight = qMax(m_bounds.height(), 1e-9) / Side;
+    const double cellWidth = m_bounds.width() / Side, cellHeight = m_bounds.height() / Side;
     for (const MV_DrawingItem *child : group->drawingChildren) {
         if (!child->isVisible()) {
             m_hidden.add(child);
@@ -155,9 +164,7 @@ DirectCostMap::DirectCostMap(const MV_GroupItem *group)
         }
         m_shown.add(child);
         const QPointF middle = child->boundingRect().center() - m_bounds.topLeft();
-        const int column = qBound(0, int(middle.x() / cellWidth), Side - 1);
-        const int row = qBound(0, int(middle.y() / cellHeight), Side - 1);
-        m_cells[size_t(row * Side + column)].add(child);
+        m_cells[size_t(cellIndex(middle.y() / cellHeight) * Side + cellIndex(middle.x() / cellWidth))].add(child);
     }
 }
 
@@ -180,13 +187,13 @@ double DirectCostMap::cost(Engine engine, const QTransform &toDevice, const QRec
     const QRectF shown = toDevice.inverted().mapRect(QRectF(deviceRect).adjusted(-1, -1, 1, 1)) & m_bounds;
     if (shown.isEmpty())
         return cost;
-    const double cellWidth = qMax(m_bounds.width(), 1e-9) / Side, cellHeight = qMax(m_bounds.height(), 1e-9) / Side;
+    const double cellWidth = m_bounds.width() / Side, cellHeight = m_bounds.height() / Side;
     const double left = (shown.left() - m_bounds.left()) / cellWidth, right = (shown.right() - m_bounds.left()) / cellWidth;
     const double top = (shown.top() - m_bounds.top()) / cellHeight, bottom = (shown.bottom() - m_bounds.top()) / cellHeight;
     auto overlap = [](double from, double to, int cell) { return qMax(0.0, qMin(to, cell + 1.0) - qMax(from, double(cell))); };
-    for (int row = qMax(0, int(top)); row <= qMin(Side - 1, int(bottom)); ++row) {
+    for (int row = cellIndex(top); row <= cellIndex(bottom); ++row) {
         const double rowPart = overlap(top, bottom, row);
-        for (int column = qMax(0, int(left)); column <= qMin(Side - 1, int(right)); ++column) {
+        for (int column = cellIndex(left); column <= cellIndex(right); ++column) {
             const Cell &cell = m_cells[size_t(row * Side + column)];
             const double part = rowPart * overlap(left, right, column);
             cost += part * costOf(w, cell.drawn, cell.elements, cell.filledElements);

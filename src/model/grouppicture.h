@@ -148,6 +148,7 @@ private:
         void add(const MV_DrawingItem *drawing);
     };
     static constexpr int Side = 64;
+    static int cellIndex(double at);
     QRectF m_bounds;
     double m_looked = 0;
     Cell m_shown, m_hidden;
