@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGraphicsRectItem>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QSet>
 #include <QSignalSpy>
@@ -29,6 +30,7 @@
 #include <QUndoGroup>
 #include <QUndoStack>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -115,6 +117,36 @@ private:
     QSignalSpy m_mirrors;
     QSignalSpy m_fits;
     QSignalSpy m_hides;
+};
+
+// Counts the runs of the central controller's panel update (the tool pages and the laser
+// settings follow the selection of the current document) by the line each run logs.
+class PanelUpdates
+{
+public:
+    PanelUpdates()
+    {
+        s_count = 0;
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true"));
+        s_previous = qInstallMessageHandler(&PanelUpdates::heard);
+    }
+    ~PanelUpdates()
+    {
+        qInstallMessageHandler(s_previous);
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    }
+    int takeCount() { return std::exchange(s_count, 0); }
+
+private:
+    static void heard(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type != QtDebugMsg)
+            s_previous(type, context, message);
+        else if (message.startsWith(QLatin1String("MV_QGraphicsScene::update From SelectionProperties")))
+            ++s_count;
+    }
+    static inline int s_count = 0;
+    static inline QtMessageHandler s_previous = nullptr;
 };
 
 // The selection state as a plain rebuild from the scene's selected items leaves it.
@@ -387,25 +419,29 @@ private slots:
             int secondChanges; // and of the second
             int firstSelected; // what ends selected; -1: no such document (yet or any more)
             int secondSelected;
+            // Runs of the panel update, one per change: opening a document makes it current,
+            // then selects what it read (two changes); a switch or a close makes another one current.
+            int panelUpdates;
             // The layers tree made the change: its rows are what the user picked there, also
             // those of objects that refuse selection.
             bool treeLeads;
         };
         const int selectable = total - 1; // the hidden one refuses
         const QList<Step> steps = {
-            {"open the first", [&] { openAndWait(firstPath, first); }, 1, 0, selectable, -1, false},
-            {"open the second", [&] { openAndWait(secondPath, second); }, 1, 1, 0, selectable, false},
-            {"switch to the first", [&] { tabs()->setCurrentWidget(documentOf(first)->view); }, 0, 1, 0, 0, false},
-            {"select all", [&] { first->selectAllItems(); }, 1, 0, selectable, 0, false},
-            {"deselect all", [&] { first->clearSelectedItems(); }, 1, 0, 0, 0, false},
-            {"select all in the layers tree", [&] { first->layersTree->selectAll(); }, 1, 0, selectable, 0, true},
-            {"deselect all in the layers tree", [&] { first->layersTree->clearSelection(); }, 1, 0, 0, 0, true},
-            {"select all again", [&] { first->selectAllItems(); }, 1, 0, selectable, 0, false},
+            {"open the first", [&] { openAndWait(firstPath, first); }, 1, 0, selectable, -1, 2, false},
+            {"open the second", [&] { openAndWait(secondPath, second); }, 1, 1, 0, selectable, 2, false},
+            {"switch to the first", [&] { tabs()->setCurrentWidget(documentOf(first)->view); }, 0, 1, 0, 0, 1, false},
+            {"select all", [&] { first->selectAllItems(); }, 1, 0, selectable, 0, 1, false},
+            {"deselect all", [&] { first->clearSelectedItems(); }, 1, 0, 0, 0, 1, false},
+            {"select all in the layers tree", [&] { first->layersTree->selectAll(); }, 1, 0, selectable, 0, 1, true},
+            {"deselect all in the layers tree", [&] { first->layersTree->clearSelection(); }, 1, 0, 0, 0, 1, true},
+            {"select all again", [&] { first->selectAllItems(); }, 1, 0, selectable, 0, 1, false},
             {"close the first", [&] {
                  tabCloseButton(tabs(), tabs()->indexOf(documentOf(first)->view))->click();
                  QTRY_VERIFY_WITH_TIMEOUT(!first, 20000);
-             }, 0, 0, -1, 0, false},
+             }, 0, 0, -1, 0, 1, false},
         };
+        PanelUpdates panelUpdates;
         for (const Step &step : steps) {
             std::unique_ptr<SelectionChanges> firstChanges, secondChanges;
             if (first)
@@ -423,6 +459,7 @@ private slots:
             const qint64 stall = watch.longestMs();
             QVERIFY2(stall <= 100, qPrintable(QStringLiteral("%1: the window stood still for %2 ms")
                                                   .arg(QLatin1String(step.name)).arg(stall)));
+            QVERIFY2(panelUpdates.takeCount() == step.panelUpdates, step.name);
             if (firstChanges)
                 QVERIFY2(firstChanges->count() == step.firstChanges, step.name);
             else
@@ -446,6 +483,7 @@ private slots:
                 QVERIFY2(state == rebuilt, step.name);
             }
             QVERIFY(app->tabsConsistent());
+            panelUpdates.takeCount();
         }
         QCOMPARE(central()->currentScene, second.data());
         QVERIFY(prompts.messages.isEmpty());
