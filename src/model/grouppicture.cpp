@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QPaintEngine>
 #include <QThreadPool>
+#include <QTimer>
+#include <deque>
 #include <QWidget>
 
 void PictureStrokes::add(const QPainterPath &path, const QRectF &bounds, const QPen &pen, const QBrush &brush)
@@ -98,6 +100,36 @@ QThreadPool *workers()
         pool->setMaxThreadCount(2);
     }
     return pool;
+}
+
+void runInTurn(QObject *context, std::function<void()> step)
+{
+    struct Step {
+        QPointer<QObject> context;
+        std::function<void()> run;
+    };
+    static std::deque<Step> steps;
+    // A timer, not a posted event: steps posted in one turn would all run in the next.
+    static QPointer<QTimer> stepper;
+    if (!stepper) {
+        stepper = new QTimer(QCoreApplication::instance());
+        stepper->setInterval(0);
+        QObject::connect(stepper, &QTimer::timeout, [] {
+            while (!steps.empty()) {
+                const Step next = std::move(steps.front());
+                steps.pop_front();
+                if (next.context) {
+                    next.run();
+                    break;
+                }
+            }
+            if (steps.empty())
+                stepper->stop();
+        });
+    }
+    steps.push_back(Step{context, std::move(step)});
+    if (!stepper->isActive())
+        stepper->start();
 }
 
 int rendersInFlight()

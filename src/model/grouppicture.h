@@ -18,11 +18,11 @@
 #include <QPen>
 #include <QPointer>
 #include <QRect>
-#include <QTimer>
 #include <QTransform>
 #include <QVector>
 #include <QtConcurrent>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -104,7 +104,12 @@ private:
     bool m_ended = false;
 };
 
-// In the next turn of the event loop (the paint that asks ends sooner) `prepare` gathers
+// Runs `step` in the GUI thread in a later turn of the event loop, unless `context` has
+// gone by then; steps queued together run one per turn, in order, so that the window
+// is repainted and the timers run between them.
+void runInTurn(QObject *context, std::function<void()> step);
+
+// In a later turn of the event loop (the paint that asks ends sooner) `prepare` gathers
 // in the GUI thread what the work needs and gives back the work, which runs on the
 // workers; `done` takes its result in the GUI thread. Nothing more happens once
 // `context` (which owns the watcher) has gone.
@@ -119,9 +124,7 @@ void runLater(QObject *context, Prepare prepare, Done done)
         watcher->end();
         watcher->deleteLater();
     });
-    QTimer::singleShot(0, watcher, [watcher, prepare]() mutable {
-        watcher->setFuture(QtConcurrent::run(workers(), prepare()));
-    });
+    runInTurn(watcher, [watcher, prepare]() mutable { watcher->setFuture(QtConcurrent::run(workers(), prepare())); });
 }
 
 enum class Engine { Raster, OpenGL };

@@ -654,6 +654,27 @@ private slots:
         }
     }
 
+    // What the pictures need gathered in the GUI thread is gathered a step per turn of
+    // the event loop, so that the window repaints between the steps; a step whose owner
+    // has gone is left out.
+    void stepsAskedForTogetherRunOnePerTurn()
+    {
+        QStringList ran;
+        QObject first, second;
+        auto *gone = new QObject;
+        grouppicture::runInTurn(&first, [&ran] { ran << "first"; });
+        grouppicture::runInTurn(gone, [&ran] { ran << "gone"; });
+        grouppicture::runInTurn(&second, [&ran] { ran << "second"; });
+        delete gone;
+        QCOMPARE(ran, QStringList());
+        QCoreApplication::processEvents();
+        QCOMPARE(ran, QStringList{"first"});
+        QCoreApplication::processEvents();
+        QCOMPARE(ran, (QStringList{"first", "second"}));
+        QCoreApplication::processEvents();
+        QCOMPARE(ran, (QStringList{"first", "second"}));
+    }
+
     // A group that goes while its picture is being drawn leaves nothing behind.
     void aGroupGoneWhileItsPictureIsDrawn()
     {
