@@ -1,0 +1,304 @@
+#include "model/importfeed.h"
+
+#include "model/itemfactory.h"
+#include "model/mv_groupitem.h"
+#include "model/mv_qgraphicsscene.h"
+#include "model/sceneimport.h"
+
+#include <QMutexLocker>
+#include <QThreadPool>
+#include <vector>
+
+struct ImportFeed::Event {
+    enum Kind { Skip, Group, Piece, GroupEnd, Restart, Finish };
+    Kind kind = Skip;
+    int group = -1;
+    QString text;
+    int count = -1;
+    ImportedPiece piece;
+};
+
+ImportFeed::ImportFeed(StreamedImport *receiver) : m_receiver(receiver)
+{
+}
+
+ImportFeed::~ImportFeed()
+{
+    // Drawings made for a receiver that went away before they came.
+    for (auto &entry : m_ready)
+        qDeleteAll(entry.second.piece.drawings);
+}
+
+int ImportFeed::post(Event &&event)
+{
+    QMutexLocker lock(&m_mutex);
+    const int sequence = m_nextSequence++;
+    lock.unlock();
+    put(sequence, std::move(event));
+    return sequence;
+}
+
+// Keeps an event for its turn and has the receiver called when the events before it are
+// there; drawings for a receiver that has gone are deleted in this thread.
+void ImportFeed::put(int sequence, Event &&event)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_receiver) {
+        lock.unlock();
+        qDeleteAll(event.piece.drawings);
+        return;
+    }
+    if (!event.piece.drawings.isEmpty()) {
+        QThread *gui = m_receiver->thread();
+        for (MV_PlotObject *drawing : qAsConst(event.piece.drawings))
+            drawing->moveToThread(gui);
+    }
+    m_ready.emplace(sequence, std::move(event));
+    if (sequence == m_nextDelivered && !m_deliveryPosted) {
+        m_deliveryPosted = true;
+        StreamedImport *receiver = m_receiver;
+        QMetaObject::invokeMethod(receiver, [receiver] { receiver->deliver(); }, Qt::QueuedConnection);
+    }
+}
+
+int ImportFeed::addGroup(const QString &name)
+{
+    QMutexLocker lock(&m_mutex);
+    const int group = m_groups++;
+    m_prefixes.insert(group, factoryNamePrefix(name));
+    lock.unlock();
+    Event event;
+    event.kind = Event::Group;
+    event.group = group;
+    event.text = name;
+    post(std::move(event));
+    return group;
+}
+
+void ImportFeed::addPaths(int group, std::function<QList<QPainterPath>()> makePaths, int first, int count)
+{
+    QMutexLocker lock(&m_mutex);
+    const int sequence = m_nextSequence++;
+    const int generation = m_generation;
+    const QString prefix = m_prefixes.value(group);
+    lock.unlock();
+    std::shared_ptr<ImportFeed> self = shared_from_this();
+    QThreadPool::globalInstance()->start(
+        [self, sequence, generation, group, prefix, first, count, makePaths = std::move(makePaths)] {
+            Event event;
+            if (self->cancelled()) {
+                self->put(sequence, std::move(event));
+                return;
+            }
+            event.kind = Event::Piece;
+            event.group = group;
+            event.piece = makeImportedPiece(makePaths(), prefix, first, count);
+            QMutexLocker lock(&self->m_mutex);
+            const bool void_ = generation != self->m_generation;
+            lock.unlock();
+            if (void_) {
+                qDeleteAll(event.piece.drawings);
+                event = Event();
+            }
+            self->put(sequence, std::move(event));
+        });
+}
+
+void ImportFeed::endGroup(int group, const QString &name)
+{
+    Event event;
+    event.kind = Event::GroupEnd;
+    event.group = group;
+    event.text = name;
+    post(std::move(event));
+}
+
+void ImportFeed::restart()
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_generation;
+    lock.unlock();
+    Event event;
+    event.kind = Event::Restart;
+    post(std::move(event));
+}
+
+void ImportFeed::finish(const QString &error)
+{
+    Event event;
+    event.kind = Event::Finish;
+    event.text = error;
+    post(std::move(event));
+}
+
+bool ImportFeed::cancelled() const
+{
+    QMutexLocker lock(&m_mutex);
+    return !m_receiver;
+}
+
+void ImportFeed::toReceiver(std::function<void(StreamedImport *)> call)
+{
+    QMutexLocker lock(&m_mutex);
+    if (StreamedImport *receiver = m_receiver)
+        QMetaObject::invokeMethod(receiver, [receiver, call = std::move(call)] { call(receiver); }, Qt::QueuedConnection);
+}
+
+void ImportFeed::detach()
+{
+    std::map<int, Event> left;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_receiver = nullptr;
+        left.swap(m_ready);
+    }
+    for (auto &entry : left)
+        qDeleteAll(entry.second.piece.drawings);
+}
+
+// --- the receiving end ---------------------------------------------------------------
+
+StreamedImport::StreamedImport(std::function<MV_QGraphicsScene *()> scene, QObject *parent)
+    : QObject(parent), m_scene(std::move(scene)), m_feed(new ImportFeed(this))
+{
+}
+
+StreamedImport::~StreamedImport()
+{
+    m_feed->detach();
+    dropLanding();
+}
+
+void StreamedImport::deliver()
+{
+    std::vector<ImportFeed::Event> events;
+    {
+        QMutexLocker lock(&m_feed->m_mutex);
+        m_feed->m_deliveryPosted = false;
+        for (auto it = m_feed->m_ready.find(m_feed->m_nextDelivered); it != m_feed->m_ready.end();
+             it = m_feed->m_ready.find(m_feed->m_nextDelivered)) {
+            events.push_back(std::move(it->second));
+            m_feed->m_ready.erase(it);
+            ++m_feed->m_nextDelivered;
+        }
+    }
+    for (ImportFeed::Event &event : events) {
+        if (m_finished)
+            qDeleteAll(event.piece.drawings);
+        else
+            handle(event);
+    }
+}
+
+void StreamedImport::handle(ImportFeed::Event &event)
+{
+    switch (event.kind) {
+    case ImportFeed::Event::Skip:
+        break;
+    case ImportFeed::Event::Group: {
+        if (!m_sceneAsked) {
+            m_sceneAsked = true;
+            if (MV_QGraphicsScene *scene = m_scene ? m_scene() : nullptr)
+                startLanding(scene);
+        }
+        Group &group = m_groups[event.group];
+        group.prefix = factoryNamePrefix(event.text);
+        if (!m_landing)
+            break;
+        // As createImportedGroup makes it, its drawings to come.
+        auto *item = new MV_GroupItem({}, event.text, QTransform(), nullptr, MV_GroupItem::AttachLater);
+        item->plotMode = PlotOutline;
+        group.item = item;
+        m_landing->addGroup(item);
+        break;
+    }
+    case ImportFeed::Event::Piece: {
+        Group &group = m_groups[event.group];
+        if (!m_landing || !group.item) {
+            qDeleteAll(event.piece.drawings);
+            break;
+        }
+        if (!event.piece.drawings.isEmpty() && event.piece.drawings.first()->name.isEmpty())
+            group.numbered = false;
+        group.unitedParts.append(event.piece.unitedPath);
+        m_landing->addPiece(group.item, event.piece);
+        break;
+    }
+    case ImportFeed::Event::GroupEnd: {
+        Group &group = m_groups[event.group];
+        if (group.item)
+            group.item->name = event.text;
+        completeGroup(event.group);
+        break;
+    }
+    case ImportFeed::Event::Restart:
+        dropLanding();
+        m_groups.clear();
+        m_sceneAsked = false;
+        break;
+    case ImportFeed::Event::Finish:
+        m_readingEnded = true;
+        m_failed = !event.text.isEmpty();
+        emit readingEnded(event.text);
+        if (m_failed || !m_landing) {
+            dropLanding();
+            finishOnce();
+        } else {
+            m_landing->end();
+        }
+        break;
+    }
+}
+
+void StreamedImport::startLanding(MV_QGraphicsScene *scene)
+{
+    m_landing = SceneImport::begin(scene);
+    connect(m_landing, &SceneImport::finished, this, &StreamedImport::finishOnce);
+}
+
+// The group's combined path from its pieces', and the numbers of drawings that came
+// before their count was known, are made in a worker; the group is complete then.
+void StreamedImport::completeGroup(int id)
+{
+    const Group &group = m_groups.value(id);
+    if (!group.item)
+        return;
+    const QList<QPainterPath> parts = group.unitedParts;
+    const int count = group.item->allChildren.size();
+    const QString prefix = group.numbered ? QString() : group.prefix;
+    const bool numbered = group.numbered;
+    std::shared_ptr<ImportFeed> feed = m_feed;
+    QThreadPool::globalInstance()->start([feed, id, parts, count, prefix, numbered] {
+        const QPainterPath united = joinedUnitedPath(parts);
+        const QVector<QString> names = numbered ? QVector<QString>() : importedDrawingNames(prefix, 0, count, count);
+        feed->toReceiver([id, united, names](StreamedImport *self) {
+            MV_GroupItem *item = self->m_groups.value(id).item;
+            if (!self->m_landing || !item)
+                return;
+            if (!names.isEmpty() && names.size() == item->allChildren.size()) {
+                for (int i = 0; i < names.size(); ++i)
+                    item->allChildren.at(i)->name = names.at(i);
+            }
+            self->m_landing->completeGroup(item, united);
+        });
+    });
+}
+
+void StreamedImport::dropLanding()
+{
+    if (!m_landing)
+        return;
+    disconnect(m_landing, nullptr, this, nullptr);
+    m_landing->discard();
+    m_landing = nullptr;
+}
+
+void StreamedImport::finishOnce()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_feed->detach();
+    emit finished();
+    deleteLater();
+}
