@@ -6,19 +6,93 @@
 #include "model/sceneimport.h"
 
 #include <QMutexLocker>
+#include <QWaitCondition>
 #include <QThreadPool>
 #include <vector>
+
+namespace {
+
+// The threads that make the drawings: one core is left to the reader.
+struct ImportWorkers : QThreadPool {
+    ImportWorkers() { setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 1)); }
+};
+Q_GLOBAL_STATIC(ImportWorkers, importWorkers)
+
+QThreadPool &workers()
+{
+    return *importWorkers();
+}
+
+} // namespace
+
+// Appends paths to one path in a worker thread, in the order they are given, while more
+// are given; take() has the whole.
+class PathJoiner : public std::enable_shared_from_this<PathJoiner>
+{
+public:
+    void add(const QPainterPath &part)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_queue.append(part);
+        if (m_running)
+            return;
+        m_running = true;
+        std::shared_ptr<PathJoiner> self = shared_from_this();
+        workers().start([self] { self->drain(); });
+    }
+
+    // Waits for a worker still joining, and joins what is left itself.
+    QPainterPath take()
+    {
+        QMutexLocker lock(&m_mutex);
+        while (m_running)
+            m_idle.wait(&m_mutex);
+        const QList<QPainterPath> left = std::move(m_queue);
+        m_queue.clear();
+        lock.unlock();
+        for (const QPainterPath &part : left)
+            m_joined.addPath(part);
+        return m_joined;
+    }
+
+private:
+    void drain()
+    {
+        for (;;) {
+            QMutexLocker lock(&m_mutex);
+            const QList<QPainterPath> parts = std::move(m_queue);
+            m_queue.clear();
+            if (parts.isEmpty()) {
+                m_running = false;
+                m_idle.wakeAll();
+                return;
+            }
+            lock.unlock();
+            // As MV_GroupItem::unitedPath makes it: adding a path leaves out a move the
+            // path so far ends with, so the pieces joined give what their drawings give
+            // one by one.
+            for (const QPainterPath &part : parts)
+                m_joined.addPath(part);
+        }
+    }
+
+    QMutex m_mutex;
+    QWaitCondition m_idle;
+    QList<QPainterPath> m_queue;
+    QPainterPath m_joined;
+    bool m_running = false;
+};
 
 struct ImportFeed::Event {
     enum Kind { Skip, Group, Piece, GroupEnd, Restart, Finish };
     Kind kind = Skip;
     int group = -1;
     QString text;
-    int count = -1;
+    std::function<QString(int)> name;
     ImportedPiece piece;
 };
 
-ImportFeed::ImportFeed(StreamedImport *receiver) : m_receiver(receiver)
+ImportFeed::ImportFeed(StreamedImport *receiver) : m_receiver(receiver), m_receiverThread(receiver->thread())
 {
 }
 
@@ -39,19 +113,16 @@ int ImportFeed::post(Event &&event)
 }
 
 // Keeps an event for its turn and has the receiver called when the events before it are
-// there; drawings for a receiver that has gone are deleted in this thread.
+// there; drawings for a receiver that has gone are deleted here, never having been seen.
 void ImportFeed::put(int sequence, Event &&event)
 {
+    for (MV_PlotObject *drawing : qAsConst(event.piece.drawings))
+        drawing->moveToThread(m_receiverThread);
     QMutexLocker lock(&m_mutex);
     if (!m_receiver) {
         lock.unlock();
         qDeleteAll(event.piece.drawings);
         return;
-    }
-    if (!event.piece.drawings.isEmpty()) {
-        QThread *gui = m_receiver->thread();
-        for (MV_PlotObject *drawing : qAsConst(event.piece.drawings))
-            drawing->moveToThread(gui);
     }
     m_ready.emplace(sequence, std::move(event));
     if (sequence == m_nextDelivered && !m_deliveryPosted) {
@@ -83,7 +154,7 @@ void ImportFeed::addPaths(int group, std::function<QList<QPainterPath>()> makePa
     const QString prefix = m_prefixes.value(group);
     lock.unlock();
     std::shared_ptr<ImportFeed> self = shared_from_this();
-    QThreadPool::globalInstance()->start(
+    workers().start(
         [self, sequence, generation, group, prefix, first, count, makePaths = std::move(makePaths)] {
             Event event;
             if (self->cancelled()) {
@@ -104,12 +175,12 @@ void ImportFeed::addPaths(int group, std::function<QList<QPainterPath>()> makePa
         });
 }
 
-void ImportFeed::endGroup(int group, const QString &name)
+void ImportFeed::endGroup(int group, std::function<QString(int)> name)
 {
     Event event;
     event.kind = Event::GroupEnd;
     event.group = group;
-    event.text = name;
+    event.name = std::move(name);
     post(std::move(event));
 }
 
@@ -220,14 +291,16 @@ void StreamedImport::handle(ImportFeed::Event &event)
         }
         if (!event.piece.drawings.isEmpty() && event.piece.drawings.first()->name.isEmpty())
             group.numbered = false;
-        group.unitedParts.append(event.piece.unitedPath);
+        if (!group.joiner)
+            group.joiner = std::make_shared<PathJoiner>();
+        group.joiner->add(event.piece.unitedPath);
         m_landing->addPiece(group.item, event.piece);
         break;
     }
     case ImportFeed::Event::GroupEnd: {
         Group &group = m_groups[event.group];
-        if (group.item)
-            group.item->name = event.text;
+        if (group.item && event.name)
+            group.item->name = event.name(group.item->allChildren.size());
         completeGroup(event.group);
         break;
     }
@@ -263,13 +336,13 @@ void StreamedImport::completeGroup(int id)
     const Group &group = m_groups.value(id);
     if (!group.item)
         return;
-    const QList<QPainterPath> parts = group.unitedParts;
+    const std::shared_ptr<PathJoiner> joiner = group.joiner;
     const int count = group.item->allChildren.size();
     const QString prefix = group.numbered ? QString() : group.prefix;
     const bool numbered = group.numbered;
     std::shared_ptr<ImportFeed> feed = m_feed;
-    QThreadPool::globalInstance()->start([feed, id, parts, count, prefix, numbered] {
-        const QPainterPath united = joinedUnitedPath(parts);
+    workers().start([feed, id, joiner, count, prefix, numbered] {
+        const QPainterPath united = joiner ? joiner->take() : QPainterPath();
         const QVector<QString> names = numbered ? QVector<QString>() : importedDrawingNames(prefix, 0, count, count);
         feed->toReceiver([id, united, names](StreamedImport *self) {
             MV_GroupItem *item = self->m_groups.value(id).item;

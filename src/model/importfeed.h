@@ -15,6 +15,7 @@
 #include <memory>
 
 class MV_GroupItem;
+class QThread;
 class MV_QGraphicsScene;
 class SceneImport;
 class StreamedImport;
@@ -34,8 +35,9 @@ public:
     // group's drawing number `first` of `count` (-1 while the count is not known: the
     // drawings are then numbered when the group ends).
     void addPaths(int group, std::function<QList<QPainterPath>()> makePaths, int first = 0, int count = -1);
-    // The group has all its paths; `name` is its final name.
-    void endGroup(int group, const QString &name);
+    // The group has all its paths; `name` gives its final name from the number of its
+    // drawings (none: it keeps its name).
+    void endGroup(int group, std::function<QString(int count)> name = {});
     // Everything handed over so far is void; it is handed over again.
     void restart();
     // The reading has ended; `error` says why it failed, empty when it did not.
@@ -56,6 +58,7 @@ private:
 
     mutable QMutex m_mutex;
     StreamedImport *m_receiver = nullptr;
+    QThread *const m_receiverThread;
     int m_nextSequence = 0;
     int m_nextDelivered = 0;
     std::map<int, Event> m_ready;
@@ -75,6 +78,8 @@ public:
     ~StreamedImport() override;
 
     std::shared_ptr<ImportFeed> feed() const { return m_feed; }
+    // Whether the reader failed (nothing is added then).
+    bool failed() const { return m_failed; }
 
 signals:
     // The reader has finished; `error` is empty when it read the whole file.
@@ -89,7 +94,8 @@ private:
         QPointer<MV_GroupItem> item;
         QString prefix;
         bool numbered = true;
-        QList<QPainterPath> unitedParts;
+        // Joins the pieces' combined paths in a worker while more pieces come.
+        std::shared_ptr<class PathJoiner> joiner;
     };
     void deliver();
     void handle(ImportFeed::Event &event);

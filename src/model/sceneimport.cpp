@@ -28,7 +28,9 @@ SceneImport *SceneImport::start(MV_QGraphicsScene *scene, const QList<MV_GroupIt
     }
     import->m_ended = true;
     // The first slice at once: a small drawing lands in this very turn.
+    import->m_starting = true;
     import->step();
+    import->m_starting = false;
     return import;
 }
 
@@ -188,11 +190,13 @@ void SceneImport::landAndFinish()
 {
     if (m_scene)
         land();
-    // Told in the next turn: whoever started the import has connected by then.
-    QTimer::singleShot(0, this, [this] {
+    deleteLater();
+    // Told at once, or in the next turn when it landed as it started: whoever started
+    // it has connected by then.
+    if (m_starting)
+        QTimer::singleShot(0, this, &SceneImport::finish);
+    else
         finish();
-        deleteLater();
-    });
 }
 
 void SceneImport::land()

@@ -83,4 +83,5 @@ private:
     bool m_scheduled = false;
     bool m_landing = false;
     bool m_finished = false;
+    bool m_starting = false;
 };
