@@ -102,7 +102,7 @@ bool MV_DXF_Reader::read(QString *error)
     return DxfLibSource::readFile(m_fileName, this, error);
 }
 
-void MV_DXF_Reader::finish()
+QTransform MV_DXF_Reader::finish(bool mapPaths)
 {
     flattenChain();
     if (m_currentBlock && !m_currentBlock->isDefinition) {
@@ -116,14 +116,14 @@ void MV_DXF_Reader::finish()
         qDeleteAll(m_modelBlocks);
         m_modelBlocks.clear();
         m_currentBlock = nullptr;
-        return;
+        return QTransform();
     }
     expandPendingInserts();
     for (DxfBlock *b : qAsConst(m_modelBlocks)) {
         if (!b->hasMText)
             b->refineBlock();
     }
-    applyExtentsTransform();
+    return applyExtentsTransform(mapPaths);
 }
 
 QList<DxfBlock *> MV_DXF_Reader::takeModelBlocks()
@@ -134,12 +134,14 @@ QList<DxfBlock *> MV_DXF_Reader::takeModelBlocks()
     return blocks;
 }
 
-DxfImportResult MV_DXF_Reader::readFile(const QString &fileName)
+DxfImportResult MV_DXF_Reader::readFile(const QString &fileName, bool mapPaths)
 {
     DxfImportResult result;
     MV_DXF_Reader reader(fileName);
     result.ok = reader.read(&result.error);
-    reader.finish();
+    const QTransform mapping = reader.finish(mapPaths);
+    if (!mapPaths)
+        result.mapping = mapping;
     if (reader.overBudget()) {
         result.ok = false;
         result.error = reader.budgetError();
@@ -184,7 +186,7 @@ void MV_DXF_Reader::addHeader(const DxfHeaderRecord &header)
     qCDebug(dxfLog) << "  Unit scale:" << m_unitScale;
 }
 
-void MV_DXF_Reader::applyExtentsTransform()
+QTransform MV_DXF_Reader::applyExtentsTransform(bool mapPaths)
 {
     QPointF minP = m_extMin, maxP = m_extMax;
     double dx = maxP.x() - minP.x(), dy = maxP.y() - minP.y();
@@ -202,7 +204,7 @@ void MV_DXF_Reader::applyExtentsTransform()
                 bounds |= p.boundingRect();
         }
         if (bounds.isNull())
-            return;
+            return QTransform();
         minP = bounds.topLeft();
         maxP = bounds.bottomRight();
         c = m_unitScale;
@@ -211,12 +213,15 @@ void MV_DXF_Reader::applyExtentsTransform()
         qWarning() << "Scale factor too large, reducing to:" << c;
     const QTransform t(c, 0, 0, -c, -c * minP.x(), c * maxP.y());
     for (DxfBlock *b : qAsConst(m_modelBlocks)) {
-        for (QPainterPath &p : b->paths)
-            p = t.map(p);
+        if (mapPaths) {
+            for (QPainterPath &p : b->paths)
+                p = t.map(p);
+        }
         const QPointF base = t.map(QPointF(b->basePointX, b->basePointY));
         b->basePointX = base.x();
         b->basePointY = base.y();
     }
+    return t;
 }
 
 // --- tables and logging-only callbacks ------------------------------------

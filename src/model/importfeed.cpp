@@ -89,6 +89,8 @@ struct ImportFeed::Event {
     int group = -1;
     QString text;
     std::function<QString(int)> name;
+    int count = -1;
+    bool keep = false;
     ImportedPiece piece;
 };
 
@@ -132,7 +134,7 @@ void ImportFeed::put(int sequence, Event &&event)
     }
 }
 
-int ImportFeed::addGroup(const QString &name)
+int ImportFeed::addGroup(const QString &name, int count)
 {
     QMutexLocker lock(&m_mutex);
     const int group = m_groups++;
@@ -142,6 +144,7 @@ int ImportFeed::addGroup(const QString &name)
     event.kind = Event::Group;
     event.group = group;
     event.text = name;
+    event.count = count;
     post(std::move(event));
     return group;
 }
@@ -194,11 +197,12 @@ void ImportFeed::restart()
     post(std::move(event));
 }
 
-void ImportFeed::finish(const QString &error)
+void ImportFeed::finish(const QString &error, bool keep)
 {
     Event event;
     event.kind = Event::Finish;
     event.text = error;
+    event.keep = keep;
     post(std::move(event));
 }
 
@@ -280,7 +284,7 @@ void StreamedImport::handle(ImportFeed::Event &event)
         auto *item = new MV_GroupItem({}, event.text, QTransform(), nullptr, MV_GroupItem::AttachLater);
         item->plotMode = PlotOutline;
         group.item = item;
-        m_landing->addGroup(item);
+        m_landing->addGroup(item, event.count);
         break;
     }
     case ImportFeed::Event::Piece: {
@@ -311,7 +315,7 @@ void StreamedImport::handle(ImportFeed::Event &event)
         break;
     case ImportFeed::Event::Finish:
         m_readingEnded = true;
-        m_failed = !event.text.isEmpty();
+        m_failed = !event.text.isEmpty() && !event.keep;
         emit readingEnded(event.text);
         if (m_failed || !m_landing) {
             dropLanding();

@@ -29,8 +29,9 @@ public:
     ~ImportFeed();
 
     // A new group named `name`; its drawings are named after the part of the name
-    // before its last colon. Gives the group's number for the calls below.
-    int addGroup(const QString &name);
+    // before its last colon; `count` is the number of its drawings when known, else -1.
+    // Gives the group's number for the calls below.
+    int addGroup(const QString &name, int count = -1);
     // Paths of a group, made by `makePaths` in a worker thread; the first becomes the
     // group's drawing number `first` of `count` (-1 while the count is not known: the
     // drawings are then numbered when the group ends).
@@ -40,8 +41,9 @@ public:
     void endGroup(int group, std::function<QString(int count)> name = {});
     // Everything handed over so far is void; it is handed over again.
     void restart();
-    // The reading has ended; `error` says why it failed, empty when it did not.
-    void finish(const QString &error);
+    // The reading has ended; `error` says why it failed, empty when it did not. With
+    // `keep`, what was read before the failure is still added.
+    void finish(const QString &error, bool keep = false);
     // Whether the import has been given up (the document went away): reading on is of
     // no use.
     bool cancelled() const;

@@ -24,7 +24,7 @@ SceneImport *SceneImport::start(MV_QGraphicsScene *scene, const QList<MV_GroupIt
         Group &added = import->m_groups.last();
         group->setItemZValue(group->zValue(), 1);
         added.complete = true;
-        added.stacked = group->allChildren.size();
+        added.stacked = added.expected = group->allChildren.size();
     }
     import->m_ended = true;
     // The first slice at once: a small drawing lands in this very turn.
@@ -50,14 +50,14 @@ SceneImport::~SceneImport()
     finish();
 }
 
-void SceneImport::addGroup(MV_GroupItem *group)
+void SceneImport::addGroup(MV_GroupItem *group, int count)
 {
     group->setFlag(QGraphicsItem::ItemIsSelectable, false);
     // The stacking the group will have when it lands.
     group->setZValue(m_nextZ++);
     if (m_scene)
         m_scene->addItem(group);
-    m_groups.append({group, false, group->allChildren.size()});
+    m_groups.append({group, false, group->allChildren.size(), count});
 }
 
 SceneImport::Group *SceneImport::groupOf(MV_GroupItem *item)
@@ -86,6 +86,10 @@ void SceneImport::completeGroup(MV_GroupItem *group, const QPainterPath &unitedP
         return;
     group->setImportedUnitedPath(unitedPath);
     entry->complete = true;
+    // Drawings stacked for a count that did not come true are stacked again.
+    if (entry->expected >= 0 && entry->expected != group->allChildren.size())
+        entry->stacked = 0;
+    entry->expected = group->allChildren.size();
     schedule();
 }
 
@@ -117,15 +121,17 @@ void SceneImport::schedule()
     QTimer::singleShot(0, this, &SceneImport::step);
 }
 
-// Gives the drawings of a complete group their stacking inside it, as
-// MV_GroupItem::setItemZValue spreads it; false when the deadline came first.
+// Gives the drawings that have come of a group whose count is known their stacking
+// inside it, as MV_GroupItem::setItemZValue spreads it; false when the deadline came first.
 bool SceneImport::stackChildren(Group &group, const QDeadlineTimer &deadline)
 {
     MV_GroupItem *item = group.item;
     const QList<MV_PlotObject *> &children = item->allChildren;
     const int n = children.size();
+    if (group.expected < 0)
+        return true;
     const qreal z = item->zValue();
-    const qreal h = qreal(1) / (n + 1);
+    const qreal h = qreal(1) / (group.expected + 1);
     constexpr int Batch = 256;
     while (group.stacked < n) {
         const int end = qMin(n, group.stacked + Batch);
@@ -157,7 +163,7 @@ void SceneImport::step()
         MV_GroupItem *item = group.item;
         if (!item)
             continue;
-        if (group.complete && !stackChildren(group, deadline)) {
+        if (!stackChildren(group, deadline)) {
             more = true;
             break;
         }

@@ -40,8 +40,8 @@ public:
     // Starts an import whose groups come in pieces; the scene owns it.
     static SceneImport *begin(MV_QGraphicsScene *scene, int sliceMilliseconds = SliceMilliseconds);
     // A group without drawings yet (made in this thread), placed unseen after the
-    // groups added before.
-    void addGroup(MV_GroupItem *group);
+    // groups added before; `count` is the number of drawings to come when known, else -1.
+    void addGroup(MV_GroupItem *group, int count = -1);
     // Drawings of a group added before, in order, made by makeImportedPiece and moved
     // to this thread.
     void addPiece(MV_GroupItem *group, const ImportedPiece &piece);
@@ -66,6 +66,7 @@ private:
         // Drawings whose stacking is set: those that joined before their number was
         // known are given it once the group is complete.
         int stacked = 0;
+        int expected = -1;
     };
     Group *groupOf(MV_GroupItem *item);
     void schedule();
