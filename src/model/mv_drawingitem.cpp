@@ -1,6 +1,5 @@
 #include "model/mv_drawingitem.h"
 
-#include "model/mv_groupitem.h"
 #include "model/themeitemcolor.h"
 
 #include <QDebug>
@@ -179,8 +178,7 @@ void MV_DrawingItem::applyPlotModeStyle()
         break;
     }
     update();
-    if (MV_GroupItem *group = owningGroup())
-        group->childChanged(false);
+    tellHolderChanged(false);
 }
 
 QPainterPath MV_DrawingItem::path() const
@@ -246,8 +244,7 @@ void MV_DrawingItem::setPath(QPainterPath path)
     itemPath = path;
     m_strokeDue = true;
     m_boundsDue = true;
-    if (MV_GroupItem *group = owningGroup())
-        group->childChanged(true);
+    tellHolderChanged(true);
     updateThumbnails();
 }
 

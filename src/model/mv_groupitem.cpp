@@ -35,7 +35,7 @@ MV_GroupItem::~MV_GroupItem()
     drawingChildren.clear();
     groupChildren.clear();
     for (MV_PlotObject *child : children)
-        child->m_group = nullptr;
+        child->m_holder = nullptr;
     // Rows leave the group's row all at once, not one search each.
     if (treeItem && attached < children.size())
         treeItem->takeChildren();
@@ -55,7 +55,7 @@ void removeObject(QList<T *> &list, MV_PlotObject *object)
 
 } // namespace
 
-void MV_GroupItem::forgetChild(MV_PlotObject *child)
+void MV_GroupItem::memberGone(MV_PlotObject *child)
 {
     const int at = allChildren.indexOf(child);
     if (at < 0)
@@ -66,7 +66,7 @@ void MV_GroupItem::forgetChild(MV_PlotObject *child)
     removeObject(imageChildren, child);
     removeObject(drawingChildren, child);
     removeObject(groupChildren, child);
-    child->m_group = nullptr;
+    child->m_holder = nullptr;
     m_unitedPathDue = true;
     update();
 }
@@ -119,12 +119,12 @@ void MV_GroupItem::updateContainsChildrenFlag()
 
 void MV_GroupItem::adopt(MV_PlotObject *item)
 {
-    if (item->m_group && item->m_group != this)
-        item->m_group->forgetChild(item);
+    if (item->m_holder && item->m_holder != this)
+        item->m_holder->memberGone(item);
     const qreal z = item->zValue();
     item->setFlag(QGraphicsItem::ItemIsSelectable, false);
     allChildren.append(item);
-    item->m_group = this;
+    item->m_holder = this;
     switch (item->type()) {
     case ItemType::Image:
         imageChildren.append(static_cast<MV_ImageItem *>(item));
@@ -293,14 +293,14 @@ void MV_GroupItem::updateChildDrawing()
     update();
 }
 
-void MV_GroupItem::childChanged(bool pathChanged)
+void MV_GroupItem::memberChanged(bool pathChanged)
 {
     m_childPathChanged = m_childPathChanged || pathChanged;
     if (m_drawsChildren)
         update();
 }
 
-void MV_GroupItem::childEdited()
+void MV_GroupItem::memberEdited()
 {
     if (m_childEdited)
         return;

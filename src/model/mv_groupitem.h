@@ -62,13 +62,13 @@ public:
     bool drawsChildren() const { return m_drawsChildren; }
     // Whether its last paint stroked all its drawings as one path.
     bool drewAsOnePath() const { return m_drewAsOnePath; }
-    // Told by a child whose path, look or visibility changed.
-    void childChanged(bool pathChanged);
-    // Told by a child that was selected, moved, or shows progress: from then on the
-    // children draw themselves.
-    void childEdited();
-
 protected:
+    // A child whose path, look or visibility changed.
+    void memberChanged(bool pathChanged) override;
+    // A child was selected, moved, or shows progress: from then on the children draw themselves.
+    void memberEdited() override;
+    // Drops a child that is destroyed or adopted by another group from the lists.
+    void memberGone(MV_PlotObject *child) override;
     void paintThumbnail(QPainter *painter, const QStyleOptionGraphicsItem *option,
                         const ThumbnailLook *look) override;
     bool paintThumbnailChildren(QPainter *painter, const QHash<const QGraphicsItem *, ThumbnailLook> *looks) override;
@@ -76,8 +76,6 @@ protected:
 private:
     friend class MV_PlotObject;
     void adopt(MV_PlotObject *item);
-    // Drops a child that is destroyed or adopted by another group from the lists.
-    void forgetChild(MV_PlotObject *child);
     void updateContainsChildrenFlag();
     void updateChildDrawing();
     bool mostlyInView(QPainter *painter) const;

@@ -1,6 +1,5 @@
 #include "model/mv_plotobject.h"
 
-#include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/mv_treeitem.h"
 
@@ -58,8 +57,8 @@ void MV_PlotObject::init()
 
 MV_PlotObject::~MV_PlotObject()
 {
-    if (m_group)
-        m_group->forgetChild(this);
+    if (m_holder)
+        m_holder->memberGone(this);
     delete m_descendantLooks;
     if (treeItem) {
         // Child rows belong to the child objects, which release them themselves.
@@ -248,16 +247,16 @@ void MV_PlotObject::renderThumbnail(int kind) const
 QVariant MV_PlotObject::itemChange(GraphicsItemChange change, const QVariant &value)
 {
     // A group that draws its children must know when they change.
-    if (m_group) {
+    if (m_holder) {
         switch (change) {
         case ItemVisibleHasChanged:
-            m_group->childChanged(false);
+            m_holder->memberChanged(false);
             break;
         case ItemSelectedHasChanged:
         case ItemTransformHasChanged:
         case ItemPositionHasChanged:
         case ItemOpacityHasChanged:
-            m_group->childEdited();
+            m_holder->memberEdited();
             break;
         default:
             break;
@@ -330,8 +329,8 @@ void MV_PlotObject::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 
 void MV_PlotObject::progressChanged(int itemProgress)
 {
-    if (m_group)
-        m_group->childEdited();
+    if (m_holder)
+        m_holder->memberEdited();
     if (itemProgress != progressValue) {
         progressValue = itemProgress;
         if (treeItem)

@@ -113,8 +113,22 @@ protected:
     {
         return false;
     }
-    // The group that adopted this object; null outside groups.
-    MV_GroupItem *owningGroup() const { return m_group; }
+    // The object that adopted this one as a member (a group); null outside groups.
+    MV_PlotObject *holder() const { return m_holder; }
+
+protected:
+    // What an object that holds others (a group) hears of its members: a member's path, look
+    // or visibility changed; a member was selected, moved or shows progress; a member goes
+    // (destroyed, or adopted by another holder). Other objects hold none and ignore them.
+    virtual void memberChanged(bool /*pathChanged*/) {}
+    virtual void memberEdited() {}
+    virtual void memberGone(MV_PlotObject * /*member*/) {}
+    // Tells this object's holder, if any.
+    void tellHolderChanged(bool pathChanged)
+    {
+        if (m_holder)
+            m_holder->memberChanged(pathChanged);
+    }
 
 private:
     friend class MV_GroupItem;
@@ -130,6 +144,6 @@ private:
     // One bit for each picture still to be drawn.
     mutable int m_thumbnailsDue = 0;
     QHash<const QGraphicsItem *, ThumbnailLook> *m_descendantLooks = nullptr;
-    // The group that adopted this object, told when the object goes.
-    MV_GroupItem *m_group = nullptr;
+    // The object that adopted this one, told when it changes or goes.
+    MV_PlotObject *m_holder = nullptr;
 };
