@@ -187,7 +187,7 @@ void MV_GroupItem::adoptImportedPiece(const QList<MV_PlotObject *> &drawings, co
     for (MV_PlotObject *drawing : drawings) {
         allChildren.append(drawing);
         drawingChildren.append(static_cast<MV_DrawingItem *>(drawing));
-        drawing->m_group = this;
+        drawing->m_holder = this;
         if (drawing->treeItem)
             rows.append(drawing->treeItem);
     }
