@@ -12,22 +12,31 @@
 // An import ends when its objects have landed in the document (one undo step,
 // selected); the first repaint of canvas and layers tree after it is reported apart
 // and counts in the longest stall.
+#include "app/appfonts.h"
+#include "app/mainwindow.h"
+#include "app/mainwindowcontroller.h"
+#include "canvas/centralwindow.h"
 #include "canvas/editingparts.h"
 #include "canvas/mv_qgraphicsview.h"
+#include "controller/centralwindowcontroller.h"
 #include "controller/importdispatch_dxf.h"
 #include "controller/importdispatch_svgimage.h"
 #include "dxfdrawings.h"
 #include "io/dxfreader.h"
 #include "io/svgparser.h"
 #include "leftpanel/graphicstreewidget.h"
+#include "model/document.h"
+#include "model/documentloader.h"
 #include "model/itemfactory.h"
 #include "model/itemstream.h"
+#include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/sceneimport.h"
 #include "promptrecorder.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -71,8 +80,9 @@ double medianOf(QList<double> values)
 // is one gap as long as itself).
 struct Run {
     double ms = 0;
-    double longestStallMs = 0; // until the work is done
+    double longestStallMs = 0; // until the first repaint after the work is done
     double repaintMs = 0;      // the first repaint of canvas and layers tree afterwards
+    double longestStallUntilDoneMs = 0; // until the work is done, without that repaint
 };
 
 Run measure(const std::function<void(std::function<void()> done)> &work)
@@ -96,6 +106,7 @@ Run measure(const std::function<void(std::function<void()> done)> &work)
     work([&] {
         end = clock.nsecsElapsed();
         run.ms = end / 1e6;
+        run.longestStallUntilDoneMs = std::max(longest, end - lastTick) / 1e6;
         finished = true;
         loop.quit();
     });
@@ -260,62 +271,125 @@ void dxfImport(const char *what, const QString &file, int expectedObjects, int r
 
 // --- a document of 200,000 objects ------------------------------------------------------
 
-void largeDocument(int groups, int perGroup)
+// Small closed paths (lines and a curve): `groups` groups of `perGroup` (the groups lie over
+// each other, a millimetre apart), or as many objects without groups when `groups` is 0 (on
+// a grid of 450 columns).
+QList<MV_PlotObject *> smallObjects(int groups, int perGroup)
 {
-    const int total = groups * perGroup;
-    const QString file = dxfbench::workFile(QStringLiteral("large.vtd"));
-    double saveMs = 0;
-    {
-        ShownDocument doc;
-        QList<MV_PlotObject *> objects;
-        for (int g = 0; g < groups; ++g) {
-            QList<QPainterPath> paths;
-            for (int i = 0; i < perGroup; ++i) {
-                QPainterPath p;
-                const double x = (i % 100) * 4.0, y = (i / 100) * 4.0 + g;
-                p.moveTo(x, y);
-                p.lineTo(x + 2, y);
-                p.cubicTo(x + 2.5, y, x + 3, y + 0.5, x + 3, y + 1);
-                p.lineTo(x, y + 2);
-                p.closeSubpath();
-                paths << p;
-            }
+    QList<MV_PlotObject *> objects;
+    const int blocks = groups > 0 ? groups : 1;
+    const int columns = groups > 0 ? 100 : 450;
+    for (int g = 0; g < blocks; ++g) {
+        QList<QPainterPath> paths;
+        for (int i = 0; i < perGroup; ++i) {
+            QPainterPath p;
+            const double x = (i % columns) * 4.0, y = (i / columns) * 4.0 + g;
+            p.moveTo(x, y);
+            p.lineTo(x + 2, y);
+            p.cubicTo(x + 2.5, y, x + 3, y + 0.5, x + 3, y + 1);
+            p.lineTo(x, y + 2);
+            p.closeSubpath();
+            paths << p;
+        }
+        if (groups > 0) {
             MV_GroupItem *group = createGroupFromPaths(paths, QStringLiteral("SVG Item: %1 Paths").arg(perGroup), {});
             group->setPlotMode(2);
             objects << group;
+            continue;
         }
-        doc.scene->addItems(objects, false);
+        for (int i = 0; i < paths.size(); ++i) {
+            auto *drawing = new MV_DrawingItem(paths.at(i), QStringLiteral("Path %1").arg(i), QTransform());
+            drawing->setPlotMode(2);
+            objects << drawing;
+        }
+    }
+    return objects;
+}
+
+// The whole window, in a working folder of its own (settings files are read from there).
+struct Window {
+    QString oldDir;
+    std::unique_ptr<MainWindow> window;
+
+    Window()
+    {
+        initApplicationResources();
+        oldDir = QDir::currentPath();
+        QDir::setCurrent(QFileInfo(dxfbench::workFile(QStringLiteral("window"))).absolutePath());
+        window.reset(new MainWindow);
+        window->resize(1400, 900);
+        window->show();
         QCoreApplication::processEvents();
-        QElapsedTimer clock;
-        clock.start();
+    }
+    ~Window()
+    {
+        window.reset();
+        QDir::setCurrent(oldDir);
+    }
+    CentralWindowController *central() const { return window->controller->centralWindowController; }
+};
+
+// Calls `done` once `finished` holds, looking every millisecond.
+void whenTrue(std::function<bool()> finished, std::function<void()> done)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(1);
+    QObject::connect(poll, &QTimer::timeout, [poll, finished, done] {
+        if (!finished())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        done();
+    });
+    poll->start();
+}
+
+// Opens, saves and closes a document through the window's own paths: the tab, the reading in
+// the background, the layers tree, the theme and the fit of the view; Save; the tab's close
+// and the freeing of the document after it.
+void largeDocument(const char *what, int groups, int perGroup)
+{
+    const int total = (groups > 0 ? groups : 1) * perGroup;
+    const QString file = dxfbench::workFile(QStringLiteral("large.vtd"));
+    {
+        MV_QGraphicsScene scene(QRectF(-10000, -10000, 20000, 20000));
+        scene.appendPlotObjects(smallObjects(groups, perGroup));
         QSaveFile out(file);
         out.open(QIODevice::WriteOnly);
         QDataStream stream(&out);
         stream.setVersion(QDataStream::Qt_5_6);
-        stream << doc.scene;
+        stream << &scene;
         out.commit();
-        saveMs = clock.nsecsElapsed() / 1e6;
     }
     const double sizeMb = QFileInfo(file).size() / 1e6;
 
-    auto doc = std::make_unique<ShownDocument>();
+    Window w;
+    PromptRecorder prompts;
+    CentralWindowController *central = w.central();
     const double before = heapBytes();
     const Run open = measure([&](std::function<void()> done) {
-        QFile in(file);
-        in.open(QIODevice::ReadOnly);
-        QDataStream stream(&in);
-        stream.setVersion(QDataStream::Qt_5_6);
-        stream >> doc->scene;
-        done();
+        central->addNewDocument(file);
+        // Done when the window has heard of the end (its own handler runs first).
+        QObject::connect(central->currentDocument->loader.data(), &DocumentLoader::finished, done);
     });
     const double perObject = (heapBytes() - before) / total;
+    const int selected = central->currentScene->selectionList.size();
+
+    QElapsedTimer clock;
+    clock.start();
+    central->saveCurrentDocumentToFile();
+    const double saveMs = clock.nsecsElapsed() / 1e6;
+
     const Run close = measure([&](std::function<void()> done) {
-        doc.reset();
-        done();
+        emit central->centralWindow->tabCloseRequested(central->centralWindow->currentIndex());
+        whenTrue([central] { return !central->findChild<SceneTeardown *>(); }, done);
     });
-    std::printf("Document of %d objects (%.0f MB): save %.1f ms; open %.1f ms (longest GUI stall %.1f ms, "
-                "%.0f bytes per object); close %.1f ms (longest GUI stall %.1f ms)\n",
-                total, sizeMb, saveMs, open.ms, open.longestStallMs, perObject, close.ms, close.longestStallMs);
+    std::printf("Document of %d objects, %s (%.0f MB): save %.1f ms; open %.1f ms (longest GUI stall %.1f ms until "
+                "open, %.1f ms with the first repaint of %.1f ms after it; %.0f bytes per object, %d selected); "
+                "close %.1f ms (longest GUI stall %.1f ms)%s\n",
+                total, what, sizeMb, saveMs, open.ms, open.longestStallUntilDoneMs, open.longestStallMs,
+                open.repaintMs, perObject, selected, close.ms, close.longestStallMs,
+                prompts.messages.isEmpty() ? "" : " (a message was shown)");
 }
 
 // --- the item-making stage alone ------------------------------------------------------
@@ -423,7 +497,9 @@ int main(int argc, char **argv)
         const QString mixed = writeFile(QStringLiteral("itemsmixed.dxf"), dxfbench::mixedDrawing(20000, 5000, 1000));
         itemStage("DXF mixed", MV_DXF_Reader::readFile(mixed).blocks.value(0).paths, ezdxfMs(mixed));
     }
-    if (wanted("document"))
-        largeDocument(20, 10000);
+    if (wanted("document") || wanted("groups"))
+        largeDocument("20 groups of 10,000", 20, 10000);
+    if (wanted("document") || wanted("flat"))
+        largeDocument("no groups", 0, 200000);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 class CentralWindowController;
+class Document;
 class LeftPanelController;
 class MachineController;
 class MainWindow;
@@ -27,6 +28,10 @@ public:
 
     // Sets the program-wide item colour for the theme word; other words leave it unchanged.
     static void setThemeColor(const QString &theme);
+    // The theme of the word in `themeSelection` for a new document: the whole window the first
+    // time the word is applied, else only the document's own widgets and canvas (restyling
+    // the whole window costs a few hundred milliseconds). Other words change nothing.
+    void applyThemeToNewDocument(Document *document);
 
 signals:
     void mainThemeStateChanged(QString theme);
@@ -42,4 +47,6 @@ public slots:
 
 private:
     void connectActions();
+    // The word the whole window was last styled for.
+    QString appliedTheme;
 };

@@ -416,6 +416,8 @@ public:
     void settingsPanel() const;
     void tabsAndToggles() const;
     void windowAndDocuments() const;
+    // One document's own widgets and canvas: history, layers rows, scene colours, view.
+    void document(Document *document) const;
 };
 
 void ThemePass::topPanel() const
@@ -825,37 +827,42 @@ void ThemePass::windowAndDocuments() const
     CentralWindowController *documents = c->centralWindowController;
     if (!documents)
         return;
-    for (Document *document : qAsConst(documents->documents)) {
-        if (!document)
-            continue;
-        if (MV_QGraphicsScene *scene = document->scene) {
-            if (scene->historyView)
-                scene->historyView->setStyleSheet(
-                    light ? "QUndoView { margin: 5 5 5 10; color: #121212;}QUndoView::item:selected "
-                            "{background-color: #99D8FF;color: #121212;}"
-                          : "QUndoView { margin: 5 5 5 10; color: #f2f2f2;}QUndoView::item:selected "
-                            "{background-color: #E4D7C3;color: #121212;}");
-            scene->setTheme(theme);
-            if (GraphicsTreeWidget *tree = scene->layersTree) {
-                if (TreeItemDelegate *rows = tree->delegate)
-                    themeRows(rows);
-                if (light)
-                    qDebug() << "graphicsItemTreeWidget->topLevelItemCounts" << tree->topLevelItemCount();
-                for (int row = 0; row < tree->topLevelItemCount(); ++row) {
-                    if (light)
-                        qDebug() << "graphicsItemTreeWidget->topLevelItemCounts" << row;
-                    auto *item = static_cast<MV_TreeItem *>(tree->topLevelItem(row));
-                    MV_PlotObject *object = item ? item->plotObject : nullptr;
-                    // Groups restyle their children, so holes take the new item colour.
-                    if (object && object->type() == ItemType::Group)
-                        object->setPlotMode(object->plotMode);
-                }
-                tree->viewport()->update();
-            }
-        }
-        if (document->view)
-            themeView(document->view, theme, light);
+    for (Document *each : qAsConst(documents->documents)) {
+        if (each)
+            document(each);
     }
+}
+
+void ThemePass::document(Document *document) const
+{
+    const QString theme = light ? QStringLiteral("White") : QStringLiteral("Black");
+    if (MV_QGraphicsScene *scene = document->scene) {
+        if (scene->historyView)
+            scene->historyView->setStyleSheet(
+                light ? "QUndoView { margin: 5 5 5 10; color: #121212;}QUndoView::item:selected "
+                        "{background-color: #99D8FF;color: #121212;}"
+                      : "QUndoView { margin: 5 5 5 10; color: #f2f2f2;}QUndoView::item:selected "
+                        "{background-color: #E4D7C3;color: #121212;}");
+        scene->setTheme(theme);
+        if (GraphicsTreeWidget *tree = scene->layersTree) {
+            if (TreeItemDelegate *rows = tree->delegate)
+                themeRows(rows);
+            if (light)
+                qDebug() << "graphicsItemTreeWidget->topLevelItemCounts" << tree->topLevelItemCount();
+            for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+                if (light)
+                    qDebug() << "graphicsItemTreeWidget->topLevelItemCounts" << row;
+                auto *item = static_cast<MV_TreeItem *>(tree->topLevelItem(row));
+                MV_PlotObject *object = item ? item->plotObject : nullptr;
+                // Groups restyle their children, so holes take the new item colour.
+                if (object && object->type() == ItemType::Group)
+                    object->setPlotMode(object->plotMode);
+            }
+            tree->viewport()->update();
+        }
+    }
+    if (document->view)
+        themeView(document->view, theme, light);
 }
 
 } // namespace
@@ -901,6 +908,20 @@ void MainWindowController::themeSelectionChanged(QString theme)
     pass.settingsPanel();
     pass.tabsAndToggles();
     pass.windowAndDocuments();
+    appliedTheme = theme;
+}
+
+void MainWindowController::applyThemeToNewDocument(Document *document)
+{
+    bool light = false;
+    if (!namesTheme(themeSelection, light))
+        return;
+    // Once the window wears the theme, a new document needs only its own part of it.
+    if (appliedTheme != themeSelection || !mainWindow || !mainWindow->centralWidget) {
+        themeSelectionChanged(themeSelection);
+        return;
+    }
+    ThemePass(this, light).document(document);
 }
 
 void MainWindowController::setButtonShadow(MV_QToolButton *button)

@@ -34,7 +34,9 @@ QRectF unitedBoundingRect(const QList<QGraphicsItem *> &items)
 QRectF shownItemsBoundingRect(const QGraphicsScene *scene)
 {
     QRectF united;
-    const QList<QGraphicsItem *> all = scene->items();
+    // In no particular order: sorting by stacking order would cost more than the rest for a
+    // scene of many items.
+    const QList<QGraphicsItem *> all = scene->items(Qt::SortOrder(-1));
     for (QGraphicsItem *item : all) {
         if (item->isVisible() && !(item->flags() & QGraphicsItem::ItemIgnoresTransformations))
             united = united.united(item->sceneBoundingRect());
@@ -196,6 +198,24 @@ void MV_QGraphicsView::fitRectInView(const QRectF &rect, double margin)
                        rect.height() + 2 * margin);
     fitInView(grown, Qt::KeepAspectRatio);
     centerOn(rect.x() + rect.width() * 0.5, rect.y() + rect.height() * 0.5);
+}
+
+void MV_QGraphicsView::holdSceneRepaints(bool hold)
+{
+    if (hold == sceneRepaintsHeld())
+        return;
+    if (hold) {
+        // Without scene updates Qt leaves scrolling to the one who holds them.
+        setViewportUpdateMode(QGraphicsView::NoViewportUpdate);
+        for (QScrollBar *bar : {horizontalScrollBar(), verticalScrollBar()})
+            scrollRepaints << connect(bar, &QScrollBar::valueChanged, viewport(), QOverload<>::of(&QWidget::update));
+        return;
+    }
+    for (const QMetaObject::Connection &connection : qAsConst(scrollRepaints))
+        disconnect(connection);
+    scrollRepaints.clear();
+    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    viewport()->update();
 }
 
 void MV_QGraphicsView::zoomToFit()

@@ -69,6 +69,11 @@ public:
     void panBy(double dxScene, double dyScene);
     // Scales the view by factor, keeping the scene point under viewportPos in place.
     bool zoomAbout(double factor, const QPoint &viewportPos);
+    // While held, changes of the scene's content do not repaint the view (pans, zooms and
+    // resizes still do); the release repaints once. A document being opened grows a slice
+    // at a time, and each slice would otherwise repaint all that is shown.
+    void holdSceneRepaints(bool hold);
+    bool sceneRepaintsHeld() const { return !scrollRepaints.isEmpty(); }
 
 signals:
     void getRulerColor();
@@ -94,4 +99,6 @@ private:
 
     bool handPanning = false;
     QPoint panLastPos;
+    // While scene repaints are held: the scroll bars repaint the viewport themselves.
+    QList<QMetaObject::Connection> scrollRepaints;
 };

@@ -3,6 +3,7 @@
 #include "canvas/mv_selectionpropertywidget.h"
 #include "canvas/selectiongestures.h"
 #include "model/mv_plotobject.h"
+#include "model/mv_qgraphicsscene.h"
 
 #include <QDebug>
 #include <QGraphicsScene>
@@ -15,6 +16,15 @@ namespace {
 QPointF mid(const QPointF &a, const QPointF &b)
 {
     return (a + b) / 2;
+}
+
+// The scene's selected items. A document scene keeps them from its last rebuild, which this
+// box follows; asking Qt costs a pass over every selected item.
+QList<QGraphicsItem *> selectedItemsOf(QGraphicsScene *scene)
+{
+    if (auto *document = qobject_cast<MV_QGraphicsScene *>(scene))
+        return document->selectionList;
+    return scene->selectedItems();
 }
 
 QPen framePen(const QColor &color, int width)
@@ -314,7 +324,7 @@ void MV_SelectionBox::fitToPolygon(const QPolygonF &newPolygon)
         handle->updatePosition();
     singleItem = nullptr;
     if (QGraphicsScene *s = scene()) {
-        const QList<QGraphicsItem *> selected = s->selectedItems();
+        const QList<QGraphicsItem *> selected = selectedItemsOf(s);
         if (selected.size() == 1)
             singleItem = qobject_cast<MV_PlotObject *>(selected.first()->toGraphicsObject());
     }
@@ -330,7 +340,7 @@ void MV_SelectionBox::showPropertyWidget()
     propertyWidget->show();
     propertyWidget->updateSelectionPropertyWidgets();
     QGraphicsScene *s = scene();
-    propertyWidget->alignTools->setVisible(s && s->selectedItems().size() > 1);
+    propertyWidget->alignTools->setVisible(s && selectedItemsOf(s).size() > 1);
     propertyWidget->adjustSize();
     propertyWidget->update();
 }

@@ -20,6 +20,7 @@
 #include "machinepanel/graphics_pathplanningwidget.h"
 #include "machinepanel/machinepanelcontroller.h"
 #include "model/document.h"
+#include "model/documentloader.h"
 #include "model/itemstream.h"
 #include "model/mv_qgraphicsscene.h"
 #include "settings/settingspanelcontroller.h"
@@ -28,16 +29,20 @@
 #include "widgets/mv_qcombobox.h"
 #include "widgets/mv_qtoolbutton.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDebug>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <QUndoGroup>
 #include <QUndoStack>
 #include <QUndoView>
+#include <algorithm>
 
 CentralWindowController::CentralWindowController(MainWindowController *creator)
     : QObject(creator)
@@ -94,6 +99,11 @@ void CentralWindowController::addNewDocument(QString docFileName)
 
     auto *scene = new MV_QGraphicsScene(QRectF(-10000, -10000, 20000, 20000), document);
     document->scene = scene;
+    // The scene counts as active for its whole life. Otherwise each time its view is hidden or
+    // shown again (every switch of tabs, the close) Qt sorts all its objects and tells each of
+    // them that the window went inactive or active, which none of them heeds.
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(scene, &activate);
     attachEditingParts(scene);
     scene->layersTree = new GraphicsTreeWidget(scene, centralWindow);
 
@@ -120,21 +130,20 @@ void CentralWindowController::addNewDocument(QString docFileName)
     centralWindow->addTab(view, document->fileName);
     centralWindow->setCurrentWidget(view);
 
-    if (!docFileName.isEmpty() && !loadDocumentFile(document)) {
+    if (!docFileName.isEmpty() && !startReadingDocumentFile(document)) {
         // No tab stays bound to a file that was not read: a later Save would replace it.
         discardDocument(document);
         return;
     }
+    leftStack->layersStack->setCurrentWidget(layersPageOf(document));
 
     scene->setMachineModel(mainWindow->machine->machineModel);
-    QTimer::singleShot(0, view, SLOT(zoomToFit()));
+    // A document being read is fitted once it has been read.
+    if (!document->loader)
+        QTimer::singleShot(0, view, SLOT(zoomToFit()));
     documents.append(document);
 
-    const QString theme = mainWindowController->themeSelection;
-    if (theme == QLatin1String("White"))
-        mainWindowController->themeSelectionChanged("White");
-    else if (theme == QLatin1String("Black"))
-        mainWindowController->themeSelectionChanged("Black");
+    mainWindowController->applyThemeToNewDocument(document);
 }
 
 Document *CentralWindowController::documentOfView(QWidget *page) const
@@ -168,19 +177,18 @@ void CentralWindowController::updateCurrentDocument(int index)
     }
     // The document that was current until now is the one of the last current view; documents
     // closed since then have cleared these pointers, so tab positions are never used here.
-    if (currentScene) {
-        const QList<QGraphicsItem *> selected = currentScene->selectedItems();
-        for (QGraphicsItem *item : selected)
-            item->setSelected(false);
-    }
+    // One change of the selection, not one per object: the scene rebuilds its state and tells
+    // the panels once (a document just opened has every object selected).
+    if (currentScene)
+        currentScene->clearSelectedItems();
     if (index < 0)
         return;
     updateSceneAndView();
     if (currentScene) {
         mainWindow->undoGroup->setActiveStack(currentScene->undoStack);
         StackedLeftPanelWidget *leftStack = mainWindow->centralWidget->leftPanel->stackedWidget;
-        if (currentScene->layersTree)
-            leftStack->layersStack->setCurrentWidget(currentScene->layersTree);
+        if (QWidget *layers = layersPageOf(currentDocument))
+            leftStack->layersStack->setCurrentWidget(layers);
         if (currentScene->historyView)
             leftStack->historyStack->setCurrentWidget(currentScene->historyView);
 
@@ -195,7 +203,7 @@ void CentralWindowController::updateCurrentDocument(int index)
     previousTabIndex = index;
 }
 
-void CentralWindowController::updateSceneAndView()
+void CentralWindowController::disconnectCurrentDocument()
 {
     Graphics_ViewUtilitiesWidget *utilities = centralWindow->viewUtilitiesWidget;
     MV_SelectionPropertyWidget *panel = centralWindow->selectionPropertyWidget;
@@ -223,6 +231,13 @@ void CentralWindowController::updateSceneAndView()
         if (currentScene->sketcher)
             disconnect(currentScene->sketcher, &Sketcher::sketchAdded, this, &CentralWindowController::onSketchAdded);
     }
+}
+
+void CentralWindowController::updateSceneAndView()
+{
+    Graphics_ViewUtilitiesWidget *utilities = centralWindow->viewUtilitiesWidget;
+    MV_SelectionPropertyWidget *panel = centralWindow->selectionPropertyWidget;
+    disconnectCurrentDocument();
 
     Document *document = documentOfView(centralWindow->currentWidget());
     currentDocument = document;
@@ -274,9 +289,43 @@ void CentralWindowController::removeCurrentDocument(int index)
     }
     if (!maySaveBeforeClosing(document))
         return;
-    if (runDocument == document)
-        runDocument = nullptr;
     discardDocument(document);
+}
+
+QWidget *CentralWindowController::layersPageOf(const Document *document)
+{
+    if (!document || !document->scene)
+        return nullptr;
+    if (!document->loader)
+        return document->scene->layersTree;
+    // The rows of a document being read come in a slice at a time, and a shown tree lays all
+    // of its rows out again after each slice: it is shown once they are all there.
+    if (!openingLayersPage) {
+        StackedLeftPanelWidget *leftStack = mainWindow->centralWidget->leftPanel->stackedWidget;
+        openingLayersPage = new QLabel(tr("Opening..."), leftStack->layersStack);
+        openingLayersPage->setObjectName(QStringLiteral("openingLayersLabel"));
+        openingLayersPage->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        openingLayersPage->setMargin(20);
+        leftStack->layersStack->addWidget(openingLayersPage);
+    }
+    return openingLayersPage;
+}
+
+bool CentralWindowController::isOpening(const Document *document) const
+{
+    if (document)
+        return document->loader;
+    return std::any_of(documents.cbegin(), documents.cend(), [](const Document *d) { return d->loader; });
+}
+
+bool CentralWindowController::refusedWhileOpening(const Document *document)
+{
+    if (!document || !document->loader)
+        return false;
+    Prompt::information(centralWindow, tr("Still opening"),
+                        tr("The document \"%1\" is still being opened. Try again once it is open.")
+                            .arg(document->fileName));
+    return true;
 }
 
 bool CentralWindowController::maySaveBeforeClosing(Document *document)

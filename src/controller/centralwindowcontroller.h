@@ -170,13 +170,23 @@ private:
     void setWifiSendEnabled(bool enabled);
     void refreshRunWidgets();
     Document *documentOfView(QWidget *view) const;
-    // Reads the document's file into its scene; false when the file cannot be opened.
-    bool loadDocumentFile(Document *document);
+    // Starts reading the document's file into its scene in the background; false (and said so)
+    // when the file cannot be opened.
+    bool startReadingDocumentFile(Document *document);
+    // The end of the reading: what the file held is in the scene, or the file was no document.
+    void documentFileRead(Document *document);
+    // Undoes the wiring of the current document to the window's panels and buttons.
+    void disconnectCurrentDocument();
+    // The page of the left panel's layers stack that shows the document: its layers tree, or
+    // while its file is read a page that says so.
+    QWidget *layersPageOf(const Document *document);
+    QLabel *openingLayersPage = nullptr;
     // Writes the document's scene to its file without ever damaging the old one.
     bool writeDocumentFile(Document *document);
     // Writes the document to its file and marks it saved; false (and said so) when not written.
     bool storeDocument(Document *document);
-    // Removes a document's tab and everything made for it.
+    // Removes a document's tab and everything made for it; the scene with its objects and history
+    // is freed a slice at a time after.
     void discardDocument(Document *document);
 
     // Tool-path and fly-cut previews (centralwindowcontroller_preview.cpp).
@@ -225,4 +235,8 @@ public:
     bool maySaveEveryDocument();
     // Whether two paths name the same file (symbolic links and relative segments resolved).
     static bool isSameFile(const QString &a, const QString &b);
+    // Whether a document's file is still being read (any document's, for null).
+    bool isOpening(const Document *document = nullptr) const;
+    // Says that the document cannot be saved or run yet, when its file is still being read.
+    bool refusedWhileOpening(const Document *document);
 };

@@ -5,7 +5,10 @@
 #include "app/prompt.h"
 #include "canvas/centralwindow.h"
 #include "canvas/mv_qgraphicsview.h"
+#include "app/maincentralwidget.h"
 #include "leftpanel/graphicstreewidget.h"
+#include "leftpanel/leftpanel.h"
+#include "model/documentloader.h"
 #include "model/document.h"
 #include "model/itemfactory.h"
 #include "model/itemstream.h"
@@ -18,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTimer>
 #include <QUndoGroup>
 #include <QUndoStack>
 #include <QUndoView>
@@ -59,7 +63,7 @@ void CentralWindowController::openDocumentFile()
 
 void CentralWindowController::saveCurrentDocumentToFile()
 {
-    if (!currentDocument)
+    if (!currentDocument || refusedWhileOpening(currentDocument))
         return;
     if (currentDocument->filePath.isEmpty()) {
         saveAsCurrentDocumentToFile();
@@ -82,7 +86,7 @@ bool CentralWindowController::storeDocument(Document *document)
 
 void CentralWindowController::saveAsCurrentDocumentToFile()
 {
-    if (!currentDocument)
+    if (!currentDocument || refusedWhileOpening(currentDocument))
         return;
     QString path =
         Prompt::getSaveFileName(centralWindow, tr("Save Current Document"), QString(), documentFilter());
@@ -134,25 +138,52 @@ bool CentralWindowController::writeDocumentFile(Document *document)
     return false;
 }
 
-bool CentralWindowController::loadDocumentFile(Document *document)
+bool CentralWindowController::startReadingDocumentFile(Document *document)
 {
-    QFile file(document->filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Prompt::information(centralWindow, tr("Unable to open file"), file.errorString());
-        return false;
+    {
+        QFile file(document->filePath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            Prompt::information(centralWindow, tr("Unable to open file"), file.errorString());
+            return false;
+        }
     }
-    QDataStream in(&file);
-    in.setVersion(QDataStream::Qt_5_6);
-    in >> document->scene;
-    // The reader adds everything it read as one undo step. A file with content of which nothing
-    // could be read is no document at all (a photo, a text): it gets no tab.
-    const bool readSomething = document->scene->undoStack->count() > 0;
-    if (!readSomething && file.size() > 0) {
+    // The objects arrive a slice at a time; the view shows them once they are all there (or
+    // when the user pans or zooms meanwhile), not after every slice.
+    document->view->holdSceneRepaints(true);
+    document->loader = new DocumentLoader(document->scene, document->filePath, document);
+    connect(document->loader, &DocumentLoader::finished, this, [this, document] { documentFileRead(document); });
+    return true;
+}
+
+void CentralWindowController::documentFileRead(Document *document)
+{
+    DocumentLoader *loader = document->loader;
+    document->loader = nullptr;
+    // It is emitting; it goes once that is over, whatever becomes of the document.
+    loader->setParent(nullptr);
+    loader->deleteLater();
+    document->view->holdSceneRepaints(false);
+    MV_QGraphicsScene *scene = document->scene;
+    if (document == currentDocument) {
+        StackedLeftPanelWidget *leftStack = mainWindow->centralWidget->leftPanel->stackedWidget;
+        leftStack->layersStack->setCurrentWidget(layersPageOf(document));
+    }
+
+    if (loader->outcome() == DocumentLoader::CannotOpen) {
+        Prompt::information(centralWindow, tr("Unable to open file"), loader->errorString());
+        discardDocument(document);
+        return;
+    }
+    // A file with content of which nothing could be read is no document at all (a photo, a
+    // text): it gets no tab, unless something was made in the tab meanwhile.
+    const bool noDocument = loader->objectsAdded() == 0 && !loader->fileWasEmpty();
+    if (noDocument && scene->undoStack->isClean()) {
         Prompt::critical(centralWindow, tr("Error"),
                          tr("The file \"%1\" is not a Vantrel document. Nothing was opened.").arg(document->fileName));
-        return false;
+        discardDocument(document);
+        return;
     }
-    if (in.status() != QDataStream::Ok) {
+    if (noDocument || loader->outcome() == DocumentLoader::Damaged) {
         Prompt::critical(centralWindow, tr("Error"),
                          tr("The file \"%1\" is damaged. Only the objects stored before the damage were opened. "
                             "Save them under a new name; the damaged file is left as it is.")
@@ -160,32 +191,49 @@ bool CentralWindowController::loadDocumentFile(Document *document)
         // The tab holds what could be rescued, unsaved: it is tied to no file, so Save asks for a
         // name and the damaged original is only replaced when the user picks it.
         document->filePath.clear();
-        return true;
+        scene->undoStack->resetClean();
     }
-    // What was read matches the file: nothing to save yet.
-    document->scene->undoStack->setClean();
-    return true;
+    // What was read matches the file, and the history is empty: nothing to save, nothing to undo.
+    QTimer::singleShot(0, document->view, SLOT(zoomToFit()));
 }
 
 void CentralWindowController::discardDocument(Document *document)
 {
-    const int tab = centralWindow->indexOf(document->view);
-    if (tab >= 0)
-        centralWindow->removeTab(tab);
-    documents.removeAll(document);
-    MV_QGraphicsScene *scene = document->scene;
-    if (scene) {
-        mainWindow->undoGroup->removeStack(scene->undoStack);
-        delete scene->historyView;
-        delete scene->layersTree;
-    }
-    delete document->view;
+    // Reading stops; what was read and not yet added is freed.
+    delete document->loader.data();
+    // The closing document stops being the current one before its tab goes: nothing then
+    // deselects its objects or reports on them.
     if (currentDocument == document) {
+        disconnectCurrentDocument();
         currentDocument = nullptr;
         currentScene = nullptr;
         currentView = nullptr;
     }
-    // The scene is the document's child and goes with it.
+    MV_QGraphicsScene *scene = document->scene;
+    const int tab = centralWindow->indexOf(document->view);
+    if (tab >= 0)
+        centralWindow->removeTab(tab);
+    documents.removeAll(document);
+    if (runDocument == document)
+        runDocument = nullptr;
+    delete document->view;
+    if (scene) {
+        // A copy of an object of a closed document can no longer be pasted.
+        for (QPointer<MV_PlotObject> &copied : copiedItems) {
+            if (copied && copied->scene() == scene)
+                copied = nullptr;
+        }
+        mainWindow->undoGroup->removeStack(scene->undoStack);
+        delete scene->historyView;
+        scene->historyView = nullptr;
+        QWidget *tree = scene->layersTree.data();
+        if (tree) {
+            tree->hide();
+            mainWindow->centralWidget->leftPanel->stackedWidget->layersStack->removeWidget(tree);
+        }
+        // The scene leaves the document; its objects, history and rows go a slice at a time.
+        new SceneTeardown(scene, tree, this);
+    }
     delete document;
     updateSceneAndView();
 }

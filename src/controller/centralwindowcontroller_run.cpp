@@ -9,6 +9,8 @@
 #include "machine/machine.h"
 #include "machinepanel/graphics_machinerunwidget.h"
 #include "machinepanel/graphics_pathplanningwidget.h"
+#include "model/document.h"
+#include "model/documentloader.h"
 #include "model/mv_qgraphicsscene.h"
 #include "settings/settingspanelcontroller.h"
 #include "settings/settingsscrollarea.h"
@@ -77,7 +79,7 @@ void CentralWindowController::refreshRunWidgets()
 void CentralWindowController::initiateRunProcess()
 {
     // A second click while a run is prepared starts nothing (and changes no run document).
-    if (runDispatch->isPreparing())
+    if (runDispatch->isPreparing() || refusedWhileOpening(currentDocument))
         return;
     refreshRunWidgets();
     runDispatch->runPolygonMode = runPolygonModeDistance;
@@ -108,6 +110,8 @@ void CentralWindowController::closePerformerMessage()
 
 void CentralWindowController::initiateBoxProcess()
 {
+    if (refusedWhileOpening(currentDocument))
+        return;
     refreshRunWidgets();
     runDispatch->initiateBoxProcess(currentScene ? currentScene->layersTree.data() : nullptr);
 }

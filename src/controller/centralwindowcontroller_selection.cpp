@@ -158,17 +158,15 @@ void CentralWindowController::updateFromSelectionProperties()
         tools->setCurrentIndex(VectorToolsPage);
         checkFillMode(vectorTools->fillModeGroup, summary.commonPlotMode);
         // The last selected drawing decides; groups, images and texts leave the combos as they are.
-        for (MV_DrawingItem *drawing : selectedDrawings(currentScene)) {
-            const int kind = drawing->shapeKind;
+        const QList<MV_DrawingItem *> drawings = selectedDrawings(currentScene);
+        if (!drawings.isEmpty()) {
+            const int kind = drawings.last()->shapeKind;
             vectorTools->rectRadiusLabel->setVisible(kind == MV_DrawingItem::RectangleShape);
             vectorTools->rectRadiusCombo->setVisible(kind == MV_DrawingItem::RectangleShape);
             vectorTools->polyCountLabel->setVisible(kind == MV_DrawingItem::PolygonShape);
             vectorTools->polyCountCombo->setVisible(kind == MV_DrawingItem::PolygonShape);
             vectorTools->lineAngleLabel->setVisible(kind == MV_DrawingItem::LineShape);
             vectorTools->lineAngleCombo->setVisible(kind == MV_DrawingItem::LineShape);
-        }
-        const QList<MV_DrawingItem *> drawings = selectedDrawings(currentScene);
-        if (!drawings.isEmpty()) {
             showShapeValue(vectorTools->rectRadiusCombo, drawings, MV_DrawingItem::RectangleShape);
             showShapeValue(vectorTools->polyCountCombo, drawings, MV_DrawingItem::PolygonShape);
             showShapeValue(vectorTools->lineAngleCombo, drawings, MV_DrawingItem::LineShape);

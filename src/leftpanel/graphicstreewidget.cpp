@@ -17,6 +17,7 @@
 #include <QStyleOption>
 #include <functional>
 #include <optional>
+#include <utility>
 
 // ---- delegate -------------------------------------------------------------------------
 
@@ -291,6 +292,10 @@ void GraphicsTreeWidget::updateSelectionFromScene()
 
 void GraphicsTreeWidget::mirrorSceneSelection()
 {
+    if (std::exchange(rowsMirrored, false)) {
+        viewport()->update();
+        return;
+    }
     if (syncFromScene && scene && scene->layersTree.part() == this)
         updateSelectionFromScene();
 }

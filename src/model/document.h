@@ -1,8 +1,10 @@
 #pragma once
 // One open document: its file, its scene and the view that shows it.
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+class DocumentLoader;
 class MV_QGraphicsScene;
 class MV_QGraphicsView;
 
@@ -16,4 +18,6 @@ public:
     QString fileName;
     MV_QGraphicsScene *scene = nullptr;
     MV_QGraphicsView *view = nullptr;
+    // While the document's file is still being read into the scene (a child of the document).
+    QPointer<DocumentLoader> loader;
 };

@@ -418,29 +418,39 @@ QDataStream &operator<<(QDataStream &stream, MV_QGraphicsScene *scene)
     return stream;
 }
 
-QDataStream &operator>>(QDataStream &stream, MV_QGraphicsScene *scene)
+bool readDocumentRecords(QDataStream &stream, const std::function<bool(MV_PlotObject *)> &take)
 {
-    QList<MV_PlotObject *> objects;
-    bool damaged = false;
     while (!stream.atEnd()) {
         qint32 type = 0;
         stream >> type;
-        if (stream.status() != QDataStream::Ok) {
-            damaged = true;
-            break;
-        }
+        if (stream.status() != QDataStream::Ok)
+            return false;
         if (!isPlotObjectType(type))
             continue; // an unknown id costs its four bytes
         MV_PlotObject *object = readItemRecord(stream, type);
-        if (!object) {
-            damaged = true;
+        if (!object)
+            return false;
+        if (!take(object))
             break;
-        }
-        objects.append(object);
     }
-    if (!objects.isEmpty())
-        scene->addItems(objects, true);
-    if (damaged) {
+    return true;
+}
+
+QDataStream &operator>>(QDataStream &stream, MV_QGraphicsScene *scene)
+{
+    QList<MV_PlotObject *> objects;
+    const bool sound = readDocumentRecords(stream, [&objects](MV_PlotObject *object) {
+        objects.append(object);
+        return true;
+    });
+    if (!objects.isEmpty()) {
+        scene->appendPlotObjects(objects);
+        MV_QGraphicsScene::BulkSelection selection(scene);
+        selection.select(objects);
+        selection.commit();
+        emit scene->zoomToSelectionSignal();
+    }
+    if (!sound) {
         stream.resetStatus();
         stream.setStatus(QDataStream::ReadCorruptData);
     }

@@ -7,6 +7,7 @@
 // an unknown child type or groups nested too deeply sets the stream's status to
 // something other than Ok, and the partial object is dropped.
 #include <QDataStream>
+#include <functional>
 
 class MV_QGraphicsScene;
 class MV_PlotObject;
@@ -20,10 +21,16 @@ constexpr int MaxRecordGroupDepth = 64;
 
 // Document: every top-level object in layers-tree order, nothing else.
 QDataStream &operator<<(QDataStream &stream, MV_QGraphicsScene *scene);
-// Reads a document and adds what it read as one "Add Multiple" step. On a damaged
-// file the objects read before the damage are added and the stream's status is
+// Reads a document into an empty scene: adds what it read without an undo step (the
+// document is as saved), selects it and asks for a zoom to it. On a damaged file the
+// objects read before the damage are added and the stream's status is
 // QDataStream::ReadCorruptData afterwards.
 QDataStream &operator>>(QDataStream &stream, MV_QGraphicsScene *scene);
+// The reading loop of a document: hands each top-level object to `take`, in file order,
+// until the end of the data, damage, or `take` returns false. An unknown top-level type
+// id costs its four bytes. False when the data is damaged (the stream's status then says
+// how); the objects handed over belong to `take`.
+bool readDocumentRecords(QDataStream &stream, const std::function<bool(MV_PlotObject *)> &take);
 
 // The common header of a record.
 QDataStream &operator<<(QDataStream &stream, MV_PlotObject *object);

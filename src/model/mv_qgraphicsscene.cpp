@@ -7,6 +7,7 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsSceneMouseEvent>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QPen>
 #include <QSet>
 #include <QSignalBlocker>
@@ -141,10 +142,29 @@ void MV_QGraphicsScene::applyBedStyle()
 
 // ---- selection ----------------------------------------------------------------
 
+namespace {
+
+SelectionTally tallyOf(const QList<QGraphicsItem *> &items)
+{
+    SelectionTally tally;
+    for (QGraphicsItem *item : items)
+        tally.add(item);
+    return tally;
+}
+
+} // namespace
+
 void MV_QGraphicsScene::updateSelectedItems()
 {
     qDebug() << "MV_QGraphicsScene::updateSelectedItems";
-    selectionList = selectedItems();
+    const QList<QGraphicsItem *> selected = selectedItems();
+    commitSelection(selected, tallyOf(selected), selected);
+}
+
+void MV_QGraphicsScene::commitSelection(const QList<QGraphicsItem *> &selected, const SelectionTally &tally,
+                                        const QList<QGraphicsItem *> &unbased)
+{
+    selectionList = selected;
     if (selectionList.isEmpty()) {
         selectionOrder.clear();
         emit frameHideRequested();
@@ -163,67 +183,20 @@ void MV_QGraphicsScene::updateSelectedItems()
         }
         single->baseTransform = QTransform();
     } else {
-        emit frameFitRequested(QPolygonF(unitedSceneBoundingRect(selectionList)));
-        for (QGraphicsItem *item : qAsConst(selectionList)) {
+        emit frameFitRequested(QPolygonF(tally.bounds));
+        for (QGraphicsItem *item : unbased) {
             if (MV_PlotObject *object = plotObjectOf(item))
                 object->baseTransform = object->sceneTransform();
         }
     }
     emit selectionRebuilt();
-    updateSelectionProperties();
+    selectionProperties = tally.summary();
+    emit selectionPropertiesChanged();
 }
 
 void MV_QGraphicsScene::updateSelectionProperties()
 {
-    SelectionProperties summary;
-    QList<InfillProperties> infills;
-    QList<OutlineProperties> outlines;
-    QSet<int> plotModes;
-    QSet<QString> names;
-    for (QGraphicsItem *item : qAsConst(selectionList)) {
-        MV_PlotObject *object = plotObjectOf(item);
-        if (!object)
-            continue;
-        const PlotProperties &record =
-            object->plotProperties ? *object->plotProperties : *defaultPlotProperties;
-        switch (item->type()) {
-        case ItemType::Image:
-            ++summary.imageCount;
-            infills.append(record.infill);
-            names.insert(record.name);
-            break;
-        case ItemType::Drawing:
-        case ItemType::Group:
-            ++summary.drawingOrGroupCount;
-            plotModes.insert(object->plotMode);
-            if (object->plotMode < PlotFill || object->plotMode > PlotFillAndOutline)
-                break;
-            if (object->plotMode & PlotFill)
-                infills.append(record.infill);
-            if (object->plotMode & PlotOutline)
-                outlines.append(record.outline);
-            names.insert(record.name);
-            break;
-        case ItemType::Text:
-            ++summary.textCount;
-            break;
-        default:
-            break;
-        }
-    }
-    summary.commonPlotMode = plotModes.size() == 1 ? *plotModes.cbegin() : 0;
-    PlotPropertiesPtr merged = copyOfDefaultPlotProperties();
-    if (names.size() == 1)
-        merged->name = *names.cbegin();
-    if (!infills.isEmpty())
-        merged->infill = mergeInfillProperties(infills);
-    if (!outlines.isEmpty())
-        merged->outline = mergeOutlineProperties(outlines);
-    summary.selectedCount = selectionList.size();
-    summary.infillCount = infills.size();
-    summary.outlineCount = outlines.size();
-    summary.mergedProperties = merged;
-    selectionProperties = summary;
+    selectionProperties = tallyOf(selectionList).summary();
     emit selectionPropertiesChanged();
 }
 
@@ -235,6 +208,118 @@ void MV_QGraphicsScene::setItemsSelected(const QList<QGraphicsItem *> &items, bo
             item->setSelected(selected);
     }
     updateSelectedItems();
+}
+
+MV_QGraphicsScene::BulkSelection::BulkSelection(MV_QGraphicsScene *scene) : m_scene(scene)
+{
+    // A rebuild by anyone else takes in what was selected so far.
+    m_rebuilt = QObject::connect(scene, &MV_QGraphicsScene::selectionRebuilt, [this] {
+        m_selected.clear();
+        m_tally = SelectionTally();
+        // The tree mirrored that rebuild in full.
+        m_rowsComplete = true;
+    });
+}
+
+MV_QGraphicsScene::BulkSelection::~BulkSelection()
+{
+    QObject::disconnect(m_rebuilt);
+}
+
+void MV_QGraphicsScene::BulkSelection::select(const QList<MV_PlotObject *> &objects)
+{
+    if (!m_scene)
+        return;
+    QList<MV_PlotObject *> selected;
+    {
+        SelectionRebuildBlocker blocker(m_scene);
+        for (MV_PlotObject *object : objects) {
+            if (object->isSelected() || object->scene() != m_scene)
+                continue;
+            object->setSelected(true);
+            if (!object->isSelected())
+                continue;
+            selected.append(object);
+            m_tally.add(object);
+            object->baseTransform = object->sceneTransform();
+        }
+    }
+    for (MV_PlotObject *object : qAsConst(selected))
+        m_selected.append(object);
+    selectRows(selected);
+}
+
+void MV_QGraphicsScene::BulkSelection::selectRows(const QList<MV_PlotObject *> &objects)
+{
+    LayersTree *tree = m_scene->layersTree.part();
+    if (!tree || !tree->selectionModel() || objects.isEmpty())
+        return;
+    const int rowCount = tree->topLevelItemCount();
+    QItemSelection rows;
+    int first = -1;
+    int last = -1;
+    auto flush = [&] {
+        if (first >= 0)
+            rows.select(tree->model()->index(first, 0), tree->model()->index(last, 0));
+        first = last = -1;
+    };
+    for (MV_PlotObject *object : objects) {
+        QTreeWidgetItem *row = object->treeItem;
+        if (!row)
+            continue;
+        if (row->treeWidget() != tree || row->parent()) {
+            m_rowsComplete = false;
+            continue;
+        }
+        int at = m_rowHint >= 0 && m_rowHint < rowCount && tree->topLevelItem(m_rowHint) == row ? m_rowHint : -1;
+        // A few searches for rows that are not where expected; beyond them the rebuild's
+        // mirror of the whole selection takes care of the rest.
+        if (at < 0 && m_rowSearches < 8) {
+            ++m_rowSearches;
+            at = tree->indexOfTopLevelItem(row);
+        }
+        if (at < 0) {
+            m_rowsComplete = false;
+            continue;
+        }
+        m_rowHint = at + 1;
+        if (first >= 0 && at == last + 1) {
+            last = at;
+            continue;
+        }
+        flush();
+        first = last = at;
+    }
+    flush();
+    // The tree's selection follows the scene here, not the other way round.
+    const QSignalBlocker quiet(tree);
+    tree->selectionModel()->select(rows, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void MV_QGraphicsScene::BulkSelection::commit()
+{
+    if (!m_scene)
+        return;
+    // The list as last rebuilt holds none of the items selected here, which were not selected
+    // then; only an item that left the selection since is dropped.
+    QList<QGraphicsItem *> earlier;
+    for (QGraphicsItem *item : qAsConst(m_scene->selectionList)) {
+        if (item->isSelected())
+            earlier.append(item);
+    }
+    SelectionTally tally = tallyOf(earlier);
+    tally.add(m_tally);
+    const QList<QGraphicsItem *> selected = earlier + m_selected;
+    m_selected.clear();
+    m_tally = SelectionTally();
+    // The rows of the earlier selection were mirrored by its rebuild, and those of the rest here:
+    // the tree need not look at every row again.
+    LayersTree *tree = m_scene->layersTree.part();
+    if (tree)
+        tree->rowsMirrored = m_rowsComplete && earlier.size() == m_scene->selectionList.size();
+    m_scene->commitSelection(selected, tally, earlier);
+    if (tree)
+        tree->rowsMirrored = false;
 }
 
 void MV_QGraphicsScene::refreshSelection()
@@ -339,6 +424,28 @@ void MV_QGraphicsScene::insertPlotObject(MV_PlotObject *object)
     }
     ++m_topLevelObjects;
     object->setItemZValue(z, 1);
+}
+
+void MV_QGraphicsScene::appendPlotObjects(const QList<MV_PlotObject *> &objects)
+{
+    LayersTree *tree = layersTree.part();
+    const int firstRow = tree ? tree->topLevelItemCount() : 0;
+    QList<QTreeWidgetItem *> rows;
+    rows.reserve(objects.size());
+    for (MV_PlotObject *object : objects) {
+        addItem(object);
+        qreal z = m_topLevelObjects;
+        MV_TreeItem *row = object->treeItem;
+        if (tree && row && !row->treeWidget() && !row->parent()) {
+            z = firstRow + rows.size();
+            rows.append(row);
+        }
+        ++m_topLevelObjects;
+        object->setItemZValue(z, 1);
+    }
+    // One insertion: the tree lays its rows out once, not once per row.
+    if (!rows.isEmpty())
+        tree->addTopLevelItems(rows);
 }
 
 void MV_QGraphicsScene::removePlotObjects(const QList<MV_PlotObject *> &objects)

@@ -85,6 +85,9 @@ public:
     void deleteItem(MV_PlotObject *object);
     void deleteSelectedItems();
 
+    // Adds objects that belong to no scene as the topmost objects, without an undo step: their
+    // rows go to the end of the layers tree in one step and their z values follow the rows.
+    void appendPlotObjects(const QList<MV_PlotObject *> &objects);
     // The z value the next top-level object inserted gets.
     qreal nextTopLevelZ() const;
 
@@ -105,6 +108,42 @@ public:
 
     private:
         MV_QGraphicsScene *m_scene;
+    };
+
+    // The selection of very many objects (all that a document file held), made over several
+    // event-loop turns: select() a part at a time, then commit() rebuilds the selection state
+    // once, from what the parts worked out. Qt is not asked for the whole selection, which
+    // costs more than all the rest for many items. A rebuild by anyone else in between takes
+    // in what was selected so far.
+    class BulkSelection
+    {
+    public:
+        explicit BulkSelection(MV_QGraphicsScene *scene);
+        ~BulkSelection();
+        BulkSelection(const BulkSelection &) = delete;
+        BulkSelection &operator=(const BulkSelection &) = delete;
+
+        // Selects the objects of this scene that are not selected yet (hidden, locked and
+        // grouped ones refuse).
+        void select(const QList<MV_PlotObject *> &objects);
+        // The selection as last rebuilt, plus what select() added since, becomes the state.
+        void commit();
+
+    private:
+        // Selects the layers-tree rows of the objects as they are selected, so that the
+        // rebuild finds the tree's selection (nearly) made.
+        void selectRows(const QList<MV_PlotObject *> &objects);
+
+        QPointer<MV_QGraphicsScene> m_scene;
+        QMetaObject::Connection m_rebuilt;
+        QList<QGraphicsItem *> m_selected;
+        SelectionTally m_tally;
+        // Where the next object's row is expected among the top-level rows; searches left
+        // when the rows are not where expected.
+        int m_rowHint = -1;
+        int m_rowSearches = 0;
+        // Whether every row of what was selected here was selected in the tree as well.
+        bool m_rowsComplete = true;
     };
 
 signals:
@@ -140,6 +179,11 @@ private:
     QTransform frameStartTransform() const;
     // Selects or deselects the items and rebuilds the selection state once.
     void setItemsSelected(const QList<QGraphicsItem *> &items, bool selected);
+    // Makes `selected`, exactly the selected items, the selection state: list, frame, layers
+    // tree and summary; `tally` is that of `selected`, and the items of `unbased` are the
+    // ones whose base transforms are still to be taken.
+    void commitSelection(const QList<QGraphicsItem *> &selected, const SelectionTally &tally,
+                         const QList<QGraphicsItem *> &unbased);
 
     int m_rebuildBlockers = 0;
     // Top-level plot objects inserted and not removed: the z value of the next

@@ -105,25 +105,42 @@ QDataStream &operator>>(QDataStream &s, PlotProperties &p)
     return s;
 }
 
-InfillProperties mergeInfillProperties(QList<InfillProperties> list)
+// A field is mixed as soon as any record differs from the first one (exact comparison: a NaN
+// on either side differs); once mixed it stays so. Two merges combine exactly: the records of
+// each equal its first one in every field not marked, so comparing the firsts tells the rest.
+void InfillMerge::add(const InfillMerge &other)
 {
-    InfillProperties r = list.takeFirst();
-    // A field is mixed as soon as any record differs from the first one (exact
-    // comparison: a NaN on either side differs); once mixed it stays so.
-    const InfillProperties first = r;
-    bool mixed[10] = {};
-    for (const InfillProperties &p : qAsConst(list)) {
-        mixed[0] |= !(first.EngravingSpeed == p.EngravingSpeed);
-        mixed[1] |= !(first.TravelSpeed == p.TravelSpeed);
-        mixed[2] |= !(first.MaxLaserPower == p.MaxLaserPower);
-        mixed[3] |= first.Frequency != p.Frequency;
-        mixed[4] |= first.PulsePerPixel != p.PulsePerPixel;
-        mixed[5] |= first.DPI != p.DPI;
-        mixed[6] |= first.EndToEnd != p.EndToEnd;
-        mixed[7] |= first.DrawPatternIndex != p.DrawPatternIndex;
-        mixed[8] |= !(first.RevOffset == p.RevOffset);
-        mixed[9] |= first.BandSelection != p.BandSelection;
+    if (other.count == 0)
+        return;
+    if (count == 0) {
+        *this = other;
+        return;
     }
+    const InfillProperties &p = other.first;
+    mixed[0] |= other.mixed[0] || !(first.EngravingSpeed == p.EngravingSpeed);
+    mixed[1] |= other.mixed[1] || !(first.TravelSpeed == p.TravelSpeed);
+    mixed[2] |= other.mixed[2] || !(first.MaxLaserPower == p.MaxLaserPower);
+    mixed[3] |= other.mixed[3] || first.Frequency != p.Frequency;
+    mixed[4] |= other.mixed[4] || first.PulsePerPixel != p.PulsePerPixel;
+    mixed[5] |= other.mixed[5] || first.DPI != p.DPI;
+    mixed[6] |= other.mixed[6] || first.EndToEnd != p.EndToEnd;
+    mixed[7] |= other.mixed[7] || first.DrawPatternIndex != p.DrawPatternIndex;
+    mixed[8] |= other.mixed[8] || !(first.RevOffset == p.RevOffset);
+    mixed[9] |= other.mixed[9] || first.BandSelection != p.BandSelection;
+    count += other.count;
+}
+
+void InfillMerge::add(const InfillProperties &record)
+{
+    InfillMerge one;
+    one.count = 1;
+    one.first = record;
+    add(one);
+}
+
+InfillProperties InfillMerge::result() const
+{
+    InfillProperties r = first;
     if (mixed[0]) r.EngravingSpeed = MixedDoubleMarker;
     if (mixed[1]) r.TravelSpeed = MixedDoubleMarker;
     if (mixed[2]) r.MaxLaserPower = MixedDoubleMarker;
@@ -137,20 +154,36 @@ InfillProperties mergeInfillProperties(QList<InfillProperties> list)
     return r;
 }
 
-OutlineProperties mergeOutlineProperties(QList<OutlineProperties> list)
+void OutlineMerge::add(const OutlineMerge &other)
 {
-    OutlineProperties r = list.takeFirst();
-    const OutlineProperties first = r;
-    bool mixed[7] = {};
-    for (const OutlineProperties &p : qAsConst(list)) {
-        mixed[0] |= !(first.CuttingSpeed == p.CuttingSpeed);
-        mixed[1] |= !(first.TravelSpeed == p.TravelSpeed);
-        mixed[2] |= !(first.MaxLaserPower == p.MaxLaserPower);
-        mixed[3] |= !(first.MinLaserPower == p.MinLaserPower);
-        mixed[4] |= first.Frequency != p.Frequency;
-        mixed[5] |= first.NoOfPass != p.NoOfPass;
-        mixed[6] |= !(first.ZDistance == p.ZDistance);
+    if (other.count == 0)
+        return;
+    if (count == 0) {
+        *this = other;
+        return;
     }
+    const OutlineProperties &p = other.first;
+    mixed[0] |= other.mixed[0] || !(first.CuttingSpeed == p.CuttingSpeed);
+    mixed[1] |= other.mixed[1] || !(first.TravelSpeed == p.TravelSpeed);
+    mixed[2] |= other.mixed[2] || !(first.MaxLaserPower == p.MaxLaserPower);
+    mixed[3] |= other.mixed[3] || !(first.MinLaserPower == p.MinLaserPower);
+    mixed[4] |= other.mixed[4] || first.Frequency != p.Frequency;
+    mixed[5] |= other.mixed[5] || first.NoOfPass != p.NoOfPass;
+    mixed[6] |= other.mixed[6] || !(first.ZDistance == p.ZDistance);
+    count += other.count;
+}
+
+void OutlineMerge::add(const OutlineProperties &record)
+{
+    OutlineMerge one;
+    one.count = 1;
+    one.first = record;
+    add(one);
+}
+
+OutlineProperties OutlineMerge::result() const
+{
+    OutlineProperties r = first;
     if (mixed[0]) r.CuttingSpeed = MixedDoubleMarker;
     if (mixed[1]) r.TravelSpeed = MixedDoubleMarker;
     if (mixed[2]) r.MaxLaserPower = MixedDoubleMarker;
@@ -159,6 +192,22 @@ OutlineProperties mergeOutlineProperties(QList<OutlineProperties> list)
     if (mixed[5]) r.NoOfPass = MixedIntMarker;
     if (mixed[6]) r.ZDistance = MixedDoubleMarker;
     return r;
+}
+
+InfillProperties mergeInfillProperties(QList<InfillProperties> list)
+{
+    InfillMerge merge;
+    for (const InfillProperties &p : qAsConst(list))
+        merge.add(p);
+    return merge.result();
+}
+
+OutlineProperties mergeOutlineProperties(QList<OutlineProperties> list)
+{
+    OutlineMerge merge;
+    for (const OutlineProperties &p : qAsConst(list))
+        merge.add(p);
+    return merge.result();
 }
 
 QRectF unitedSceneBoundingRect(const QList<QGraphicsItem *> &items)

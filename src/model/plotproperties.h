@@ -101,6 +101,31 @@ QDataStream &operator>>(QDataStream &stream, OutlineProperties &p);
 QDataStream &operator<<(QDataStream &stream, const PlotProperties &p);
 QDataStream &operator>>(QDataStream &stream, PlotProperties &p);
 
+// The records of a multi-selection reduced to one, a record (or a whole merge) at a time: the
+// first record, with every field in which any record differs from it marked as mixed.
+struct InfillMerge
+{
+    int count = 0;
+    InfillProperties first;
+    bool mixed[10] = {};
+
+    void add(const InfillProperties &record);
+    void add(const InfillMerge &other);
+    // Only when count is not 0.
+    InfillProperties result() const;
+};
+
+struct OutlineMerge
+{
+    int count = 0;
+    OutlineProperties first;
+    bool mixed[7] = {};
+
+    void add(const OutlineProperties &record);
+    void add(const OutlineMerge &other);
+    OutlineProperties result() const;
+};
+
 // Reduce the records of a multi-selection to one; the list must not be empty.
 InfillProperties mergeInfillProperties(QList<InfillProperties> list);
 OutlineProperties mergeOutlineProperties(QList<OutlineProperties> list);

@@ -84,6 +84,9 @@ public:
     QPointer<MV_QGraphicsScene> scene;
     // The tree mirrors the scene's selection only while this is set.
     bool syncFromScene = true;
+    // Set by a selection of very many objects that selected its rows itself as it went: the
+    // rebuild that ends it finds the rows mirrored already, and clears it.
+    bool rowsMirrored = false;
 
     // Takes the given top-level rows out of the tree (they are not deleted); the
     // other rows keep their order, selection and expanded state.

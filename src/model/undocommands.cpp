@@ -5,6 +5,8 @@
 #include "model/mv_textitem.h"
 
 #include <QDebug>
+#include <QSet>
+#include <QUndoStack>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -61,6 +63,38 @@ QString transformKind(const QTransform &oldTransform, const QTransform &newTrans
     default:
         return QString();
     }
+}
+
+namespace {
+
+bool heldOnlyByCommands(const MV_PlotObject *object)
+{
+    return object && !object->scene() && !object->parentItem();
+}
+
+void collectHeldObjects(const QUndoCommand *command, QSet<MV_PlotObject *> &seen, QList<MV_PlotObject *> &out)
+{
+    if (auto *list = dynamic_cast<const PlotObjectListCommand *>(command)) {
+        for (const QPointer<MV_PlotObject> &item : list->items) {
+            if (heldOnlyByCommands(item) && !seen.contains(item.data())) {
+                seen.insert(item);
+                out.append(item);
+            }
+        }
+    }
+    for (int i = 0; i < command->childCount(); ++i)
+        collectHeldObjects(command->child(i), seen, out);
+}
+
+} // namespace
+
+QList<MV_PlotObject *> objectsHeldOnlyBy(const QUndoStack *stack)
+{
+    QSet<MV_PlotObject *> seen;
+    QList<MV_PlotObject *> held;
+    for (int i = 0; stack && i < stack->count(); ++i)
+        collectHeldObjects(stack->command(i), seen, held);
+    return held;
 }
 
 // ---- list commands ------------------------------------------------------------------

@@ -17,10 +17,16 @@ class MV_QGraphicsScene;
 class MV_TextItem;
 class QGraphicsItem;
 
+class QUndoStack;
+
 // "Image", "Drawing", "Text" or "Group" by type id; empty for any other item.
 QString plotObjectKind(const QGraphicsItem *item);
 // "Move", "Scale", "Rotate", "Shear" for the change from one transform to another.
 QString transformKind(const QTransform &oldTransform, const QTransform &newTransform);
+
+// The objects that only the commands of the stack still hold (out of every scene, in no group):
+// those the commands free when they are discarded. Each once.
+QList<MV_PlotObject *> objectsHeldOnlyBy(const QUndoStack *stack);
 
 class PlotObjectListCommand : public QUndoCommand
 {

@@ -361,14 +361,14 @@ private slots:
         QCOMPARE(central()->centralWindow->count(), tabs + 1);
         QCOMPARE(central()->currentDocument->fileName, QStringLiteral("plate.vtd"));
 
-        // Closed and reopened, the document comes back selected with one history entry.
+        // Closed and reopened, the document comes back selected, with nothing to undo.
         emit central()->centralWindow->tabCloseRequested(central()->centralWindow->currentIndex());
         rec.fileAnswers << QStringList{path + ".vtd"};
         menu()->openAction->trigger();
+        QTRY_VERIFY(!central()->isOpening());
         QCOMPARE(central()->currentDocument->fileName, QStringLiteral("plate.vtd"));
         QCOMPARE(rowNames(scene()), QStringList({"First", "Second"}));
-        QCOMPARE(scene()->undoStack->count(), 1);
-        QCOMPARE(scene()->undoStack->text(0), QStringLiteral("Add Multiple"));
+        QCOMPARE(scene()->undoStack->count(), 0);
         QCOMPARE(scene()->selectionList.size(), 1); // the hidden one is not selectable by the box
     }
 
@@ -424,6 +424,7 @@ private slots:
         damaged.close();
         rec.fileAnswers << QStringList{damaged.fileName()};
         menu()->openAction->trigger();
+        QTRY_VERIFY(!central()->isOpening());
         QVERIFY(rec.sawText("is not a Vantrel document"));
         QCOMPARE(central()->centralWindow->count(), tabs);
     }

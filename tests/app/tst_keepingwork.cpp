@@ -164,6 +164,7 @@ private slots:
 
         rec.fileAnswers << QStringList{file};
         menu()->openAction->trigger();
+        QTRY_VERIFY(!central()->isOpening());
         QCOMPARE(tabs()->count(), tabsBefore);
         QCOMPARE(central()->currentDocument, before);
         QCOMPARE(rec.messages.size(), 1);
@@ -192,10 +193,11 @@ private slots:
         PromptRecorder rec;
         rec.fileAnswers << QStringList{original};
         menu()->openAction->trigger();
+        QTRY_VERIFY(!central()->isOpening());
         QVERIFY(rec.sawText(QStringLiteral("damaged")));
         QCOMPARE(currentTabText(), QStringLiteral("plate.vtd"));
-        QCOMPARE(scene()->undoStack->count(), 1);  // what could be read: the first square
-        QCOMPARE(scene()->selectionList.size(), 1);
+        QCOMPARE(scene()->selectionList.size(), 1);  // what could be read: the first square
+        QVERIFY(!scene()->undoStack->isClean());
 
         // Save asks for a name; cancelled, nothing is written.
         menu()->saveAction->trigger();
@@ -207,6 +209,7 @@ private slots:
         rec.fileAnswers << QStringList{original};
         const int tabsBefore = tabs()->count();
         menu()->openAction->trigger();
+        QTRY_VERIFY(!central()->isOpening());
         QCOMPARE(tabs()->count(), tabsBefore + 1);
         const int messages = rec.messages.size();
         rec.answers << QMessageBox::Discard;

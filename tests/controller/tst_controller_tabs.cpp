@@ -304,6 +304,7 @@ private slots:
         QCOMPARE(tabs()->count(), 0);
 
         central()->addNewDocument(path);
+        QTRY_VERIFY(!central()->isOpening());
         QCOMPARE(tabs()->count(), 1);
         QCOMPARE(tabs()->tabText(0), QStringLiteral("clean.vtd"));
         QCOMPARE(central()->currentScene->selectionList.size(), 1);

@@ -121,13 +121,15 @@ private slots:
         QCOMPARE(pages()->layersStack->count(), 2);
 
         emit app->tabs()->tabCloseRequested(0);
-        QVERIFY(!firstTree && !firstHistory);
+        // The history page goes at once; the tree with the rest of the document a moment later.
+        QVERIFY(!firstHistory);
+        QTRY_VERIFY(!firstTree);
         QCOMPARE(pages()->layersStack->count(), 1);
         QCOMPARE(pages()->historyStack->count(), 1);
         QCOMPARE(pages()->layersStack->currentWidget(), secondTree.data());
 
         emit app->tabs()->tabCloseRequested(0);
-        QVERIFY(!secondTree);
+        QTRY_VERIFY(!secondTree);
         QCOMPARE(pages()->layersStack->count(), 0);
         QCOMPARE(pages()->historyStack->count(), 0);
         QVERIFY(!pages()->layersStack->currentWidget());

@@ -447,7 +447,7 @@ private slots:
         prompts.answers << QMessageBox::Discard;
         emit f->tabs()->tabCloseRequested(f->tabs()->currentIndex());
         QVERIFY(!f->scene());
-        QVERIFY(!f->controller()->circularPreviewItem);
+        QTRY_VERIFY(!f->controller()->circularPreviewItem);
         f->overlay()->linearPatternBtn->click();
         f->leftPanel()->headerWidget->layersTabBtn->click();
         QVERIFY(f->controller()->linearPreviewItems.isEmpty());

@@ -2,6 +2,7 @@
 // Small builders shared by the drawing model tests.
 #include "canvas/editingparts.h"
 #include "leftpanel/graphicstreewidget.h"
+#include "model/itemstream.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_qgraphicsscene.h"
 
@@ -14,6 +15,16 @@ namespace modeltest {
 inline void quietDebugOutput()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+}
+
+// The document file of a scene, as Save writes it.
+inline QByteArray writeDocument(MV_QGraphicsScene *scene)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_6);
+    out << scene;
+    return bytes;
 }
 
 inline QPainterPath rectPath(qreal x, qreal y, qreal w, qreal h)

@@ -16,15 +16,6 @@ using namespace modeltest;
 
 namespace {
 
-QByteArray writeDocument(MV_QGraphicsScene *scene)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_5_6);
-    out << scene;
-    return bytes;
-}
-
 QDataStream::Status readDocument(const QByteArray &bytes, MV_QGraphicsScene *scene)
 {
     QByteArray copy = bytes;
@@ -143,8 +134,9 @@ private slots:
             QCOMPARE(rows.at(i)->zValue(), qreal(i));
         }
         QCOMPARE(names, QStringList({"Plate", "Group", "Photo", "Hidden", "Locked"}));
-        QCOMPARE(copy.scene->undoStack->count(), 1);
-        QCOMPARE(copy.scene->undoStack->text(0), QStringLiteral("Add Multiple"));
+        // The document is as it was saved: nothing to undo, nothing to save.
+        QCOMPARE(copy.scene->undoStack->count(), 0);
+        QVERIFY(copy.scene->undoStack->isClean());
 
         auto *plate = static_cast<MV_DrawingItem *>(rows.at(0));
         QCOMPARE(plate->sceneTransform(), small.drawing->sceneTransform());
@@ -360,7 +352,7 @@ private slots:
         const QList<MV_PlotObject *> rows = doc.rowObjects();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first()->name, QStringLiteral("Good"));
-        QCOMPARE(doc.scene->undoStack->count(), 1);
+        QCOMPARE(doc.scene->undoStack->count(), 0);
     }
 
     void nestingUpToTheLimitReads()

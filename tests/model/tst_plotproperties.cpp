@@ -217,6 +217,12 @@ private slots:
         b.TravelSpeed = std::numeric_limits<double>::quiet_NaN();
         QCOMPARE(mergeInfillProperties({a, b}).TravelSpeed, 1e8);
         QVERIFY(std::isnan(mergeInfillProperties({a}).TravelSpeed));
+        // Also when each NaN is the first of a merge of its own.
+        InfillMerge first, second;
+        first.add(a);
+        second.add(b);
+        first.add(second);
+        QCOMPARE(first.result().TravelSpeed, 1e8);
     }
 
     // Random records drawn from few values per field, so that equal and differing
@@ -248,6 +254,20 @@ private slots:
             }
             QCOMPARE(mergeInfillProperties(infills), plainMergeInfill(infills));
             QCOMPARE(mergeOutlineProperties(outlines), plainMergeOutline(outlines));
+            // Merged in two parts (as a selection gathered over several turns is), then the
+            // parts merged: the same as all at once.
+            const int split = random.bounded(count + 1);
+            InfillMerge infillHead, infillTail;
+            OutlineMerge outlineHead, outlineTail;
+            for (int i = 0; i < count; ++i) {
+                (i < split ? infillHead : infillTail).add(infills.at(i));
+                (i < split ? outlineHead : outlineTail).add(outlines.at(i));
+            }
+            infillHead.add(infillTail);
+            outlineHead.add(outlineTail);
+            QCOMPARE(infillHead.count, count);
+            QCOMPARE(infillHead.result(), plainMergeInfill(infills));
+            QCOMPARE(outlineHead.result(), plainMergeOutline(outlines));
         }
     }
 

@@ -106,6 +106,7 @@ private slots:
         QVERIFY(prompts.messages.isEmpty());
         prompts.fileAnswers << QStringList{path};
         app->central()->openDocumentFile();
+        QTRY_VERIFY(!app->central()->isOpening());
         QCOMPARE(app->central()->currentDocument->fileName, QStringLiteral("plate.vtd"));
         checkBlocks(runBlocks());
     }

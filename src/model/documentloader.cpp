@@ -1,0 +1,395 @@
+#include "model/documentloader.h"
+
+#include "model/itemfactory.h"
+#include "model/itemstream.h"
+#include "model/mv_groupitem.h"
+#include "model/mv_qgraphicsscene.h"
+#include "model/mv_treeitem.h"
+#include "model/undocommands.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUndoStack>
+#include <cmath>
+#include <functional>
+
+struct DocumentLoader::Shared
+{
+    QMutex mutex;
+    // Read, moved to the GUI thread and not yet taken.
+    QList<MV_PlotObject *> ready;
+    bool readingDone = false;
+    bool sound = true;
+    bool cannotOpen = false;
+    QString errorString;
+    bool emptyFile = false;
+    // Set from the moment a turn of the loader is asked for until it starts.
+    bool stepPending = false;
+};
+
+namespace {
+
+// A worker hands its objects over at least this often, and in batches of at most this many.
+constexpr int HandOverMilliseconds = 10;
+constexpr int HandOverObjects = 512;
+// Objects (a group counts its members) added or selected between two looks at the clock.
+constexpr int ObjectsPerClockLook = 256;
+// About the size of the record of a small drawing.
+constexpr qint64 BytesPerSmallObject = 400;
+
+bool timeIsUp(const QElapsedTimer &turn)
+{
+    return turn.elapsed() >= DocumentSliceMilliseconds;
+}
+
+int objectsIn(const MV_PlotObject *object)
+{
+    int count = 1;
+    if (object->type() == ItemType::Group) {
+        for (const MV_PlotObject *child : static_cast<const MV_GroupItem *>(object)->allChildren)
+            count += objectsIn(child);
+    }
+    return count;
+}
+
+// Reads the records of a file and hands the objects to the GUI thread in batches.
+class DocumentReadThread : public QThread
+{
+public:
+    DocumentReadThread(QString path, std::shared_ptr<DocumentLoader::Shared> shared, std::function<void()> wake)
+        : m_path(std::move(path)), m_shared(std::move(shared)), m_wake(std::move(wake))
+    {
+    }
+
+protected:
+    void run() override
+    {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            {
+                QMutexLocker locker(&m_shared->mutex);
+                m_shared->cannotOpen = true;
+                m_shared->errorString = file.errorString();
+                m_shared->readingDone = true;
+            }
+            m_wake();
+            return;
+        }
+        const bool empty = file.size() == 0;
+        QDataStream in(&file);
+        in.setVersion(QDataStream::Qt_5_6);
+        QList<MV_PlotObject *> batch;
+        QElapsedTimer sinceHandOver;
+        sinceHandOver.start();
+        auto handOver = [&] {
+            if (batch.isEmpty())
+                return;
+            moveToGuiThread(batch);
+            {
+                QMutexLocker locker(&m_shared->mutex);
+                m_shared->ready += batch;
+            }
+            batch.clear();
+            sinceHandOver.restart();
+            m_wake();
+        };
+        const bool sound = readDocumentRecords(in, [&](MV_PlotObject *object) {
+            batch.append(object);
+            if (batch.size() >= HandOverObjects || sinceHandOver.elapsed() >= HandOverMilliseconds)
+                handOver();
+            return !isInterruptionRequested();
+        });
+        handOver();
+        {
+            QMutexLocker locker(&m_shared->mutex);
+            m_shared->sound = sound;
+            m_shared->emptyFile = empty;
+            m_shared->readingDone = true;
+        }
+        m_wake();
+    }
+
+private:
+    QString m_path;
+    std::shared_ptr<DocumentLoader::Shared> m_shared;
+    std::function<void()> m_wake;
+};
+
+} // namespace
+
+// ---- opening ----------------------------------------------------------------------------
+
+DocumentLoader::DocumentLoader(MV_QGraphicsScene *scene, const QString &path, QObject *parent)
+    : QObject(parent), m_scene(scene), m_shared(std::make_shared<Shared>())
+{
+    // Qt's index of the scene rebuilds itself whole each time the number of items passes a
+    // power of two, unless its depth is fixed: for a large file it is fixed here, to what Qt
+    // would choose for the objects such a file holds.
+    const qint64 likelyObjects = QFileInfo(path).size() / BytesPerSmallObject;
+    if (likelyObjects > 16384 && scene->items(Qt::SortOrder(-1)).size() < 16 &&
+        scene->itemIndexMethod() == QGraphicsScene::BspTreeIndex)
+        scene->setBspTreeDepth(qBound(5, int(std::ceil(std::log2(double(likelyObjects)))), 20));
+    Shared *shared = m_shared.get();
+    // The worker never outlives this loader (see the destructor), so it may name it.
+    // Each turn is a timer's: between two of them the event loop also serves the input and the
+    // other timers, which posted events alone would keep waiting.
+    m_turn.setSingleShot(true);
+    m_turn.setInterval(0);
+    connect(&m_turn, &QTimer::timeout, this, &DocumentLoader::step);
+    m_reader = new DocumentReadThread(path, m_shared, [this, shared] { wake(this, *shared); });
+    m_reader->start();
+}
+
+DocumentLoader::~DocumentLoader()
+{
+    m_reader->requestInterruption();
+    m_reader->wait();
+    delete m_reader;
+    QList<MV_PlotObject *> unused = m_pending.mid(m_pendingAt);
+    {
+        QMutexLocker locker(&m_shared->mutex);
+        unused += m_shared->ready;
+        m_shared->ready.clear();
+    }
+    qDeleteAll(unused);
+}
+
+void DocumentLoader::wake(DocumentLoader *loader, Shared &shared)
+{
+    {
+        QMutexLocker locker(&shared.mutex);
+        if (shared.stepPending)
+            return;
+        shared.stepPending = true;
+    }
+    QMetaObject::invokeMethod(loader, [loader] { loader->m_turn.start(); }, Qt::QueuedConnection);
+}
+
+void DocumentLoader::step()
+{
+    if (isFinished())
+        return;
+    QElapsedTimer turn;
+    turn.start();
+    bool readingDone = false;
+    {
+        QMutexLocker locker(&m_shared->mutex);
+        m_shared->stepPending = false;
+        m_pending += m_shared->ready;
+        m_shared->ready.clear();
+        readingDone = m_shared->readingDone;
+        m_fileWasEmpty = m_shared->emptyFile;
+        m_errorString = m_shared->errorString;
+    }
+    if (!m_scene) {
+        finish(Damaged);
+        return;
+    }
+    switch (m_phase) {
+    case Adding:
+        if (!addSlice(turn) || !readingDone)
+            break; // more to add, or the worker asks for the next turn when it hands more over
+        if (m_shared->cannotOpen) {
+            finish(CannotOpen);
+            return;
+        }
+        m_phase = Selecting;
+        Q_FALLTHROUGH();
+    case Selecting:
+        if (!selectSlice(turn))
+            break;
+        m_phase = Committing;
+        // The rebuild gets a turn of its own.
+        break;
+    case Committing:
+        if (m_selection)
+            m_selection->commit();
+        m_selection.reset();
+        m_phase = Finishing;
+        // And so does whoever hears of the end.
+        break;
+    case Finishing:
+        finish(m_shared->sound ? Complete : Damaged);
+        return;
+    }
+    if (m_phase != Adding || m_pendingAt < m_pending.size())
+        m_turn.start();
+}
+
+bool DocumentLoader::addSlice(const QElapsedTimer &turn)
+{
+    bool added = false;
+    while (m_pendingAt < m_pending.size() && !timeIsUp(turn)) {
+        QList<MV_PlotObject *> chunk;
+        for (int weight = 0; weight < ObjectsPerClockLook && m_pendingAt < m_pending.size();) {
+            MV_PlotObject *object = m_pending.at(m_pendingAt++);
+            weight += objectsIn(object);
+            chunk.append(object);
+        }
+        finishGuiWork(chunk);
+        m_scene->appendPlotObjects(chunk);
+        for (MV_PlotObject *object : qAsConst(chunk))
+            m_added.append(object);
+        added = true;
+    }
+    // The scene's index takes in what came, now: left to itself it would take in everything
+    // at once, at the first paint.
+    if (added)
+        m_scene->items(QPointF(-1e12, -1e12));
+    if (m_pendingAt < m_pending.size())
+        return false;
+    m_pending.clear();
+    m_pendingAt = 0;
+    return true;
+}
+
+bool DocumentLoader::selectSlice(const QElapsedTimer &turn)
+{
+    if (m_added.isEmpty())
+        return true;
+    if (!m_selection)
+        m_selection.reset(new MV_QGraphicsScene::BulkSelection(m_scene));
+    while (m_selectAt < m_added.size()) {
+        if (timeIsUp(turn))
+            return false;
+        QList<MV_PlotObject *> chunk;
+        const int end = qMin(m_added.size(), m_selectAt + 4 * ObjectsPerClockLook);
+        for (; m_selectAt < end; ++m_selectAt) {
+            if (MV_PlotObject *object = m_added.at(m_selectAt))
+                chunk.append(object);
+        }
+        m_selection->select(chunk);
+    }
+    return true;
+}
+
+void DocumentLoader::finish(Outcome outcome)
+{
+    m_outcome = outcome;
+    emit finished();
+}
+
+// ---- closing ----------------------------------------------------------------------------
+
+namespace {
+
+bool isPlotObject(const QGraphicsItem *item)
+{
+    const int type = item->type();
+    return type == ItemType::Image || type == ItemType::Drawing || type == ItemType::Text ||
+           type == ItemType::Group;
+}
+
+// A group's members, in the order it adopted them (also those that are not its child items
+// yet); they leave the group's lists, so that freeing them one by one costs no search
+// there, and their rows leave the group's row.
+QList<MV_PlotObject *> releaseMembers(MV_GroupItem *group)
+{
+    const QList<MV_PlotObject *> members = group->allChildren;
+    group->allChildren.clear();
+    group->imageChildren.clear();
+    group->drawingChildren.clear();
+    group->groupChildren.clear();
+    if (group->treeItem)
+        group->treeItem->takeChildren();
+    return members;
+}
+
+} // namespace
+
+SceneTeardown::SceneTeardown(MV_QGraphicsScene *scene, QWidget *layersTree, QObject *parent)
+    : QObject(parent), m_scene(scene), m_tree(layersTree)
+{
+    scene->setParent(this);
+    // Nobody hears the closed document any more: no selection rebuilds, no panels.
+    scene->blockSignals(true);
+    if (layersTree)
+        layersTree->blockSignals(true);
+    // A timer's turns, as the loader's.
+    m_turn.setSingleShot(true);
+    m_turn.setInterval(0);
+    connect(&m_turn, &QTimer::timeout, this, &SceneTeardown::step);
+    m_turn.start();
+}
+
+SceneTeardown::~SceneTeardown()
+{
+    finishAll();
+}
+
+
+void SceneTeardown::step()
+{
+    if (!m_scene)
+        return;
+    QElapsedTimer turn;
+    turn.start();
+    if (!m_rowsTaken) {
+        m_rowsTaken = true;
+        // The rows leave the tree in one step, unselected without a word (which would cost a
+        // pass over them); each is then freed with its object. This takes a turn of its own.
+        if (auto *tree = qobject_cast<QTreeWidget *>(m_tree.data())) {
+            tree->selectionModel()->reset();
+            tree->invisibleRootItem()->takeChildren();
+            m_turn.start();
+            return;
+        }
+    }
+    if (!m_collected) {
+        m_collected = true;
+        const QList<QGraphicsItem *> items = m_scene->items(Qt::SortOrder(-1)); // unsorted: cheap
+        for (int i = items.size() - 1; i >= 0; --i) {
+            QGraphicsItem *item = items.at(i);
+            if (!item->parentItem() && isPlotObject(item))
+                m_stack.append(static_cast<MV_PlotObject *>(item));
+        }
+        // The objects that only the undo history holds (deleted ones) go too.
+        for (MV_PlotObject *object : objectsHeldOnlyBy(m_scene->undoStack))
+            m_stack.prepend(object);
+    }
+    int sinceClockLook = 0;
+    while (!m_stack.isEmpty()) {
+        if (++sinceClockLook >= ObjectsPerClockLook) {
+            sinceClockLook = 0;
+            if (timeIsUp(turn)) {
+                m_turn.start();
+                return;
+            }
+        }
+        MV_PlotObject *object = m_stack.last();
+        if (object->type() == ItemType::Group) {
+            // Members first, the first of them next (a row or item leaves its parent's
+            // list at once when it is the list's first).
+            const QList<MV_PlotObject *> members = releaseMembers(static_cast<MV_GroupItem *>(object));
+            if (!members.isEmpty()) {
+                for (int i = members.size() - 1; i >= 0; --i)
+                    m_stack.append(members.at(i));
+                continue;
+            }
+        }
+        m_stack.removeLast();
+        if (!object->parentItem() && object->scene())
+            object->scene()->removeItem(object);
+        delete object;
+    }
+    finishAll();
+    emit finished();
+    deleteLater();
+}
+
+void SceneTeardown::finishAll()
+{
+    // Members before the groups below them.
+    while (!m_stack.isEmpty())
+        delete m_stack.takeLast();
+    delete m_tree.data();
+    delete m_scene;
+    m_scene = nullptr;
+}

@@ -1,0 +1,116 @@
+#pragma once
+// Opening and closing a document without holding the window.
+//
+// DocumentLoader opens a document file: a worker thread reads the records and builds the
+// objects, and the GUI thread adds them to the scene a slice at a time, then selects them,
+// also a slice at a time, and rebuilds the selection state once. SceneTeardown frees a
+// closed document a slice at a time: its objects, the objects only its undo history still
+// holds, its layers-tree rows and at last the scene itself.
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <memory>
+
+#include "model/mv_qgraphicsscene.h"
+
+class MV_PlotObject;
+class QThread;
+class QWidget;
+
+// GUI-thread work per event-loop turn of the slices below. The whole stall of a turn stays
+// well under 100 ms with what Qt adds to it (laying out the layers tree, the scene's index).
+constexpr int DocumentSliceMilliseconds = 20;
+
+class DocumentLoader : public QObject
+{
+    Q_OBJECT
+public:
+    enum Outcome {
+        Reading,    // not finished yet
+        Complete,   // the whole file was read
+        Damaged,    // what came before the damage was read
+        CannotOpen, // the file could not be opened: errorString() says why
+    };
+
+    // Starts reading `path` into `scene` at once. The scene must live until finished() or
+    // until the loader is destroyed, and should be empty.
+    DocumentLoader(MV_QGraphicsScene *scene, const QString &path, QObject *parent = nullptr);
+    // Stops reading; objects read and not yet added to the scene are freed. Waits for the
+    // worker thread, which stops after the record it is reading.
+    ~DocumentLoader() override;
+
+    Outcome outcome() const { return m_outcome; }
+    QString errorString() const { return m_errorString; }
+    bool isFinished() const { return m_outcome != Reading; }
+    // Top-level objects read from the file and added to the scene.
+    int objectsAdded() const { return m_added.size(); }
+    // Whether the file held no bytes at all (known once finished).
+    bool fileWasEmpty() const { return m_fileWasEmpty; }
+
+    // What the worker thread hands over.
+    struct Shared;
+
+signals:
+    // Everything read is in the scene and selected (and the zoom to it asked for), or
+    // reading failed. The loader has done its work; its owner deletes it.
+    void finished();
+
+private:
+    // One turn: adds what is ready, then selects, then finishes.
+    void step();
+    // Asks for a turn, unless one is asked for already; safe from any thread.
+    static void wake(DocumentLoader *loader, Shared &shared);
+    // Each works until the turn's time is up or its work is done; true when done.
+    bool addSlice(const QElapsedTimer &turn);
+    bool selectSlice(const QElapsedTimer &turn);
+    void finish(Outcome outcome);
+
+    enum Phase { Adding, Selecting, Committing, Finishing };
+    Phase m_phase = Adding;
+    QTimer m_turn;
+    QPointer<MV_QGraphicsScene> m_scene;
+    std::shared_ptr<Shared> m_shared;
+    QThread *m_reader = nullptr;
+    // Taken from the worker, not yet in the scene.
+    QList<MV_PlotObject *> m_pending;
+    int m_pendingAt = 0;
+    // In the scene, in file order.
+    QList<QPointer<MV_PlotObject>> m_added;
+    int m_selectAt = 0;
+    std::unique_ptr<MV_QGraphicsScene::BulkSelection> m_selection;
+    Outcome m_outcome = Reading;
+    QString m_errorString;
+    bool m_fileWasEmpty = false;
+};
+
+class SceneTeardown : public QObject
+{
+    Q_OBJECT
+public:
+    // Takes the scene and its layers tree (may be null) and starts freeing them. The scene
+    // must be in no view any more; nothing may use it or its objects from now on.
+    SceneTeardown(MV_QGraphicsScene *scene, QWidget *layersTree, QObject *parent = nullptr);
+    // Frees at once what is still left.
+    ~SceneTeardown() override;
+
+    bool isFinished() const { return !m_scene; }
+
+signals:
+    // Everything is freed.
+    void finished();
+
+private:
+    void step();
+    void finishAll();
+
+    MV_QGraphicsScene *m_scene = nullptr;
+    QPointer<QWidget> m_tree;
+    // Objects to free, the next one last; a group's members lie above it and go first.
+    QList<MV_PlotObject *> m_stack;
+    bool m_rowsTaken = false;
+    bool m_collected = false;
+    QTimer m_turn;
+};

@@ -1,0 +1,614 @@
+// Opening a document file in the background and freeing a closed one a slice at a time: the
+// objects come back exactly as they were saved, the event loop keeps turning meanwhile, and
+// stopping half-way leaves a sound scene and nothing behind.
+#include "modelfixture.h"
+#include "testregistry.h"
+
+#include "canvas/mv_selectionbox.h"
+#include "model/documentloader.h"
+#include "model/itemstream.h"
+#include "model/mv_groupitem.h"
+#include "model/mv_imageitem.h"
+#include "model/mv_textitem.h"
+#include "model/undocommands.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+#include <QUndoStack>
+#include <functional>
+#include <memory>
+
+using modeltest::Document;
+using modeltest::rectPath;
+using modeltest::writeDocument;
+
+namespace {
+
+QString number(double v)
+{
+    return QString::number(v, 'g', 17);
+}
+
+QString imageDigest(const QImage &image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    for (int y = 0; y < argb.height(); ++y)
+        hash.addData(reinterpret_cast<const char *>(argb.constScanLine(y)), argb.width() * 4);
+    return QStringLiteral("%1x%2 %3").arg(image.width()).arg(image.height()).arg(QString::fromLatin1(hash.result().toHex()));
+}
+
+// Everything a record stores of an object, told independently of the writer, members included.
+QStringList describe(const MV_PlotObject *o, const QString &indent = QString())
+{
+    QStringList d;
+    const QTransform t = o->sceneTransform();
+    const PlotProperties &p = *o->plotProperties;
+    d << QStringLiteral("type %1 name %2").arg(o->type()).arg(o->name);
+    d << QStringLiteral("at %1 %2 %3 %4 %5 %6 %7 %8 %9")
+             .arg(number(t.m11()), number(t.m12()), number(t.m13()), number(t.m21()), number(t.m22()),
+                  number(t.m23()), number(t.m31()), number(t.m32()), number(t.m33()));
+    d << QStringLiteral("mode %1 visible %2 selectable %3")
+             .arg(o->plotMode)
+             .arg(o->isVisible())
+             .arg(bool(o->flags() & QGraphicsItem::ItemIsSelectable));
+    d << QStringLiteral("record %1 infill %2 %3 %4 %5 %6 %7 %8 %9")
+             .arg(p.name, number(p.infill.EngravingSpeed), number(p.infill.TravelSpeed),
+                  number(p.infill.MaxLaserPower))
+             .arg(p.infill.Frequency)
+             .arg(p.infill.PulsePerPixel)
+             .arg(p.infill.DPI)
+             .arg(p.infill.EndToEnd)
+             .arg(p.infill.DrawPatternIndex)
+         + QStringLiteral(" %1 %2 outline %3 %4 %5 %6 %7 %8 %9")
+               .arg(number(p.infill.RevOffset))
+               .arg(p.infill.BandSelection)
+               .arg(number(p.outline.CuttingSpeed), number(p.outline.TravelSpeed), number(p.outline.MaxLaserPower),
+                    number(p.outline.MinLaserPower))
+               .arg(p.outline.Frequency)
+               .arg(p.outline.NoOfPass)
+               .arg(number(p.outline.ZDistance));
+    QStringList marks, points;
+    for (double m : o->infillProgressMarks)
+        marks << number(m);
+    for (const QPointF &q : o->outlinePoints)
+        points << number(q.x()) + QLatin1Char(',') + number(q.y());
+    d << QStringLiteral("run %1 | %2 | %3 | %4")
+             .arg(o->infillCommands.join(QLatin1Char(' ')), marks.join(QLatin1Char(' ')),
+                  o->outlineCommands.join(QLatin1Char(' ')), points.join(QLatin1Char(' ')));
+    switch (o->type()) {
+    case ItemType::Drawing: {
+        auto *drawing = static_cast<const MV_DrawingItem *>(o);
+        const QPainterPath path = drawing->path();
+        QStringList elements;
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            elements << QStringLiteral("%1:%2,%3").arg(int(e.type)).arg(number(e.x), number(e.y));
+        }
+        d << QStringLiteral("path fill %1 %2").arg(int(path.fillRule())).arg(elements.join(QLatin1Char(' ')));
+        d << QStringLiteral("hole %1 kind %2").arg(drawing->isHole).arg(drawing->shapeKind);
+        break;
+    }
+    case ItemType::Text: {
+        auto *text = static_cast<const MV_TextItem *>(o);
+        d << QStringLiteral("html %1").arg(text->textItem->document()->toHtml());
+        break;
+    }
+    case ItemType::Image: {
+        auto *image = static_cast<const MV_ImageItem *>(o);
+        d << QStringLiteral("source %1").arg(imageDigest(image->sourceImage));
+        d << QStringLiteral("current format %1 %2").arg(int(image->currentImage.format())).arg(imageDigest(image->currentImage));
+        break;
+    }
+    case ItemType::Group: {
+        QList<QGraphicsItem *> children = o->childItems();
+        d << QStringLiteral("members %1").arg(children.size());
+        for (QGraphicsItem *child : children)
+            d += describe(static_cast<const MV_PlotObject *>(child), indent + QStringLiteral("  "));
+        break;
+    }
+    default:
+        break;
+    }
+    for (QString &line : d) {
+        if (!line.startsWith(QLatin1Char(' ')))
+            line.prepend(indent);
+    }
+    return d;
+}
+
+QStringList describeRows(const Document &doc)
+{
+    QStringList d;
+    const QList<MV_PlotObject *> rows = doc.rowObjects();
+    for (int i = 0; i < rows.size(); ++i) {
+        d << QStringLiteral("row %1 z %2").arg(i).arg(rows.at(i)->zValue());
+        d += describe(rows.at(i));
+    }
+    return d;
+}
+
+PlotPropertiesPtr woodRecord()
+{
+    auto record = PlotPropertiesPtr::create();
+    record->name = QStringLiteral("Wood 3mm");
+    record->infill = {120.5, 250, 6.5, 15000, 80, 300, 0, 1, 0.25, 0};
+    record->outline = {12.5, 210, 7, 3.5, 18000, 3, 1.5};
+    return record;
+}
+
+QImage testPicture()
+{
+    QImage picture(7, 5, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 30, y * 50, (x * y * 17) % 256));
+    return picture;
+}
+
+// One object of a kind, as users make them.
+MV_PlotObject *makeObject(const QString &kind)
+{
+    if (kind == QLatin1String("rectangle, outline, rotated")) {
+        auto *d = new MV_DrawingItem(rectPath(0, 0, 20, 10), "Plate",
+                                     QTransform().translate(15, 25).rotate(30));
+        d->setPlotMode(PlotOutline);
+        return d;
+    }
+    if (kind == QLatin1String("curved hole, fill and outline, winding")) {
+        QPainterPath path;
+        path.addEllipse(QRectF(0, 0, 12, 8));
+        path.setFillRule(Qt::WindingFill);
+        auto *d = new MV_DrawingItem(path, "Hole", QTransform::fromScale(1.5, 0.75), 1);
+        d->setPlotMode(PlotFillAndOutline);
+        return d;
+    }
+    if (kind == QLatin1String("open and closed subpaths, polygon kind")) {
+        QPainterPath path;
+        path.addRect(0, 0, 5, 5);
+        path.moveTo(10, 0);
+        path.cubicTo(11, 3, 13, 3, 14, 0);
+        path.lineTo(20, 4);
+        auto *d = new MV_DrawingItem(path, "Mixed", QTransform::fromTranslate(-3, 8));
+        d->shapeKind = MV_DrawingItem::PolygonShape;
+        return d;
+    }
+    if (kind == QLatin1String("hidden")) {
+        auto *d = new MV_DrawingItem(rectPath(0, 0, 5, 5), "Hidden", QTransform::fromTranslate(40, 0));
+        d->setVisible(false);
+        return d;
+    }
+    if (kind == QLatin1String("locked")) {
+        auto *d = new MV_DrawingItem(rectPath(0, 0, 5, 5), "Locked", QTransform::fromTranslate(0, 40));
+        d->setFlag(QGraphicsItem::ItemIsSelectable, false);
+        return d;
+    }
+    if (kind == QLatin1String("own laser settings and run data")) {
+        auto *d = new MV_DrawingItem(rectPath(0, 0, 8, 8), "Set", QTransform());
+        d->setPlotMode(PlotFillAndOutline);
+        d->plotProperties = woodRecord();
+        d->infillCommands = QStringList{"I12e", "x3y4", "Q"};
+        d->infillProgressMarks = {0.25, 0.5, 1};
+        d->outlineCommands = QStringList{"O7e", "Q"};
+        d->outlinePoints = {QPointF(1, 2), QPointF(0, 0), QPointF(3.5, -4)};
+        return d;
+    }
+    if (kind == QLatin1String("formatted text")) {
+        auto *t = new MV_TextItem(QString(), "Label", QTransform().translate(50, 60).scale(2, 2));
+        t->textItem->setHtml(QStringLiteral("<p>plain <b>bold</b> <span style=\"font-size:20pt; color:#00aa00\">big</span></p>"
+                                            "<p align=\"center\">second</p>"));
+        return t;
+    }
+    if (kind == QLatin1String("image")) {
+        auto *i = new MV_ImageItem(testPicture(), "Photo", QTransform().translate(5, 5).scale(0.5, 0.25));
+        i->plotProperties = woodRecord();
+        return i;
+    }
+    if (kind == QLatin1String("group of every kind, nested")) {
+        auto *inner = new MV_GroupItem({new MV_DrawingItem(rectPath(0, 0, 3, 3), "Deep", QTransform::fromTranslate(1, 1))},
+                                       "Inner", QTransform());
+        auto *hidden = new MV_DrawingItem(rectPath(0, 0, 2, 2), "Hidden member", QTransform::fromTranslate(9, 9));
+        auto *group = new MV_GroupItem({new MV_DrawingItem(rectPath(0, 0, 4, 4), "Member", QTransform::fromTranslate(2, 3)),
+                                        new MV_TextItem("member text", "Text member", QTransform::fromTranslate(20, 0)),
+                                        new MV_ImageItem(testPicture(), "Image member", QTransform::fromTranslate(0, 30)),
+                                        inner, hidden},
+                                       "Outer", QTransform());
+        hidden->setVisible(false);
+        group->setPlotMode(PlotOutline);
+        return group;
+    }
+    if (kind == QLatin1String("empty group")) {
+        return new MV_GroupItem({}, "Nothing", QTransform());
+    }
+    return nullptr;
+}
+
+const QStringList &objectKinds()
+{
+    static const QStringList kinds{"rectangle, outline, rotated",
+                                   "curved hole, fill and outline, winding",
+                                   "open and closed subpaths, polygon kind",
+                                   "hidden",
+                                   "locked",
+                                   "own laser settings and run data",
+                                   "formatted text",
+                                   "image",
+                                   "group of every kind, nested",
+                                   "empty group"};
+    return kinds;
+}
+
+// Opens `path` into the document as the window does, and waits for the end.
+DocumentLoader::Outcome openInBackground(const QString &path, Document &doc, bool *fileWasEmpty = nullptr)
+{
+    DocumentLoader loader(doc.scene.get(), path);
+    QSignalSpy finished(&loader, &DocumentLoader::finished);
+    if (!finished.wait(20000))
+        return DocumentLoader::Reading;
+    if (fileWasEmpty)
+        *fileWasEmpty = loader.fileWasEmpty();
+    return loader.outcome();
+}
+
+} // namespace
+
+class TestDocumentLoader : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return QString();
+        return path;
+    }
+
+    // A document of `count` small drawings side by side, saved.
+    QString manySmallDrawings(int count)
+    {
+        Document doc;
+        QList<MV_PlotObject *> objects;
+        for (int i = 0; i < count; ++i)
+            objects << new MV_DrawingItem(rectPath(0, 0, 2, 2), QStringLiteral("P%1").arg(i),
+                                          QTransform::fromTranslate((i % 200) * 3.0, (i / 200) * 3.0));
+        doc.scene->appendPlotObjects(objects);
+        return writeFile(QStringLiteral("many%1.vtd").arg(count), writeDocument(doc.scene.get()));
+    }
+
+private slots:
+    void initTestCase() { modeltest::quietDebugOutput(); }
+
+    // Every kind of object comes back from its file as it was saved, through the stream
+    // reader and through the background reader alike: each property, the order of the rows
+    // and the stacking, hidden and locked states; nothing to undo.
+    void everyKindComesBackAsSaved_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const QString &kind : objectKinds())
+            QTest::newRow(qPrintable(kind)) << kind;
+    }
+    void everyKindComesBackAsSaved()
+    {
+        QFETCH(QString, kind);
+        Document original;
+        // Each kind between two plain drawings, to see its place kept.
+        original.scene->addPlotObject(new MV_DrawingItem(rectPath(0, 0, 1, 1), "Before", QTransform()));
+        original.scene->addPlotObject(makeObject(kind));
+        original.scene->addPlotObject(new MV_DrawingItem(rectPath(0, 0, 1, 1), "After", QTransform::fromTranslate(5, 5)));
+        const QStringList expected = describeRows(original);
+        const QByteArray bytes = writeDocument(original.scene.get());
+
+        Document viaStream;
+        {
+            QDataStream in(bytes);
+            in.setVersion(QDataStream::Qt_5_6);
+            in >> viaStream.scene.get();
+            QCOMPARE(in.status(), QDataStream::Ok);
+        }
+        QCOMPARE(describeRows(viaStream), expected);
+
+        Document inBackground;
+        QCOMPARE(openInBackground(writeFile("kind.vtd", bytes), inBackground), DocumentLoader::Complete);
+        QCOMPARE(describeRows(inBackground), expected);
+        QCOMPARE(inBackground.scene->undoStack->count(), 0);
+        QVERIFY(inBackground.scene->undoStack->isClean());
+        // What can be selected is selected, and the scene's summary says so.
+        for (MV_PlotObject *object : inBackground.rowObjects())
+            QCOMPARE(object->isSelected(), object->isVisible() && bool(object->flags() & QGraphicsItem::ItemIsSelectable));
+        QCOMPARE(inBackground.scene->selectionList.size(), inBackground.scene->selectedItems().size());
+        QCOMPARE(inBackground.scene->selectionProperties.selectedCount, inBackground.scene->selectionList.size());
+    }
+
+    // A document with every kind at once, opened in the background and saved again, gives the
+    // very bytes it was read from.
+    void savingWhatWasOpenedGivesTheSameFile()
+    {
+        Document original;
+        for (const QString &kind : objectKinds())
+            original.scene->addPlotObject(makeObject(kind));
+        const QByteArray bytes = writeDocument(original.scene.get());
+        Document opened;
+        QCOMPARE(openInBackground(writeFile("all.vtd", bytes), opened), DocumentLoader::Complete);
+        QCOMPARE(writeDocument(opened.scene.get()).toHex(), bytes.toHex());
+    }
+
+    // A group stored with a transform of its own: its members keep their places, the group
+    // itself comes back untransformed (its members' records hold their scene transforms).
+    void transformedGroupKeepsItsMembersInPlace()
+    {
+        Document original;
+        auto *member = new MV_DrawingItem(rectPath(0, 0, 4, 2), "M", QTransform::fromTranslate(3, 1));
+        auto *group = new MV_GroupItem({member}, "G", QTransform());
+        group->setTransform(QTransform().translate(10, 20).rotate(45));
+        original.scene->addPlotObject(group);
+        const QTransform placed = member->sceneTransform();
+        Document opened;
+        QCOMPARE(openInBackground(writeFile("group.vtd", writeDocument(original.scene.get())), opened),
+                 DocumentLoader::Complete);
+        auto *read = static_cast<MV_GroupItem *>(opened.rowObjects().value(0));
+        QVERIFY(read);
+        QCOMPARE(read->transform(), QTransform());
+        QCOMPARE(read->allChildren.value(0)->sceneTransform(), placed);
+    }
+
+    // The objects reach the scene a slice at a time: the event loop turns while the document
+    // is partly there, and the rows and the stacking follow the file all the same.
+    void largeDocumentArrivesWhileTheEventLoopTurns()
+    {
+        const int total = 20000;
+        const QString path = manySmallDrawings(total);
+        Document doc;
+        int partlyThere = 0;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            const int rows = doc.tree->topLevelItemCount();
+            if (rows > 0 && rows < total)
+                ++partlyThere;
+        });
+        watch.start(1);
+        QCOMPARE(openInBackground(path, doc), DocumentLoader::Complete);
+        watch.stop();
+        QVERIFY(partlyThere > 0);
+        const QList<MV_PlotObject *> rows = doc.rowObjects();
+        QCOMPARE(rows.size(), total);
+        for (int i : {0, 1, total / 2, total - 1}) {
+            QCOMPARE(rows.at(i)->name, QStringLiteral("P%1").arg(i));
+            QCOMPARE(rows.at(i)->zValue(), qreal(i));
+        }
+        QCOMPARE(doc.scene->selectionList.size(), total);
+        QCOMPARE(doc.tree->selectedItems().size(), total);
+    }
+
+    // Stopping half-way (the tab closed while opening): what is in the scene stays whole, with
+    // its rows; nothing more arrives; what was read and not added is freed with the loader.
+    void stoppingHalfWayLeavesASoundScene()
+    {
+        const int total = 20000;
+        const QString path = manySmallDrawings(total);
+        Document doc;
+        auto loader = std::make_unique<DocumentLoader>(doc.scene.get(), path);
+        QElapsedTimer waited;
+        waited.start();
+        while (doc.tree->topLevelItemCount() == 0 && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QVERIFY(!loader->isFinished());
+        loader.reset();
+        const int rows = doc.tree->topLevelItemCount();
+        QVERIFY(rows < total);
+        QTest::qWait(100);
+        QCOMPARE(doc.tree->topLevelItemCount(), rows);
+        int inScene = 0;
+        for (QGraphicsItem *item : doc.scene->items()) {
+            if (item->type() == ItemType::Drawing) {
+                ++inScene;
+                QCOMPARE(static_cast<MV_PlotObject *>(item)->treeItem->treeWidget(), doc.tree.get());
+            }
+        }
+        QCOMPARE(inScene, rows);
+    }
+
+    void damagedEmptyAndMissingFiles_data()
+    {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("objects");
+        Document one;
+        one.scene->addPlotObject(new MV_DrawingItem(rectPath(0, 0, 5, 5), "Good", QTransform()));
+        const QByteArray good = writeDocument(one.scene.get());
+        QTest::newRow("empty file") << QByteArray() << int(DocumentLoader::Complete) << 0;
+        QTest::newRow("whole words, no record") << QByteArray("twelve bytes") << int(DocumentLoader::Complete) << 0;
+        QTest::newRow("one good record") << good << int(DocumentLoader::Complete) << 1;
+        QTest::newRow("a record cut short after a good one")
+            << good + good.left(good.size() / 2) << int(DocumentLoader::Damaged) << 1;
+        QTest::newRow("two stray bytes after a good record")
+            << good + QByteArray::fromHex("0001") << int(DocumentLoader::Damaged) << 1;
+    }
+    void damagedEmptyAndMissingFiles()
+    {
+        QFETCH(QByteArray, tail);
+        QFETCH(int, outcome);
+        QFETCH(int, objects);
+        Document doc;
+        bool empty = false;
+        QCOMPARE(int(openInBackground(writeFile("damaged.vtd", tail), doc, &empty)), outcome);
+        QCOMPARE(doc.tree->topLevelItemCount(), objects);
+        QCOMPARE(empty, tail.isEmpty());
+        QCOMPARE(doc.scene->undoStack->count(), 0);
+    }
+
+    void missingFileCannotBeOpened()
+    {
+        Document doc;
+        DocumentLoader loader(doc.scene.get(), dir.filePath("nowhere.vtd"));
+        QSignalSpy finished(&loader, &DocumentLoader::finished);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(loader.outcome(), DocumentLoader::CannotOpen);
+        QVERIFY(!loader.errorString().isEmpty());
+        QCOMPARE(doc.tree->topLevelItemCount(), 0);
+    }
+
+    // The selection of everything read, made a part at a time with one rebuild, is the
+    // selection that selecting all at once makes: list, summary, frame, rows and base
+    // transforms; also with a selection made before, and with a rebuild between the parts.
+    void selectionInPartsMatchesSelectingAtOnce_data()
+    {
+        QTest::addColumn<bool>("selectedBefore");
+        QTest::addColumn<bool>("rebuildBetween");
+        QTest::newRow("nothing selected before") << false << false;
+        QTest::newRow("some selected before") << true << false;
+        QTest::newRow("a rebuild between the parts") << true << true;
+    }
+    void selectionInPartsMatchesSelectingAtOnce()
+    {
+        QFETCH(bool, selectedBefore);
+        QFETCH(bool, rebuildBetween);
+        auto build = [](Document &doc) {
+            QList<MV_PlotObject *> objects;
+            for (const QString &kind : objectKinds())
+                objects << makeObject(kind);
+            for (int i = 0; i < 30; ++i) {
+                auto *d = new MV_DrawingItem(rectPath(0, 0, 2, 2), QStringLiteral("D%1").arg(i),
+                                             QTransform::fromTranslate(i * 4, 100));
+                d->setPlotMode(1 + i % 3);
+                if (i % 7 == 0)
+                    d->plotProperties = woodRecord();
+                objects << d;
+            }
+            doc.scene->appendPlotObjects(objects);
+            return objects;
+        };
+        auto state = [](Document &doc) {
+            QStringList names, rows;
+            for (QGraphicsItem *item : doc.scene->selectionList)
+                names << static_cast<MV_PlotObject *>(item)->name
+                      + QStringLiteral(" base %1").arg(static_cast<MV_PlotObject *>(item)->baseTransform.dx());
+            for (QTreeWidgetItem *row : doc.tree->selectedItems())
+                rows << static_cast<MV_TreeItem *>(row)->plotObject->name;
+            names.sort();
+            rows.sort();
+            const SelectionProperties &s = doc.scene->selectionProperties;
+            return QStringList{names.join(QLatin1Char(';')), rows.join(QLatin1Char(';')),
+                               QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                                   .arg(s.selectedCount)
+                                   .arg(s.imageCount)
+                                   .arg(s.drawingOrGroupCount)
+                                   .arg(s.textCount)
+                                   .arg(s.commonPlotMode)
+                                   .arg(s.infillCount)
+                                   .arg(s.outlineCount),
+                               QStringLiteral("frame %1 %2 %3 %4")
+                                   .arg(doc.scene->selectionBox->sceneBoundingRect().x())
+                                   .arg(doc.scene->selectionBox->sceneBoundingRect().y())
+                                   .arg(doc.scene->selectionBox->sceneBoundingRect().width())
+                                   .arg(doc.scene->selectionBox->sceneBoundingRect().height())};
+        };
+
+        Document atOnce, inParts;
+        const QList<MV_PlotObject *> a = build(atOnce);
+        const QList<MV_PlotObject *> b = build(inParts);
+        if (selectedBefore) {
+            atOnce.scene->selectItems({a.at(0), a.at(5)});
+            inParts.scene->selectItems({b.at(0), b.at(5)});
+        }
+        atOnce.scene->selectItems(a);
+
+        MV_QGraphicsScene::BulkSelection selection(inParts.scene.get());
+        selection.select(b.mid(0, 12));
+        if (rebuildBetween)
+            inParts.scene->updateSelectedItems();
+        selection.select(b.mid(12, 9));
+        selection.select(b.mid(21));
+        selection.commit();
+
+        QCOMPARE(state(inParts), state(atOnce));
+        QCOMPARE(*inParts.scene->selectionProperties.mergedProperties, *atOnce.scene->selectionProperties.mergedProperties);
+        QCOMPARE(inParts.scene->selectionList.size(), inParts.scene->selectedItems().size());
+    }
+
+    // A closed document is freed a slice at a time: its objects, group members, the objects
+    // only its history holds and its rows all go, and meanwhile it tells nobody anything.
+    void teardownFreesEverythingQuietly()
+    {
+        auto doc = std::make_unique<Document>();
+        QList<QPointer<MV_PlotObject>> all;
+        for (const QString &kind : objectKinds()) {
+            MV_PlotObject *object = makeObject(kind);
+            doc->scene->addPlotObject(object);
+            all << object;
+            if (kind.startsWith(QLatin1String("group")))
+                for (MV_PlotObject *member : static_cast<MV_GroupItem *>(object)->allChildren)
+                    all << member;
+        }
+        // Enough for several turns.
+        QList<MV_PlotObject *> many;
+        for (int i = 0; i < 50000; ++i)
+            many << new MV_DrawingItem(rectPath(0, 0, 1, 1), "m", QTransform::fromTranslate(i % 200, i / 200));
+        doc->scene->appendPlotObjects(many);
+        for (MV_PlotObject *object : many)
+            all << object;
+        // A group whose members are not its child items yet (an import adds those a slice at a time).
+        QList<MV_PlotObject *> waiting;
+        for (int i = 0; i < 3; ++i)
+            waiting << new MV_DrawingItem(rectPath(0, 0, 1, 1), "w", QTransform::fromTranslate(i, 0));
+        auto *later = new MV_GroupItem(waiting, "Later", QTransform(), nullptr, MV_GroupItem::AttachLater);
+        QVERIFY(later->hasUnattachedChildren());
+        doc->scene->addPlotObject(later);
+        all << later;
+        for (MV_PlotObject *member : waiting)
+            all << member;
+        // Deleted, so held by the history alone.
+        auto *deleted = new MV_DrawingItem(rectPath(0, 0, 3, 3), "Deleted", QTransform());
+        doc->scene->addPlotObject(deleted);
+        all << deleted;
+        doc->scene->deleteItem(deleted);
+        doc->scene->selectItems(many);
+
+        QSignalSpy said(doc->scene.get(), &MV_QGraphicsScene::selectionPropertiesChanged);
+        QPointer<QWidget> tree = doc->tree.get();
+        QPointer<MV_QGraphicsScene> scene = doc->scene.get();
+        QPointer<SceneTeardown> teardown = new SceneTeardown(doc->scene.release(), doc->tree.release());
+        int partlyFreed = 0;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            const int left = int(std::count_if(all.cbegin(), all.cend(), [](const QPointer<MV_PlotObject> &o) { return o; }));
+            if (left > 0 && left < all.size())
+                ++partlyFreed;
+        });
+        watch.start(1);
+        QTRY_VERIFY_WITH_TIMEOUT(!teardown, 20000);
+        watch.stop();
+        QVERIFY(partlyFreed > 0);
+        QVERIFY(!scene && !tree);
+        for (const QPointer<MV_PlotObject> &object : all)
+            QVERIFY(!object);
+        QCOMPARE(said.count(), 0);
+    }
+
+    // Cut short (the program ends), the teardown frees the rest at once.
+    void teardownCutShortFreesTheRest()
+    {
+        auto doc = std::make_unique<Document>();
+        auto *group = makeObject("group of every kind, nested");
+        doc->scene->addPlotObject(group);
+        QPointer<MV_PlotObject> member = static_cast<MV_GroupItem *>(group)->allChildren.first();
+        QPointer<MV_QGraphicsScene> scene = doc->scene.get();
+        delete new SceneTeardown(doc->scene.release(), doc->tree.release());
+        QVERIFY(!scene);
+        QVERIFY(!member);
+    }
+};
+
+VT_REGISTER_TEST(TestDocumentLoader);
+#include "tst_documentloader.moc"
