@@ -216,22 +216,6 @@ QVector<QString> importedDrawingNames(const QString &prefix, int first, int last
     return result;
 }
 
-QPainterPath joinedUnitedPath(const QList<QPainterPath> &pieces)
-{
-    // As MV_GroupItem::unitedPath makes it: adding a path leaves out a move the path
-    // so far ends with, so the pieces joined give what their drawings one by one give.
-    int elements = 0;
-    for (const QPainterPath &piece : pieces)
-        elements += piece.isEmpty() ? 0 : piece.elementCount();
-    QPainterPath united;
-    if (elements == 0)
-        return united;
-    united.reserve(elements + 1);
-    for (const QPainterPath &piece : pieces)
-        united.addPath(piece);
-    return united;
-}
-
 MV_GroupItem *createGroupFromPolygons(QList<QPolygonF> polygons, QString name, QTransform transform)
 {
     QList<QPainterPath> paths;

@@ -43,8 +43,6 @@ struct ImportedPiece
 ImportedPiece makeImportedPiece(const QList<QPainterPath> &paths, const QString &prefix, int first, int count);
 // The names of a group's drawings numbered from `first` to `last` - 1 of `count`.
 QVector<QString> importedDrawingNames(const QString &prefix, int first, int last, int count);
-// The combined path of a group whose drawings came in pieces, from the pieces' own.
-QPainterPath joinedUnitedPath(const QList<QPainterPath> &pieces);
 MV_GroupItem *createGroupFromPolygons(QList<QPolygonF> polygons, QString name, QTransform transform);
 MV_GroupItem *createTracedItemsGroup(QList<TracedShape> shapes, QString base, QTransform transform);
 

@@ -229,11 +229,15 @@ private slots:
 
         svgtest::DispatchScene s;
         PromptRecorder rec;
+        s.scene->undoStack->setClean();
+        QSignalSpy cleanChanged(s.scene->undoStack, &QUndoStack::cleanChanged);
         QSignalSpy finished(&s.dispatch, &SvgImageImportDispatch::svgImportFinished);
         s.dispatch.importSvgFile(file);
         QVERIFY(finished.wait(20000));
         QVERIFY(rec.messages.isEmpty());
         QCOMPARE(s.scene->undoStack->count(), 1);
+        // The document is marked changed once, however many pieces came.
+        QCOMPARE(cleanChanged.size(), 1);
         MV_GroupItem *group = landedGroup(s.topLevelObjects());
         QVERIFY(group);
         QVERIFY(group->isSelected());
@@ -270,6 +274,8 @@ private slots:
         MV_QGraphicsScene scene(QRectF(0, 0, 610, 458));
         DxfImportDispatch dispatch([&scene] { return &scene; }, nullptr, nullptr);
         PromptRecorder rec;
+        scene.undoStack->setClean();
+        QSignalSpy cleanChanged(scene.undoStack, &QUndoStack::cleanChanged);
         QSignalSpy finished(&dispatch, &DxfImportDispatch::dxfImportFinished);
         dispatch.importDxfFile(file);
         QVERIFY(finished.wait(20000));
@@ -280,6 +286,7 @@ private slots:
         }
         QCOMPARE(groups.size(), read.blocks.size());
         QCOMPARE(scene.undoStack->count(), read.blocks.isEmpty() ? 0 : 1);
+        QCOMPARE(cleanChanged.size(), read.blocks.isEmpty() ? 0 : 1);
         for (int i = 0; i < groups.size(); ++i) {
             QVERIFY(groups.at(i)->isSelected());
             compareWithFactoryGroup(groups.at(i), read.blocks.at(i).paths, read.blocks.at(i).name);
