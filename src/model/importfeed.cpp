@@ -5,10 +5,10 @@
 #include "model/mv_qgraphicsscene.h"
 #include "model/sceneimport.h"
 
+#include <QDeadlineTimer>
 #include <QMutexLocker>
 #include <QWaitCondition>
 #include <QThreadPool>
-#include <vector>
 
 namespace {
 
@@ -244,20 +244,28 @@ StreamedImport::~StreamedImport()
     dropLanding();
 }
 
+// Takes the events that are due, in order, for at most half a landing slice: what is
+// left comes in the next turn of the event loop, after the landing's own slice.
 void StreamedImport::deliver()
 {
-    std::vector<ImportFeed::Event> events;
-    {
-        QMutexLocker lock(&m_feed->m_mutex);
-        m_feed->m_deliveryPosted = false;
-        for (auto it = m_feed->m_ready.find(m_feed->m_nextDelivered); it != m_feed->m_ready.end();
-             it = m_feed->m_ready.find(m_feed->m_nextDelivered)) {
-            events.push_back(std::move(it->second));
+    const QDeadlineTimer deadline(SceneImport::SliceMilliseconds / 2);
+    for (;;) {
+        ImportFeed::Event event;
+        {
+            QMutexLocker lock(&m_feed->m_mutex);
+            const auto it = m_feed->m_ready.find(m_feed->m_nextDelivered);
+            if (it == m_feed->m_ready.end()) {
+                m_feed->m_deliveryPosted = false;
+                return;
+            }
+            if (deadline.hasExpired()) {
+                QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
+                return;
+            }
+            event = std::move(it->second);
             m_feed->m_ready.erase(it);
             ++m_feed->m_nextDelivered;
         }
-    }
-    for (ImportFeed::Event &event : events) {
         if (m_finished)
             qDeleteAll(event.piece.drawings);
         else
