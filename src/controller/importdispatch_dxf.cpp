@@ -52,8 +52,12 @@ void DxfImportDispatch::importDxfFile(const QString &fileName)
         if (!errorText.isEmpty())
             onDXFReadFailed(errorText);
     });
-    // All groups land as one undo step, selected.
-    connect(import, &StreamedImport::finished, this, &DxfImportDispatch::dxfImportFinished);
+    // All groups land as one undo step, selected; the box also goes when the document
+    // went away before the reading ended.
+    connect(import, &StreamedImport::finished, this, [this] {
+        closeDxfWaitBox();
+        emit dxfImportFinished();
+    });
     connect(reader, &QThread::finished, reader, &QObject::deleteLater);
     reader->start(QThread::InheritPriority);
 }

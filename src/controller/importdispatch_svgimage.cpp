@@ -132,6 +132,8 @@ void SvgImageImportDispatch::importSvgFile(const QString &fileName)
         }
     });
     connect(import, &StreamedImport::finished, this, [this, import] {
+        // Also when the document went away before the reading ended.
+        closeSvgWaitBox();
         if (!import->failed())
             emit svgImportFinished();
     });

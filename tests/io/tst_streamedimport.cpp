@@ -330,8 +330,35 @@ private slots:
         s->scene.reset();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
         QVERIFY(rec.messages.isEmpty());
+        // The wait box does not stay on screen.
+        QVERIFY(!s->dispatch.svgWaitBox);
         // The reader has stopped: its thread object goes.
         QTRY_VERIFY_WITH_TIMEOUT(s->dispatch.findChildren<SVGParser *>().isEmpty(), 20000);
+    }
+
+    // The same for a DXF drawing whose drawings are still being made and taken.
+    void closingTheDocumentWhileDxfComesIn()
+    {
+        QByteArray lines = "0\nSECTION\n2\nENTITIES\n";
+        for (int i = 0; i < 60000; ++i) {
+            lines += "0\nLINE\n8\n0\n10\n" + QByteArray::number(i % 250 * 4) + "\n20\n" + QByteArray::number(i / 250 * 4)
+                     + "\n11\n" + QByteArray::number(i % 250 * 4 + 2) + "\n21\n" + QByteArray::number(i / 250 * 4 + 1) + "\n";
+        }
+        lines += "0\nENDSEC\n0\nEOF\n";
+        const QString file = writeFile(dir, "closing.dxf", lines);
+        auto scene = std::make_unique<MV_QGraphicsScene>(QRectF(0, 0, 1000, 1000));
+        MV_QGraphicsScene *current = scene.get();
+        DxfImportDispatch dispatch([&current] { return current; }, nullptr, nullptr);
+        PromptRecorder rec;
+        QSignalSpy finished(&dispatch, &DxfImportDispatch::dxfImportFinished);
+        dispatch.importDxfFile(file);
+        untilGroupCame(*scene);
+        QVERIFY(finished.isEmpty());
+        current = nullptr;
+        scene.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QVERIFY(rec.messages.isEmpty());
+        QVERIFY(!dispatch.dxfWaitBox);
     }
 
     // An undo while a long drawing is still read undoes the step before; the drawing
