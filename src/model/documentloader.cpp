@@ -74,7 +74,7 @@ protected:
     {
         QFile file(m_path);
         // Opening a pipe would wait for a writer, and closing the loader for this thread.
-        QString refusal = platform::irregularFileRefusal(m_path);
+        const QString refusal = platform::irregularFileRefusal(m_path);
         if (!refusal.isEmpty() || !file.open(QIODevice::ReadOnly)) {
             {
                 QMutexLocker locker(&m_shared->mutex);
