@@ -23,6 +23,7 @@
 #include "model/documentloader.h"
 #include "model/itemstream.h"
 #include "model/mv_qgraphicsscene.h"
+#include "platform/regularfile.h"
 #include "settings/settingspanelcontroller.h"
 #include "tools/toppanel.h"
 #include "widgets/mv_qaction.h"
@@ -88,6 +89,12 @@ void CentralWindowController::connectWidgets()
 
 void CentralWindowController::addNewDocument(QString docFileName)
 {
+    // A pipe or a device would hold the window while it is opened: no tab for it.
+    const QString refusal = platform::irregularFileRefusal(docFileName);
+    if (!refusal.isEmpty()) {
+        Prompt::information(centralWindow, tr("Unable to open file"), refusal);
+        return;
+    }
     // The controller owns the documents, so those still open when the window closes are freed.
     auto *document = new Document(this);
     if (!docFileName.isEmpty()) {
@@ -177,13 +184,18 @@ void CentralWindowController::updateCurrentDocument(int index)
     }
     // The document that was current until now is the one of the last current view; documents
     // closed since then have cleared these pointers, so tab positions are never used here.
-    // One change of the selection, not one per object: the scene rebuilds its state and tells
-    // the panels once (a document just opened has every object selected).
-    if (currentScene)
-        currentScene->clearSelectedItems();
-    if (index < 0)
+    // It lets go of its selection in one change, not one per object (a document just opened has
+    // every object selected), once it no longer reaches the panels: only its own layers tree and
+    // selection box follow that change, and the panels follow the new current document, once.
+    MV_QGraphicsScene *previous = currentScene;
+    if (index < 0) {
+        if (previous)
+            previous->clearSelectedItems();
         return;
+    }
     updateSceneAndView();
+    if (previous && previous != currentScene)
+        previous->clearSelectedItems();
     if (currentScene) {
         mainWindow->undoGroup->setActiveStack(currentScene->undoStack);
         StackedLeftPanelWidget *leftStack = mainWindow->centralWidget->leftPanel->stackedWidget;
@@ -199,6 +211,7 @@ void CentralWindowController::updateCurrentDocument(int index)
             panel->setSelectionBox(box);
             box->showPropertyWidget();
         }
+        updateFromSelectionProperties();
     }
     previousTabIndex = index;
 }
