@@ -130,7 +130,7 @@ protected:
         if (m_holder)
             m_holder->memberChanged(pathChanged);
         else
-            tellScenePicture(false);
+            tellScenePicture(pathChanged);
     }
     // Tells the scene's picture of its top-level drawings that this one changed: which
     // drawings there are, where or in what order (`members`), or how this one looks.

@@ -814,7 +814,8 @@ private slots:
             } else if (change == "move") {
                 drawing->setTransform(QTransform::fromTranslate(9.3, -4.1), true);
             } else if (change == "path") {
-                drawing->setPath(modeltest::rectPath(20, 20, 40, 30));
+                // Past where the drawings lay before.
+                drawing->setPath(modeltest::rectPath(-4, -4, 50, 30));
             } else if (change == "lower") {
                 drawing->setZValue(-1);
             } else if (change == "undo") {
