@@ -27,6 +27,9 @@ public:
     // The folder that receives the library folder (the working directory).
     QString targetDir;
     int timeoutMs = 3000000;
+    // The largest archive the download takes: a longer announced length is refused before the
+    // body arrives, a longer body is cut off when it passes this size.
+    qint64 maxArchiveBytes;
 
     const QString archiveName;
     const libraryarchive::Rules rules;
@@ -50,6 +53,9 @@ protected:
 
 private:
     void onReadyRead();
+    // Ends the transfer with a report when `received` body bytes, or the announced length
+    // before the body, pass the cap.
+    bool stopWhenTooLarge(qint64 received);
     void onProgress(qint64 received, qint64 total);
     void onFinished();
     void onTimeout();
@@ -63,6 +69,7 @@ private:
     QNetworkAccessManager *network = nullptr;
     QTimer *timer = nullptr;
     QTemporaryFile *archive = nullptr;
+    qint64 receivedBytes = 0;
 };
 
 // "savedLibraryProperties.zip" into "savedLibraryProperties" ("*.vtdl").

@@ -43,6 +43,10 @@ namespace {
 constexpr int MaxCoupledWrites = 4;
 // A feed download that receives nothing for this long has failed.
 constexpr int FeedTimeoutMs = 60000;
+// The largest feed taken; the feed is a few lines of JSON.
+constexpr qint64 MaxFeedBytes = 1024 * 1024;
+// Why the feed's transfer was ended early (its size, a refused redirect), kept on the reply for its end.
+const char *const StopReasonProperty = "sizeProblem";
 
 MV_PlotObject *plotObjectOf(QGraphicsItem *item)
 {
@@ -538,23 +542,32 @@ void UtilitiesPanelController::downloadUpdateFeed()
     }
     if (!network)
         network = new QNetworkAccessManager(this);
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    QNetworkRequest request = platform::downloadRequest(url);
     request.setTransferTimeout(FeedTimeoutMs);
     QNetworkReply *reply = network->get(request);
     // A transfer that ends early takes its unfinished file along; the old feed stays.
     feed->setParent(reply);
     connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
-        QString why;
-        if (platform::isAllowedDownloadUrl(target, &why)) {
-            emit reply->redirectAllowed();
+        const QString refusal = platform::allowRedirect(reply, target);
+        if (refusal.isEmpty())
             return;
-        }
-        qWarning() << "Download failed: redirected to a refused address:" << why;
+        reply->setProperty(StopReasonProperty, refusal);
         reply->abort();
     });
-    connect(reply, &QNetworkReply::readyRead, feed, [reply, feed] {
+    // The feed is small: a longer one, announced or sent, ends the transfer and the old feed stays.
+    auto stopWhenTooLarge = [reply](qint64 received) {
+        const QString problem = platform::downloadSizeProblem(reply, received, MaxFeedBytes);
+        if (problem.isEmpty())
+            return false;
+        reply->setProperty(StopReasonProperty, problem);
+        reply->abort();
+        return true;
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, feed, [stopWhenTooLarge] { stopWhenTooLarge(0); });
+    connect(reply, &QNetworkReply::readyRead, feed, [reply, feed, stopWhenTooLarge] {
         const QByteArray data = reply->readAll();
+        if (stopWhenTooLarge(feed->pos() + data.size()))
+            return;
         if (feed->write(data) != data.size())
             reply->abort();
     });
@@ -564,15 +577,15 @@ void UtilitiesPanelController::downloadUpdateFeed()
 void UtilitiesPanelController::onDownloadFinished(QNetworkReply *reply, QSaveFile *feed)
 {
     reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    QString problem;
-    if (reply->error() != QNetworkReply::NoError)
-        problem = reply->errorString();
-    else if (status < 200 || status > 299)
-        problem = QStringLiteral("the server replied %1").arg(status);
-    else {
+    QString problem = reply->property(StopReasonProperty).toString();
+    if (problem.isEmpty())
+        problem = platform::downloadFailure(reply);
+    const QByteArray rest = problem.isEmpty() ? reply->readAll() : QByteArray();
+    if (problem.isEmpty())
+        problem = platform::downloadSizeProblem(reply, feed->pos() + rest.size(), MaxFeedBytes);
+    if (problem.isEmpty()) {
         QString error;
-        if (feed->write(reply->readAll()) < 0 || !platform::commitCompletely(*feed, &error))
+        if (feed->write(rest) < 0 || !platform::commitCompletely(*feed, &error))
             problem = QStringLiteral("cannot write %1: %2")
                           .arg(feed->fileName(), error.isEmpty() ? feed->errorString() : error);
     }

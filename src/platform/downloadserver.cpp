@@ -3,6 +3,9 @@
 #include "platform/workingdir.h"
 
 #include <QFile>
+#include <QStringList>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 
 namespace platform {
 
@@ -35,6 +38,84 @@ bool isAllowedDownloadUrl(const QUrl &url, QString *reason)
     if (reason)
         *reason = why;
     return why.isEmpty();
+}
+
+namespace {
+
+// The addresses a download has been sent to so far, the first one included.
+const char *const VisitedProperty = "downloadVisited";
+
+QString sizeText(qint64 bytes)
+{
+    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
+        return QStringLiteral("%1 MB").arg(bytes / (1024 * 1024));
+    if (bytes >= 1024 * 1024)
+        return QStringLiteral("%1 MB").arg(double(bytes) / (1024 * 1024), 0, 'f', 1);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+} // namespace
+
+QNetworkRequest downloadRequest(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    // Every redirect is checked like the first address.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    // Qt's own limit ends the transfer as if it had succeeded with an odd status: it is kept
+    // above the one allowRedirect tells of.
+    request.setMaximumRedirectsAllowed(2 * MaxDownloadRedirects);
+    return request;
+}
+
+QString allowRedirect(QNetworkReply *reply, const QUrl &target)
+{
+    QString why;
+    if (!isAllowedDownloadUrl(target, &why))
+        return QStringLiteral("redirected to a refused address: ") + why;
+    QStringList visited = reply->property(VisitedProperty).toStringList();
+    if (visited.isEmpty())
+        visited.append(reply->request().url().toString());
+    const QString next = target.toString();
+    if (visited.contains(next))
+        return QStringLiteral("redirect loop: %1 leads back to itself").arg(next);
+    if (visited.size() > MaxDownloadRedirects)
+        return QStringLiteral("redirect loop: more than %1 redirects").arg(MaxDownloadRedirects);
+    visited.append(next);
+    reply->setProperty(VisitedProperty, visited);
+    QMetaObject::invokeMethod(reply, &QNetworkReply::redirectAllowed, Qt::QueuedConnection);
+    return QString();
+}
+
+QString downloadSizeProblem(const QNetworkReply *reply, qint64 received, qint64 cap)
+{
+    if (received > cap)
+        return QStringLiteral("the download grew to more than the %1 allowed").arg(sizeText(cap));
+    bool known = false;
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (received == 0 && known && announced > cap)
+        return QStringLiteral("the server announces %1 bytes, more than the %2 allowed").arg(announced).arg(sizeText(cap));
+    return QString();
+}
+
+QString downloadFailure(const QNetworkReply *reply)
+{
+    if (reply->error() == QNetworkReply::TooManyRedirectsError)
+        return QStringLiteral("redirect loop: %1").arg(reply->errorString());
+    if (reply->error() != QNetworkReply::NoError)
+        return reply->errorString();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 200 && status <= 299)
+        return QString();
+    // No final reply came (Qt then leaves the status at 100 or unset).
+    if (status < 200) {
+        const int redirects = qMax(0, reply->property(VisitedProperty).toStringList().size() - 1);
+        return redirects > 0 ? QStringLiteral("the server sent no reply after %1 redirects").arg(redirects)
+                             : QStringLiteral("the server sent no reply");
+    }
+    return QStringLiteral("the server replied %1 %2")
+        .arg(status)
+        .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
+        .trimmed();
 }
 
 } // namespace platform

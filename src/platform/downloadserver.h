@@ -1,6 +1,9 @@
 #pragma once
 #include <QString>
+#include <QNetworkRequest>
 #include <QUrl>
+
+class QNetworkReply;
 
 namespace platform {
 
@@ -15,5 +18,24 @@ QUrl downloadServerUrl();
 // Whether a download may be fetched from `url`: https to any host, plain http only to
 // 127.0.0.1. `reason` receives why an address is refused.
 bool isAllowedDownloadUrl(const QUrl &url, QString *reason = nullptr);
+
+// Redirects a download follows in a row at most.
+constexpr int MaxDownloadRedirects = 10;
+
+// A request for a download from `url` whose redirects wait for allowRedirect().
+QNetworkRequest downloadRequest(const QUrl &url);
+
+// Lets `reply` follow its redirect to `target` when that address is allowed, the reply has not
+// been there before and has not been redirected too often; otherwise returns why not.
+QString allowRedirect(QNetworkReply *reply, const QUrl &target);
+
+// Why a download must stop because of its size, or empty while it may go on. `received` counts
+// the body bytes including those about to be stored; while it is 0, before the body, a length
+// the server announces (Content-Length) above `cap` is refused.
+QString downloadSizeProblem(const QNetworkReply *reply, qint64 received, qint64 cap);
+
+// Why a finished download failed, or empty when it arrived: the network error (a redirect loop
+// named as such) or a status other than 2xx.
+QString downloadFailure(const QNetworkReply *reply);
 
 } // namespace platform
