@@ -45,22 +45,46 @@ void LibraryDownload::startDownload()
         fail("Network Issue: cannot store the archive: " + archive->errorString());
         return;
     }
+    receivedBytes = 0;
+    visited = QStringList{url.toString()};
+    requestArchive(url);
+    timer->start(timeoutMs);
+}
+
+void LibraryDownload::requestArchive(const QUrl &url)
+{
     downloadReply = network->get(platform::downloadRequest(url));
     QNetworkReply *reply = downloadReply;
-    receivedBytes = 0;
-    // The headers arrive before the body: a length above the cap ends the transfer here.
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this] { stopWhenTooLarge(0); });
+    connect(reply, &QNetworkReply::metaDataChanged, this, &LibraryDownload::onHeaders);
     connect(reply, &QNetworkReply::readyRead, this, &LibraryDownload::onReadyRead);
     connect(reply, &QNetworkReply::downloadProgress, this, &LibraryDownload::onProgress);
     connect(reply, &QNetworkReply::finished, this, &LibraryDownload::onFinished);
-    connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl &target) {
-        const QString refusal = platform::allowRedirect(reply, target);
-        if (refusal.isEmpty())
-            return;
+}
+
+bool LibraryDownload::followRedirect()
+{
+    const QUrl target = platform::redirectTarget(downloadReply);
+    if (target.isEmpty())
+        return false;
+    const QString refusal = platform::checkRedirect(&visited, target);
+    if (!refusal.isEmpty()) {
         stopTransfer();
         fail("Network Issue: " + refusal);
-    });
-    timer->start(timeoutMs);
+        return true;
+    }
+    // The redirect's own body is not wanted.
+    QNetworkReply *redirect = downloadReply;
+    releaseTransfer();
+    redirect->abort();
+    requestArchive(target);
+    return true;
+}
+
+void LibraryDownload::onHeaders()
+{
+    // The headers arrive before the body: a length above the cap ends the transfer here.
+    if (!followRedirect())
+        stopWhenTooLarge(0);
 }
 
 void LibraryDownload::cancelDownload()
@@ -147,6 +171,8 @@ void LibraryDownload::onProgress(qint64 received, qint64 total)
 
 void LibraryDownload::onFinished()
 {
+    if (followRedirect())
+        return;
     timer->stop();
     QNetworkReply *reply = downloadReply;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

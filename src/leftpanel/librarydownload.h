@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class QNetworkAccessManager;
@@ -52,6 +53,11 @@ protected:
     void cancelDownload();
 
 private:
+    void requestArchive(const QUrl &url);
+    void onHeaders();
+    // Follows the running reply's redirect, or ends the download when it may not; false when
+    // the reply is no redirect.
+    bool followRedirect();
     void onReadyRead();
     // Ends the transfer with a report when `received` body bytes, or the announced length
     // before the body, pass the cap.
@@ -70,6 +76,8 @@ private:
     QTimer *timer = nullptr;
     QTemporaryFile *archive = nullptr;
     qint64 receivedBytes = 0;
+    // The addresses this download was sent to, the first one included.
+    QStringList visited;
 };
 
 // "savedLibraryProperties.zip" into "savedLibraryProperties" ("*.vtdl").

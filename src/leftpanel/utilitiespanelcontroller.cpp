@@ -45,7 +45,8 @@ constexpr int MaxCoupledWrites = 4;
 constexpr int FeedTimeoutMs = 60000;
 // The largest feed taken; the feed is a few lines of JSON.
 constexpr qint64 MaxFeedBytes = 1024 * 1024;
-// Why the feed's transfer was ended early (its size, a refused redirect), kept on the reply for its end.
+// Why the feed's transfer was ended early (its size, a refused redirect), kept on the reply for
+// its end.
 const char *const StopReasonProperty = "sizeProblem";
 
 MV_PlotObject *plotObjectOf(QGraphicsItem *item)
@@ -542,33 +543,48 @@ void UtilitiesPanelController::downloadUpdateFeed()
     }
     if (!network)
         network = new QNetworkAccessManager(this);
+    requestFeed(url, feed, QStringList{url.toString()});
+}
+
+void UtilitiesPanelController::requestFeed(const QUrl &url, QSaveFile *feed, const QStringList &visited)
+{
     QNetworkRequest request = platform::downloadRequest(url);
     request.setTransferTimeout(FeedTimeoutMs);
     QNetworkReply *reply = network->get(request);
     // A transfer that ends early takes its unfinished file along; the old feed stays.
     feed->setParent(reply);
-    connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
-        const QString refusal = platform::allowRedirect(reply, target);
-        if (refusal.isEmpty())
-            return;
-        reply->setProperty(StopReasonProperty, refusal);
+    auto stop = [reply](const QString &reason) {
+        reply->setProperty(StopReasonProperty, reason);
         reply->abort();
-    });
-    // The feed is small: a longer one, announced or sent, ends the transfer and the old feed stays.
-    auto stopWhenTooLarge = [reply](qint64 received) {
-        const QString problem = platform::downloadSizeProblem(reply, received, MaxFeedBytes);
-        if (problem.isEmpty())
-            return false;
-        reply->setProperty(StopReasonProperty, problem);
-        reply->abort();
-        return true;
     };
-    connect(reply, &QNetworkReply::metaDataChanged, feed, [stopWhenTooLarge] { stopWhenTooLarge(0); });
-    connect(reply, &QNetworkReply::readyRead, feed, [reply, feed, stopWhenTooLarge] {
-        const QByteArray data = reply->readAll();
-        if (stopWhenTooLarge(feed->pos() + data.size()))
+    connect(reply, &QNetworkReply::metaDataChanged, feed, [this, reply, feed, visited, stop] {
+        const QUrl target = platform::redirectTarget(reply);
+        if (target.isEmpty()) {
+            // The feed is small: a longer one announced ends the transfer before its body.
+            const QString problem = platform::downloadSizeProblem(reply, 0, MaxFeedBytes);
+            if (!problem.isEmpty())
+                stop(problem);
             return;
-        if (feed->write(data) != data.size())
+        }
+        QStringList hops = visited;
+        const QString refusal = platform::checkRedirect(&hops, target);
+        if (!refusal.isEmpty()) {
+            stop(refusal);
+            return;
+        }
+        // The redirect's own body is not wanted; the feed moves on to the next transfer.
+        disconnect(reply, nullptr, this, nullptr);
+        disconnect(reply, nullptr, feed, nullptr);
+        requestFeed(target, feed, hops);
+        reply->abort();
+        reply->deleteLater();
+    });
+    connect(reply, &QNetworkReply::readyRead, feed, [reply, feed, stop] {
+        const QByteArray data = reply->readAll();
+        const QString problem = platform::downloadSizeProblem(reply, feed->pos() + data.size(), MaxFeedBytes);
+        if (!problem.isEmpty())
+            stop(problem);
+        else if (feed->write(data) != data.size())
             reply->abort();
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, feed] { onDownloadFinished(reply, feed); });

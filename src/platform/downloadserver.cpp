@@ -3,7 +3,6 @@
 #include "platform/workingdir.h"
 
 #include <QFile>
-#include <QStringList>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -42,9 +41,6 @@ bool isAllowedDownloadUrl(const QUrl &url, QString *reason)
 
 namespace {
 
-// The addresses a download has been sent to so far, the first one included.
-const char *const VisitedProperty = "downloadVisited";
-
 QString sizeText(qint64 bytes)
 {
     if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
@@ -59,30 +55,31 @@ QString sizeText(qint64 bytes)
 QNetworkRequest downloadRequest(const QUrl &url)
 {
     QNetworkRequest request(url);
-    // Every redirect is checked like the first address.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    // Qt's own limit ends the transfer as if it had succeeded with an odd status: it is kept
-    // above the one allowRedirect tells of.
-    request.setMaximumRedirectsAllowed(2 * MaxDownloadRedirects);
+    // Redirects are followed by the download itself, each checked like the first address.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     return request;
 }
 
-QString allowRedirect(QNetworkReply *reply, const QUrl &target)
+QUrl redirectTarget(const QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (status / 100 != 3 || target.isEmpty())
+        return QUrl();
+    return reply->url().resolved(target);
+}
+
+QString checkRedirect(QStringList *visited, const QUrl &target)
 {
     QString why;
     if (!isAllowedDownloadUrl(target, &why))
         return QStringLiteral("redirected to a refused address: ") + why;
-    QStringList visited = reply->property(VisitedProperty).toStringList();
-    if (visited.isEmpty())
-        visited.append(reply->request().url().toString());
     const QString next = target.toString();
-    if (visited.contains(next))
-        return QStringLiteral("redirect loop: %1 leads back to itself").arg(next);
-    if (visited.size() > MaxDownloadRedirects)
+    if (visited->contains(next))
+        return QStringLiteral("redirect loop: %1 leads back to an address already visited").arg(next);
+    if (visited->size() > MaxDownloadRedirects)
         return QStringLiteral("redirect loop: more than %1 redirects").arg(MaxDownloadRedirects);
-    visited.append(next);
-    reply->setProperty(VisitedProperty, visited);
-    QMetaObject::invokeMethod(reply, &QNetworkReply::redirectAllowed, Qt::QueuedConnection);
+    visited->append(next);
     return QString();
 }
 
@@ -107,11 +104,8 @@ QString downloadFailure(const QNetworkReply *reply)
     if (status >= 200 && status <= 299)
         return QString();
     // No final reply came (Qt then leaves the status at 100 or unset).
-    if (status < 200) {
-        const int redirects = qMax(0, reply->property(VisitedProperty).toStringList().size() - 1);
-        return redirects > 0 ? QStringLiteral("the server sent no reply after %1 redirects").arg(redirects)
-                             : QStringLiteral("the server sent no reply");
-    }
+    if (status < 200)
+        return QStringLiteral("the server sent no reply");
     return QStringLiteral("the server replied %1 %2")
         .arg(status)
         .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <QNetworkRequest>
 #include <QUrl>
 
@@ -22,12 +23,17 @@ bool isAllowedDownloadUrl(const QUrl &url, QString *reason = nullptr);
 // Redirects a download follows in a row at most.
 constexpr int MaxDownloadRedirects = 10;
 
-// A request for a download from `url` whose redirects wait for allowRedirect().
+// A request for a download from `url`; its redirects are not followed by Qt (see below).
 QNetworkRequest downloadRequest(const QUrl &url);
 
-// Lets `reply` follow its redirect to `target` when that address is allowed, the reply has not
-// been there before and has not been redirected too often; otherwise returns why not.
-QString allowRedirect(QNetworkReply *reply, const QUrl &target);
+// Where a reply redirects to, resolved against its address; empty when it is no redirect.
+QUrl redirectTarget(const QNetworkReply *reply);
+
+// Whether a download may follow a redirect to `target`, or why not: the address must be
+// allowed, new to the download (else it is a loop) and at most `MaxDownloadRedirects` redirects
+// may follow each other. `visited` holds the addresses so far, the first one included, and
+// receives `target` when it may be followed.
+QString checkRedirect(QStringList *visited, const QUrl &target);
 
 // Why a download must stop because of its size, or empty while it may go on. `received` counts
 // the body bytes including those about to be stored; while it is 0, before the body, a length

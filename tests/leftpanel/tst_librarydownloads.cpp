@@ -279,6 +279,9 @@ private slots:
         QTest::newRow("exactly at the cap") << HttpsServer::Response{200, zip, -1, false} << qint64(zip.size())
                                             << QString();
         QTest::newRow("redirect loop") << loop << realCap << "redirect loop";
+        QTest::newRow("redirect to plain http") << loop.withLocation("http://downloads.example.org/a.zip") << realCap
+                                                << "redirected to a refused address";
+        QTest::newRow("redirect to the archive") << loop.withLocation("/moved/archive.zip") << realCap << QString();
         HttpsServer::Response chain = loop;
         chain.location = "chain"; // on to a new address each time
         QTest::newRow("redirects without end") << chain << realCap << "redirect loop";
@@ -299,6 +302,7 @@ private slots:
                     HttpsServer::Response(302).withLocation(QStringLiteral("/hop/%1").arg(hop + 1).toLatin1());
             response.location = "/hop/1";
         }
+        server->routes["/moved/archive.zip"] = HttpsServer::Response(200, archiveOf(library));
         server->routes[library.archivePath()] = response;
         auto *worker = new DefaultLibraryDownload();
         worker->serverUrl = server->baseUrl();
