@@ -309,25 +309,31 @@ private slots:
         worker->targetDir = app->dir();
         worker->maxArchiveBytes = cap;
         QList<QPair<bool, QString>> finished, extracted;
-        connect(worker, &LibraryDownload::downloadFinished, this, [&](bool ok, QString m) { finished.append({ok, m}); });
-        connect(worker, &LibraryDownload::extractFinished, this, [&](bool ok, QString m) { extracted.append({ok, m}); });
         // The largest the partial archive grew.
         qint64 stored = 0;
+        // Reports still on their way when the test ends go nowhere.
+        QObject receiver;
+        connect(worker, &LibraryDownload::downloadFinished, &receiver, [&](bool ok, QString m) { finished.append({ok, m}); });
+        connect(worker, &LibraryDownload::extractFinished, &receiver, [&](bool ok, QString m) { extracted.append({ok, m}); });
         QTimer watch;
-        connect(&watch, &QTimer::timeout, this, [&] {
+        connect(&watch, &QTimer::timeout, &receiver, [&] {
             for (const QFileInfo &f : QDir(app->dir()).entryInfoList({"*.zip.*"}, QDir::Files | QDir::Hidden))
                 stored = qMax(stored, f.size());
         });
         watch.start(1);
         QThread thread;
+        // The thread also ends when a check below fails.
+        const std::unique_ptr<QThread, void (*)(QThread *)> stopThread(&thread, [](QThread *t) {
+            t->quit();
+            t->wait();
+        });
         worker->moveToThread(&thread);
         connect(&thread, &QThread::started, worker, &DefaultLibraryDownload::downloadLibrary);
         connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
         thread.start();
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() && (!finished.first().first || !extracted.isEmpty()), 20000);
         QTest::qWait(100);
-        thread.quit();
-        thread.wait();
+        watch.stop();
         QCOMPARE(finished.size(), 1);
         QVERIFY(stored <= cap);
         if (failure.isEmpty()) {
