@@ -47,7 +47,7 @@ constexpr int FeedTimeoutMs = 60000;
 constexpr qint64 MaxFeedBytes = 1024 * 1024;
 // Why the feed's transfer was ended early (its size, a refused redirect), kept on the reply for
 // its end.
-const char *const StopReasonProperty = "sizeProblem";
+const char *const StopReasonProperty = "stopReason";
 
 MV_PlotObject *plotObjectOf(QGraphicsItem *item)
 {

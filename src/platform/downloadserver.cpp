@@ -96,8 +96,6 @@ QString downloadSizeProblem(const QNetworkReply *reply, qint64 received, qint64 
 
 QString downloadFailure(const QNetworkReply *reply)
 {
-    if (reply->error() == QNetworkReply::TooManyRedirectsError)
-        return QStringLiteral("redirect loop: %1").arg(reply->errorString());
     if (reply->error() != QNetworkReply::NoError)
         return reply->errorString();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

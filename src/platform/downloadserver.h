@@ -1,7 +1,7 @@
 #pragma once
+#include <QNetworkRequest>
 #include <QString>
 #include <QStringList>
-#include <QNetworkRequest>
 #include <QUrl>
 
 class QNetworkReply;
@@ -23,7 +23,8 @@ bool isAllowedDownloadUrl(const QUrl &url, QString *reason = nullptr);
 // Redirects a download follows in a row at most.
 constexpr int MaxDownloadRedirects = 10;
 
-// A request for a download from `url`; its redirects are not followed by Qt (see below).
+// A request for a download from `url`. Qt does not follow its redirects: the download checks
+// each one (checkRedirect) and asks the next address itself.
 QNetworkRequest downloadRequest(const QUrl &url);
 
 // Where a reply redirects to, resolved against its address; empty when it is no redirect.
@@ -40,8 +41,8 @@ QString checkRedirect(QStringList *visited, const QUrl &target);
 // the server announces (Content-Length) above `cap` is refused.
 QString downloadSizeProblem(const QNetworkReply *reply, qint64 received, qint64 cap);
 
-// Why a finished download failed, or empty when it arrived: the network error (a redirect loop
-// named as such) or a status other than 2xx.
+// Why a finished download failed, or empty when it arrived: the network error, no reply at all,
+// or a status other than 2xx.
 QString downloadFailure(const QNetworkReply *reply);
 
 } // namespace platform
