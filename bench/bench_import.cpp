@@ -1,14 +1,16 @@
 // Imports end to end, from the file to the objects in a shown document (scene, canvas
 // view and layers tree), each next to its peer in the same run; the longest stall of
 // the GUI thread while each runs (the longest gap between ticks of a 10 ms timer);
-// the heap memory each imported object takes; and the open, save and close of a
-// document of 200,000 objects. Growth is reported at 1/100, 1/10 and the full size.
+// the heap memory each imported object takes; the open, save and close of a
+// document of 200,000 objects; and the tabs of two documents (open, switch, select
+// all, deselect all, close). Growth is reported at 1/100, 1/10 and the full size.
 // "items" measures the making of the objects alone, from the paths a reader made, and
 // frames of the canvas showing them.
 //
 // Peers: QSvgRenderer loading the same SVG file; ezdxf (python3) reading the same
 // DXF file and iterating its entities, block references expanded.
 #include "app/appfonts.h"
+#include "app/mainmenu.h"
 #include "app/mainwindow.h"
 #include "app/mainwindowcontroller.h"
 #include "canvas/centralwindow.h"
@@ -30,6 +32,8 @@
 #include "model/mv_qgraphicsscene.h"
 #include "model/sceneimport.h"
 #include "promptrecorder.h"
+#include "tabclosebutton.h"
+#include "widgets/mv_qaction.h"
 
 #include <QApplication>
 #include <QDir>
@@ -312,23 +316,28 @@ void whenTrue(std::function<bool()> finished, std::function<void()> done)
     poll->start();
 }
 
+// The objects saved as a document file by the program itself.
+QString savedDocument(const QString &name, const QList<MV_PlotObject *> &objects)
+{
+    const QString file = dxfbench::workFile(name);
+    MV_QGraphicsScene scene(QRectF(-10000, -10000, 20000, 20000));
+    scene.appendPlotObjects(objects);
+    QSaveFile out(file);
+    out.open(QIODevice::WriteOnly);
+    QDataStream stream(&out);
+    stream.setVersion(QDataStream::Qt_5_6);
+    stream << &scene;
+    out.commit();
+    return file;
+}
+
 // Opens, saves and closes a document through the window's own paths: the tab, the reading in
 // the background, the layers tree, the theme and the fit of the view; Save; the tab's close
 // and the freeing of the document after it.
 void largeDocument(const char *what, int groups, int perGroup)
 {
     const int total = (groups > 0 ? groups : 1) * perGroup;
-    const QString file = dxfbench::workFile(QStringLiteral("large.vtd"));
-    {
-        MV_QGraphicsScene scene(QRectF(-10000, -10000, 20000, 20000));
-        scene.appendPlotObjects(smallObjects(groups, perGroup));
-        QSaveFile out(file);
-        out.open(QIODevice::WriteOnly);
-        QDataStream stream(&out);
-        stream.setVersion(QDataStream::Qt_5_6);
-        stream << &scene;
-        out.commit();
-    }
+    const QString file = savedDocument(QStringLiteral("large.vtd"), smallObjects(groups, perGroup));
     const double sizeMb = QFileInfo(file).size() / 1e6;
 
     Window w;
@@ -358,6 +367,68 @@ void largeDocument(const char *what, int groups, int perGroup)
                 total, what, sizeMb, saveMs, open.ms, open.longestStallUntilDoneMs, open.longestStallMs,
                 open.repaintMs, perObject, selected, close.ms, close.longestStallMs,
                 prompts.messages.isEmpty() ? "" : " (a message was shown)");
+}
+
+// Two documents of `count` small objects, opened one after the other through the Open action
+// (each selects all it read; the second one's tab takes the first one's place, which ends the
+// first one's selection); a switch back to the first tab, while the second one has all its
+// objects selected; select all and deselect all in the first; and the close of the first
+// through its tab's close button, with all its objects selected. Each is one change of the
+// selection of thousands of objects made by the program.
+void documentTabs(int count, double &firstPerObject)
+{
+    const QString firstFile = savedDocument(QStringLiteral("tabs-a.vtd"), smallObjects(0, count));
+    const QString secondFile = savedDocument(QStringLiteral("tabs-b.vtd"), smallObjects(0, count));
+    Window w;
+    PromptRecorder prompts;
+    CentralWindowController *central = w.central();
+    CentralWindow *tabs = central->centralWindow;
+    auto openThroughAction = [&](const QString &file) {
+        return measure([&](std::function<void()> done) {
+            prompts.fileAnswers << QStringList{file};
+            w.window->mainMenu->openAction->trigger();
+            QObject::connect(central->currentDocument->loader.data(), &DocumentLoader::finished, done);
+        });
+    };
+    auto synchronous = [](const std::function<void()> &step) {
+        return measure([&](std::function<void()> done) {
+            step();
+            done();
+        });
+    };
+    const Run openFirst = openThroughAction(firstFile);
+    Document *first = central->currentDocument;
+    const Run openSecond = openThroughAction(secondFile);
+    const int selectedAfterOpen = central->currentScene->selectionList.size();
+    const Run switchBack = synchronous([&] { tabs->setCurrentWidget(first->view); });
+    const Run selectAll = synchronous([&] { central->currentScene->selectAllItems(); });
+    const int selectedAll = central->currentScene->selectionList.size();
+    const Run deselectAll = synchronous([&] { central->currentScene->clearSelectedItems(); });
+    central->currentScene->selectAllItems();
+    QCoreApplication::processEvents();
+    const Run close = measure([&](std::function<void()> done) {
+        tabCloseButton(tabs, tabs->indexOf(first->view))->click();
+        whenTrue([central] { return !central->findChild<SceneTeardown *>(); }, done);
+    });
+    auto row = [](const char *step, const Run &run) {
+        std::printf("  %-28s %8.1f ms (longest GUI stall %7.1f ms until done, %7.1f ms with the first repaint of "
+                    "%7.1f ms after it)\n",
+                    step, run.ms, run.longestStallUntilDoneMs, run.longestStallMs, run.repaintMs);
+    };
+    std::printf("Tabs of two documents of %d objects (%d selected after opening, %d by select all)%s:\n", count,
+                selectedAfterOpen, selectedAll, prompts.messages.isEmpty() ? "" : " (a message was shown)");
+    row("open the first", openFirst);
+    row("open the second", openSecond);
+    row("switch to the first", switchBack);
+    row("select all", selectAll);
+    row("deselect all", deselectAll);
+    row("close it by its close button", close);
+    const double total = openFirst.ms + openSecond.ms + switchBack.ms + selectAll.ms + deselectAll.ms + close.ms;
+    const double perObject = total * 1000 / count;
+    if (firstPerObject <= 0)
+        firstPerObject = perObject;
+    std::printf("  all steps %.1f ms, %.2f us per object (%.2f times that of the smallest size)\n", total,
+                perObject, perObject / firstPerObject);
 }
 
 // --- the item-making stage alone ------------------------------------------------------
@@ -460,5 +531,10 @@ int main(int argc, char **argv)
         largeDocument("20 groups of 10,000", 20, 10000);
     if (wanted("document") || wanted("flat"))
         largeDocument("no groups", 0, 200000);
+    if (wanted("tabs")) {
+        double smallestPerObject = 0;
+        for (int n : {2000, 20000, 200000})
+            documentTabs(n, smallestPerObject);
+    }
     return 0;
 }

@@ -177,13 +177,18 @@ void CentralWindowController::updateCurrentDocument(int index)
     }
     // The document that was current until now is the one of the last current view; documents
     // closed since then have cleared these pointers, so tab positions are never used here.
-    // One change of the selection, not one per object: the scene rebuilds its state and tells
-    // the panels once (a document just opened has every object selected).
-    if (currentScene)
-        currentScene->clearSelectedItems();
-    if (index < 0)
+    // It lets go of its selection in one change, not one per object (a document just opened has
+    // every object selected), once it no longer reaches the panels: only its own layers tree and
+    // selection box follow that change, and the panels follow the new current document, once.
+    MV_QGraphicsScene *previous = currentScene;
+    if (index < 0) {
+        if (previous)
+            previous->clearSelectedItems();
         return;
+    }
     updateSceneAndView();
+    if (previous && previous != currentScene)
+        previous->clearSelectedItems();
     if (currentScene) {
         mainWindow->undoGroup->setActiveStack(currentScene->undoStack);
         StackedLeftPanelWidget *leftStack = mainWindow->centralWidget->leftPanel->stackedWidget;
@@ -199,6 +204,7 @@ void CentralWindowController::updateCurrentDocument(int index)
             panel->setSelectionBox(box);
             box->showPropertyWidget();
         }
+        updateFromSelectionProperties();
     }
     previousTabIndex = index;
 }

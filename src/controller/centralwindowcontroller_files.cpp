@@ -247,8 +247,9 @@ void CentralWindowController::pasteCopiedItems()
     }
     if (sources.isEmpty() || !currentScene)
         return;
-    currentScene->clearSelection();
     const QList<MV_PlotObject *> copies = clonePlotObjects(sources);
-    if (!copies.isEmpty())
-        currentScene->addItems(copies, false);
+    if (copies.isEmpty())
+        currentScene->clearSelection();
+    else
+        currentScene->addItemsAsSelection(copies, false);
 }

@@ -422,7 +422,6 @@ void UtilitiesPanelController::addCircularPatterns()
         if (MV_PlotObject *object = plotObjectOf(item))
             sources.append(object);
     }
-    scene->clearSelection();
     const QList<QRectF> rects = sceneRectsOf(sources);
     const double radius = pattern::circularRadius(QPointF(s.centreX, s.centreY), rects);
     const QPointF anchor = circularAnchor(rects);
@@ -445,9 +444,12 @@ void UtilitiesPanelController::addCircularPatterns()
         removeFromItsScene(circularPreviewItem);
     }
     // No copy: the sources stay as they are and nothing enters the history.
-    if (copies.isEmpty())
+    if (copies.isEmpty()) {
+        scene->clearSelection();
         return;
-    scene->addItems(copies, false);
+    }
+    // The copies take the sources' place in the selection, so hiding the sources changes it no more.
+    scene->addItemsAsSelection(copies, false);
     scene->hideItems(sources);
 }
 

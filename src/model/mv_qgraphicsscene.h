@@ -73,6 +73,9 @@ public:
 
     void addPlotObject(MV_PlotObject *object);
     void addItems(const QList<MV_PlotObject *> &objects, bool zoomToSelection);
+    // addItems, with the objects replacing the selection: the selection passes through empty
+    // and ends as the new objects, in one selection change.
+    void addItemsAsSelection(const QList<MV_PlotObject *> &objects, bool zoomToSelection);
     MV_TextItem *addTextItem(const QString &text, const QString &name, const QTransform &transform);
     MV_ImageItem *addImageItem(const QImage &image, const QString &name, const QTransform &transform);
     MV_DrawingItem *addDrawingItem(const QPainterPath &path, const QString &name);

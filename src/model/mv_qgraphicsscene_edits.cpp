@@ -41,6 +41,16 @@ void MV_QGraphicsScene::addItems(const QList<MV_PlotObject *> &objects, bool zoo
         emit zoomToSelectionSignal();
 }
 
+void MV_QGraphicsScene::addItemsAsSelection(const QList<MV_PlotObject *> &objects, bool zoomToSelection)
+{
+    {
+        SelectionRebuildBlocker blocker(this);
+        clearSelection();
+    }
+    selectionOrder.clear();
+    addItems(objects, zoomToSelection);
+}
+
 MV_TextItem *MV_QGraphicsScene::addTextItem(const QString &text, const QString &name,
                                             const QTransform &transform)
 {

@@ -2,6 +2,7 @@
 // whatever the user does with a document that is still opening (closing it, opening it again,
 // saving or running it, switching away, quitting) is safe.
 #include "app/mainmenu.h"
+#include "canvas/mv_selectionbox.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "leftpanel/leftpanel.h"
 #include "machine/machine.h"
@@ -10,6 +11,7 @@
 #include "model/mv_groupitem.h"
 #include "model/mv_treeitem.h"
 #include "promptrecorder.h"
+#include "tabclosebutton.h"
 #include "testregistry.h"
 #include "tst_controllerfixture.h"
 #include "widgets/mv_qaction.h"
@@ -17,13 +19,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGraphicsRectItem>
+#include <QLoggingCategory>
 #include <QPointer>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QTest>
+#include <QTimer>
 #include <QUndoGroup>
 #include <QUndoStack>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -52,6 +59,127 @@ protected:
         if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
             ++heard;
         return false;
+    }
+};
+
+// The longest gap between the ticks of a 10 ms timer while the watch lives: how long the
+// window stood still at most.
+class StallWatch
+{
+public:
+    StallWatch()
+    {
+        m_clock.start();
+        m_ticker.setInterval(10);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] { tick(); });
+        m_ticker.start();
+    }
+    qint64 longestMs()
+    {
+        tick();
+        return m_longest;
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.elapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+    QElapsedTimer m_clock;
+    QTimer m_ticker;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+// How often a scene rebuilt its selection state, as each of its listeners hears it: the
+// selection summary (the controller's panel update), the layers tree's mirror and the
+// selection box's fit or hide. -1 when they disagree.
+class SelectionChanges
+{
+public:
+    explicit SelectionChanges(MV_QGraphicsScene *scene)
+        : m_summaries(scene, &MV_QGraphicsScene::selectionPropertiesChanged),
+          m_mirrors(scene, &MV_QGraphicsScene::selectionRebuilt),
+          m_fits(scene, &MV_QGraphicsScene::frameFitRequested),
+          m_hides(scene, &MV_QGraphicsScene::frameHideRequested)
+    {
+    }
+    int count() const
+    {
+        const int summaries = m_summaries.count();
+        return summaries == m_mirrors.count() && summaries == m_fits.count() + m_hides.count() ? summaries : -1;
+    }
+
+private:
+    QSignalSpy m_summaries;
+    QSignalSpy m_mirrors;
+    QSignalSpy m_fits;
+    QSignalSpy m_hides;
+};
+
+// Counts the runs of the central controller's panel update (the tool pages and the laser
+// settings follow the selection of the current document) by the line each run logs.
+class PanelUpdates
+{
+public:
+    PanelUpdates()
+    {
+        s_count = 0;
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true"));
+        s_previous = qInstallMessageHandler(&PanelUpdates::heard);
+    }
+    ~PanelUpdates()
+    {
+        qInstallMessageHandler(s_previous);
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    }
+    int takeCount() { return std::exchange(s_count, 0); }
+
+private:
+    static void heard(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type != QtDebugMsg)
+            s_previous(type, context, message);
+        else if (message.startsWith(QLatin1String("MV_QGraphicsScene::update From SelectionProperties")))
+            ++s_count;
+    }
+    static inline int s_count = 0;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+// The selection state as a plain rebuild from the scene's selected items leaves it.
+struct SelectionState {
+    QSet<QGraphicsItem *> items;
+    int selectedCount = 0;
+    int drawingOrGroupCount = 0;
+    int commonPlotMode = 0;
+    int outlineCount = 0;
+    int treeRows = 0;
+    bool boxShown = false;
+    QRectF box;
+
+    static SelectionState of(MV_QGraphicsScene *scene)
+    {
+        SelectionState state;
+        const QList<QGraphicsItem *> list = scene->selectionList;
+        state.items = QSet<QGraphicsItem *>(list.cbegin(), list.cend());
+        const SelectionProperties &p = scene->selectionProperties;
+        state.selectedCount = p.selectedCount;
+        state.drawingOrGroupCount = p.drawingOrGroupCount;
+        state.commonPlotMode = p.commonPlotMode;
+        state.outlineCount = p.outlineCount;
+        state.treeRows = scene->layersTree->selectedItems().size();
+        state.boxShown = scene->selectionBox->isVisible();
+        state.box = state.boxShown ? scene->selectionBox->sceneBoundingRect() : QRectF();
+        return state;
+    }
+    bool operator==(const SelectionState &o) const
+    {
+        return items == o.items && selectedCount == o.selectedCount && drawingOrGroupCount == o.drawingOrGroupCount
+               && commonPlotMode == o.commonPlotMode && outlineCount == o.outlineCount && treeRows == o.treeRows
+               && boxShown == o.boxShown && box == o.box;
     }
 };
 
@@ -254,6 +382,115 @@ private slots:
         app->menu()->newPlotAction->trigger();
         emit tabs()->tabCloseRequested(tabs()->indexOf(watchedTab));
         QCOMPARE(watcher->heard, 0);
+    }
+
+    // Whole changes of the selection on documents of 20,000 objects, one after the other:
+    // opening two documents through the Open action (each selects all it read; the second
+    // one's tab ends the first one's selection), switching back to the first tab, select all
+    // and deselect all (in the scene and in the layers tree), and closing the first through its
+    // tab's close button (it goes with its selection, nobody hears of it). Opening, switching,
+    // closing and deselecting never make the window stand still for more than 100 ms; each
+    // change rebuilds the selection state once (the layers tree and the selection box each hear
+    // of it once), the panels follow each change once, and the state is the one a plain rebuild
+    // from the selected items gives.
+    void wholeSelectionChangesOfLargeDocuments()
+    {
+        const int total = 20000;
+        const QString firstPath = documentFile(QStringLiteral("first.vtd"), total);
+        const QString secondPath = documentFile(QStringLiteral("second.vtd"), total);
+        // What is timed is the work of the changes: a frame of the canvas with 20,000 objects in
+        // it costs what it costs whatever changed (the benchmark reports it apart).
+        app->window->hide();
+        PromptRecorder prompts;
+        QPointer<MV_QGraphicsScene> first;
+        QPointer<MV_QGraphicsScene> second;
+        // The changes of a document opened by the step, heard from its start.
+        std::unique_ptr<SelectionChanges> opened;
+        auto openAndWait = [&](const QString &path, QPointer<MV_QGraphicsScene> &scene) {
+            open(prompts, path);
+            scene = central()->currentScene;
+            opened.reset(new SelectionChanges(scene));
+            QTRY_VERIFY_WITH_TIMEOUT(!central()->isOpening(), 20000);
+        };
+        auto documentOf = [](MV_QGraphicsScene *scene) { return qobject_cast<Document *>(scene->parent()); };
+        struct Step {
+            const char *name;
+            std::function<void()> action;
+            int firstChanges;  // selection rebuilds of the first document
+            int secondChanges; // and of the second
+            int firstSelected; // what ends selected; -1: no such document (yet or any more)
+            int secondSelected;
+            // Runs of the panel update, one per change: opening a document makes it current,
+            // then selects what it read (two changes); a switch or a close makes another one current.
+            int panelUpdates;
+            // Whether the window must not stand still for more than 100 ms: selecting everything
+            // sets each object's flag one by one in Qt, which the benchmark measures instead.
+            bool smooth;
+            // The layers tree made the change: its rows are what the user picked there, also
+            // those of objects that refuse selection.
+            bool treeLeads;
+        };
+        const int selectable = total - 1; // the hidden one refuses
+        const QList<Step> steps = {
+            {"open the first", [&] { openAndWait(firstPath, first); }, 1, 0, selectable, -1, 2, true, false},
+            {"open the second", [&] { openAndWait(secondPath, second); }, 1, 1, 0, selectable, 2, true, false},
+            {"switch to the first", [&] { tabs()->setCurrentWidget(documentOf(first)->view); }, 0, 1, 0, 0, 1, true, false},
+            {"select all", [&] { first->selectAllItems(); }, 1, 0, selectable, 0, 1, false, false},
+            {"deselect all", [&] { first->clearSelectedItems(); }, 1, 0, 0, 0, 1, true, false},
+            {"select all in the layers tree", [&] { first->layersTree->selectAll(); }, 1, 0, selectable, 0, 1, false, true},
+            {"deselect all in the layers tree", [&] { first->layersTree->clearSelection(); }, 1, 0, 0, 0, 1, true, true},
+            {"select all again", [&] { first->selectAllItems(); }, 1, 0, selectable, 0, 1, false, false},
+            {"close the first", [&] {
+                 tabCloseButton(tabs(), tabs()->indexOf(documentOf(first)->view))->click();
+                 QTRY_VERIFY_WITH_TIMEOUT(!first, 20000);
+             }, 0, 0, -1, 0, 1, true, false},
+        };
+        PanelUpdates panelUpdates;
+        for (const Step &step : steps) {
+            std::unique_ptr<SelectionChanges> firstChanges, secondChanges;
+            if (first)
+                firstChanges.reset(new SelectionChanges(first));
+            if (second)
+                secondChanges.reset(new SelectionChanges(second));
+            StallWatch watch;
+            step.action();
+            if (!firstChanges && first)
+                firstChanges = std::move(opened);
+            if (!secondChanges && second)
+                secondChanges = std::move(opened);
+            // What the step leaves to the next turns of the event loop belongs to it.
+            QTest::qWait(50);
+            const qint64 stall = watch.longestMs();
+            QVERIFY2(!step.smooth || stall <= 100, qPrintable(QStringLiteral("%1: the window stood still for %2 ms")
+                                                  .arg(QLatin1String(step.name)).arg(stall)));
+            QVERIFY2(panelUpdates.takeCount() == step.panelUpdates, step.name);
+            if (firstChanges)
+                QVERIFY2(firstChanges->count() == step.firstChanges, step.name);
+            else
+                QVERIFY2(!step.firstChanges, step.name);
+            if (secondChanges)
+                QVERIFY2(secondChanges->count() == step.secondChanges, step.name);
+            else
+                QVERIFY2(!step.secondChanges, step.name);
+            QCOMPARE(first ? first->selectionList.size() : -1, step.firstSelected);
+            QCOMPARE(second ? second->selectionList.size() : -1, step.secondSelected);
+            for (MV_QGraphicsScene *scene : {first.data(), second.data()}) {
+                if (!scene)
+                    continue;
+                SelectionState state = SelectionState::of(scene);
+                scene->updateSelectedItems();
+                SelectionState rebuilt = SelectionState::of(scene);
+                if (step.treeLeads && scene == first) {
+                    QCOMPARE(state.treeRows, step.firstSelected > 0 ? total : 0);
+                    state.treeRows = rebuilt.treeRows;
+                }
+                QVERIFY2(state == rebuilt, step.name);
+            }
+            QVERIFY(app->tabsConsistent());
+            panelUpdates.takeCount();
+        }
+        QCOMPARE(central()->currentScene, second.data());
+        QVERIFY(prompts.messages.isEmpty());
     }
 
     // Closing a document whose objects are selected does not deselect them one by one, nor

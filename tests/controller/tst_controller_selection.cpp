@@ -24,6 +24,7 @@
 #include <QButtonGroup>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUndoStack>
 #include <QtMath>
@@ -468,7 +469,10 @@ private slots:
         const int steps = scene()->undoStack->count();
         QSet<QGraphicsItem *> copies;
         for (int round = 1; round <= 2; ++round) {
+            // The copies replace the selection (the second time, the first copies) in one change.
+            QSignalSpy selectionChanges(scene(), &MV_QGraphicsScene::selectionPropertiesChanged);
             central()->pasteCopiedItems();
+            QCOMPARE(selectionChanges.count(), 1);
             QCOMPARE(scene()->undoStack->count(), steps + round);
             QCOMPARE(scene()->selectionList.size(), 2);
             for (QGraphicsItem *item : scene()->selectionList) {

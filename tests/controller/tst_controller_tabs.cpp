@@ -182,10 +182,13 @@ private slots:
 
         tabs()->setCurrentIndex(0);
         QCOMPARE(panel->selectionBox.data(), first->selectionBox);
-        // Only the document that was current loses its selection.
+        // Only the document that was current loses its selection; the tool pages show the
+        // selection of the document that is current now, made while it was in the background.
         QVERIFY(background->isSelected());
         QVERIFY(!current->isSelected());
+        QCOMPARE(toolPages()->currentIndex(), 2);
         // The previous document no longer reaches the panels.
+        toolPages()->setCurrentIndex(0);
         current->setSelected(true);
         QCOMPARE(toolPages()->currentIndex(), 0);
     }

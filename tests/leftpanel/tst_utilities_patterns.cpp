@@ -259,7 +259,10 @@ private slots:
         const QList<QPolygonF> shown = preview->path().toSubpathPolygons();
 
         const int steps = f->undo()->index();
+        // The copies replace the sources in the selection in one change.
+        QSignalSpy selectionChanges(f->scene(), &MV_QGraphicsScene::selectionPropertiesChanged);
         box->okBtn->click();
+        QCOMPARE(selectionChanges.count(), 1);
         QVERIFY(!preview);
         QCOMPARE(f->history().mid(steps), (QStringList{"Add Multiple", QString()}));
         QVERIFY(!a->isVisible() && !b->isVisible());
