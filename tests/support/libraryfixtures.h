@@ -66,8 +66,8 @@ public:
         bool stall = false;
         // Content-Length announces this instead of the body's size.
         qint64 announcedLength = -1;
-        // After the body, zero bytes follow for as long as the client reads them; the reply
-        // then announces no length at all, or comes in chunks (`chunked`).
+        // In place of the body, zero bytes for as long as the client reads them; the reply
+        // announces no length unless `announcedLength` is set, or comes in chunks (`chunked`).
         bool endless = false;
         bool chunked = false;
         // The Location header of a redirect (a 3xx status), whose connection stays open.
