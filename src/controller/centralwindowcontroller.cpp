@@ -23,6 +23,7 @@
 #include "model/documentloader.h"
 #include "model/itemstream.h"
 #include "model/mv_qgraphicsscene.h"
+#include "platform/regularfile.h"
 #include "settings/settingspanelcontroller.h"
 #include "tools/toppanel.h"
 #include "widgets/mv_qaction.h"
@@ -88,6 +89,12 @@ void CentralWindowController::connectWidgets()
 
 void CentralWindowController::addNewDocument(QString docFileName)
 {
+    // A pipe or a device would hold the window while it is opened: no tab for it.
+    const QString refusal = platform::irregularFileRefusal(docFileName);
+    if (!refusal.isEmpty()) {
+        Prompt::information(centralWindow, tr("Unable to open file"), refusal);
+        return;
+    }
     // The controller owns the documents, so those still open when the window closes are freed.
     auto *document = new Document(this);
     if (!docFileName.isEmpty()) {

@@ -6,6 +6,7 @@
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/sceneimport.h"
+#include "platform/regularfile.h"
 
 #include <QDebug>
 #include <QDir>
@@ -31,6 +32,12 @@ void DxfImportDispatch::addDXFItemToCurrentDocumentScene()
 
 void DxfImportDispatch::importDxfFile(const QString &fileName)
 {
+    // Refused before the wait box, which has no button to close it.
+    const QString refusal = platform::irregularFileRefusal(fileName);
+    if (!refusal.isEmpty()) {
+        Prompt::critical(m_dialogParent, QStringLiteral("Error"), refusal);
+        return;
+    }
     closeDxfWaitBox();
     dxfWaitBox = new QMessageBox(m_dialogParent);
     dxfWaitBox->setWindowTitle(QStringLiteral("Info"));

@@ -8,6 +8,7 @@
 #include "model/mv_imageitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/sceneimport.h"
+#include "platform/regularfile.h"
 
 #include <QColor>
 #include <QDebug>
@@ -39,6 +40,8 @@ QString importedImageName(const QString &fileName)
 
 MV_ImageItem *createImportedImageItem(const QString &fileName)
 {
+    if (!platform::irregularFileRefusal(fileName).isEmpty())
+        return nullptr;
     const QImage copy = whiteBackedGreyCopy(QImage(fileName));
     if (copy.isNull())
         return nullptr;
@@ -65,6 +68,12 @@ void SvgImageImportDispatch::addSVGItemToCurrentDocumentScene()
 
 void SvgImageImportDispatch::importSvgFile(const QString &fileName)
 {
+    // Refused before the wait box, which has no button to close it.
+    const QString refusal = platform::irregularFileRefusal(fileName);
+    if (!refusal.isEmpty()) {
+        Prompt::critical(m_dialogParent, QStringLiteral("Error"), refusal);
+        return;
+    }
     closeSvgWaitBox();
     svgWaitBox = new QMessageBox(m_dialogParent);
     svgWaitBox->setWindowTitle(QStringLiteral("Info"));
@@ -141,6 +150,11 @@ void SvgImageImportDispatch::addImageItemToCurrentDocumentScene()
 
     QList<MV_PlotObject *> images;
     for (const QString &file : files) {
+        const QString refusal = platform::irregularFileRefusal(file);
+        if (!refusal.isEmpty()) {
+            Prompt::information(m_dialogParent, tr("Problem! with %1").arg(QFileInfo(file).baseName()), refusal);
+            continue;
+        }
         MV_ImageItem *item = createImportedImageItem(file);
         if (!item) {
             Prompt::information(m_dialogParent, tr("Problem! with %1").arg(QFileInfo(file).baseName()),

@@ -1,6 +1,7 @@
 #include "io/dxfsource.h"
 
 #include "io/dxfrecords.h"
+#include "platform/regularfile.h"
 
 #include <dxflib/dl_creationadapter.h>
 #include <dxflib/dl_dxf.h>
@@ -650,6 +651,12 @@ bool DxfLibSource::readData(const QByteArray &data, DxfReceiver *receiver, QStri
 
 bool DxfLibSource::readFile(const QString &fileName, DxfReceiver *receiver, QString *error)
 {
+    const QString refusal = platform::irregularFileRefusal(fileName);
+    if (!refusal.isEmpty()) {
+        if (error)
+            *error = refusal;
+        return false;
+    }
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)

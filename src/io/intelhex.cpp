@@ -1,5 +1,6 @@
 #include "io/intelhex.h"
 
+#include "platform/regularfile.h"
 #include "platform/savefile.h"
 
 #include <QBitArray>
@@ -192,6 +193,9 @@ Result convert(const QByteArray &hexText)
 
 Result convertFile(const QString &hexPath, const QString &binPath)
 {
+    const QString refusal = platform::irregularFileRefusal(hexPath);
+    if (!refusal.isEmpty())
+        return failure(0, refusal);
     QFile in(hexPath);
     if (!in.open(QIODevice::ReadOnly))
         return failure(0, QStringLiteral("cannot open %1: %2").arg(hexPath, in.errorString()));

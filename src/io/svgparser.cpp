@@ -2,6 +2,7 @@
 
 #include "io/svglengths.h"
 #include "io/svgpathdata.h"
+#include "platform/regularfile.h"
 
 #include <QFile>
 #include <QFont>
@@ -265,7 +266,9 @@ void SVGParser::parseSvgGroup(QXmlStreamReader &reader, QList<QPainterPath> &res
 
 QList<QPainterPath> SVGParser::parseSvgFile(const QString &fileName, QString &errorText)
 {
-    errorText.clear();
+    errorText = platform::irregularFileRefusal(fileName);
+    if (!errorText.isEmpty())
+        return {};
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         errorText = QStringLiteral("Load SVG File Problem:: Couldn't open file!");

@@ -191,7 +191,7 @@ void LibraryPanelController::showDefaultListinPanel()
         const QString path = absoluteLibraryPath(kLibraryFolder, fileName);
         const ReadResult read = libraryfiles::readItemFile(path, listItemToShow);
         if (read.status == ReadResult::OpenFailed) {
-            qDebug() << "Failed to open the file";
+            qDebug() << "Failed to open the file" << path << read.errorString;
             continue;
         }
         if (listItemToShow != libraryfiles::VectorKind && listItemToShow != libraryfiles::ImageKind) {
@@ -216,7 +216,7 @@ void LibraryPanelController::showCustomtListinPanel()
         const ReadResult read = libraryfiles::readCustomFile(path, listItemToShow);
         switch (read.status) {
         case ReadResult::OpenFailed:
-            qDebug() << "Failed to open the file:" << path;
+            qDebug() << "Failed to open the file:" << path << read.errorString;
             continue;
         case ReadResult::Damaged:
             if (read.failedEntry < 0)
@@ -289,7 +289,7 @@ void LibraryPanelController::loadMobileFilesFromFolder(QStringList fileNames, in
         const QString path = absoluteLibraryPath(kMobileFolder, fileName);
         const ReadResult read = libraryfiles::readItemFile(path, itemType);
         if (read.status == ReadResult::OpenFailed) {
-            qDebug() << "Failed to open the file:" << path;
+            qDebug() << "Failed to open the file:" << path << read.errorString;
             continue;
         }
         if (read.status == ReadResult::Damaged) {
@@ -337,7 +337,7 @@ void LibraryPanelController::insertSingleItem(const QString &path)
         return;
     const ReadResult read = libraryfiles::readItemFile(path, libraryfiles::AnyKind);
     if (read.status == ReadResult::OpenFailed)
-        qDebug() << "Unable to load the specified image!";
+        qDebug() << "Unable to load the specified image!" << path << read.errorString;
     else if (read.status == ReadResult::Damaged)
         qDebug() << "Damaged library file, nothing inserted:" << path;
     for (MV_PlotObject *object : read.objects)
@@ -367,7 +367,7 @@ void LibraryPanelController::customListItemClicked(QModelIndex index)
     const ReadResult read = libraryfiles::readCustomFile(path, libraryfiles::AnyKind);
     switch (read.status) {
     case ReadResult::OpenFailed:
-        qDebug() << "Unable to load the specified file!";
+        qDebug() << "Unable to load the specified file!" << path << read.errorString;
         return;
     case ReadResult::Damaged:
         if (read.failedEntry < 0)

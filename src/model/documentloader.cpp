@@ -6,6 +6,7 @@
 #include "model/mv_qgraphicsscene.h"
 #include "model/mv_treeitem.h"
 #include "model/undocommands.h"
+#include "platform/regularfile.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -72,11 +73,13 @@ protected:
     void run() override
     {
         QFile file(m_path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        // Opening a pipe would wait for a writer, and closing the loader for this thread.
+        const QString refusal = platform::irregularFileRefusal(m_path);
+        if (!refusal.isEmpty() || !file.open(QIODevice::ReadOnly)) {
             {
                 QMutexLocker locker(&m_shared->mutex);
                 m_shared->cannotOpen = true;
-                m_shared->errorString = file.errorString();
+                m_shared->errorString = refusal.isEmpty() ? file.errorString() : refusal;
                 m_shared->readingDone = true;
             }
             m_wake();

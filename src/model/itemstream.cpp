@@ -420,13 +420,22 @@ QDataStream &operator<<(QDataStream &stream, MV_QGraphicsScene *scene)
 
 bool readDocumentRecords(QDataStream &stream, const std::function<bool(MV_PlotObject *)> &take)
 {
+    // The program writes no unknown ids. A few in a row are passed over, four bytes each; more
+    // are no document (a picture, zeros) or damage, and reading stops there rather than walking
+    // the rest of a file of any size four bytes at a time.
+    constexpr int MaxUnknownIdsInARow = 4;
+    int unknownInARow = 0;
     while (!stream.atEnd()) {
         qint32 type = 0;
         stream >> type;
         if (stream.status() != QDataStream::Ok)
             return false;
-        if (!isPlotObjectType(type))
-            continue; // an unknown id costs its four bytes
+        if (!isPlotObjectType(type)) {
+            if (++unknownInARow > MaxUnknownIdsInARow)
+                return false;
+            continue;
+        }
+        unknownInARow = 0;
         MV_PlotObject *object = readItemRecord(stream, type);
         if (!object)
             return false;

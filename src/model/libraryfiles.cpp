@@ -3,6 +3,7 @@
 #include "model/itemstream.h"
 #include "model/itemtypes.h"
 #include "model/mv_plotobject.h"
+#include "platform/regularfile.h"
 #include "platform/savefile.h"
 
 #include <QDataStream>
@@ -54,10 +55,12 @@ bool readEntry(QDataStream &stream, qint32 typeId, int kind, ReadResult &result)
 
 bool openForReading(QFile &file, ReadResult &result)
 {
-    if (file.open(QIODevice::ReadOnly))
+    // A pipe among the items would hold the window that lists them.
+    const QString refusal = platform::irregularFileRefusal(file.fileName());
+    if (refusal.isEmpty() && file.open(QIODevice::ReadOnly))
         return true;
     result.status = ReadResult::OpenFailed;
-    result.errorString = file.errorString();
+    result.errorString = refusal.isEmpty() ? file.errorString() : refusal;
     return false;
 }
 

@@ -1,11 +1,18 @@
 #include "model/recordfile.h"
 
+#include "platform/regularfile.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QSaveFile>
 
 bool readRecordFile(const QString &path, const std::function<void(QDataStream &)> &read)
 {
+    const QString refusal = platform::irregularFileRefusal(path);
+    if (!refusal.isEmpty()) {
+        qWarning().noquote() << "readRecordFile:" << refusal << path;
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;

@@ -235,6 +235,8 @@ private slots:
         QTest::newRow("one unknown id") << QByteArray::fromHex("00000007") << int(QDataStream::Ok);
         QTest::newRow("two unknown ids") << QByteArray::fromHex("0000000700010001") << int(QDataStream::Ok);
         QTest::newRow("two stray bytes") << QByteArray::fromHex("0001") << int(QDataStream::ReadCorruptData);
+        // Zeros, say: no document, and the reader gives up after a few ids instead of at the end.
+        QTest::newRow("a run of unknown ids") << QByteArray(64, '\0') << int(QDataStream::ReadCorruptData);
     }
     void emptyAndUnknownInputs()
     {
@@ -273,6 +275,7 @@ private slots:
             return record;
         };
         QTest::newRow("unknown child id") << groupWithChildType(99);
+        QTest::newRow("a run of unknown ids") << QByteArray(64, '\0');
 
         {
             QByteArray record;
