@@ -8,7 +8,11 @@
 // frames of the canvas showing them.
 //
 // Peers: QSvgRenderer loading the same SVG file; ezdxf (python3) reading the same
-// DXF file and iterating its entities, block references expanded.
+// DXF file and iterating its entities, block references expanded. The full sizes are
+// the median of 3 runs of ours and of the peer's, in the same run of the benchmark.
+// An import ends when its objects have landed in the document (one undo step,
+// selected); the first repaint of canvas and layers tree after it is reported apart
+// and counts in the longest stall.
 #include "app/appfonts.h"
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
@@ -66,6 +70,12 @@ double heapBytes()
 {
     const struct mallinfo2 m = mallinfo2();
     return double(m.uordblks) + double(m.hblkhd);
+}
+
+double medianOf(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
 // Runs `work`, which returns at once and ends by calling `done`, or runs to its end
@@ -182,27 +192,37 @@ QByteArray svgDrawing(int pathCount)
     return out;
 }
 
-void svgImport(int pathCount)
+void svgImport(int pathCount, int runs)
 {
     const QString file = writeFile(QStringLiteral("paths%1.svg").arg(pathCount), svgDrawing(pathCount));
-    ShownDocument doc;
-    PromptRecorder prompts;
-    SvgImageImportDispatch dispatch([&doc] { return doc.scene; }, &doc.window, nullptr);
-    const double before = heapBytes();
-    const Run run = measure([&](std::function<void()> done) {
-        QObject::connect(&dispatch, &SvgImageImportDispatch::svgImportFinished, done);
-        dispatch.importSvgFile(file);
-    });
-    const double perObject = (heapBytes() - before) / pathCount;
+    QList<double> ours, stalls, repaints, memory, peers;
+    bool valid = true;
+    for (int r = 0; r < runs; ++r) {
+        ShownDocument doc;
+        PromptRecorder prompts;
+        SvgImageImportDispatch dispatch([&doc] { return doc.scene; }, &doc.window, nullptr);
+        const double before = heapBytes();
+        const Run run = measure([&](std::function<void()> done) {
+            QObject::connect(&dispatch, &SvgImageImportDispatch::svgImportFinished, done);
+            dispatch.importSvgFile(file);
+        });
+        memory << (heapBytes() - before) / pathCount;
+        ours << run.ms;
+        stalls << run.longestStallMs;
+        repaints << run.repaintMs;
+        doc.close();
 
-    QElapsedTimer clock;
-    clock.start();
-    QSvgRenderer renderer(file);
-    const double peerMs = clock.nsecsElapsed() / 1e6;
+        QElapsedTimer clock;
+        clock.start();
+        QSvgRenderer renderer(file);
+        peers << clock.nsecsElapsed() / 1e6;
+        valid = valid && renderer.isValid();
+    }
+    const double ms = medianOf(ours), peerMs = medianOf(peers);
     std::printf("SVG %7d paths: import %8.1f ms (longest GUI stall %6.1f ms, first repaint %6.1f ms, %5.0f bytes "
-                "per object); QSvgRenderer %8.1f ms (%s); import / QSvgRenderer %.2f\n",
-                pathCount, run.ms, run.longestStallMs, run.repaintMs, perObject, peerMs,
-                renderer.isValid() ? "valid" : "invalid", run.ms / peerMs);
+                "per object); QSvgRenderer %8.1f ms (%s); import / QSvgRenderer %.2f%s\n",
+                pathCount, ms, medianOf(stalls), medianOf(repaints), medianOf(memory), peerMs,
+                valid ? "valid" : "invalid", ms / peerMs, runs > 1 ? " (median of 3)" : "");
 }
 
 // --- DXF ---------------------------------------------------------------------------
@@ -218,27 +238,39 @@ double ezdxfMs(const QString &file)
     return clock.nsecsElapsed() / 1e6;
 }
 
-void dxfImport(const char *what, const QString &file, int expectedObjects)
+void dxfImport(const char *what, const QString &file, int expectedObjects, int runs)
 {
-    ShownDocument doc;
-    PromptRecorder prompts;
-    DxfImportDispatch dispatch([&doc] { return doc.scene; }, &doc.window, nullptr);
-    const double before = heapBytes();
-    const Run run = measure([&](std::function<void()> done) {
-        QObject::connect(&dispatch, &DxfImportDispatch::dxfImportFinished, done);
-        dispatch.importDxfFile(file);
-    });
+    QList<double> ours, stalls, repaints, memory, peers;
     int objects = 0;
-    for (QGraphicsItem *item : doc.scene->items()) {
-        if (item->type() == ItemType::Drawing)
-            ++objects;
+    QString refusal;
+    for (int r = 0; r < runs; ++r) {
+        ShownDocument doc;
+        PromptRecorder prompts;
+        DxfImportDispatch dispatch([&doc] { return doc.scene; }, &doc.window, nullptr);
+        const double before = heapBytes();
+        const Run run = measure([&](std::function<void()> done) {
+            QObject::connect(&dispatch, &DxfImportDispatch::dxfImportFinished, done);
+            dispatch.importDxfFile(file);
+        });
+        objects = 0;
+        for (QGraphicsItem *item : doc.scene->items()) {
+            if (item->type() == ItemType::Drawing)
+                ++objects;
+        }
+        memory << (objects > 0 ? (heapBytes() - before) / objects : 0);
+        ours << run.ms;
+        stalls << run.longestStallMs;
+        repaints << run.repaintMs;
+        refusal = prompts.messages.isEmpty() ? QString() : prompts.messages.first().text.left(60);
+        doc.close();
+        peers << ezdxfMs(file);
     }
-    const double perObject = objects > 0 ? (heapBytes() - before) / objects : 0;
-    const double peer = ezdxfMs(file);
+    const double ms = medianOf(ours), peer = medianOf(peers);
     std::printf("DXF %-32s: import %8.1f ms (longest GUI stall %6.1f ms, first repaint %6.1f ms, %d objects, "
-                "%5.0f bytes per object); ezdxf %8.1f ms; ezdxf / import %.1f%s\n",
-                what, run.ms, run.longestStallMs, run.repaintMs, objects, perObject, peer, peer / run.ms,
-                objects >= expectedObjects ? "" : " (fewer objects than expected)");
+                "%5.0f bytes per object); ezdxf %8.1f ms; ezdxf / import %.1f%s%s%s\n",
+                what, ms, medianOf(stalls), medianOf(repaints), objects, medianOf(memory), peer, peer / ms,
+                objects >= expectedObjects ? "" : " (fewer objects than expected)", runs > 1 ? " (median of 3)" : "",
+                refusal.isEmpty() ? "" : qPrintable(QStringLiteral(" (refused: \"%1...\")").arg(refusal)));
 }
 
 // --- a document of 200,000 objects ------------------------------------------------------
@@ -433,12 +465,6 @@ void documentTabs(int count, double &firstPerObject)
 
 // --- the item-making stage alone ------------------------------------------------------
 
-double medianOf(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
 // One frame of the canvas as the raster paint engine draws it, in ms (median of 5).
 double frameMs(MV_QGraphicsView *view)
 {
@@ -499,20 +525,35 @@ int main(int argc, char **argv)
 
     if (wanted("svg")) {
         for (int n : {500, 5000, 50000})
-            svgImport(n);
+            svgImport(n, n == 50000 ? 3 : 1);
     }
     if (wanted("lines")) {
         for (int n : {1000, 10000, 100000})
             dxfImport(qPrintable(QStringLiteral("%1 scattered LINEs").arg(n)),
-                      writeFile(QStringLiteral("lines%1.dxf").arg(n), dxfbench::scatteredLines(n)), n);
+                      writeFile(QStringLiteral("lines%1.dxf").arg(n), dxfbench::scatteredLines(n)), n,
+                      n == 100000 ? 3 : 1);
     }
     if (wanted("mixed")) {
         for (int scale : {100, 10, 1}) {
             const int arcs = 20000 / scale, splines = 5000 / scale, inserts = 1000 / scale;
             dxfImport(qPrintable(QStringLiteral("%1 arcs, %2 splines, %3 inserts").arg(arcs).arg(splines).arg(inserts)),
                       writeFile(QStringLiteral("mixed%1.dxf").arg(scale), dxfbench::mixedDrawing(arcs, splines, inserts)),
-                      arcs + splines + inserts);
+                      arcs + splines + inserts, scale == 1 ? 3 : 1);
         }
+    }
+    if (wanted("arcs")) {
+        for (int n : {1000, 10000, 100000})
+            dxfImport(qPrintable(QStringLiteral("%1 scattered ARCs").arg(n)),
+                      writeFile(QStringLiteral("arcs%1.dxf").arg(n), dxfbench::scatteredArcs(n)), n,
+                      n == 100000 ? 3 : 1);
+    }
+    if (wanted("mtext")) {
+        // One MTEXT of 1 MB makes more points than one import may hold: the time is that
+        // of its refusal.
+        for (int kb : {10, 100, 1024})
+            dxfImport(qPrintable(QStringLiteral("one MTEXT of %1 KB").arg(kb)),
+                      writeFile(QStringLiteral("mtext%1.dxf").arg(kb), dxfbench::bigMText(kb * 1024)), 0,
+                      kb == 1024 ? 3 : 1);
     }
     if (wanted("items")) {
         const QString svg = writeFile(QStringLiteral("items.svg"), svgDrawing(50000));

@@ -3,6 +3,7 @@
 #include "app/prompt.h"
 #include "io/dxfexport.h"
 #include "io/dxfreaderthread.h"
+#include "model/importfeed.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/sceneimport.h"
@@ -46,10 +47,24 @@ void DxfImportDispatch::importDxfFile(const QString &fileName)
     dxfWaitBox->setModal(true);
     dxfWaitBox->show();
 
+    // Worker threads make the drawings of each block once it is read, and the document
+    // takes them as they come.
     auto *reader = new DXFReaderThread(fileName, parent() ? parent() : this);
-    qRegisterMetaType<QList<MV_GroupItem *>>("QList<MV_GroupItem*>");
-    connect(reader, &DXFReaderThread::dxfReadComplete, this, &DxfImportDispatch::onDXFReadComplete);
-    connect(reader, &DXFReaderThread::dxfReadFailed, this, &DxfImportDispatch::onDXFReadFailed);
+    auto *import = new StreamedImport(m_currentScene, this);
+    reader->feed = import->feed();
+    connect(import, &StreamedImport::readingEnded, this, [this](const QString &errorText) {
+        qDebug() << "DXF read complete, updating scene...";
+        // The reading is done: the window is usable again while the groups land.
+        closeDxfWaitBox();
+        if (!errorText.isEmpty())
+            onDXFReadFailed(errorText);
+    });
+    // All groups land as one undo step, selected; the box also goes when the document
+    // went away before the reading ended.
+    connect(import, &StreamedImport::finished, this, [this] {
+        closeDxfWaitBox();
+        emit dxfImportFinished();
+    });
     connect(reader, &QThread::finished, reader, &QObject::deleteLater);
     reader->start(QThread::InheritPriority);
 }

@@ -6,6 +6,7 @@
 #include "model/itemfactory.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
+#include "model/importfeed.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/sceneimport.h"
 #include "platform/regularfile.h"
@@ -19,6 +20,48 @@
 #include <QPainter>
 #include <QThread>
 #include <QtConcurrent>
+
+namespace {
+
+QString svgGroupName(int paths)
+{
+    return QStringLiteral("SVG Item: %1 Paths").arg(paths);
+}
+
+// Hands the shapes the reader reads, run by run, to worker threads that make their
+// drawings for the document while the reader reads on.
+class SvgFeedSink : public SvgShapeSink
+{
+public:
+    explicit SvgFeedSink(std::shared_ptr<ImportFeed> feed) : m_feed(std::move(feed))
+    {
+        m_group = m_feed->addGroup(svgGroupName(0));
+    }
+    bool shapesRead(const SvgShapes &shapes, const QTransform &scaling) override
+    {
+        if (m_feed->cancelled())
+            return false;
+        m_feed->addPaths(m_group, [shapes, scaling] { return svgShapePaths(shapes, scaling); });
+        return true;
+    }
+    void restart() override
+    {
+        m_feed->restart();
+        m_group = m_feed->addGroup(svgGroupName(0));
+    }
+    void finished(const QString &errorText) override
+    {
+        if (errorText.isEmpty())
+            m_feed->endGroup(m_group, svgGroupName);
+        m_feed->finish(errorText);
+    }
+
+private:
+    std::shared_ptr<ImportFeed> m_feed;
+    int m_group = 0;
+};
+
+} // namespace
 
 QImage whiteBackedGreyCopy(const QImage &image)
 {
@@ -82,12 +125,29 @@ void SvgImageImportDispatch::importSvgFile(const QString &fileName)
     svgWaitBox->setModal(true);
     svgWaitBox->show();
 
+    // The drawings are made in worker threads from the runs of shapes the reader hands
+    // over, and land in the document while the reader reads on.
     auto *parser = new SVGParser(fileName, parent() ? parent() : this);
-    qRegisterMetaType<QList<QPainterPath>>("QList<QPainterPath>");
-    connect(parser, &SVGParser::svgReadComplete, this, &SvgImageImportDispatch::onSVGReadComplete,
-            Qt::QueuedConnection);
-    connect(parser, &SVGParser::svgReadFailed, this, &SvgImageImportDispatch::onSVGReadFailed,
-            Qt::QueuedConnection);
+    auto *import = new StreamedImport(m_currentScene, this);
+    auto sink = std::make_shared<SvgFeedSink>(import->feed());
+    parser->sink = sink.get();
+    connect(import, &StreamedImport::readingEnded, this, [this](const QString &errorText) {
+        if (errorText.isEmpty()) {
+            qDebug() << "SVG read complete, updating scene...";
+            // The reading is done: the window is usable again while the group lands.
+            closeSvgWaitBox();
+        } else {
+            onSVGReadFailed(errorText);
+        }
+    });
+    connect(import, &StreamedImport::finished, this, [this, import] {
+        // Also when the document went away before the reading ended.
+        closeSvgWaitBox();
+        if (!import->failed())
+            emit svgImportFinished();
+    });
+    // The sink goes with the reader.
+    connect(parser, &QThread::finished, parser, [sink] {});
     connect(parser, &QThread::finished, parser, &QObject::deleteLater);
     parser->start(QThread::InheritPriority);
 }

@@ -14,6 +14,11 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <array>
 #include <cmath>
 #include <iterator>
@@ -97,12 +102,115 @@ MV_DXF_Reader::~MV_DXF_Reader()
     qDeleteAll(m_modelBlocks);
 }
 
+namespace {
+
+// Hands the records of a read, in order and in batches, to a receiver that works on
+// them in a thread of its own: the library's parsing and the receiver's geometry run
+// side by side.
+class RecordRelay : public DxfReceiver
+{
+public:
+    explicit RecordRelay(DxfReceiver *target) : m_target(target), m_worker([this] { work(); }) {}
+    ~RecordRelay() override { close(); }
+
+    // Waits until the receiver has had every record.
+    void close()
+    {
+        if (!m_worker.joinable())
+            return;
+        flush(true);
+        m_worker.join();
+    }
+
+    void addHeader(const DxfHeaderRecord &d) override { put([d](DxfReceiver *r) { r->addHeader(d); }); }
+    void addLType(const DxfNamedRecord &d) override { put([d](DxfReceiver *r) { r->addLType(d); }); }
+    void addLayer(const DxfNamedRecord &d) override { put([d](DxfReceiver *r) { r->addLayer(d); }); }
+    void addDimStyle(const DxfNamedRecord &d) override { put([d](DxfReceiver *r) { r->addDimStyle(d); }); }
+    void addVport(const DxfNamedRecord &d) override { put([d](DxfReceiver *r) { r->addVport(d); }); }
+    void addTextStyle(const DxfTextStyleRecord &d) override { put([d](DxfReceiver *r) { r->addTextStyle(d); }); }
+    void addAppId(const DxfNamedRecord &d) override { put([d](DxfReceiver *r) { r->addAppId(d); }); }
+    void addBlock(const DxfBlockRecord &d) override { put([d](DxfReceiver *r) { r->addBlock(d); }); }
+    void setBlock(const DxfNamedRecord &d) override { put([d](DxfReceiver *r) { r->setBlock(d); }); }
+    void endBlock() override { put([](DxfReceiver *r) { r->endBlock(); }); }
+    void addPoint(const DxfPointRecord &d) override { put([d](DxfReceiver *r) { r->addPoint(d); }); }
+    void addLine(const DxfLineRecord &d) override { put([d](DxfReceiver *r) { r->addLine(d); }); }
+    void addRay(const DxfLineRecord &d) override { put([d](DxfReceiver *r) { r->addRay(d); }); }
+    void addXline(const DxfLineRecord &d) override { put([d](DxfReceiver *r) { r->addXline(d); }); }
+    void addArc(const DxfArcRecord &d) override { put([d](DxfReceiver *r) { r->addArc(d); }); }
+    void addCircle(const DxfCircleRecord &d) override { put([d](DxfReceiver *r) { r->addCircle(d); }); }
+    void addEllipse(const DxfEllipseRecord &d) override { put([d](DxfReceiver *r) { r->addEllipse(d); }); }
+    void addLWPolyline(const DxfPolylineRecord &d) override { put([d](DxfReceiver *r) { r->addLWPolyline(d); }); }
+    void addPolyline(const DxfPolylineRecord &d) override { put([d](DxfReceiver *r) { r->addPolyline(d); }); }
+    void addSpline(const DxfSplineRecord &d) override { put([d](DxfReceiver *r) { r->addSpline(d); }); }
+    void addKnot(const DxfKnotRecord &d) override { put([d](DxfReceiver *r) { r->addKnot(d); }); }
+    void addInsert(const DxfInsertRecord &d) override { put([d](DxfReceiver *r) { r->addInsert(d); }); }
+    void addTrace(const DxfSolidRecord &d) override { put([d](DxfReceiver *r) { r->addTrace(d); }); }
+    void add3dFace(const DxfSolidRecord &d) override { put([d](DxfReceiver *r) { r->add3dFace(d); }); }
+    void addSolid(const DxfSolidRecord &d) override { put([d](DxfReceiver *r) { r->addSolid(d); }); }
+    void addMText(const DxfMTextRecord &d) override { put([d](DxfReceiver *r) { r->addMText(d); }); }
+    void addText(const DxfTextRecord &d) override { put([d](DxfReceiver *r) { r->addText(d); }); }
+
+private:
+    using Call = std::function<void(DxfReceiver *)>;
+
+    void put(Call call)
+    {
+        m_batch.push_back(std::move(call));
+        if (m_batch.size() >= BatchSize)
+            flush(false);
+    }
+
+    void flush(bool last)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_batch.empty())
+            m_queue.push_back(std::move(m_batch));
+        m_batch.clear();
+        m_closed = m_closed || last;
+        m_ready.notify_one();
+    }
+
+    void work()
+    {
+        for (;;) {
+            std::vector<std::vector<Call>> batches;
+            bool closed = false;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_ready.wait(lock, [this] { return m_closed || !m_queue.empty(); });
+                batches.swap(m_queue);
+                closed = m_closed;
+            }
+            for (const std::vector<Call> &batch : batches) {
+                for (const Call &call : batch)
+                    call(m_target);
+            }
+            if (closed && batches.empty())
+                return;
+        }
+    }
+
+    static constexpr size_t BatchSize = 256;
+    DxfReceiver *m_target;
+    std::vector<Call> m_batch;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::vector<std::vector<Call>> m_queue;
+    bool m_closed = false;
+    std::thread m_worker;
+};
+
+} // namespace
+
 bool MV_DXF_Reader::read(QString *error)
 {
-    return DxfLibSource::readFile(m_fileName, this, error);
+    RecordRelay relay(this);
+    const bool ok = DxfLibSource::readFile(m_fileName, &relay, error);
+    relay.close();
+    return ok;
 }
 
-void MV_DXF_Reader::finish()
+QTransform MV_DXF_Reader::finish(bool mapPaths)
 {
     flattenChain();
     if (m_currentBlock && !m_currentBlock->isDefinition) {
@@ -116,14 +224,14 @@ void MV_DXF_Reader::finish()
         qDeleteAll(m_modelBlocks);
         m_modelBlocks.clear();
         m_currentBlock = nullptr;
-        return;
+        return QTransform();
     }
     expandPendingInserts();
     for (DxfBlock *b : qAsConst(m_modelBlocks)) {
         if (!b->hasMText)
             b->refineBlock();
     }
-    applyExtentsTransform();
+    return applyExtentsTransform(mapPaths);
 }
 
 QList<DxfBlock *> MV_DXF_Reader::takeModelBlocks()
@@ -134,12 +242,14 @@ QList<DxfBlock *> MV_DXF_Reader::takeModelBlocks()
     return blocks;
 }
 
-DxfImportResult MV_DXF_Reader::readFile(const QString &fileName)
+DxfImportResult MV_DXF_Reader::readFile(const QString &fileName, bool mapPaths)
 {
     DxfImportResult result;
     MV_DXF_Reader reader(fileName);
     result.ok = reader.read(&result.error);
-    reader.finish();
+    const QTransform mapping = reader.finish(mapPaths);
+    if (!mapPaths)
+        result.mapping = mapping;
     if (reader.overBudget()) {
         result.ok = false;
         result.error = reader.budgetError();
@@ -184,7 +294,7 @@ void MV_DXF_Reader::addHeader(const DxfHeaderRecord &header)
     qCDebug(dxfLog) << "  Unit scale:" << m_unitScale;
 }
 
-void MV_DXF_Reader::applyExtentsTransform()
+QTransform MV_DXF_Reader::applyExtentsTransform(bool mapPaths)
 {
     QPointF minP = m_extMin, maxP = m_extMax;
     double dx = maxP.x() - minP.x(), dy = maxP.y() - minP.y();
@@ -202,7 +312,7 @@ void MV_DXF_Reader::applyExtentsTransform()
                 bounds |= p.boundingRect();
         }
         if (bounds.isNull())
-            return;
+            return QTransform();
         minP = bounds.topLeft();
         maxP = bounds.bottomRight();
         c = m_unitScale;
@@ -211,12 +321,15 @@ void MV_DXF_Reader::applyExtentsTransform()
         qWarning() << "Scale factor too large, reducing to:" << c;
     const QTransform t(c, 0, 0, -c, -c * minP.x(), c * maxP.y());
     for (DxfBlock *b : qAsConst(m_modelBlocks)) {
-        for (QPainterPath &p : b->paths)
-            p = t.map(p);
+        if (mapPaths) {
+            for (QPainterPath &p : b->paths)
+                p = t.map(p);
+        }
         const QPointF base = t.map(QPointF(b->basePointX, b->basePointY));
         b->basePointX = base.x();
         b->basePointY = base.y();
     }
+    return t;
 }
 
 // --- tables and logging-only callbacks ------------------------------------

@@ -11,6 +11,7 @@
 #include <QPointF>
 #include <QString>
 #include <QStringList>
+#include <QTransform>
 #include <QVector>
 
 // The model-space blocks of one DXF file as paths in millimetres, y down.
@@ -20,6 +21,9 @@ struct DxfImportResult {
         QList<QPainterPath> paths;
     };
     QList<Block> blocks;
+    // What still maps the paths into millimetres, y down, when readFile was asked to
+    // leave that to its caller; the identity otherwise.
+    QTransform mapping;
     bool ok = false;      // read up to the end-of-file marker
     QString error;        // why not, for the user
 };
@@ -39,13 +43,15 @@ public:
     // Reads the file through dxflib; false with *error set when it could not be
     // read to its end (what was read is kept).
     bool read(QString *error = nullptr);
-    // Flushes the pending chain and strip, refines and maps the model blocks.
-    void finish();
+    // Flushes the pending chain and strip, refines and maps the model blocks (see
+    // applyExtentsTransform).
+    QTransform finish(bool mapPaths = true);
     // The model blocks in creation order; the caller owns them afterwards.
     QList<DxfBlock *> takeModelBlocks();
 
-    // Reads, finishes and hands over the model blocks as plain paths.
-    static DxfImportResult readFile(const QString &fileName);
+    // Reads, finishes and hands over the model blocks as plain paths; with mapPaths
+    // false the paths stay in drawing units and the result holds the mapping.
+    static DxfImportResult readFile(const QString &fileName, bool mapPaths = true);
 
     // DxfReceiver
     void addHeader(const DxfHeaderRecord &header) override;
@@ -77,7 +83,9 @@ public:
     void addText(const DxfTextRecord &data) override;
 
     DxfBlock *ensureCurrentBlock();
-    void applyExtentsTransform();
+    // Maps the model blocks into millimetres, y down, and gives the mapping; with
+    // mapPaths false only the base points are mapped.
+    QTransform applyExtentsTransform(bool mapPaths = true);
 
     static void addBulgeArc(QPainterPath &path, const QPointF &p1, const QPointF &p2, double bulge);
     static QPointF bsplinePoint(double t, int degree, const QVector<QPointF> &controlPoints,

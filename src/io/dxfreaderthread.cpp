@@ -2,6 +2,7 @@
 
 #include "io/dxfreader.h"
 #include "model/itemfactory.h"
+#include "model/importfeed.h"
 #include "model/mv_groupitem.h"
 
 #include <QDebug>
@@ -13,9 +14,51 @@ DXFReaderThread::~DXFReaderThread()
     wait(); // an owner deleted during a read must not destroy a running thread
 }
 
+namespace {
+
+// Hands the blocks to worker threads in runs of paths, each run mapped into
+// millimetres and made into drawings there.
+void feedBlocks(ImportFeed &feed, const DxfImportResult &result)
+{
+    constexpr int RunPaths = 1024;
+    constexpr int RunElements = 65536;
+    const QTransform mapping = result.mapping;
+    for (const DxfImportResult::Block &block : result.blocks) {
+        const int count = block.paths.size();
+        const int group = feed.addGroup(block.name, count);
+        int first = 0;
+        while (first < count) {
+            int last = first;
+            int elements = 0;
+            while (last < count && last - first < RunPaths && elements < RunElements)
+                elements += block.paths.at(last++).elementCount();
+            const QList<QPainterPath> run = block.paths.mid(first, last - first);
+            feed.addPaths(
+                group,
+                [run, mapping] {
+                    QList<QPainterPath> mapped;
+                    mapped.reserve(run.size());
+                    for (const QPainterPath &path : run)
+                        mapped.append(mapping.map(path));
+                    return mapped;
+                },
+                first, count);
+            first = last;
+        }
+        feed.endGroup(group);
+    }
+    feed.finish(result.ok ? QString() : result.error, true);
+}
+
+} // namespace
+
 void DXFReaderThread::run()
 {
     qDebug() << "DXF thread:" << QThread::currentThreadId();
+    if (feed) {
+        feedBlocks(*feed, MV_DXF_Reader::readFile(fileName, false));
+        return;
+    }
     const DxfImportResult result = MV_DXF_Reader::readFile(fileName);
 
     QList<MV_GroupItem *> groups;

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QThread>
 
+#include <memory>
+
+class ImportFeed;
 class MV_GroupItem;
 
 // Reads one DXF file in its own thread into one group of outline drawings per
@@ -18,6 +21,10 @@ public:
     ~DXFReaderThread() override;
 
     QString fileName;
+    // When set (before start), run() hands each model-space block to the feed as a
+    // group whose drawings worker threads make, and emits neither signal; the feed
+    // is told the end, with the message of dxfReadFailed when there is one.
+    std::shared_ptr<ImportFeed> feed;
 
 signals:
     // Emitted exactly once, with every group read (possibly none).

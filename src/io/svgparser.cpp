@@ -114,19 +114,13 @@ QPainterPath readTextOutlines(QXmlStreamReader &reader, const QPointF &origin, c
     return path;
 }
 
-// One shape element; nothing when the element adds no path. A text element is
-// read to its end tag; pointSize is the size of its glyphs.
-std::optional<QPainterPath> readShape(QXmlStreamReader &reader, QStringView name, double pointSize,
-                                      bool inGroup)
+// The outline of a shape element other than path; nothing when the element adds no
+// path. A text element is read to its end tag; pointSize is the size of its glyphs.
+std::optional<QPainterPath> readOutline(QXmlStreamReader &reader, const QXmlStreamAttributes &a, QStringView name,
+                                        double pointSize)
 {
-    const QXmlStreamAttributes a = reader.attributes();
     QPainterPath path;
-    if (name == QLatin1String("path")) {
-        qCDebug(svgLog) << (inGroup ? "GroupPath" : "Path");
-        if (!a.hasAttribute(QLatin1String("d")))
-            return std::nullopt;
-        path = parseSvgPathData(a.value(QLatin1String("d")));
-    } else if (name == QLatin1String("line")) {
+    if (name == QLatin1String("line")) {
         qCDebug(svgLog) << "line";
         path.moveTo(numberAttribute(a, QLatin1String("x1")), numberAttribute(a, QLatin1String("y1")));
         path.lineTo(numberAttribute(a, QLatin1String("x2")), numberAttribute(a, QLatin1String("y2")));
@@ -161,6 +155,161 @@ std::optional<QPainterPath> readShape(QXmlStreamReader &reader, QStringView name
     if (a.hasAttribute(QLatin1String("transform")))
         path = parseSvgTransform(a.value(QLatin1String("transform")).toString()).map(path);
     return path;
+}
+
+// The transform of the g element being read, with a number of its own for each group.
+struct GroupMatrix
+{
+    QTransform matrix;
+    int id = 0;
+};
+
+// The document scaling of a size record: the viewBox to the width and height, or
+// without a viewBox a user unit as a CSS pixel, as browsers and editors read it.
+QTransform documentScaling(const SvgSize &size)
+{
+    if (size.viewBoxWidth > 0 && size.viewBoxHeight > 0)
+        return QTransform::fromScale(size.width / size.viewBoxWidth, size.height / size.viewBoxHeight);
+    const double pixel = svgLengthToMm(1.0, QStringLiteral("px"));
+    return QTransform::fromScale(pixel, pixel);
+}
+
+// Collects the shapes of a file in runs; with a sink, each run goes to it as soon as it
+// is full, with the scaling of the document size read so far.
+class ShapeCollector
+{
+public:
+    explicit ShapeCollector(SvgShapeSink *sink) : m_sink(sink) {}
+
+    SvgSize size;
+    double fontSize = -1.0;
+
+    bool stopped() const { return m_stopped; }
+    int newGroupId() { return ++m_groups; }
+
+    void addPathData(QStringView d, const QXmlStreamAttributes &a, const GroupMatrix *group)
+    {
+        SvgShapes::Shape shape;
+        shape.start = m_run.text.size();
+        shape.length = d.size();
+        m_run.text.append(d.data(), d.size());
+        if (a.hasAttribute(QLatin1String("transform"))) {
+            shape.element = m_run.transforms.size();
+            m_run.transforms.append(parseSvgTransform(a.value(QLatin1String("transform")).toString()));
+        }
+        add(shape, group);
+    }
+
+    void addOutline(const QPainterPath &path, const GroupMatrix *group)
+    {
+        SvgShapes::Shape shape;
+        shape.path = path;
+        add(shape, group);
+    }
+
+    // The runs read, without handing any over.
+    QList<SvgShapes> takeRuns()
+    {
+        if (!m_run.shapes.isEmpty())
+            m_runs.append(m_run);
+        m_run = SvgShapes();
+        return std::move(m_runs);
+    }
+
+    // The paths of all shapes (without a sink), or the last runs handed to the sink.
+    QList<QPainterPath> finish()
+    {
+        const QTransform scaling = documentScaling(size);
+        if (size.viewBoxWidth > 0 && size.viewBoxHeight > 0) {
+            qCDebug(svgLog) << "Scaling factors: scaleX =" << scaling.m11() << ", scaleY =" << scaling.m22();
+            qCDebug(svgLog) << "SVG Width: " << size.width << ", ViewBox Width: " << size.viewBoxWidth;
+            qCDebug(svgLog) << "SVG Height: " << size.height << ", ViewBox Height: " << size.viewBoxHeight;
+        }
+        if (!m_run.shapes.isEmpty())
+            m_runs.append(m_run);
+        m_run = SvgShapes();
+        QList<QPainterPath> result;
+        if (!m_sink) {
+            for (const SvgShapes &run : qAsConst(m_runs))
+                result += svgShapePaths(run, scaling);
+            return result;
+        }
+        if (m_stopped)
+            return result;
+        // Runs handed over with another scaling than the final one come again.
+        int from = m_handed;
+        for (int i = 0; i < m_handed; ++i) {
+            if (m_handedScaling.at(i) != scaling) {
+                m_sink->restart();
+                from = 0;
+                break;
+            }
+        }
+        for (int i = from; i < m_runs.size() && !m_stopped; ++i)
+            m_stopped = !m_sink->shapesRead(m_runs.at(i), scaling);
+        return result;
+    }
+
+private:
+    void add(SvgShapes::Shape &shape, const GroupMatrix *group)
+    {
+        if (group) {
+            if (m_groupInRun != group->id) {
+                m_groupInRun = group->id;
+                m_groupIndex = m_run.transforms.size();
+                m_run.transforms.append(group->matrix);
+            }
+            shape.group = m_groupIndex;
+        }
+        m_run.shapes.append(shape);
+        if (m_run.shapes.size() >= m_runLength || m_run.text.size() >= MaxRunText)
+            handOver();
+    }
+
+    // A full run is kept (it may have to come again) and handed to the sink; runs
+    // grow, so that the first reach the sink soon.
+    void handOver()
+    {
+        m_runs.append(m_run);
+        m_run = SvgShapes();
+        m_groupInRun = 0;
+        m_runLength = qMin(m_runLength * 2, MaxRunLength);
+        if (!m_sink || m_stopped)
+            return;
+        const QTransform scaling = documentScaling(size);
+        for (; m_handed < m_runs.size() && !m_stopped; ++m_handed) {
+            m_handedScaling.append(scaling);
+            m_stopped = !m_sink->shapesRead(m_runs.at(m_handed), scaling);
+        }
+    }
+
+    static constexpr int MaxRunLength = 1024;
+    static constexpr int MaxRunText = 256 * 1024;
+    SvgShapeSink *m_sink;
+    SvgShapes m_run;
+    QList<SvgShapes> m_runs;
+    QVector<QTransform> m_handedScaling;
+    int m_handed = 0;
+    int m_runLength = 64;
+    int m_groups = 0;
+    int m_groupInRun = 0;
+    int m_groupIndex = -1;
+    bool m_stopped = false;
+};
+
+// One shape element, its outline going to the collector.
+void readShape(QXmlStreamReader &reader, QStringView name, double pointSize, const GroupMatrix *group,
+               ShapeCollector &shapes)
+{
+    const QXmlStreamAttributes a = reader.attributes();
+    if (name == QLatin1String("path")) {
+        qCDebug(svgLog) << (group ? "GroupPath" : "Path");
+        if (a.hasAttribute(QLatin1String("d")))
+            shapes.addPathData(a.value(QLatin1String("d")), a, group);
+        return;
+    }
+    if (std::optional<QPainterPath> path = readOutline(reader, a, name, pointSize))
+        shapes.addOutline(*path, group);
 }
 
 bool isFinite(const QPainterPath &path)
@@ -201,6 +350,79 @@ void declareEditorNamespaces(QXmlStreamReader &reader)
             QXmlStreamNamespaceDeclaration(QString::fromLatin1(d[0]), QString::fromLatin1(d[1])));
 }
 
+
+// Reads a g element's content (see SVGParser::parseSvgGroup).
+void readGroup(QXmlStreamReader &reader, ShapeCollector &shapes, double fontSize, const QTransform &parentMatrix,
+               int nesting)
+{
+    if (nesting > SVGParser::maxGroupNesting) {
+        reader.raiseError(
+            QStringLiteral("Groups are nested more than %1 levels deep.").arg(SVGParser::maxGroupNesting));
+        return;
+    }
+    GroupMatrix group;
+    group.matrix = parseSvgTransform(reader.attributes().value(QLatin1String("transform")).toString()) * parentMatrix;
+    group.id = shapes.newGroupId();
+    const double textSize = fontSize > 0.0 ? fontSize * 0.352778 : 4.233336;
+
+    int depth = 0; // open elements inside this group whose end tags are still to come
+    while (!reader.atEnd() && !shapes.stopped()) {
+        reader.readNext();
+        if (reader.isEndElement()) {
+            if (depth == 0)
+                return;
+            --depth;
+            continue;
+        }
+        if (!reader.isStartElement())
+            continue;
+        const QStringView name = reader.name();
+        qCDebug(svgLog) << "GroupXML:" << name;
+        if (name == QLatin1String("g")) {
+            readGroup(reader, shapes, fontSize, group.matrix, nesting + 1);
+            continue;
+        }
+        if (isShapeElement(name)) {
+            const bool consumesEnd = name == QLatin1String("text");
+            readShape(reader, name, textSize, &group, shapes);
+            if (consumesEnd)
+                continue;
+        }
+        ++depth;
+    }
+}
+
+// The document walk of parseSvgDevice.
+void readDocument(QXmlStreamReader &reader, ShapeCollector &shapes)
+{
+    static const QRegularExpression fontSizeRe(QStringLiteral(".fnt0 {[^}]*font-size:(\\d+(\\.\\d+)?)"));
+    while (!reader.atEnd() && !reader.hasError() && !shapes.stopped()) {
+        reader.readNext();
+        if (!reader.isStartElement())
+            continue;
+        const QStringView name = reader.name();
+        qCDebug(svgLog) << "OuterXML:" << name;
+        if (name == QLatin1String("svg")) {
+            shapes.size = parseSvgSize(reader.attributes());
+            qCDebug(svgLog) << "SVG SIZE(mm):" << shapes.size.width << "x" << shapes.size.height;
+        } else if (name == QLatin1String("defs")) {
+            qCDebug(svgLog) << "nested SVG";
+            reader.skipCurrentElement();
+        } else if (name == QLatin1String("style")) {
+            const QRegularExpressionMatch m = fontSizeRe.match(reader.readElementText());
+            if (m.hasMatch()) {
+                shapes.fontSize = svgToDouble(m.capturedView(1));
+                qCDebug(svgLog) << "FONT_SIZE:" << shapes.fontSize;
+            }
+        } else if (name == QLatin1String("g")) {
+            readGroup(reader, shapes, shapes.fontSize, QTransform(), 1);
+        } else if (isShapeElement(name)) {
+            const double textSize = shapes.fontSize > 0.0 ? shapes.fontSize : QFont().pointSizeF();
+            readShape(reader, name, textSize, nullptr, shapes);
+        }
+    }
+}
+
 } // namespace
 
 SVGParser::SVGParser(const QString &fileName, QObject *parent)
@@ -214,57 +436,62 @@ SVGParser::~SVGParser()
     wait(); // a parent deleted during a read must not destroy a running thread
 }
 
+QPainterPath SvgShapes::shapePath(int index) const
+{
+    const Shape &shape = shapes.at(index);
+    QPainterPath path = shape.length >= 0 ? parseSvgPathData(QStringView(text).mid(shape.start, shape.length))
+                                          : shape.path;
+    if (shape.element >= 0)
+        path = transforms.at(shape.element).map(path);
+    if (shape.group >= 0)
+        path = transforms.at(shape.group).map(path);
+    return path;
+}
+
+QList<QPainterPath> svgShapePaths(const SvgShapes &shapes, const QTransform &scaling)
+{
+    QList<QPainterPath> result;
+    result.reserve(shapes.shapes.size());
+    for (int i = 0; i < shapes.shapes.size(); ++i) {
+        const QPainterPath path = scaling.map(shapes.shapePath(i));
+        // Transforms with huge factors can push coordinates past the range of a double;
+        // such paths cannot be drawn or cut and are left out.
+        if (isFinite(path))
+            result.append(path);
+    }
+    return result;
+}
+
 void SVGParser::run()
 {
     qCDebug(svgLog) << "SVG parsing thread:" << QThread::currentThreadId();
     QString errorText;
-    paths = parseSvgFile(fileName, errorText);
-    if (!errorText.isEmpty())
+    paths = parseSvgFile(fileName, errorText, sink);
+    if (sink)
+        sink->finished(errorText);
+    else if (!errorText.isEmpty())
         emit svgReadFailed(errorText);
     else
         emit svgReadComplete(paths);
 }
 
 void SVGParser::parseSvgGroup(QXmlStreamReader &reader, QList<QPainterPath> &result, double fontSize,
-                              const QTransform &parentMatrix, int nesting)
+                              const QTransform &parentMatrix)
 {
-    if (nesting > maxGroupNesting) {
-        reader.raiseError(QStringLiteral("Groups are nested more than %1 levels deep.").arg(maxGroupNesting));
-        return;
-    }
-    const QTransform matrix =
-        parseSvgTransform(reader.attributes().value(QLatin1String("transform")).toString()) * parentMatrix;
-    const double textSize = fontSize > 0.0 ? fontSize * 0.352778 : 4.233336;
-
-    int depth = 0; // open elements inside this group whose end tags are still to come
-    while (!reader.atEnd()) {
-        reader.readNext();
-        if (reader.isEndElement()) {
-            if (depth == 0)
-                return;
-            --depth;
-            continue;
-        }
-        if (!reader.isStartElement())
-            continue;
-        const QStringView name = reader.name();
-        qCDebug(svgLog) << "GroupXML:" << name;
-        if (name == QLatin1String("g")) {
-            parseSvgGroup(reader, result, fontSize, matrix, nesting + 1);
-            continue;
-        }
-        if (isShapeElement(name)) {
-            const bool consumesEnd = name == QLatin1String("text");
-            if (std::optional<QPainterPath> path = readShape(reader, name, textSize, true))
-                result << matrix.map(*path);
-            if (consumesEnd)
-                continue;
-        }
-        ++depth;
+    ShapeCollector shapes(nullptr);
+    readGroup(reader, shapes, fontSize, parentMatrix, 1);
+    for (const SvgShapes &run : shapes.takeRuns()) {
+        for (int i = 0; i < run.shapes.size(); ++i)
+            result.append(run.shapePath(i));
     }
 }
 
 QList<QPainterPath> SVGParser::parseSvgFile(const QString &fileName, QString &errorText)
+{
+    return parseSvgFile(fileName, errorText, nullptr);
+}
+
+QList<QPainterPath> SVGParser::parseSvgFile(const QString &fileName, QString &errorText, SvgShapeSink *sink)
 {
     errorText = platform::irregularFileRefusal(fileName);
     if (!errorText.isEmpty())
@@ -274,10 +501,10 @@ QList<QPainterPath> SVGParser::parseSvgFile(const QString &fileName, QString &er
         errorText = QStringLiteral("Load SVG File Problem:: Couldn't open file!");
         return {};
     }
-    return parseSvgDevice(file, errorText);
+    return parseSvgDevice(file, errorText, sink);
 }
 
-QList<QPainterPath> SVGParser::parseSvgDevice(QIODevice &device, QString &errorText)
+QList<QPainterPath> SVGParser::parseSvgDevice(QIODevice &device, QString &errorText, SvgShapeSink *sink)
 {
     errorText.clear();
     QXmlStreamReader reader;
@@ -285,60 +512,13 @@ QList<QPainterPath> SVGParser::parseSvgDevice(QIODevice &device, QString &errorT
     reader.setDevice(&device); // resets the reader, so declare the prefixes afterwards
     declareEditorNamespaces(reader);
 
-    static const QRegularExpression fontSizeRe(QStringLiteral(".fnt0 {[^}]*font-size:(\\d+(\\.\\d+)?)"));
-    double fontSize = -1.0;
-    SvgSize size;
-    QList<QPainterPath> result;
-
-    while (!reader.atEnd() && !reader.hasError()) {
-        reader.readNext();
-        if (!reader.isStartElement())
-            continue;
-        const QStringView name = reader.name();
-        qCDebug(svgLog) << "OuterXML:" << name;
-        if (name == QLatin1String("svg")) {
-            size = parseSvgSize(reader.attributes());
-            qCDebug(svgLog) << "SVG SIZE(mm):" << size.width << "x" << size.height;
-        } else if (name == QLatin1String("defs")) {
-            qCDebug(svgLog) << "nested SVG";
-            reader.skipCurrentElement();
-        } else if (name == QLatin1String("style")) {
-            const QRegularExpressionMatch m = fontSizeRe.match(reader.readElementText());
-            if (m.hasMatch()) {
-                fontSize = svgToDouble(m.capturedView(1));
-                qCDebug(svgLog) << "FONT_SIZE:" << fontSize;
-            }
-        } else if (name == QLatin1String("g")) {
-            parseSvgGroup(reader, result, fontSize, QTransform());
-        } else if (isShapeElement(name)) {
-            const double textSize = fontSize > 0.0 ? fontSize : QFont().pointSizeF();
-            if (std::optional<QPainterPath> path = readShape(reader, name, textSize, false))
-                result << *path;
-        }
-    }
-
+    ShapeCollector shapes(sink);
+    readDocument(reader, shapes);
     if (reader.hasError()) {
         errorText = QStringLiteral("SVG Parse Error:: ") + reader.errorString();
         return {};
     }
-
-    // Without a viewBox a user unit is a CSS pixel, as browsers and editors read it.
-    const double pixel = svgLengthToMm(1.0, QStringLiteral("px"));
-    QTransform scaling = QTransform::fromScale(pixel, pixel);
-    if (size.viewBoxWidth > 0 && size.viewBoxHeight > 0) {
-        const double scaleX = size.width / size.viewBoxWidth;
-        const double scaleY = size.height / size.viewBoxHeight;
-        qCDebug(svgLog) << "Scaling factors: scaleX =" << scaleX << ", scaleY =" << scaleY;
-        qCDebug(svgLog) << "SVG Width: " << size.width << ", ViewBox Width: " << size.viewBoxWidth;
-        qCDebug(svgLog) << "SVG Height: " << size.height << ", ViewBox Height: " << size.viewBoxHeight;
-        scaling = QTransform::fromScale(scaleX, scaleY);
-    }
-    for (QPainterPath &path : result)
-        path = scaling.map(path);
-    // Transforms with huge factors can push coordinates past the range of a double;
-    // such paths cannot be drawn or cut and are left out.
-    result.erase(std::remove_if(result.begin(), result.end(), [](const QPainterPath &path) { return !isFinite(path); }),
-                 result.end());
+    const QList<QPainterPath> result = shapes.finish();
     qCDebug(svgLog) << "svgParser::" << result.size();
     qCDebug(svgLog) << "svgParser:: -->" << result.size();
     return result;

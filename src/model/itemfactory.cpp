@@ -4,6 +4,7 @@
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_textitem.h"
+#include "model/mv_treeitem.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -176,6 +177,43 @@ MV_GroupItem *createImportedGroup(QList<QPainterPath> paths, QString name)
     // First needed by the canvas as soon as the group shows: made here, in the worker.
     group->unitedPath();
     return group;
+}
+
+ImportedPiece makeImportedPiece(const QList<QPainterPath> &paths, const QString &prefix, int first, int count)
+{
+    ImportedPiece piece;
+    piece.drawings.reserve(paths.size());
+    const PathNames names(prefix, qMax(count, 0));
+    int elements = 0;
+    for (int i = 0; i < paths.size(); ++i) {
+        const QPainterPath &path = paths.at(i);
+        MV_DrawingItem *drawing =
+            MV_DrawingItem::createInBulk(path, count >= 0 ? names(first + i) : QString(), 0, PlotOutline);
+        // As the group's adoption and its drawing of its children would set them.
+        drawing->setFlags((drawing->flags() & ~QGraphicsItem::ItemIsSelectable) | QGraphicsItem::ItemHasNoContents
+                          | QGraphicsItem::ItemSendsGeometryChanges);
+        drawing->treeItem->setFlags(drawing->treeItem->flags() & ~(Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled));
+        piece.bounds |= drawing->mapRectToParent(drawing->boundingRect());
+        if (!path.isEmpty())
+            elements += path.elementCount();
+        piece.drawings.append(drawing);
+    }
+    if (elements > 0) {
+        piece.unitedPath.reserve(elements + 1);
+        for (const QPainterPath &path : paths)
+            piece.unitedPath.addPath(path);
+    }
+    return piece;
+}
+
+QVector<QString> importedDrawingNames(const QString &prefix, int first, int last, int count)
+{
+    const PathNames names(prefix, count);
+    QVector<QString> result;
+    result.reserve(qMax(last - first, 0));
+    for (int i = first; i < last; ++i)
+        result.append(names(i));
+    return result;
 }
 
 MV_GroupItem *createGroupFromPolygons(QList<QPolygonF> polygons, QString name, QTransform transform)

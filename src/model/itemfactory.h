@@ -6,6 +6,8 @@
 #include <QList>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QRectF>
+#include <QVector>
 #include <QString>
 #include <QTransform>
 
@@ -25,6 +27,22 @@ MV_GroupItem *createGroupFromPaths(QList<QPainterPath> paths, QString name, QTra
 // transform, then set to plot mode 2 (outline), whose drawings become its child items
 // when it is brought into a document (see SceneImport).
 MV_GroupItem *createImportedGroup(QList<QPainterPath> paths, QString name);
+// A run of an imported group's drawings, made in a worker thread by makeImportedPiece
+// and moved to the GUI thread by the caller; MV_GroupItem::adoptImportedPiece takes them.
+struct ImportedPiece
+{
+    QList<MV_PlotObject *> drawings;
+    // Their paths as the group's combined path takes them, in order.
+    QPainterPath unitedPath;
+    // The union of their rectangles in the group.
+    QRectF bounds;
+};
+// The drawings createImportedGroup makes for `paths`, the first being the group's drawing
+// number `first` of `count`, named after `prefix` (left unnamed while the count is not
+// known, -1), set to be drawn by their group.
+ImportedPiece makeImportedPiece(const QList<QPainterPath> &paths, const QString &prefix, int first, int count);
+// The names of a group's drawings numbered from `first` to `last` - 1 of `count`.
+QVector<QString> importedDrawingNames(const QString &prefix, int first, int last, int count);
 MV_GroupItem *createGroupFromPolygons(QList<QPolygonF> polygons, QString name, QTransform transform);
 MV_GroupItem *createTracedItemsGroup(QList<TracedShape> shapes, QString base, QTransform transform);
 

@@ -174,6 +174,39 @@ bool MV_GroupItem::attachChildren(const QDeadlineTimer &deadline, int leave)
     return !hasUnattachedChildren();
 }
 
+void MV_GroupItem::adoptImportedPiece(const QList<MV_PlotObject *> &drawings, const QRectF &pieceBounds)
+{
+    if (drawings.isEmpty())
+        return;
+    // The drawings come set to be drawn by the group (no contents of their own, not
+    // selectable, rows not draggable), as adopt and updateChildDrawing would set them.
+    QList<QTreeWidgetItem *> rows;
+    rows.reserve(drawings.size());
+    allChildren.reserve(allChildren.size() + drawings.size());
+    drawingChildren.reserve(drawingChildren.size() + drawings.size());
+    for (MV_PlotObject *drawing : drawings) {
+        allChildren.append(drawing);
+        drawingChildren.append(static_cast<MV_DrawingItem *>(drawing));
+        drawing->m_holder = this;
+        if (drawing->treeItem)
+            rows.append(drawing->treeItem);
+    }
+    if (treeItem)
+        treeItem->addChildren(rows);
+    m_unitedPathDue = true;
+    prepareGeometryChange();
+    bounds |= pieceBounds;
+    // Drawings alone: the group's area holds them, and it draws them itself.
+    setFlag(ItemContainsChildrenInShape, drawingChildren.size() == allChildren.size());
+    m_drawsChildren = !m_childEdited && drawingChildren.size() == allChildren.size();
+}
+
+void MV_GroupItem::setImportedUnitedPath(const QPainterPath &united)
+{
+    m_unitedPath = united;
+    m_unitedPathDue = false;
+}
+
 const QPainterPath &MV_GroupItem::unitedPath() const
 {
     if (m_unitedPathDue) {

@@ -50,6 +50,13 @@ public:
     int unattachedChildren() const { return allChildren.size() - m_attached; }
     bool hasUnattachedChildren() const { return unattachedChildren() > 0; }
 
+    // An imported group in the making (see SceneImport): drawings made in worker
+    // threads by makeImportedPiece join it a piece at a time, not yet as child items;
+    // `pieceBounds` is the union of their rectangles.
+    void adoptImportedPiece(const QList<MV_PlotObject *> &drawings, const QRectF &pieceBounds);
+    // Its combined path, made in a worker thread once all its drawings had come.
+    void setImportedUnitedPath(const QPainterPath &united);
+
     // Whether the group draws its drawings itself (see paint); they then have no
     // contents of their own for the scene.
     bool drawsChildren() const { return m_drawsChildren; }

@@ -262,7 +262,20 @@ QVariant MV_PlotObject::itemChange(GraphicsItemChange change, const QVariant &va
             break;
         }
     }
-    return QGraphicsObject::itemChange(change, value);
+    switch (change) {
+    case ItemParentHasChanged:
+    case ItemSceneHasChanged:
+    case ItemChildAddedChange:
+    case ItemChildRemovedChange:
+    case ItemFlagsHaveChanged:
+    case ItemZValueHasChanged:
+        // Qt ignores what these notices give back: no copy of the value (a copy of a
+        // pointer value takes a lock of the type registry, twice for every object a
+        // group adopts into a scene).
+        return QVariant();
+    default:
+        return QGraphicsObject::itemChange(change, value);
+    }
 }
 
 void MV_PlotObject::mousePressEvent(QGraphicsSceneMouseEvent *event)

@@ -12,27 +12,36 @@
 
 SceneImport *SceneImport::start(MV_QGraphicsScene *scene, const QList<MV_GroupItem *> &groups, int sliceMilliseconds)
 {
-    return new SceneImport(scene, groups, sliceMilliseconds);
-}
-
-SceneImport::SceneImport(MV_QGraphicsScene *scene, const QList<MV_GroupItem *> &groups, int sliceMilliseconds)
-    : QObject(scene), m_scene(scene), m_sliceMilliseconds(sliceMilliseconds)
-{
+    auto *import = new SceneImport(scene, sliceMilliseconds);
     QList<MV_PlotObject *> objects;
     for (MV_GroupItem *group : groups)
         objects.append(group);
     finishGuiWork(objects);
-    // The stacking the groups will have when they land, given now, while their children
-    // are not in the scene yet and take it cheaply.
-    qreal z = scene->nextTopLevelZ();
     for (MV_GroupItem *group : groups) {
-        group->setFlag(QGraphicsItem::ItemIsSelectable, false);
-        group->setItemZValue(z++, 1);
-        scene->addItem(group);
-        m_groups.append(group);
+        import->addGroup(group);
+        // The stacking the drawings will have when they land, given now, while they are
+        // not in the scene yet and take it cheaply.
+        Group &added = import->m_groups.last();
+        group->setItemZValue(group->zValue(), 1);
+        added.complete = true;
+        added.stacked = added.expected = group->allChildren.size();
     }
+    import->m_ended = true;
     // The first slice at once: a small drawing lands in this very turn.
-    step();
+    import->m_starting = true;
+    import->step();
+    import->m_starting = false;
+    return import;
+}
+
+SceneImport *SceneImport::begin(MV_QGraphicsScene *scene, int sliceMilliseconds)
+{
+    return new SceneImport(scene, sliceMilliseconds);
+}
+
+SceneImport::SceneImport(MV_QGraphicsScene *scene, int sliceMilliseconds)
+    : QObject(scene), m_scene(scene), m_nextZ(scene->nextTopLevelZ()), m_sliceMilliseconds(sliceMilliseconds)
+{
 }
 
 SceneImport::~SceneImport()
@@ -41,30 +50,141 @@ SceneImport::~SceneImport()
     finish();
 }
 
+void SceneImport::addGroup(MV_GroupItem *group, int count)
+{
+    group->setFlag(QGraphicsItem::ItemIsSelectable, false);
+    // The stacking the group will have when it lands.
+    group->setZValue(m_nextZ++);
+    if (m_scene)
+        m_scene->addItem(group);
+    m_groups.append({group, false, group->allChildren.size(), count});
+}
+
+SceneImport::Group *SceneImport::groupOf(MV_GroupItem *item)
+{
+    for (Group &group : m_groups) {
+        if (group.item == item)
+            return &group;
+    }
+    return nullptr;
+}
+
+void SceneImport::addPiece(MV_GroupItem *group, const ImportedPiece &piece)
+{
+    if (!groupOf(group)) {
+        qDeleteAll(piece.drawings);
+        return;
+    }
+    group->adoptImportedPiece(piece.drawings, piece.bounds);
+    schedule();
+}
+
+void SceneImport::completeGroup(MV_GroupItem *group, const QPainterPath &unitedPath)
+{
+    Group *entry = groupOf(group);
+    if (!entry)
+        return;
+    group->setImportedUnitedPath(unitedPath);
+    entry->complete = true;
+    // Drawings stacked for a count that did not come true are stacked again.
+    if (entry->expected >= 0 && entry->expected != group->allChildren.size())
+        entry->stacked = 0;
+    entry->expected = group->allChildren.size();
+    schedule();
+}
+
+void SceneImport::end()
+{
+    m_ended = true;
+    schedule();
+}
+
+void SceneImport::discard()
+{
+    if (m_landing)
+        return;
+    m_landing = true;
+    for (const Group &group : qAsConst(m_groups))
+        delete group.item.data();
+    m_groups.clear();
+    QTimer::singleShot(0, this, [this] {
+        finish();
+        deleteLater();
+    });
+}
+
+void SceneImport::schedule()
+{
+    if (m_scheduled || m_landing)
+        return;
+    m_scheduled = true;
+    QTimer::singleShot(0, this, &SceneImport::step);
+}
+
+// Gives the drawings that have come of a group whose count is known their stacking
+// inside it, as MV_GroupItem::setItemZValue spreads it; false when the deadline came first.
+bool SceneImport::stackChildren(Group &group, const QDeadlineTimer &deadline)
+{
+    MV_GroupItem *item = group.item;
+    const QList<MV_PlotObject *> &children = item->allChildren;
+    const int n = children.size();
+    if (group.expected < 0)
+        return true;
+    const qreal z = item->zValue();
+    const qreal h = qreal(1) / (group.expected + 1);
+    constexpr int Batch = 256;
+    while (group.stacked < n) {
+        const int end = qMin(n, group.stacked + Batch);
+        for (int k = group.stacked; k < end; ++k)
+            children.at(k)->setItemZValue(z + (k + 1) * h, h);
+        group.stacked = end;
+        if (deadline.hasExpired())
+            break;
+    }
+    return group.stacked == n;
+}
+
 void SceneImport::step()
 {
+    m_scheduled = false;
+    if (m_landing)
+        return;
     if (!m_scene) {
         finish();
         return;
     }
     // Each group's last drawing joins it when it lands: a group shows once all its
-    // drawings have joined, so it is drawn once, landed.
+    // drawings have joined, so it is drawn once, landed. Drawings that join before the
+    // group is complete are stacked once it is.
     const QDeadlineTimer deadline(m_sliceMilliseconds);
-    while (m_next < m_groups.size()) {
-        MV_GroupItem *group = m_groups.at(m_next);
-        if (group) {
-            group->attachChildren(deadline, 1);
-            if (group->unattachedChildren() > 1)
-                break;
-        }
-        ++m_next;
-        if (deadline.hasExpired())
+    bool ready = m_ended;
+    bool more = false;
+    for (Group &group : m_groups) {
+        MV_GroupItem *item = group.item;
+        if (!item)
+            continue;
+        if (!stackChildren(group, deadline)) {
+            more = true;
             break;
+        }
+        item->attachChildren(deadline, 1);
+        if (item->unattachedChildren() > 1) {
+            more = true;
+            break;
+        }
+        ready = ready && group.complete;
+        if (deadline.hasExpired()) {
+            more = &group != &m_groups.last();
+            break;
+        }
     }
-    if (m_next < m_groups.size()) {
-        QTimer::singleShot(0, this, &SceneImport::step);
+    if (more) {
+        schedule();
         return;
     }
+    if (!ready)
+        return; // waits for more of the drawings
+    m_landing = true;
     // Landing takes a turn of its own unless this one has time left for it.
     if (deadline.remainingTime() * 2 > m_sliceMilliseconds)
         landAndFinish();
@@ -76,22 +196,25 @@ void SceneImport::landAndFinish()
 {
     if (m_scene)
         land();
-    // Told in the next turn: whoever started the import has connected by then.
-    QTimer::singleShot(0, this, [this] {
+    deleteLater();
+    // Told at once, or in the next turn when it landed as it started: whoever started
+    // it has connected by then.
+    if (m_starting)
+        QTimer::singleShot(0, this, &SceneImport::finish);
+    else
         finish();
-        deleteLater();
-    });
 }
 
 void SceneImport::land()
 {
     QList<MV_PlotObject *> objects;
-    for (const QPointer<MV_GroupItem> &group : qAsConst(m_groups)) {
-        if (!group)
+    for (const Group &group : qAsConst(m_groups)) {
+        MV_GroupItem *item = group.item;
+        if (!item)
             continue;
-        group->attachChildren(QDeadlineTimer(QDeadlineTimer::Forever));
-        group->setFlag(QGraphicsItem::ItemIsSelectable, true);
-        objects.append(group);
+        item->attachChildren(QDeadlineTimer(QDeadlineTimer::Forever));
+        item->setFlag(QGraphicsItem::ItemIsSelectable, true);
+        objects.append(item);
     }
     if (objects.isEmpty())
         return;

@@ -12,12 +12,17 @@
 // sees them.
 // Closing the document meanwhile discards them; another import or an undo meanwhile
 // goes on as usual.
+//
+// The groups may come whole (start), or in pieces while the file is still being read
+// (begin, then addGroup, addPiece and completeGroup for each group, and end).
 #include <QList>
 #include <QObject>
+#include <QPainterPath>
 #include <QPointer>
 
 class MV_GroupItem;
 class MV_QGraphicsScene;
+struct ImportedPiece;
 
 class SceneImport : public QObject
 {
@@ -32,22 +37,52 @@ public:
     static SceneImport *start(MV_QGraphicsScene *scene, const QList<MV_GroupItem *> &groups,
                               int sliceMilliseconds = SliceMilliseconds);
 
+    // Starts an import whose groups come in pieces; the scene owns it.
+    static SceneImport *begin(MV_QGraphicsScene *scene, int sliceMilliseconds = SliceMilliseconds);
+    // A group without drawings yet (made in this thread), placed unseen after the
+    // groups added before; `count` is the number of drawings to come when known, else -1.
+    void addGroup(MV_GroupItem *group, int count = -1);
+    // Drawings of a group added before, in order, made by makeImportedPiece and moved
+    // to this thread.
+    void addPiece(MV_GroupItem *group, const ImportedPiece &piece);
+    // All the group's drawings have come; `unitedPath` is its combined path.
+    void completeGroup(MV_GroupItem *group, const QPainterPath &unitedPath);
+    // No more groups: they land once all their drawings have joined them.
+    void end();
+    // Drops the groups and what has come of them; finished() follows.
+    void discard();
+
     ~SceneImport() override;
 
 signals:
-    // The groups have landed, or the document was closed before.
+    // The groups have landed, were discarded, or the document was closed before.
     void finished();
 
 private:
-    SceneImport(MV_QGraphicsScene *scene, const QList<MV_GroupItem *> &groups, int sliceMilliseconds);
+    SceneImport(MV_QGraphicsScene *scene, int sliceMilliseconds);
+    struct Group {
+        QPointer<MV_GroupItem> item;
+        bool complete = false;
+        // Drawings whose stacking is set: those that joined before their number was
+        // known are given it once the group is complete.
+        int stacked = 0;
+        int expected = -1;
+    };
+    Group *groupOf(MV_GroupItem *item);
+    void schedule();
     void step();
+    bool stackChildren(Group &group, const class QDeadlineTimer &deadline);
     void landAndFinish();
     void land();
     void finish();
 
     QPointer<MV_QGraphicsScene> m_scene;
-    QList<QPointer<MV_GroupItem>> m_groups;
+    QList<Group> m_groups;
+    qreal m_nextZ = 0;
     int m_sliceMilliseconds;
-    int m_next = 0;
+    bool m_ended = false;
+    bool m_scheduled = false;
+    bool m_landing = false;
     bool m_finished = false;
+    bool m_starting = false;
 };

@@ -4,6 +4,7 @@
 #include "testregistry.h"
 
 #include "canvas/mv_qgraphicsview.h"
+#include "model/importfeed.h"
 #include "model/itemfactory.h"
 #include "model/mv_groupitem.h"
 #include "model/sceneimport.h"
@@ -11,8 +12,11 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QUndoStack>
+
+#include <atomic>
 
 namespace {
 
@@ -174,6 +178,58 @@ private slots:
         QCOMPARE(small->zValue(), 0.0);
         QCOMPARE(large->zValue(), 1.0);
         QCOMPARE(large->allChildren.last()->zValue(), 1 + 3000.0 / 3001);
+    }
+
+    // Pieces that piled up while the window was busy are taken a part at a time, one part
+    // per turn of the event loop, and land in the order they were handed over.
+    void piledUpPiecesAreTakenInParts()
+    {
+        modeltest::Document doc;
+        auto *import = new StreamedImport([&doc] { return doc.scene.get(); });
+        QSignalSpy finished(import, &StreamedImport::finished);
+        const std::shared_ptr<ImportFeed> feed = import->feed();
+        constexpr int Pieces = 200, PerPiece = 500, Count = Pieces * PerPiece;
+        std::atomic<int> made{0};
+        const int id = feed->addGroup(QStringLiteral("SVG Item: %1 Paths").arg(Count), Count);
+        for (int p = 0; p < Pieces; ++p) {
+            feed->addPaths(
+                id,
+                [p, &made] {
+                    QList<QPainterPath> paths;
+                    for (int i = 0; i < PerPiece; ++i)
+                        paths << modeltest::rectPath(i * 3, p * 3, 2, 2);
+                    ++made;
+                    return paths;
+                },
+                p * PerPiece, Count);
+        }
+        feed->endGroup(id);
+        feed->finish(QString());
+        // The window is busy until every piece has been made and handed over.
+        while (made < Pieces)
+            QThread::msleep(10);
+        QThread::msleep(500);
+
+        QCoreApplication::sendPostedEvents(import, QEvent::MetaCall);
+        MV_GroupItem *group = nullptr;
+        for (QGraphicsItem *item : doc.scene->items()) {
+            if (item->type() == ItemType::Group)
+                group = static_cast<MV_GroupItem *>(item);
+        }
+        QVERIFY(group);
+        QVERIFY(!group->allChildren.isEmpty());
+        QVERIFY2(group->allChildren.size() < Count, "every piece was taken in one turn");
+
+        turnsUntilFinished(finished);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(group->allChildren.size(), Count);
+        QCOMPARE(group->childItems().size(), Count);
+        for (int k = 0; k < Count; k += PerPiece / 2) {
+            const QRectF r = group->allChildren.at(k)->path().boundingRect();
+            QCOMPARE(r.topLeft(), QPointF((k % PerPiece) * 3, (k / PerPiece) * 3));
+        }
+        QCOMPARE(doc.scene->undoStack->count(), 1);
+        QVERIFY(group->isSelected());
     }
 
     // Closing the document meanwhile discards the import and tells so.

@@ -1,0 +1,389 @@
+#include "model/importfeed.h"
+
+#include "model/itemfactory.h"
+#include "model/mv_groupitem.h"
+#include "model/mv_qgraphicsscene.h"
+#include "model/sceneimport.h"
+
+#include <QDeadlineTimer>
+#include <QMutexLocker>
+#include <QWaitCondition>
+#include <QThreadPool>
+
+namespace {
+
+// The threads that make the drawings: one core is left to the reader.
+struct ImportWorkers : QThreadPool {
+    ImportWorkers() { setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 1)); }
+};
+Q_GLOBAL_STATIC(ImportWorkers, importWorkers)
+
+QThreadPool &workers()
+{
+    return *importWorkers();
+}
+
+} // namespace
+
+// Appends paths to one path in a worker thread, in the order they are given, while more
+// are given; take() has the whole.
+class PathJoiner : public std::enable_shared_from_this<PathJoiner>
+{
+public:
+    void add(const QPainterPath &part)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_queue.append(part);
+        if (m_running)
+            return;
+        m_running = true;
+        std::shared_ptr<PathJoiner> self = shared_from_this();
+        workers().start([self] { self->drain(); });
+    }
+
+    // Waits for a worker still joining, and joins what is left itself.
+    QPainterPath take()
+    {
+        QMutexLocker lock(&m_mutex);
+        while (m_running)
+            m_idle.wait(&m_mutex);
+        const QList<QPainterPath> left = std::move(m_queue);
+        m_queue.clear();
+        lock.unlock();
+        for (const QPainterPath &part : left)
+            m_joined.addPath(part);
+        return m_joined;
+    }
+
+private:
+    void drain()
+    {
+        for (;;) {
+            QMutexLocker lock(&m_mutex);
+            const QList<QPainterPath> parts = std::move(m_queue);
+            m_queue.clear();
+            if (parts.isEmpty()) {
+                m_running = false;
+                m_idle.wakeAll();
+                return;
+            }
+            lock.unlock();
+            // As MV_GroupItem::unitedPath makes it: adding a path leaves out a move the
+            // path so far ends with, so the pieces joined give what their drawings give
+            // one by one.
+            for (const QPainterPath &part : parts)
+                m_joined.addPath(part);
+        }
+    }
+
+    QMutex m_mutex;
+    QWaitCondition m_idle;
+    QList<QPainterPath> m_queue;
+    QPainterPath m_joined;
+    bool m_running = false;
+};
+
+struct ImportFeed::Event {
+    enum Kind { Skip, Group, Piece, GroupEnd, Restart, Finish };
+    Kind kind = Skip;
+    int group = -1;
+    QString text;
+    std::function<QString(int)> name;
+    int count = -1;
+    bool keep = false;
+    ImportedPiece piece;
+};
+
+ImportFeed::ImportFeed(StreamedImport *receiver) : m_receiver(receiver), m_receiverThread(receiver->thread())
+{
+}
+
+ImportFeed::~ImportFeed()
+{
+    // Drawings made for a receiver that went away before they came.
+    for (auto &entry : m_ready)
+        qDeleteAll(entry.second.piece.drawings);
+}
+
+int ImportFeed::post(Event &&event)
+{
+    QMutexLocker lock(&m_mutex);
+    const int sequence = m_nextSequence++;
+    lock.unlock();
+    put(sequence, std::move(event));
+    return sequence;
+}
+
+// Keeps an event for its turn and has the receiver called when the events before it are
+// there; drawings for a receiver that has gone are deleted here, never having been seen.
+void ImportFeed::put(int sequence, Event &&event)
+{
+    for (MV_PlotObject *drawing : qAsConst(event.piece.drawings))
+        drawing->moveToThread(m_receiverThread);
+    QMutexLocker lock(&m_mutex);
+    if (!m_receiver) {
+        lock.unlock();
+        qDeleteAll(event.piece.drawings);
+        return;
+    }
+    m_ready.emplace(sequence, std::move(event));
+    if (sequence == m_nextDelivered && !m_deliveryPosted) {
+        m_deliveryPosted = true;
+        StreamedImport *receiver = m_receiver;
+        QMetaObject::invokeMethod(receiver, [receiver] { receiver->deliver(); }, Qt::QueuedConnection);
+    }
+}
+
+int ImportFeed::addGroup(const QString &name, int count)
+{
+    QMutexLocker lock(&m_mutex);
+    const int group = m_groups++;
+    m_prefixes.insert(group, factoryNamePrefix(name));
+    lock.unlock();
+    Event event;
+    event.kind = Event::Group;
+    event.group = group;
+    event.text = name;
+    event.count = count;
+    post(std::move(event));
+    return group;
+}
+
+void ImportFeed::addPaths(int group, std::function<QList<QPainterPath>()> makePaths, int first, int count)
+{
+    QMutexLocker lock(&m_mutex);
+    const int sequence = m_nextSequence++;
+    const int generation = m_generation;
+    const QString prefix = m_prefixes.value(group);
+    lock.unlock();
+    std::shared_ptr<ImportFeed> self = shared_from_this();
+    workers().start(
+        [self, sequence, generation, group, prefix, first, count, makePaths = std::move(makePaths)] {
+            Event event;
+            if (self->cancelled()) {
+                self->put(sequence, std::move(event));
+                return;
+            }
+            event.kind = Event::Piece;
+            event.group = group;
+            event.piece = makeImportedPiece(makePaths(), prefix, first, count);
+            QMutexLocker lock(&self->m_mutex);
+            const bool void_ = generation != self->m_generation;
+            lock.unlock();
+            if (void_) {
+                qDeleteAll(event.piece.drawings);
+                event = Event();
+            }
+            self->put(sequence, std::move(event));
+        });
+}
+
+void ImportFeed::endGroup(int group, std::function<QString(int)> name)
+{
+    Event event;
+    event.kind = Event::GroupEnd;
+    event.group = group;
+    event.name = std::move(name);
+    post(std::move(event));
+}
+
+void ImportFeed::restart()
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_generation;
+    lock.unlock();
+    Event event;
+    event.kind = Event::Restart;
+    post(std::move(event));
+}
+
+void ImportFeed::finish(const QString &error, bool keep)
+{
+    Event event;
+    event.kind = Event::Finish;
+    event.text = error;
+    event.keep = keep;
+    post(std::move(event));
+}
+
+bool ImportFeed::cancelled() const
+{
+    QMutexLocker lock(&m_mutex);
+    return !m_receiver;
+}
+
+void ImportFeed::toReceiver(std::function<void(StreamedImport *)> call)
+{
+    QMutexLocker lock(&m_mutex);
+    if (StreamedImport *receiver = m_receiver)
+        QMetaObject::invokeMethod(receiver, [receiver, call = std::move(call)] { call(receiver); }, Qt::QueuedConnection);
+}
+
+void ImportFeed::detach()
+{
+    std::map<int, Event> left;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_receiver = nullptr;
+        left.swap(m_ready);
+    }
+    for (auto &entry : left)
+        qDeleteAll(entry.second.piece.drawings);
+}
+
+// --- the receiving end ---------------------------------------------------------------
+
+StreamedImport::StreamedImport(std::function<MV_QGraphicsScene *()> scene, QObject *parent)
+    : QObject(parent), m_scene(std::move(scene)), m_feed(new ImportFeed(this))
+{
+}
+
+StreamedImport::~StreamedImport()
+{
+    m_feed->detach();
+    dropLanding();
+}
+
+// Takes the events that are due, in order, for at most half a landing slice: what is
+// left comes in the next turn of the event loop, after the landing's own slice.
+void StreamedImport::deliver()
+{
+    const QDeadlineTimer deadline(SceneImport::SliceMilliseconds / 2);
+    for (;;) {
+        ImportFeed::Event event;
+        {
+            QMutexLocker lock(&m_feed->m_mutex);
+            const auto it = m_feed->m_ready.find(m_feed->m_nextDelivered);
+            if (it == m_feed->m_ready.end()) {
+                m_feed->m_deliveryPosted = false;
+                return;
+            }
+            if (deadline.hasExpired()) {
+                QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
+                return;
+            }
+            event = std::move(it->second);
+            m_feed->m_ready.erase(it);
+            ++m_feed->m_nextDelivered;
+        }
+        if (m_finished)
+            qDeleteAll(event.piece.drawings);
+        else
+            handle(event);
+    }
+}
+
+void StreamedImport::handle(ImportFeed::Event &event)
+{
+    switch (event.kind) {
+    case ImportFeed::Event::Skip:
+        break;
+    case ImportFeed::Event::Group: {
+        if (!m_sceneAsked) {
+            m_sceneAsked = true;
+            if (MV_QGraphicsScene *scene = m_scene ? m_scene() : nullptr)
+                startLanding(scene);
+        }
+        Group &group = m_groups[event.group];
+        group.prefix = factoryNamePrefix(event.text);
+        if (!m_landing)
+            break;
+        // As createImportedGroup makes it, its drawings to come.
+        auto *item = new MV_GroupItem({}, event.text, QTransform(), nullptr, MV_GroupItem::AttachLater);
+        item->plotMode = PlotOutline;
+        group.item = item;
+        m_landing->addGroup(item, event.count);
+        break;
+    }
+    case ImportFeed::Event::Piece: {
+        Group &group = m_groups[event.group];
+        if (!m_landing || !group.item) {
+            qDeleteAll(event.piece.drawings);
+            break;
+        }
+        if (!event.piece.drawings.isEmpty() && event.piece.drawings.first()->name.isEmpty())
+            group.numbered = false;
+        if (!group.joiner)
+            group.joiner = std::make_shared<PathJoiner>();
+        group.joiner->add(event.piece.unitedPath);
+        m_landing->addPiece(group.item, event.piece);
+        break;
+    }
+    case ImportFeed::Event::GroupEnd: {
+        Group &group = m_groups[event.group];
+        if (group.item && event.name)
+            group.item->name = event.name(group.item->allChildren.size());
+        completeGroup(event.group);
+        break;
+    }
+    case ImportFeed::Event::Restart:
+        dropLanding();
+        m_groups.clear();
+        m_sceneAsked = false;
+        break;
+    case ImportFeed::Event::Finish:
+        m_readingEnded = true;
+        m_failed = !event.text.isEmpty() && !event.keep;
+        emit readingEnded(event.text);
+        if (m_failed || !m_landing) {
+            dropLanding();
+            finishOnce();
+        } else {
+            m_landing->end();
+        }
+        break;
+    }
+}
+
+void StreamedImport::startLanding(MV_QGraphicsScene *scene)
+{
+    m_landing = SceneImport::begin(scene);
+    connect(m_landing, &SceneImport::finished, this, &StreamedImport::finishOnce);
+}
+
+// The group's combined path from its pieces', and the numbers of drawings that came
+// before their count was known, are made in a worker; the group is complete then.
+void StreamedImport::completeGroup(int id)
+{
+    const Group &group = m_groups.value(id);
+    if (!group.item)
+        return;
+    const std::shared_ptr<PathJoiner> joiner = group.joiner;
+    const int count = group.item->allChildren.size();
+    const QString prefix = group.numbered ? QString() : group.prefix;
+    const bool numbered = group.numbered;
+    std::shared_ptr<ImportFeed> feed = m_feed;
+    workers().start([feed, id, joiner, count, prefix, numbered] {
+        const QPainterPath united = joiner ? joiner->take() : QPainterPath();
+        const QVector<QString> names = numbered ? QVector<QString>() : importedDrawingNames(prefix, 0, count, count);
+        feed->toReceiver([id, united, names](StreamedImport *self) {
+            MV_GroupItem *item = self->m_groups.value(id).item;
+            if (!self->m_landing || !item)
+                return;
+            if (!names.isEmpty() && names.size() == item->allChildren.size()) {
+                for (int i = 0; i < names.size(); ++i)
+                    item->allChildren.at(i)->name = names.at(i);
+            }
+            self->m_landing->completeGroup(item, united);
+        });
+    });
+}
+
+void StreamedImport::dropLanding()
+{
+    if (!m_landing)
+        return;
+    disconnect(m_landing, nullptr, this, nullptr);
+    m_landing->discard();
+    m_landing = nullptr;
+}
+
+void StreamedImport::finishOnce()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_feed->detach();
+    emit finished();
+    deleteLater();
+}
