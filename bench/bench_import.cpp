@@ -5,7 +5,11 @@
 // document of 200,000 objects; and the tabs of two documents (open, switch, select
 // all, deselect all, close). Growth is reported at 1/100, 1/10 and the full size.
 // "items" measures the making of the objects alone, from the paths a reader made, and
-// frames of the canvas showing them.
+// frames of the canvas showing them. "canvas" measures the painting of a large imported
+// group with the raster and the OpenGL viewport: frames zoomed to fit and zoomed in,
+// the longest stall while it lands, while the view is zoomed in and out with the wheel
+// and while it is panned; with pictures of the group drawn off the GUI thread and, next
+// to it in the same run, with the group drawn straight onto the view at every frame.
 //
 // Peers: QSvgRenderer loading the same SVG file; ezdxf (python3) reading the same
 // DXF file and iterating its entities, block references expanded. The full sizes are
@@ -30,6 +34,7 @@
 #include "model/document.h"
 #include "model/documentloader.h"
 #include "model/itemfactory.h"
+#include "model/grouppicture.h"
 #include "model/itemstream.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
@@ -47,12 +52,17 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOpenGLWidget>
 #include <QProcess>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUndoStack>
+#include <QWheelEvent>
 #include <QtConcurrent>
 
 #include <malloc.h>
@@ -89,6 +99,17 @@ struct Run {
     double longestStallUntilDoneMs = 0; // until the work is done, without that repaint
 };
 
+// Turns the event loop until no picture of a group is being drawn and the views have
+// shown those drawn.
+void settlePictures()
+{
+    QCoreApplication::processEvents();
+    while (grouppicture::rendersInFlight() > 0) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+    }
+}
+
 Run measure(const std::function<void(std::function<void()> done)> &work)
 {
     QEventLoop loop;
@@ -117,9 +138,11 @@ Run measure(const std::function<void(std::function<void()> done)> &work)
     if (!finished)
         loop.exec();
     // The scene's index and the first paint of everything shown, still with the ticker:
-    // a stall is a stall, also when it comes right after the import.
+    // a stall is a stall, also when it comes right after the import. A large group shows
+    // once its picture is drawn.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+    settlePictures();
     const qint64 repainted = clock.nsecsElapsed();
     longest = std::max(longest, repainted - lastTick);
     ticker.stop();
@@ -465,14 +488,26 @@ void documentTabs(int count, double &firstPerObject)
 
 // --- the item-making stage alone ------------------------------------------------------
 
-// One frame of the canvas as the raster paint engine draws it, in ms (median of 5).
+// One frame of the canvas, in ms (median of 5), once the pictures of large groups for
+// the view as it is are drawn: the raster viewport painted into a pixmap; the OpenGL
+// viewport repainted, composed into the window and finished.
 double frameMs(MV_QGraphicsView *view)
 {
+    view->viewport()->update();
+    settlePictures();
     QList<double> frames;
     for (int i = 0; i < 5; ++i) {
         QElapsedTimer clock;
         clock.start();
-        const QPixmap frame = view->viewport()->grab();
+        if (auto *gl = qobject_cast<QOpenGLWidget *>(view->viewport())) {
+            gl->update();
+            QCoreApplication::processEvents();
+            gl->makeCurrent();
+            gl->context()->functions()->glFinish();
+            gl->doneCurrent();
+        } else {
+            const QPixmap frame = view->viewport()->grab();
+        }
         frames << clock.nsecsElapsed() / 1e6;
     }
     return medianOf(frames);
@@ -510,6 +545,118 @@ void itemStage(const char *what, const QList<QPainterPath> &paths, double peerMs
                 "zoomed in %5.1f ms\n",
                 what, buildMs, land.ms, land.longestStallMs, perObject, (buildMs + land.ms) / peerMs, peerMs, fitMs,
                 zoomedMs);
+}
+
+// --- painting a large group ----------------------------------------------------------
+
+// Calls `step` with 0, 1, ... 2 * steps - 1, one call every 30 ms; returns the longest
+// gap between ticks of a 10 ms timer from the first call until the pictures are drawn.
+double stallWhile(int steps, const std::function<void(int)> &step)
+{
+    QEventLoop loop;
+    QElapsedTimer clock;
+    QTimer ticker;
+    ticker.setInterval(10);
+    qint64 lastTick = 0, longest = 0;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - lastTick);
+        lastTick = now;
+    });
+    QTimer stepper;
+    stepper.setInterval(30);
+    int done = 0;
+    QObject::connect(&stepper, &QTimer::timeout, [&] {
+        if (done == 2 * steps) {
+            stepper.stop();
+            loop.quit();
+            return;
+        }
+        step(done++);
+    });
+    clock.start();
+    ticker.start();
+    stepper.start();
+    loop.exec();
+    settlePictures();
+    QCoreApplication::processEvents();
+    longest = std::max(longest, clock.nsecsElapsed() - lastTick);
+    return longest / 1e6;
+}
+
+// Turns the mouse wheel over the middle of the view: `steps` notches towards the user
+// (zooming in), then as many away.
+double zoomStall(MV_QGraphicsView *view, int steps)
+{
+    return stallWhile(steps, [view, steps](int notch) {
+        const QPoint at = view->viewport()->rect().center();
+        const QPoint delta(0, notch < steps ? 120 : -120);
+        QWheelEvent event(at, view->viewport()->mapToGlobal(at), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view->viewport(), &event);
+    });
+}
+
+// Pans the view `steps` times by a tenth of its width to the right and down, then back.
+double panStall(MV_QGraphicsView *view, int steps)
+{
+    return stallWhile(steps, [view, steps](int step) {
+        const int sign = step < steps ? 1 : -1;
+        QScrollBar *across = view->horizontalScrollBar(), *down = view->verticalScrollBar();
+        across->setValue(across->value() + sign * view->viewport()->width() / 10);
+        down->setValue(down->value() + sign * view->viewport()->height() / 10);
+    });
+}
+
+struct Painting {
+    Run land;
+    double fitMs = 0, zoomedMs = 0, zoomStallMs = 0, panStallMs = 0;
+};
+
+// A group made from `paths` as an importer makes it lands in a shown document; then
+// frames zoomed to fit and zoomed in 8 times, the wheel zooming in 6 notches and out
+// again from the fitted view, and the view zoomed in twice panned 10 times and back.
+Painting paintGroup(const QList<QPainterPath> &paths, bool raster)
+{
+    ShownDocument doc(raster);
+    QFuture<MV_GroupItem *> future = QtConcurrent::run([paths]() {
+        MV_GroupItem *group = createImportedGroup(paths, QStringLiteral("SVG Item: %1 Paths").arg(paths.size()));
+        moveToGuiThread({group});
+        return group;
+    });
+    future.waitForFinished();
+    MV_GroupItem *group = future.result();
+    Painting painting;
+    painting.land = measure([&](std::function<void()> done) {
+        QObject::connect(SceneImport::start(doc.scene, {group}), &SceneImport::finished, done);
+    });
+    doc.view->fitInView(QRectF(0, 0, 1000, 1000), Qt::KeepAspectRatio);
+    painting.fitMs = frameMs(doc.view);
+    painting.zoomStallMs = zoomStall(doc.view, 6);
+    doc.view->fitInView(QRectF(0, 0, 125, 125), Qt::KeepAspectRatio);
+    painting.zoomedMs = frameMs(doc.view);
+    doc.view->fitInView(QRectF(0, 0, 500, 500), Qt::KeepAspectRatio);
+    settlePictures();
+    painting.panStallMs = panStall(doc.view, 10);
+    return painting;
+}
+
+void canvasStage(const char *what, const QList<QPainterPath> &paths)
+{
+    for (const bool raster : {true, false}) {
+        const double budget = grouppicture::budget();
+        const Painting pictures = paintGroup(paths, raster);
+        grouppicture::setBudget(1e300);
+        const Painting direct = paintGroup(paths, raster);
+        grouppicture::setBudget(budget);
+        std::printf("Canvas %-17s %-6s: landing stall %6.1f ms, shown %6.1f ms after landing (drawn straight: %6.1f, "
+                    "%6.1f); frame zoomed to fit %6.1f ms (%6.1f), zoomed in 8x %6.1f ms (%6.1f); longest stall "
+                    "zooming in and out %6.1f ms (%6.1f), panning %6.1f ms (%6.1f)\n",
+                    what, raster ? "raster" : "OpenGL", pictures.land.longestStallMs, pictures.land.repaintMs,
+                    direct.land.longestStallMs, direct.land.repaintMs, pictures.fitMs, direct.fitMs, pictures.zoomedMs,
+                    direct.zoomedMs, pictures.zoomStallMs, direct.zoomStallMs, pictures.panStallMs, direct.panStallMs);
+        std::fflush(stdout);
+    }
 }
 
 } // namespace
@@ -567,6 +714,18 @@ int main(int argc, char **argv)
         itemStage("DXF 100000 LINEs", MV_DXF_Reader::readFile(lines).blocks.value(0).paths, ezdxfMs(lines));
         const QString mixed = writeFile(QStringLiteral("itemsmixed.dxf"), dxfbench::mixedDrawing(20000, 5000, 1000));
         itemStage("DXF mixed", MV_DXF_Reader::readFile(mixed).blocks.value(0).paths, ezdxfMs(mixed));
+    }
+    if (wanted("canvas")) {
+        QString error;
+        canvasStage("SVG 50000 paths", SVGParser::parseSvgFile(writeFile(QStringLiteral("canvas.svg"), svgDrawing(50000)), error));
+        canvasStage("DXF 100000 LINEs",
+                    MV_DXF_Reader::readFile(writeFile(QStringLiteral("canvas.dxf"), dxfbench::scatteredLines(100000)))
+                        .blocks.value(0)
+                        .paths);
+        canvasStage("DXF mixed", MV_DXF_Reader::readFile(writeFile(QStringLiteral("canvasmixed.dxf"),
+                                                                   dxfbench::mixedDrawing(20000, 5000, 1000)))
+                                     .blocks.value(0)
+                                     .paths);
     }
     if (wanted("document") || wanted("groups"))
         largeDocument("20 groups of 10,000", 20, 10000);

@@ -1,15 +1,18 @@
 #include "model/mv_groupitem.h"
 
+#include "model/grouppicture.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_treeitem.h"
 
 #include <QDeadlineTimer>
 #include <QPaintEngine>
+#include <QGraphicsScene>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <array>
 
 MV_GroupItem::MV_GroupItem(QList<MV_PlotObject *> items, QString name, QTransform transform,
                            QGraphicsItem *parent, ChildAttachment attachment)
@@ -26,6 +29,7 @@ MV_GroupItem::MV_GroupItem(QGraphicsItem *parent) : MV_PlotObject(parent)
 
 MV_GroupItem::~MV_GroupItem()
 {
+    m_picture.reset();
     // The children that are child items go with the group's item; the others it owns
     // itself.
     const QList<MV_PlotObject *> children = allChildren;
@@ -68,6 +72,7 @@ void MV_GroupItem::memberGone(MV_PlotObject *child)
     removeObject(groupChildren, child);
     child->m_holder = nullptr;
     m_unitedPathDue = true;
+    drawingsChanged();
     update();
 }
 
@@ -83,6 +88,7 @@ void MV_GroupItem::adoptItems(QList<MV_PlotObject *> items, ChildAttachment atta
     if (attachment == AttachNow)
         attachChildren(QDeadlineTimer(QDeadlineTimer::Forever));
     m_unitedPathDue = true;
+    drawingsChanged();
     updateBounds();
     updateContainsChildrenFlag();
     updateChildDrawing();
@@ -285,6 +291,9 @@ void MV_GroupItem::updateChildDrawing()
     if (draws == m_drawsChildren)
         return;
     m_drawsChildren = draws;
+    // Pictures show what the group draws, and it no longer does.
+    if (!draws)
+        m_picture.reset();
     // The children tell the group when they are moved.
     for (MV_DrawingItem *child : qAsConst(drawingChildren)) {
         child->setFlag(ItemHasNoContents, draws);
@@ -296,8 +305,31 @@ void MV_GroupItem::updateChildDrawing()
 void MV_GroupItem::memberChanged(bool pathChanged)
 {
     m_childPathChanged = m_childPathChanged || pathChanged;
+    drawingsChanged();
     if (m_drawsChildren)
         update();
+}
+
+void MV_GroupItem::drawingsChanged()
+{
+    m_drawingCosts.reset();
+    if (m_picture)
+        m_picture->changed();
+}
+
+const grouppicture::DirectCostMap &MV_GroupItem::drawingCosts() const
+{
+    if (!m_drawingCosts)
+        m_drawingCosts = std::make_unique<const grouppicture::DirectCostMap>(this);
+    return *m_drawingCosts;
+}
+
+QVariant MV_GroupItem::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    // A group taken out of its document (deleted, undone) keeps no pictures.
+    if (change == ItemSceneHasChanged && !value.value<QGraphicsScene *>())
+        m_picture.reset();
+    return MV_PlotObject::itemChange(change, value);
 }
 
 void MV_GroupItem::memberEdited()
@@ -308,11 +340,11 @@ void MV_GroupItem::memberEdited()
     updateChildDrawing();
 }
 
-// A cosmetic pen at most a pixel wide strokes each sub-path of a path on its own, so
-// one path made of all the drawings' paths, stroked once with it, gives the very pixels
-// that stroking each drawing in turn gives. That holds when every child is a drawing
-// drawn in its own coordinates, all with that pen and without fill; `lookOf` gives the
-// look a drawing is to be drawn with, or false when it is to be drawn otherwise.
+// One path made of all the drawings' paths, stroked once with a pen that strokes each
+// piece on its own, gives the very pixels that stroking each drawing in turn gives.
+// That holds when every child is a drawing drawn in its own coordinates, all with that
+// pen and without fill; `lookOf` gives the look a drawing is to be drawn with, or false
+// when it is to be drawn otherwise.
 template <typename LookOf>
 bool MV_GroupItem::sharedStroke(QPen &pen, const LookOf &lookOf) const
 {
@@ -325,7 +357,7 @@ bool MV_GroupItem::sharedStroke(QPen &pen, const LookOf &lookOf) const
             return false;
         if (child == drawingChildren.first()) {
             first = look;
-            if (!first.pen.isCosmetic() || first.pen.widthF() > 1 || first.pen.style() != Qt::SolidLine)
+            if (!grouppicture::strokesPiecesAlone(first.pen))
                 return false;
         }
         if (look.brush.style() != Qt::NoBrush || !(look.pen == first.pen))
@@ -348,16 +380,42 @@ bool MV_GroupItem::mostlyInView(QPainter *painter) const
     return !shown.isEmpty() && 2 * area(shown) >= area(onDevice);
 }
 
-void MV_GroupItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void MV_GroupItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *widget)
 {
     m_drewAsOnePath = false;
+    m_drewPicture = false;
     if (!painter->isActive())
         return;
     paintProgress(painter);
     // A group still landing in a document (see SceneImport) shows once all its drawings
     // have joined it: until then a repaint costs nothing.
-    if (m_drawsChildren && !hasUnattachedChildren())
+    if (m_drawsChildren && !hasUnattachedChildren() && !paintPicture(painter, widget))
         paintChildren(painter);
+}
+
+// A view shows a group whose drawings take longer to draw than a frame should from a
+// picture of them (see GroupPicture); pictures made outside views (thumbnails, the
+// library's, exports) are drawn straight away.
+bool MV_GroupItem::paintPicture(QPainter *painter, QWidget *widget)
+{
+    const QPaintEngine *engine = painter->paintEngine();
+    if (!widget || !engine)
+        return false;
+    int kind;
+    if (engine->type() == QPaintEngine::Raster)
+        kind = 0;
+    else if (engine->type() == QPaintEngine::OpenGL2)
+        kind = 1;
+    else
+        return false;
+    if (drawingCosts().total(kind == 0 ? grouppicture::Engine::Raster : grouppicture::Engine::OpenGL)
+        <= grouppicture::budget())
+        return false;
+    if (!m_picture)
+        m_picture = std::make_unique<GroupPicture>(this);
+    const bool painted = m_picture->paint(painter, widget);
+    m_drewPicture = painted && m_picture->drewCurrentPicture();
+    return painted;
 }
 
 // The thumbnails paint the children one by one, each in the look it had when they were
@@ -401,6 +459,98 @@ void MV_GroupItem::paintChildren(QPainter *painter)
         }
         child->paint(painter, &option, nullptr);
     }
+}
+
+// The thumbnails of a large group of drawings, each in the group's own coordinates,
+// are drawn by a worker: the pictures the GUI thread draws (paintThumbnailChildren, or
+// the drawings one by one) without holding it up.
+bool MV_GroupItem::thumbnailsDrawnElsewhere() const
+{
+    if (allChildren.isEmpty() || hasUnattachedChildren() || drawingChildren.size() != allChildren.size())
+        return false;
+    if (drawingCosts().total(grouppicture::Engine::Raster, true) <= grouppicture::budget())
+        return false;
+    for (const MV_DrawingItem *child : drawingChildren) {
+        if (!child->pos().isNull() || !child->transform().isIdentity() || !child->childItems().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+bool MV_GroupItem::renderThumbnailLater(int) const
+{
+    if (m_thumbnailsInFlight)
+        return true;
+    if (!thumbnailsDrawnElsewhere())
+        return false;
+    m_thumbnailsInFlight = true;
+    struct Canvas {
+        bool drawn = false;
+        QSize size;
+        QTransform toPicture;
+    };
+    struct Thumbnails {
+        bool drawn = false;
+        quint64 version = 0;
+        std::array<QImage, 3> pictures;
+    };
+    auto *self = const_cast<MV_GroupItem *>(this);
+    grouppicture::runLater(
+        self,
+        [self] {
+            // All three at once, in stacking order, each drawing in the look the
+            // thumbnails are to show it with; none when the group has changed so that
+            // the GUI thread is to draw them.
+            auto strokes = std::make_shared<PictureStrokes>();
+            std::array<Canvas, 3> canvases;
+            const bool drawn = self->thumbnailsDrawnElsewhere();
+            const quint64 version = self->thumbnailVersion();
+            if (drawn) {
+                strokes->reserve(self->drawingChildren.size());
+                const QList<QGraphicsItem *> children = self->childItems();
+                for (QGraphicsItem *item : children) {
+                    const auto *child = static_cast<const MV_DrawingItem *>(item);
+                    ThumbnailLook look;
+                    if (self->m_descendantLooks && self->m_descendantLooks->contains(child))
+                        look = self->m_descendantLooks->value(child);
+                    else
+                        static_cast<const MV_PlotObject *>(child)->recordedThumbnailLook(look);
+                    strokes->add(child->itemPath, child->boundingRect(), look.pen, look.brush);
+                }
+                for (int kind = 0; kind < 3; ++kind)
+                    canvases[kind].drawn = thumbnailCanvas(self->boundingRect(), kind, canvases[kind].size,
+                                                           canvases[kind].toPicture);
+            }
+            return [strokes = std::shared_ptr<const PictureStrokes>(strokes), canvases, drawn, version] {
+                Thumbnails thumbnails;
+                thumbnails.drawn = drawn;
+                thumbnails.version = version;
+                for (int kind = 0; kind < 3; ++kind) {
+                    const Canvas &canvas = canvases[kind];
+                    if (!canvas.drawn)
+                        continue;
+                    QImage picture(canvas.size, QImage::Format_ARGB32_Premultiplied);
+                    picture.fill(Qt::transparent);
+                    QPainter painter(&picture);
+                    painter.setRenderHint(QPainter::Antialiasing, true);
+                    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                    painter.setTransform(canvas.toPicture);
+                    grouppicture::paintStrokes(&painter, *strokes, QRect(QPoint(), canvas.size));
+                    painter.end();
+                    thumbnails.pictures[kind] = picture;
+                }
+                return thumbnails;
+            };
+        },
+        [self](const Thumbnails &thumbnails) {
+            self->m_thumbnailsInFlight = false;
+            for (int kind = 0; kind < 3 && thumbnails.drawn; ++kind)
+                self->takeThumbnail(kind, thumbnails.version, thumbnails.pictures[kind]);
+            // Shown now, or asked for again in the look of now.
+            if (self->treeItem)
+                self->treeItem->updateRow();
+        });
+    return true;
 }
 
 bool MV_GroupItem::paintThumbnailChildren(QPainter *painter, const QHash<const QGraphicsItem *, ThumbnailLook> *looks)

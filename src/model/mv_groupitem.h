@@ -2,6 +2,12 @@
 // A plot object that holds other plot objects as its child items.
 #include "model/mv_plotobject.h"
 
+#include <memory>
+
+class GroupPicture;
+namespace grouppicture {
+class DirectCostMap;
+}
 class MV_DrawingItem;
 class MV_ImageItem;
 class QDeadlineTimer;
@@ -62,6 +68,12 @@ public:
     bool drawsChildren() const { return m_drawsChildren; }
     // Whether its last paint stroked all its drawings as one path.
     bool drewAsOnePath() const { return m_drewAsOnePath; }
+    // Whether its last paint laid a picture of its drawings made off the GUI thread for
+    // the view as it is (a large group, see GroupPicture).
+    bool drewPicture() const { return m_drewPicture; }
+    // What drawing its drawings straight onto a device costs (see GroupPicture).
+    const grouppicture::DirectCostMap &drawingCosts() const;
+
 protected:
     // A child whose path, look or visibility changed.
     void memberChanged(bool pathChanged) override;
@@ -69,6 +81,8 @@ protected:
     void memberEdited() override;
     // Drops a child that is destroyed or adopted by another group from the lists.
     void memberGone(MV_PlotObject *child) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+    bool renderThumbnailLater(int kind) const override;
     void paintThumbnail(QPainter *painter, const QStyleOptionGraphicsItem *option,
                         const ThumbnailLook *look) override;
     bool paintThumbnailChildren(QPainter *painter, const QHash<const QGraphicsItem *, ThumbnailLook> *looks) override;
@@ -78,6 +92,10 @@ private:
     void adopt(MV_PlotObject *item);
     void updateContainsChildrenFlag();
     void updateChildDrawing();
+    // The drawings, their looks or which of them show changed.
+    void drawingsChanged();
+    bool paintPicture(QPainter *painter, QWidget *widget);
+    bool thumbnailsDrawnElsewhere() const;
     bool mostlyInView(QPainter *painter) const;
     void paintChildren(QPainter *painter);
     template <typename LookOf>
@@ -91,4 +109,9 @@ private:
     bool m_childEdited = false;
     bool m_drawsChildren = false;
     bool m_drewAsOnePath = false;
+    bool m_drewPicture = false;
+    // Worked out when first needed after a change of the drawings.
+    mutable std::unique_ptr<const grouppicture::DirectCostMap> m_drawingCosts;
+    std::unique_ptr<GroupPicture> m_picture;
+    mutable bool m_thumbnailsInFlight = false;
 };

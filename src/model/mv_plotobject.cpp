@@ -175,20 +175,30 @@ void MV_PlotObject::updateThumbnails()
             m_descendantLooks = new QHash<const QGraphicsItem *, ThumbnailLook>;
         m_descendantLooks->insert(item, now);
     }
-    for (QPixmap &picture : m_thumbnails)
-        picture = QPixmap();
+    // The pictures stay until they are drawn again: one drawn elsewhere shows the old
+    // look until it is done.
     m_thumbnailsDue = 0x7;
+    ++m_thumbnailVersion;
 }
 
 const QPixmap &MV_PlotObject::thumbnailPicture(int kind) const
 {
     // Each picture is drawn when it is first shown: a large group draws slowly, and a
     // row shows one of the three at a time.
-    if ((m_thumbnailsDue & (1 << kind)) && isInGuiThread()) {
+    if ((m_thumbnailsDue & (1 << kind)) && isInGuiThread() && !renderThumbnailLater(kind)) {
         m_thumbnailsDue &= ~(1 << kind);
         renderThumbnail(kind);
     }
     return m_thumbnails[kind];
+}
+
+bool MV_PlotObject::takeThumbnail(int kind, quint64 version, const QImage &picture) const
+{
+    if (version != m_thumbnailVersion)
+        return false;
+    m_thumbnails[kind] = QPixmap::fromImage(picture);
+    m_thumbnailsDue &= ~(1 << kind);
+    return true;
 }
 
 void MV_PlotObject::paintThumbnail(QPainter *painter, const QStyleOptionGraphicsItem *option, const ThumbnailLook *)
@@ -216,26 +226,36 @@ void MV_PlotObject::paintThumbnailTree(QGraphicsItem *item, QPainter *painter,
     });
 }
 
-void MV_PlotObject::renderThumbnail(int kind) const
+bool MV_PlotObject::thumbnailCanvas(const QRectF &bounds, int kind, QSize &size, QTransform &toPicture)
 {
-    const QRectF bounds = boundingRect();
     // Less than half a unit rounds to nothing; infinite or NaN bounds (a damaged
     // document) and sizes beyond any drawing have no picture either.
     const auto drawable = [](double v) { return v >= 0.5 && v < 1e9; };
     if (!drawable(bounds.width()) || !drawable(bounds.height()))
-        return;
+        return false;
     const QSize picture(qRound(bounds.width()), qRound(bounds.height()));
     // Each thumbnail is painted straight at its final size, so a large object
     // never needs a canvas of its full size.
     static constexpr int limits[3] = {ThumbnailSize, SelectedThumbnailSize, HoverThumbnailSize};
-    const QSize size = thumbnailSizeFor(picture, limits[kind]);
+    size = thumbnailSizeFor(picture, limits[kind]);
+    toPicture = QTransform::fromScale(qreal(size.width()) / picture.width(), qreal(size.height()) / picture.height());
+    toPicture.translate(-bounds.left(), -bounds.top());
+    return true;
+}
+
+void MV_PlotObject::renderThumbnail(int kind) const
+{
+    m_thumbnails[kind] = QPixmap();
+    QSize size;
+    QTransform toPicture;
+    if (!thumbnailCanvas(boundingRect(), kind, size, toPicture))
+        return;
     QPixmap pixmap(size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.scale(qreal(size.width()) / picture.width(), qreal(size.height()) / picture.height());
-    painter.translate(-bounds.topLeft());
+    painter.setTransform(toPicture);
     QStyleOptionGraphicsItem option;
     paintingThumbnail = true;
     paintThumbnailTree(const_cast<MV_PlotObject *>(this), &painter, &option);

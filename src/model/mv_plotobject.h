@@ -6,6 +6,7 @@
 #include <QBrush>
 #include <QGraphicsObject>
 #include <QHash>
+#include <QImage>
 #include <QPen>
 #include <QLinearGradient>
 #include <QList>
@@ -129,6 +130,16 @@ protected:
         if (m_holder)
             m_holder->memberChanged(pathChanged);
     }
+    // Has the thumbnail of `kind` drawn elsewhere and taken when done (see takeThumbnail);
+    // false when it is to be drawn now.
+    virtual bool renderThumbnailLater(int) const { return false; }
+    // The thumbnail of `kind` drawn elsewhere for the look recorded as `version`; false
+    // when the look has changed since.
+    bool takeThumbnail(int kind, quint64 version, const QImage &picture) const;
+    quint64 thumbnailVersion() const { return m_thumbnailVersion; }
+    // The size of the thumbnail of `kind` of an object with these bounds, and the
+    // transform that puts the object on it; false when it has none.
+    static bool thumbnailCanvas(const QRectF &bounds, int kind, QSize &size, QTransform &toPicture);
 
 private:
     friend class MV_GroupItem;
@@ -143,6 +154,8 @@ private:
     mutable QPixmap m_thumbnails[3];
     // One bit for each picture still to be drawn.
     mutable int m_thumbnailsDue = 0;
+    // Counts the looks recorded by updateThumbnails.
+    quint64 m_thumbnailVersion = 0;
     QHash<const QGraphicsItem *, ThumbnailLook> *m_descendantLooks = nullptr;
     // The object that adopted this one, told when it changes or goes.
     MV_PlotObject *m_holder = nullptr;

@@ -1,18 +1,24 @@
-// A group's combined path, made when first asked for, and a group drawing its outline
-// drawings as one path: both must give what the child-by-child way gave.
+// A group's combined path, made when first asked for, a group drawing its outline
+// drawings as one path, and a large group shown from pictures drawn off the GUI thread:
+// all must give what the child-by-child way gave.
 #include "modelfixture.h"
 #include "testregistry.h"
 
 #include "canvas/mv_qgraphicsview.h"
+#include "model/grouppicture.h"
 #include "model/itemfactory.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_textitem.h"
+#include "model/themeitemcolor.h"
 
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QScrollBar>
+#include <QThreadPool>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -152,7 +158,98 @@ struct Canvas
         view.fitInView(QRectF(-5, -5, 110, 110), Qt::KeepAspectRatio);
     }
     QImage picture() { return view.viewport()->grab().toImage(); }
+    // The view once the pictures of large groups are drawn for it as it is.
+    QImage settledPicture()
+    {
+        QImage shown = picture();
+        for (int i = 0; i < 10 && grouppicture::rendersInFlight() > 0; ++i) {
+            if (!QTest::qWaitFor([] { return grouppicture::rendersInFlight() == 0; }, 10000))
+                return QImage();
+            shown = picture();
+        }
+        return shown;
+    }
+    // The view with every group drawn straight onto it.
+    QImage pictureDrawnStraight();
 };
+
+// The time a frame may spend drawing a group, for one test.
+struct PictureBudget
+{
+    explicit PictureBudget(double microseconds) : previous(grouppicture::budget())
+    {
+        grouppicture::setBudget(microseconds);
+    }
+    ~PictureBudget() { grouppicture::setBudget(previous); }
+    double previous;
+};
+
+QImage Canvas::pictureDrawnStraight()
+{
+    const PictureBudget unlimited(1e300);
+    return picture();
+}
+
+// A picture laid on the view stands for drawing the drawings there: the same pixels but
+// for the rounding of blending their edges in two steps.
+constexpr int BlendingNoise = 2;
+
+// How far two pictures of one size differ: the largest difference of a colour channel,
+// and how many pixels differ by more than blending noise.
+struct Difference
+{
+    int largest = 0;
+    int pixels = 0;
+};
+
+Difference differenceOf(const QImage &first, const QImage &second)
+{
+    const QImage a = first.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = second.convertToFormat(QImage::Format_ARGB32);
+    Difference d;
+    if (a.size() != b.size()) {
+        d.largest = 255;
+        d.pixels = qMax(a.width() * a.height(), b.width() * b.height());
+        return d;
+    }
+    for (int y = 0; y < a.height(); ++y) {
+        const QRgb *p = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const QRgb *q = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int most = qMax(qMax(qAbs(qRed(p[x]) - qRed(q[x])), qAbs(qGreen(p[x]) - qGreen(q[x]))),
+                                  qMax(qAbs(qBlue(p[x]) - qBlue(q[x])), qAbs(qAlpha(p[x]) - qAlpha(q[x]))));
+            d.largest = qMax(d.largest, most);
+            d.pixels += most > BlendingNoise;
+        }
+    }
+    return d;
+}
+
+// Empty when the view shows a picture as the drawings drawn straight onto it look, else
+// how they differ. Where the view's edge cuts a long line, Qt clips it there, and the
+// picture, which reaches past the view, clips it at its own edge: a few of its pixels
+// may then lie a pixel apart, as they do when the view is panned; they stay under one
+// in a hundred.
+QString unlike(const QImage &shown, const QImage &straight, bool cutByTheView)
+{
+    const Difference d = differenceOf(shown, straight);
+    const bool alike = cutByTheView ? d.pixels * 100 <= shown.width() * shown.height() : d.largest <= BlendingNoise;
+    return alike ? QString()
+                 : QStringLiteral("%1 pixels differ beyond blending noise, by up to %2").arg(d.pixels).arg(d.largest);
+}
+
+// `count` short lines in rows of 250, 0.4 mm apart: 100 mm wide.
+QList<QPainterPath> gridOfLines(int count)
+{
+    QList<QPainterPath> lines;
+    for (int i = 0; i < count; ++i) {
+        QPainterPath line;
+        line.moveTo((i % 250) * 0.4, (i / 250) * 0.4);
+        line.lineTo((i % 250) * 0.4 + 0.3, (i / 250) * 0.4 + 0.2);
+        lines << line;
+    }
+    return lines;
+}
 
 } // namespace
 
@@ -340,6 +437,301 @@ private slots:
         painter.end();
         // Drawn once: an edge drawn twice would not show the pen's own colour.
         QVERIFY(image.pixelColor(10, 25) == QColor(245, 75, 75) || image.pixelColor(9, 25) == QColor(245, 75, 75));
+    }
+
+    // A group whose drawing would hold a frame too long shows a picture of its drawings
+    // drawn by a worker, laid on the view: the very pixels the drawings give drawn
+    // straight onto it, but for blending noise.
+    void aLargeGroupShowsAPictureOfItsDrawings_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("cutByTheView");
+        QTest::newRow("outline drawings") << QString() << false;
+        QTest::newRow("filled drawings") << "fill" << false;
+        QTest::newRow("fill and outline") << "both" << false;
+        QTest::newRow("a hidden drawing") << "hide" << false;
+        QTest::newRow("filled drawings among outlines") << "some filled" << false;
+        QTest::newRow("holes") << "holes" << false;
+        QTest::newRow("zoomed in on a corner") << "zoom" << true;
+        QTest::newRow("a turned and scaled group") << "turn" << true;
+        QTest::newRow("a group partly off the view") << "off" << true;
+    }
+    void aLargeGroupShowsAPictureOfItsDrawings()
+    {
+        QFETCH(QString, setting);
+        QFETCH(bool, cutByTheView);
+        for (quint32 seed = 1; seed <= 3; ++seed) {
+            QRandomGenerator random(seed);
+            Canvas canvas;
+            MV_GroupItem *group = createGroupFromPaths(randomOutlines(random, 80), "g", QTransform());
+            group->setPlotMode(setting == "fill" ? 1 : setting == "both" || setting == "holes" ? 3 : 2);
+            canvas.doc.scene->addPlotObject(group);
+            if (setting == "hide") {
+                group->allChildren.at(7)->setVisible(false);
+            } else if (setting == "some filled") {
+                for (int i = 0; i < 80; i += 5)
+                    group->allChildren.at(i)->setPlotMode(1);
+            } else if (setting == "holes") {
+                for (int i = 0; i < 80; i += 3) {
+                    auto *drawing = static_cast<MV_DrawingItem *>(group->allChildren.at(i));
+                    drawing->isHole = 1;
+                    drawing->applyPlotModeStyle();
+                }
+            } else if (setting == "zoom") {
+                canvas.view.fitInView(QRectF(0, 0, 20, 20), Qt::KeepAspectRatio);
+            } else if (setting == "turn") {
+                group->setTransform(QTransform().translate(50, 0).rotate(30).scale(1.3, 0.8));
+            } else if (setting == "off") {
+                canvas.view.centerOn(QPointF(100, 90));
+            }
+            const PictureBudget pictures(0);
+            const QImage shown = canvas.settledPicture();
+            QVERIFY(group->drewPicture());
+            const QImage straight = canvas.pictureDrawnStraight();
+            QVERIFY(!group->drewPicture());
+            QVERIFY2(unlike(shown, straight, cutByTheView).isEmpty(),
+                     qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(unlike(shown, straight, cutByTheView))));
+        }
+    }
+
+    // Each change shows: the picture is drawn again and shows the group as it now is.
+    void changesReachTheScreenThroughThePicture_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("cutByTheView");
+        QTest::newRow("a drawing's path") << "path" << false;
+        QTest::newRow("a hidden drawing") << "hide" << false;
+        QTest::newRow("the group moved") << "move" << true;
+        QTest::newRow("the theme") << "theme" << false;
+        QTest::newRow("the plot mode") << "mode" << false;
+        QTest::newRow("a zoom") << "zoom" << true;
+        QTest::newRow("a pan by whole pixels") << "pan" << true;
+        QTest::newRow("a drawing selected") << "select" << false;
+    }
+    void changesReachTheScreenThroughThePicture()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, cutByTheView);
+        QRandomGenerator random(4);
+        Canvas canvas;
+        MV_GroupItem *group = createGroupFromPaths(randomOutlines(random, 80), "g", QTransform());
+        group->setPlotMode(3);
+        auto *hole = static_cast<MV_DrawingItem *>(group->allChildren.at(7));
+        hole->setPath(modeltest::rectPath(60, 60, 25, 25));
+        hole->isHole = 1;
+        hole->applyPlotModeStyle();
+        canvas.doc.scene->addPlotObject(group);
+        const PictureBudget pictures(0);
+        const QImage before = canvas.settledPicture();
+        QVERIFY(group->drewPicture());
+
+        const QColor themeColor = themeItemColor;
+        auto *drawing = static_cast<MV_DrawingItem *>(group->allChildren.last());
+        if (change == "path") {
+            drawing->setPath(modeltest::rectPath(20, 20, 40, 30));
+        } else if (change == "hide") {
+            drawing->setVisible(false);
+        } else if (change == "move") {
+            group->setPos(7.3, 4.1);
+        } else if (change == "theme") {
+            themeItemColor = QColor(255, 255, 255);
+            group->setPlotMode(group->plotMode);
+        } else if (change == "mode") {
+            group->setPlotMode(2);
+        } else if (change == "zoom") {
+            canvas.view.scale(1.15, 1.15);
+        } else if (change == "pan") {
+            QScrollBar *bar = canvas.view.horizontalScrollBar();
+            bar->setValue(bar->value() + 37);
+            // The picture reaches past the view: it is laid again, without drawing it anew.
+            canvas.picture();
+            QVERIFY(group->drewPicture());
+            QCOMPARE(grouppicture::rendersInFlight(), 0);
+        } else if (change == "select") {
+            drawing->setFlag(QGraphicsItem::ItemIsSelectable, true);
+            drawing->setSelected(true);
+        }
+        const QImage after = canvas.settledPicture();
+        // A selected drawing draws itself, and so do the others from then on.
+        QCOMPARE(group->drewPicture(), change != "select");
+        const QImage straight = canvas.pictureDrawnStraight();
+        themeItemColor = themeColor;
+        QCOMPARE(unlike(after, straight, cutByTheView), QString());
+        QVERIFY(differenceOf(after, before).pixels > 0);
+    }
+
+    // Until the worker is done the view shows the picture it has, scaled, rather than
+    // nothing or a frame that holds the window up.
+    void whileAPictureIsDrawnTheViewShowsTheOldOne()
+    {
+        QRandomGenerator random(5);
+        Canvas canvas;
+        const QImage empty = canvas.picture();
+        MV_GroupItem *group = createGroupFromPaths(randomOutlines(random, 80), "g", QTransform());
+        group->setPlotMode(3);
+        canvas.doc.scene->addPlotObject(group);
+        const PictureBudget pictures(0);
+        canvas.settledPicture();
+        canvas.view.scale(1.15, 1.15);
+        const QImage meanwhile = canvas.picture();
+        QCOMPARE(grouppicture::rendersInFlight(), 1);
+        QVERIFY(!group->drewPicture());
+        const QImage straight = canvas.pictureDrawnStraight();
+        // Most of what the drawings cover shows already, a little blurred.
+        QVERIFY(differenceOf(meanwhile, empty).pixels > differenceOf(straight, empty).pixels * 9 / 10);
+        QVERIFY(differenceOf(meanwhile, straight).pixels > 0);
+        QCOMPARE(unlike(canvas.settledPicture(), straight, true), QString());
+        QVERIFY(group->drewPicture());
+    }
+
+    // At its real size a drawing of tens of thousands of drawings shows from a picture;
+    // a small one is drawn as before, straight onto the view, with no picture made.
+    void onlyLargeGroupsShowPictures_data()
+    {
+        QTest::addColumn<int>("drawings");
+        QTest::addColumn<bool>("picture");
+        QTest::newRow("80 drawings") << 80 << false;
+        QTest::newRow("60000 drawings") << 60000 << true;
+    }
+    void onlyLargeGroupsShowPictures()
+    {
+        QFETCH(int, drawings);
+        QFETCH(bool, picture);
+        Canvas canvas;
+        MV_GroupItem *group = createGroupFromPaths(gridOfLines(drawings), "g", QTransform());
+        group->setPlotMode(2);
+        canvas.doc.scene->addPlotObject(group);
+        canvas.picture();
+        QCOMPARE(grouppicture::rendersInFlight() > 0, picture);
+        canvas.settledPicture();
+        QCOMPARE(group->drewPicture(), picture);
+    }
+
+    // What drawing the part of a group that shows through a view costs, as the map of
+    // its costs tells it, follows the share of its drawings that show there: none
+    // beside the group, those under the view zoomed in or cut by its edge. A turned view
+    // is taken as the rectangle around it, and may cost up to twice as much.
+    void theCostOfTheShownPartFollowsTheDrawingsShown_data()
+    {
+        QTest::addColumn<QTransform>("toDevice");
+        QTest::addColumn<double>("largerBy");
+        QTest::newRow("all of it") << QTransform::fromScale(8, 8) << 1.0;
+        QTest::newRow("a quarter") << QTransform::fromScale(16, 16) << 1.0;
+        QTest::newRow("the bottom right quarter") << QTransform::fromScale(16, 16).translate(-50, -40) << 1.0;
+        QTest::newRow("a narrow strip") << QTransform::fromScale(8, 80).translate(0, -50.3) << 1.0;
+        QTest::newRow("a corner cut by the view") << QTransform::fromTranslate(900, 700).scale(6, 6) << 1.0;
+        QTest::newRow("beside the group") << QTransform::fromTranslate(-2000, 0).scale(5, 5) << 1.0;
+        QTest::newRow("a turned view") << QTransform::fromTranslate(500, 0).rotate(30).scale(20, 20) << 2.0;
+    }
+    void theCostOfTheShownPartFollowsTheDrawingsShown()
+    {
+        QFETCH(QTransform, toDevice);
+        QFETCH(double, largerBy);
+        // A triangle of lines, above the diagonal of their 100 x 80 mm, away from the
+        // group's origin: where the drawings lie matters.
+        QList<QPainterPath> lines = gridOfLines(50000);
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const QPainterPath &line) {
+                                       const QPointF at = line.elementAt(0);
+                                       return at.y() / 80 > at.x() / 100;
+                                   }),
+                    lines.end());
+        for (QPainterPath &line : lines)
+            line.translate(-30, 15);
+        std::unique_ptr<MV_GroupItem> group(createGroupFromPaths(lines, "g", QTransform()));
+        const QRect device(0, 0, 1000, 800);
+        const grouppicture::DirectCostMap map(group.get());
+        int shown = 0;
+        for (const QPainterPath &line : lines)
+            shown += toDevice.mapRect(line.boundingRect()).intersects(device);
+        const double exact = double(shown) / lines.size();
+        for (const grouppicture::Engine engine : {grouppicture::Engine::Raster, grouppicture::Engine::OpenGL}) {
+            const double none = map.cost(engine, QTransform::fromTranslate(-1e6, 0), device);
+            const double all = map.total(engine);
+            const double part = (map.cost(engine, toDevice, device) - none) / (all - none);
+            QVERIFY2(part >= exact * 0.9 - 0.005 && part <= exact * 1.1 * largerBy + 0.005,
+                     qPrintable(QStringLiteral("%1 of the drawings show, the map tells %2").arg(exact).arg(part)));
+        }
+    }
+
+    // What the pictures need gathered in the GUI thread is gathered a step per turn of
+    // the event loop, so that the window repaints between the steps; a step whose owner
+    // has gone is left out.
+    void stepsAskedForTogetherRunOnePerTurn()
+    {
+        QStringList ran;
+        QObject first, second;
+        auto *gone = new QObject;
+        grouppicture::runInTurn(&first, [&ran] { ran << "first"; });
+        grouppicture::runInTurn(gone, [&ran] { ran << "gone"; });
+        grouppicture::runInTurn(&second, [&ran] { ran << "second"; });
+        delete gone;
+        QCOMPARE(ran, QStringList());
+        QCoreApplication::processEvents();
+        QCOMPARE(ran, QStringList{"first"});
+        QCoreApplication::processEvents();
+        QCOMPARE(ran, (QStringList{"first", "second"}));
+        QCoreApplication::processEvents();
+        QCOMPARE(ran, (QStringList{"first", "second"}));
+    }
+
+    // A group that goes while its picture is being drawn leaves nothing behind.
+    void aGroupGoneWhileItsPictureIsDrawn()
+    {
+        QRandomGenerator random(6);
+        Canvas canvas;
+        QPointer<MV_GroupItem> group = createGroupFromPaths(randomOutlines(random, 4000), "g", QTransform());
+        group->setPlotMode(2);
+        canvas.doc.scene->addPlotObject(group);
+        const PictureBudget pictures(0);
+        canvas.picture();
+        QCOMPARE(grouppicture::rendersInFlight(), 1);
+        // The worker is given the drawings in the next turn of the event loop, and draws.
+        QCoreApplication::processEvents();
+        QCOMPARE(grouppicture::rendersInFlight(), 1);
+        canvas.doc.scene->removeItem(group);
+        delete group;
+        QCOMPARE(grouppicture::rendersInFlight(), 0);
+        QVERIFY(QTest::qWaitFor([] { return grouppicture::workers()->activeThreadCount() == 0; }, 10000));
+        QCoreApplication::processEvents();
+    }
+
+    // A large group's thumbnails are drawn by a worker, the very pictures the GUI thread
+    // draws (hidden drawings too, each in the look it had when they were due); until a
+    // new look is drawn the row keeps showing the old one.
+    void largeGroupThumbnailsDrawnByAWorkerLookTheSame()
+    {
+        for (quint32 seed = 1; seed <= 3; ++seed) {
+            QRandomGenerator first(seed), second(seed);
+            std::unique_ptr<MV_GroupItem> elsewhere(createGroupFromPaths(randomOutlines(first, 80), "g", QTransform()));
+            std::unique_ptr<MV_GroupItem> here(createGroupFromPaths(randomOutlines(second, 80), "g", QTransform()));
+            for (MV_GroupItem *group : {elsewhere.get(), here.get()})
+                group->allChildren.at(5)->setVisible(false);
+            for (const int mode : {2, 3, 1}) {
+                for (MV_GroupItem *group : {elsewhere.get(), here.get()}) {
+                    group->setPlotMode(mode);
+                    if (mode == 1) {
+                        // A look given without the drawing's own thumbnails redrawn.
+                        auto *drawing = static_cast<MV_DrawingItem *>(group->allChildren.at(9));
+                        drawing->isHole = 1;
+                        drawing->applyPlotModeStyle();
+                        group->updateThumbnails();
+                    }
+                }
+                QImage drawnHere[3] = {here->thumbnail().toImage(), here->selectedThumbnail().toImage(),
+                                       here->hoverThumbnail().toImage()};
+                const PictureBudget pictures(0);
+                const QPixmap old = elsewhere->thumbnail();
+                QCOMPARE(grouppicture::rendersInFlight(), 1);
+                QCOMPARE(old.isNull(), mode == 2);
+                QVERIFY(old.toImage() != drawnHere[0]);
+                QVERIFY(QTest::qWaitFor([] { return grouppicture::rendersInFlight() == 0; }, 10000));
+                QCOMPARE(elsewhere->thumbnail().toImage(), drawnHere[0]);
+                QCOMPARE(elsewhere->selectedThumbnail().toImage(), drawnHere[1]);
+                QCOMPARE(elsewhere->hoverThumbnail().toImage(), drawnHere[2]);
+                QVERIFY(!drawnHere[0].isNull());
+            }
+        }
     }
 };
 

@@ -1,0 +1,441 @@
+#include "model/grouppicture.h"
+
+#include "model/mv_drawingitem.h"
+#include "model/mv_groupitem.h"
+
+#include <QCoreApplication>
+#include <QPaintEngine>
+#include <QThreadPool>
+#include <QTimer>
+#include <deque>
+#include <QWidget>
+
+void PictureStrokes::add(const QPainterPath &path, const QRectF &bounds, const QPen &pen, const QBrush &brush)
+{
+    int look = m_looks.size() - 1;
+    if (look < 0 || !(m_looks.at(look).pen == pen && m_looks.at(look).brush == brush)) {
+        look = 0;
+        while (look < m_looks.size() && !(m_looks.at(look).pen == pen && m_looks.at(look).brush == brush))
+            ++look;
+        if (look == m_looks.size())
+            m_looks.append(Look{pen, brush});
+    }
+    m_strokes.push_back(Stroke{path, bounds, look, path.fillRule()});
+}
+
+namespace grouppicture {
+
+namespace {
+
+int inFlight = 0;
+double frameBudget = 20000;
+
+} // namespace
+
+bool strokesPiecesAlone(const QPen &pen)
+{
+    return pen.isCosmetic() && pen.widthF() <= 1 && pen.style() == Qt::SolidLine;
+}
+
+void paintStrokes(QPainter *painter, const PictureStrokes &strokes, const QRect &area, const std::atomic_bool *cancelled)
+{
+    const QTransform toDevice = painter->combinedTransform();
+    const QRectF shown(area);
+    // Drawings stroked alike are gathered into one path of about this many elements:
+    // one path for them all, as the group draws them in view, would be a copy of all
+    // their elements at once.
+    constexpr int GatheredElements = 16384;
+    QPainterPath gathered;
+    int gatheredLook = -1;
+    int gatheredElements = 0;
+    auto drawGathered = [&] {
+        if (gatheredElements == 0)
+            return;
+        painter->setPen(strokes.m_looks.at(gatheredLook).pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(gathered);
+        gathered = QPainterPath();
+        gatheredElements = 0;
+    };
+    QVector<bool> gatherable;
+    for (const PictureStrokes::Look &look : strokes.m_looks)
+        gatherable.append(look.brush.style() == Qt::NoBrush && strokesPiecesAlone(look.pen));
+    for (size_t i = 0; i < strokes.m_strokes.size(); ++i) {
+        if (cancelled && (i & 63) == 0 && cancelled->load(std::memory_order_relaxed))
+            return;
+        const PictureStrokes::Stroke &stroke = strokes.m_strokes[i];
+        // A wide pen reaches a pixel past a drawing's path.
+        if (!toDevice.mapRect(stroke.bounds).adjusted(-2, -2, 2, 2).intersects(shown))
+            continue;
+        // Paths of their own: drawing a path keeps Qt's conversion of it in its data,
+        // which the drawing's path shares with the GUI thread.
+        if (gatherable.at(stroke.look)) {
+            if (gatheredElements > 0 && stroke.look != gatheredLook)
+                drawGathered();
+            gatheredLook = stroke.look;
+            gathered.addPath(stroke.path);
+            gatheredElements += stroke.path.elementCount();
+            if (gatheredElements >= GatheredElements)
+                drawGathered();
+            continue;
+        }
+        drawGathered();
+        QPainterPath own;
+        own.addPath(stroke.path);
+        own.setFillRule(stroke.fillRule);
+        const PictureStrokes::Look &look = strokes.m_looks.at(stroke.look);
+        painter->setPen(look.pen);
+        painter->setBrush(look.brush);
+        painter->drawPath(own);
+    }
+    drawGathered();
+}
+
+QThreadPool *workers()
+{
+    // Owned by the application: it waits for a picture being drawn when it ends.
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(2);
+    }
+    return pool;
+}
+
+void runInTurn(QObject *context, std::function<void()> step)
+{
+    struct Step {
+        QPointer<QObject> context;
+        std::function<void()> run;
+    };
+    static std::deque<Step> steps;
+    // A timer, not a posted event: steps posted in one turn would all run in the next.
+    static QPointer<QTimer> stepper;
+    if (!stepper) {
+        stepper = new QTimer(QCoreApplication::instance());
+        stepper->setInterval(0);
+        QObject::connect(stepper, &QTimer::timeout, [] {
+            while (!steps.empty()) {
+                const Step next = std::move(steps.front());
+                steps.pop_front();
+                if (next.context) {
+                    next.run();
+                    break;
+                }
+            }
+            if (steps.empty())
+                stepper->stop();
+        });
+    }
+    steps.push_back(Step{context, std::move(step)});
+    if (!stepper->isActive())
+        stepper->start();
+}
+
+int rendersInFlight()
+{
+    return inFlight;
+}
+
+void renderStarted()
+{
+    ++inFlight;
+}
+
+void renderEnded()
+{
+    --inFlight;
+}
+
+namespace {
+
+// Microseconds per drawing looked at, per drawing drawn and per element of its path,
+// stroked or filled, as measured with Mesa's software OpenGL and the raster engine on
+// the same machine.
+struct Weights {
+    double looked, drawn, element, filledElement;
+};
+constexpr Weights rasterWeights{0.15, 0.3, 0.05, 0.8};
+constexpr Weights openGLWeights{0.15, 3.0, 0.35, 1.2};
+
+const Weights &weightsOf(Engine engine)
+{
+    return engine == Engine::Raster ? rasterWeights : openGLWeights;
+}
+
+double costOf(const Weights &w, double drawn, double elements, double filledElements)
+{
+    return drawn * w.drawn + elements * w.element + filledElements * w.filledElement;
+}
+
+} // namespace
+
+// The cell a place `at` cells from the grid's edge lies in; places off the grid (or not
+// a number, in a damaged document) in the nearest cell.
+int DirectCostMap::cellIndex(double at)
+{
+    return int(qBound(0.0, at, Side - 1.0));
+}
+
+void DirectCostMap::Cell::add(const MV_DrawingItem *drawing)
+{
+    drawn += 1;
+    (drawing->normalBrush.style() != Qt::NoBrush ? filledElements : elements) += drawing->itemPath.elementCount();
+}
+
+DirectCostMap::DirectCostMap(const MV_GroupItem *group)
+    // A little larger, so that drawings all on one line still lie in it.
+    : m_bounds(group->boundingRect().adjusted(-1e-6, -1e-6, 1e-6, 1e-6)), m_looked(group->drawingChildren.size()),
+      m_cells(size_t(Side * Side))
+{
+    const double cellWidth = m_bounds.width() / Side, cellHeight = m_bounds.height() / Side;
+    for (const MV_DrawingItem *child : group->drawingChildren) {
+        if (!child->isVisible()) {
+            m_hidden.add(child);
+            continue;
+        }
+        m_shown.add(child);
+        const QPointF middle = child->boundingRect().center() - m_bounds.topLeft();
+        m_cells[size_t(cellIndex(middle.y() / cellHeight) * Side + cellIndex(middle.x() / cellWidth))].add(child);
+    }
+}
+
+double DirectCostMap::total(Engine engine, bool hiddenToo) const
+{
+    const Weights &w = weightsOf(engine);
+    double cost = m_looked * w.looked + costOf(w, m_shown.drawn, m_shown.elements, m_shown.filledElements);
+    if (hiddenToo)
+        cost += costOf(w, m_hidden.drawn, m_hidden.elements, m_hidden.filledElements);
+    return cost;
+}
+
+double DirectCostMap::cost(Engine engine, const QTransform &toDevice, const QRect &deviceRect) const
+{
+    const Weights &w = weightsOf(engine);
+    double cost = m_looked * w.looked;
+    if (m_cells.empty() || !toDevice.isInvertible())
+        return cost;
+    // The part of the group the device shows, and how much of each cell lies in it.
+    const QRectF shown = toDevice.inverted().mapRect(QRectF(deviceRect).adjusted(-1, -1, 1, 1)) & m_bounds;
+    if (shown.isEmpty())
+        return cost;
+    const double cellWidth = m_bounds.width() / Side, cellHeight = m_bounds.height() / Side;
+    const double left = (shown.left() - m_bounds.left()) / cellWidth, right = (shown.right() - m_bounds.left()) / cellWidth;
+    const double top = (shown.top() - m_bounds.top()) / cellHeight, bottom = (shown.bottom() - m_bounds.top()) / cellHeight;
+    auto overlap = [](double from, double to, int cell) { return qMax(0.0, qMin(to, cell + 1.0) - qMax(from, double(cell))); };
+    for (int row = cellIndex(top); row <= cellIndex(bottom); ++row) {
+        const double rowPart = overlap(top, bottom, row);
+        for (int column = cellIndex(left); column <= cellIndex(right); ++column) {
+            const Cell &cell = m_cells[size_t(row * Side + column)];
+            const double part = rowPart * overlap(left, right, column);
+            cost += part * costOf(w, cell.drawn, cell.elements, cell.filledElements);
+        }
+    }
+    return cost;
+}
+
+double budget()
+{
+    return frameBudget;
+}
+
+void setBudget(double microseconds)
+{
+    frameBudget = microseconds;
+}
+
+} // namespace grouppicture
+
+namespace {
+
+// Whether `now` puts every point of `bounds` where `then` did, shifted by whole device
+// pixels (given back), within a hundredth of a pixel.
+bool shiftedByWholePixels(const QTransform &then, const QTransform &now, const QRectF &bounds, QPoint &shift)
+{
+    const QPointF corners[4] = {bounds.topLeft(), bounds.topRight(), bounds.bottomLeft(), bounds.bottomRight()};
+    const QPointF moved = now.map(corners[0]) - then.map(corners[0]);
+    if (!qIsFinite(moved.x()) || !qIsFinite(moved.y()) || qAbs(moved.x()) > 1e8 || qAbs(moved.y()) > 1e8)
+        return false;
+    shift = QPoint(qRound(moved.x()), qRound(moved.y()));
+    for (const QPointF &corner : corners) {
+        const QPointF off = now.map(corner) - then.map(corner) - QPointF(shift);
+        if (!(qAbs(off.x()) <= 0.01 && qAbs(off.y()) <= 0.01))
+            return false;
+    }
+    return true;
+}
+
+// Largest picture side and area, in pixels.
+constexpr int MaxPictureSide = 8192;
+constexpr qint64 MaxPictureArea = qint64(32) << 20;
+
+bool drawable(const QRect &rect)
+{
+    return rect.width() <= MaxPictureSide && rect.height() <= MaxPictureSide
+           && qint64(rect.width()) * rect.height() <= MaxPictureArea;
+}
+
+} // namespace
+
+GroupPicture::GroupPicture(MV_GroupItem *group)
+    : m_group(group), m_cancelled(std::make_shared<std::atomic_bool>(false))
+{
+}
+
+GroupPicture::~GroupPicture()
+{
+    // A picture being drawn stops; its watcher goes with this object.
+    m_cancelled->store(true);
+}
+
+void GroupPicture::changed()
+{
+    ++m_version;
+    m_strokes.reset();
+}
+
+GroupPicture::Slot &GroupPicture::slotFor(QWidget *widget)
+{
+    m_slots.erase(std::remove_if(m_slots.begin(), m_slots.end(), [](const Slot &slot) { return slot.widget.isNull(); }),
+                  m_slots.end());
+    for (Slot &slot : m_slots) {
+        if (slot.widget == widget)
+            return slot;
+    }
+    m_slots.append(Slot{widget, Picture()});
+    return m_slots.last();
+}
+
+std::shared_ptr<const PictureStrokes> GroupPicture::strokesToPaint()
+{
+    if (!m_strokes || m_strokesVersion != m_version) {
+        auto strokes = std::make_shared<PictureStrokes>();
+        strokes->reserve(m_group->drawingChildren.size());
+        for (const MV_DrawingItem *child : qAsConst(m_group->drawingChildren)) {
+            if (child->isVisible())
+                strokes->add(child->itemPath, child->boundingRect(), child->normalPen, child->normalBrush);
+        }
+        m_strokes = strokes;
+        m_strokesVersion = m_version;
+    }
+    return m_strokes;
+}
+
+bool GroupPicture::paint(QPainter *painter, QWidget *widget)
+{
+    m_drewCurrent = false;
+    const QPaintDevice *device = painter->device();
+    const QPaintEngine *engine = painter->paintEngine();
+    // A picture laid over what lies below gives what drawing the drawings there gives,
+    // opaque and in the usual composition only; and it is made for the view's viewport
+    // (or a grab of it), not for other renderings of the view.
+    if (!widget || !device || !engine || painter->opacity() < 1
+        || painter->compositionMode() != QPainter::CompositionMode_SourceOver || device->width() != widget->width()
+        || device->height() != widget->height())
+        return false;
+    grouppicture::Engine kind;
+    if (engine->type() == QPaintEngine::Raster)
+        kind = grouppicture::Engine::Raster;
+    else if (engine->type() == QPaintEngine::OpenGL2)
+        kind = grouppicture::Engine::OpenGL;
+    else
+        return false;
+    const QTransform world = painter->combinedTransform();
+    if (world.type() == QTransform::TxProject || !world.isInvertible())
+        return false;
+    const qreal ratio = device->devicePixelRatioF();
+    const QTransform toDevice = world * QTransform::fromScale(ratio, ratio);
+    const QRect deviceRect(0, 0, qCeil(device->width() * ratio), qCeil(device->height() * ratio));
+    const QRectF groupBounds = m_group->boundingRect();
+    const QRectF groupOnDevice = toDevice.mapRect(groupBounds).adjusted(-4, -4, 4, 4);
+    const QRectF neededF = groupOnDevice & QRectF(deviceRect);
+    if (neededF.isEmpty())
+        return true;
+    const QRect needed = neededF.toAlignedRect();
+
+    Slot &slot = slotFor(widget);
+    const Picture &picture = slot.picture;
+    QPoint shift;
+    const bool placed = !picture.image.isNull() && shiftedByWholePixels(picture.toDevice, toDevice, groupBounds, shift);
+    if (placed && picture.version == m_version && picture.rect.translated(shift).contains(needed)) {
+        painter->save();
+        painter->resetTransform();
+        painter->drawImage(QPointF(picture.rect.topLeft() + shift) / ratio, picture.image);
+        painter->restore();
+        m_drewCurrent = true;
+        return true;
+    }
+    if (m_group->drawingCosts().cost(kind, toDevice, deviceRect) <= grouppicture::budget())
+        return false;
+
+    // The view a quarter larger on every side, where the group lies.
+    const int w = deviceRect.width(), h = deviceRect.height();
+    QRect wanted = (QRectF(deviceRect.adjusted(-w / 4, -h / 4, w / 4, h / 4)) & groupOnDevice).toAlignedRect();
+    if (!drawable(wanted))
+        wanted = needed;
+    if (!drawable(wanted))
+        return false;
+    if (!picture.image.isNull()) {
+        // What the view showed, until the worker is done.
+        painter->save();
+        if (placed) {
+            painter->resetTransform();
+            painter->drawImage(QPointF(picture.rect.topLeft() + shift) / ratio, picture.image);
+        } else {
+            painter->setTransform(QTransform::fromScale(ratio, ratio) * picture.toImage.inverted(), true);
+            painter->drawImage(QPointF(0, 0), picture.image);
+        }
+        painter->restore();
+    }
+    request(widget, toDevice, wanted, ratio, painter->renderHints());
+    return true;
+}
+
+void GroupPicture::request(QWidget *widget, const QTransform &toDevice, const QRect &rect, qreal ratio,
+                           QPainter::RenderHints hints)
+{
+    // One at a time: when it is done the group is repainted, and each view asks again
+    // for what it then needs.
+    if (m_inFlight)
+        return;
+    m_inFlight = true;
+    Picture picture;
+    picture.toDevice = toDevice;
+    picture.rect = rect;
+    picture.toImage = toDevice * QTransform::fromTranslate(-rect.x(), -rect.y());
+    const std::shared_ptr<std::atomic_bool> cancelled = m_cancelled;
+    const QPointer<QWidget> target(widget);
+    grouppicture::runLater(
+        this,
+        [this, picture, hints, ratio, cancelled]() mutable {
+            // The drawings as they are when the worker starts.
+            picture.version = m_version;
+            const std::shared_ptr<const PictureStrokes> strokes = strokesToPaint();
+            return [strokes, picture, hints, ratio, cancelled]() mutable {
+                QImage image(picture.rect.size(), QImage::Format_ARGB32_Premultiplied);
+                if (image.isNull())
+                    return picture;
+                image.fill(Qt::transparent);
+                {
+                    QPainter painter(&image);
+                    painter.setRenderHints(painter.renderHints(), false);
+                    painter.setRenderHints(hints, true);
+                    painter.setTransform(picture.toImage);
+                    grouppicture::paintStrokes(&painter, *strokes, QRect(QPoint(), picture.rect.size()),
+                                               cancelled.get());
+                }
+                if (!cancelled->load()) {
+                    image.setDevicePixelRatio(ratio);
+                    picture.image = image;
+                }
+                return picture;
+            };
+        },
+        [this, target](const Picture &picture) {
+            m_inFlight = false;
+            if (!target || picture.image.isNull())
+                return;
+            slotFor(target).picture = picture;
+            m_group->update();
+        });
+}

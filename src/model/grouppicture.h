@@ -1,0 +1,212 @@
+#pragma once
+// Pictures of a large group of drawings, drawn off the GUI thread.
+//
+// A group that draws its drawings itself (see MV_GroupItem::drawsChildren) draws them
+// straight onto the view while that is cheap. When drawing the part of it that shows
+// would hold the GUI thread longer than a frame should take, the view shows a picture
+// of the group instead: drawn by a worker for the view's scale, a little larger than
+// the view so that panning shows it at once, and laid on the view pixel for pixel
+// while the view only moves by whole pixels. After a zoom or a change of the drawings
+// the view shows the old picture, scaled, until the worker has drawn the new one.
+// Each view has its own picture.
+#include <QBrush>
+#include <QFutureWatcher>
+#include <QImage>
+#include <QObject>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QPointer>
+#include <QRect>
+#include <QTransform>
+#include <QVector>
+#include <QtConcurrent>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class MV_DrawingItem;
+class MV_GroupItem;
+class PictureStrokes;
+class QThreadPool;
+
+namespace grouppicture {
+
+// Draws the strokes in order with `painter`, each as a drawing draws its path, those
+// wholly off `area` (device pixels) left out; stops early once `cancelled` is set.
+void paintStrokes(QPainter *painter, const PictureStrokes &strokes, const QRect &area,
+                  const std::atomic_bool *cancelled = nullptr);
+
+} // namespace grouppicture
+
+// Drawings as a picture shows them, in drawing order: each one's path in the group's
+// coordinates (sharing the drawing's data: a worker only reads its elements, which Qt
+// never writes while they are shared, and draws copies of its own), its bounds there
+// and its look. Made in the GUI thread, then only read.
+class PictureStrokes
+{
+public:
+    void reserve(int count) { m_strokes.reserve(size_t(count)); }
+    void add(const QPainterPath &path, const QRectF &bounds, const QPen &pen, const QBrush &brush);
+    int size() const { return int(m_strokes.size()); }
+
+private:
+    friend void grouppicture::paintStrokes(QPainter *, const PictureStrokes &, const QRect &, const std::atomic_bool *);
+    struct Stroke {
+        QPainterPath path;
+        QRectF bounds;
+        int look;
+        Qt::FillRule fillRule;
+    };
+    struct Look {
+        QPen pen;
+        QBrush brush;
+    };
+    std::vector<Stroke> m_strokes;
+    // Drawings mostly share a few looks.
+    QVector<Look> m_looks;
+};
+
+namespace grouppicture {
+
+// A cosmetic pen at most a pixel wide strokes each sub-path of a path on its own: the
+// drawings stroked with it as one path give the very pixels they give one by one.
+bool strokesPiecesAlone(const QPen &pen);
+
+// The threads that draw the pictures.
+QThreadPool *workers();
+
+// Pictures being drawn whose result the GUI thread has not taken yet, over all groups
+// (tests and benchmarks wait for them).
+int rendersInFlight();
+void renderStarted();
+void renderEnded();
+
+// A watcher counted in rendersInFlight from its start until its result is taken or it
+// goes with its parent.
+template <typename T>
+class CountedWatcher : public QFutureWatcher<T>
+{
+public:
+    explicit CountedWatcher(QObject *parent) : QFutureWatcher<T>(parent) { renderStarted(); }
+    ~CountedWatcher() override { end(); }
+    void end()
+    {
+        if (!m_ended) {
+            m_ended = true;
+            renderEnded();
+        }
+    }
+
+private:
+    bool m_ended = false;
+};
+
+// Runs `step` in the GUI thread in a later turn of the event loop, unless `context` has
+// gone by then; steps queued together run one per turn, in order, so that the window
+// is repainted and the timers run between them.
+void runInTurn(QObject *context, std::function<void()> step);
+
+// In a later turn of the event loop (the paint that asks ends sooner) `prepare` gathers
+// in the GUI thread what the work needs and gives back the work, which runs on the
+// workers; `done` takes its result in the GUI thread. Nothing more happens once
+// `context` (which owns the watcher) has gone.
+template <typename Prepare, typename Done>
+void runLater(QObject *context, Prepare prepare, Done done)
+{
+    using Work = decltype(prepare());
+    using Result = decltype(std::declval<Work &>()());
+    auto *watcher = new CountedWatcher<Result>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done]() mutable {
+        done(watcher->result());
+        watcher->end();
+        watcher->deleteLater();
+    });
+    runInTurn(watcher, [watcher, prepare]() mutable { watcher->setFuture(QtConcurrent::run(workers(), prepare())); });
+}
+
+enum class Engine { Raster, OpenGL };
+
+// Estimated time, in microseconds, that drawing a group's drawings straight onto a
+// device costs, and where that cost lies: the drawings counted in the cells of a grid
+// over the group's bounds, by where their middles are. Worked out once for the drawings
+// as they are, it tells what drawing the part of them that shows through a view costs
+// about as fast as a frame.
+class DirectCostMap
+{
+public:
+    explicit DirectCostMap(const MV_GroupItem *group);
+    // All the drawings that are shown (with `hiddenToo` the hidden ones as well, as
+    // thumbnails show them).
+    double total(Engine engine, bool hiddenToo = false) const;
+    // About those of the shown drawings that show through `toDevice` on `deviceRect`,
+    // looking at each drawing first as a group does.
+    double cost(Engine engine, const QTransform &toDevice, const QRect &deviceRect) const;
+
+private:
+    struct Cell {
+        double drawn = 0, elements = 0, filledElements = 0;
+        void add(const MV_DrawingItem *drawing);
+    };
+    static constexpr int Side = 64;
+    static int cellIndex(double at);
+    QRectF m_bounds;
+    double m_looked = 0;
+    Cell m_shown, m_hidden;
+    std::vector<Cell> m_cells;
+};
+
+// Time one frame may spend drawing a group straight onto a view, in microseconds; a
+// group whose drawing would take longer shows a picture. Tests lower it to try
+// pictures on small groups.
+double budget();
+void setBudget(double microseconds);
+
+} // namespace grouppicture
+
+class GroupPicture : public QObject
+{
+public:
+    explicit GroupPicture(MV_GroupItem *group);
+    ~GroupPicture() override;
+
+    // Paints the group's drawings for the view whose viewport is `widget`, from its
+    // picture. False when they are to be drawn straight away instead: cheap enough, or
+    // with a painter a picture cannot stand in for.
+    bool paint(QPainter *painter, QWidget *widget);
+    // The drawings changed: the pictures show what was until they are drawn again.
+    void changed();
+    // Whether the last paint laid a picture made for the view as it is.
+    bool drewCurrentPicture() const { return m_drewCurrent; }
+
+private:
+    struct Picture {
+        QImage image;
+        // Group coordinates to the image's pixels; the image's place on the device.
+        QTransform toImage;
+        QTransform toDevice;
+        QRect rect;
+        quint64 version = 0;
+    };
+    struct Slot {
+        QPointer<QWidget> widget;
+        Picture picture;
+    };
+
+    Slot &slotFor(QWidget *widget);
+    std::shared_ptr<const PictureStrokes> strokesToPaint();
+    void request(QWidget *widget, const QTransform &toDevice, const QRect &rect, qreal ratio,
+                 QPainter::RenderHints hints);
+
+    MV_GroupItem *m_group;
+    QVector<Slot> m_slots;
+    quint64 m_version = 1;
+    bool m_inFlight = false;
+    bool m_drewCurrent = false;
+    std::shared_ptr<std::atomic_bool> m_cancelled;
+    // The drawings as of m_version, kept for the pictures of later zooms.
+    std::shared_ptr<const PictureStrokes> m_strokes;
+    quint64 m_strokesVersion = 0;
+};
