@@ -1,7 +1,6 @@
 #include "model/mv_drawingitem.h"
 
 #include "model/scenepicture.h"
-
 #include "model/themeitemcolor.h"
 
 #include <QDebug>

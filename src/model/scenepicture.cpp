@@ -8,6 +8,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -19,6 +20,31 @@ const QRectF Everywhere(-1e7, -1e7, 2e7, 2e7);
 // Microseconds the scene spends on each drawing it paints besides the drawing itself
 // (finding it, its transform, its style option), as measured with the raster engine.
 constexpr double PerItem = 0.8;
+
+// The scene's top-level items from the bottom up. Qt's own sort of a large scene costs
+// far more than one by z value; where two items have the same z value, Qt's order of
+// insertion decides, which only Qt knows.
+QList<QGraphicsItem *> topLevelStackingOrder(QGraphicsScene *scene)
+{
+    QList<QGraphicsItem *> items;
+    for (QGraphicsItem *item : scene->items(Qt::SortOrder(-1))) {
+        if (!item->parentItem())
+            items.append(item);
+    }
+    std::sort(items.begin(), items.end(),
+              [](const QGraphicsItem *a, const QGraphicsItem *b) { return a->zValue() < b->zValue(); });
+    for (int i = 1; i < items.size(); ++i) {
+        if (items.at(i)->zValue() == items.at(i - 1)->zValue()) {
+            items.clear();
+            for (QGraphicsItem *item : scene->items(Qt::AscendingOrder)) {
+                if (!item->parentItem())
+                    items.append(item);
+            }
+            break;
+        }
+    }
+    return items;
+}
 
 } // namespace
 
@@ -69,8 +95,8 @@ void ScenePicture::gatherMembers()
     QList<QGraphicsItem *> others;
     bool showable = true;
     if (QGraphicsScene *s = scene()) {
-        for (QGraphicsItem *item : s->items(Qt::AscendingOrder)) {
-            if (item->parentItem() || item == this)
+        for (QGraphicsItem *item : topLevelStackingOrder(s)) {
+            if (item == this)
                 continue;
             const int kind = item->type();
             if (kind == ItemType::Drawing)

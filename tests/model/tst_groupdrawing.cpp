@@ -778,6 +778,7 @@ private slots:
         QTest::newRow("a moved drawing") << "move" << false;
         QTest::newRow("after an edit") << "path" << false;
         QTest::newRow("a drawing lowered") << "lower" << false;
+        QTest::newRow("two drawings at one height") << "tie" << false;
         QTest::newRow("after undoing a delete") << "undo" << false;
     }
     void manyDrawingsShowAPictureOfThem()
@@ -818,6 +819,9 @@ private slots:
                 drawing->setPath(modeltest::rectPath(-4, -4, 50, 30));
             } else if (change == "lower") {
                 drawing->setZValue(-1);
+            } else if (change == "tie") {
+                // The one added later stays above.
+                drawing->setZValue(drawings.at(1)->zValue());
             } else if (change == "undo") {
                 canvas.doc.scene->undoStack->undo();
             }
