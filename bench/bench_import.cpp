@@ -430,6 +430,8 @@ void largeDocument(const char *what, int groups, int perGroup)
 // objects selected; select all and deselect all in the first; and the close of the first
 // through its tab's close button, with all its objects selected. Each is one change of the
 // selection of thousands of objects made by the program.
+double frameMs(MV_QGraphicsView *view);
+
 void documentTabs(int count, double &firstPerObject)
 {
     const QString firstFile = savedDocument(QStringLiteral("tabs-a.vtd"), smallObjects(0, count));
@@ -461,6 +463,13 @@ void documentTabs(int count, double &firstPerObject)
     const Run deselectAll = synchronous([&] { central->currentScene->clearSelectedItems(); });
     central->currentScene->selectAllItems();
     QCoreApplication::processEvents();
+    // A frame of the canvas with all selected, and the same frame with every drawing
+    // drawn straight onto the view, as before pictures of the scene's drawings.
+    const double pictureFrameMs = frameMs(first->view);
+    const double budget = grouppicture::budget();
+    grouppicture::setBudget(1e300);
+    const double directFrameMs = frameMs(first->view);
+    grouppicture::setBudget(budget);
     const Run close = measure([&](std::function<void()> done) {
         tabCloseButton(tabs, tabs->indexOf(first->view))->click();
         whenTrue([central] { return !central->findChild<SceneTeardown *>(); }, done);
@@ -478,6 +487,7 @@ void documentTabs(int count, double &firstPerObject)
     row("select all", selectAll);
     row("deselect all", deselectAll);
     row("close it by its close button", close);
+    std::printf("  a frame, all selected: %.1f ms (%.1f ms drawn straight)\n", pictureFrameMs, directFrameMs);
     const double total = openFirst.ms + openSecond.ms + switchBack.ms + selectAll.ms + deselectAll.ms + close.ms;
     const double perObject = total * 1000 / count;
     if (firstPerObject <= 0)
@@ -669,6 +679,10 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\ndefault.warning=false"));
     const QStringList args = app.arguments();
     auto wanted = [&](const char *name) { return args.size() < 2 || args.contains(QLatin1String(name)); };
+    // VT_BENCH_NO_PICTURES=1: everything is drawn straight onto the views at every frame,
+    // as before pictures, for figures to compare with in the same build.
+    if (qEnvironmentVariableIntValue("VT_BENCH_NO_PICTURES") != 0)
+        grouppicture::setBudget(1e300);
 
     if (wanted("svg")) {
         for (int n : {500, 5000, 50000})

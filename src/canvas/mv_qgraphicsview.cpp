@@ -1,6 +1,8 @@
 #include "canvas/mv_qgraphicsview.h"
 
 #include "canvas/mv_qrubberband.h"
+#include "model/itemtypes.h"
+#include "model/scenepicture.h"
 #include "widgets/viewportfactory.h"
 
 #include <QGraphicsItem>
@@ -38,7 +40,8 @@ QRectF shownItemsBoundingRect(const QGraphicsScene *scene)
     // scene of many items.
     const QList<QGraphicsItem *> all = scene->items(Qt::SortOrder(-1));
     for (QGraphicsItem *item : all) {
-        if (item->isVisible() && !(item->flags() & QGraphicsItem::ItemIgnoresTransformations))
+        if (item->isVisible() && !(item->flags() & QGraphicsItem::ItemIgnoresTransformations)
+            && item->type() != ItemType::DrawingsPicture)
             united = united.united(item->sceneBoundingRect());
     }
     return united;
@@ -432,6 +435,9 @@ void MV_QGraphicsView::computeTickPositions(const QRectF &visible)
 
 void MV_QGraphicsView::drawBackground(QPainter *painter, const QRectF &rect)
 {
+    // The view fills its own background, so the scene hears of a new paint from here.
+    if (ScenePicture *picture = ScenePicture::of(scene()))
+        picture->beginFrame();
     QGraphicsView::drawBackground(painter, rect);
     painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing, true);
     const QTransform t = painter->transform();

@@ -10,7 +10,8 @@
 #include <deque>
 #include <QWidget>
 
-void PictureStrokes::add(const QPainterPath &path, const QRectF &bounds, const QPen &pen, const QBrush &brush)
+void PictureStrokes::add(const QPainterPath &path, const QRectF &bounds, const QPen &pen, const QBrush &brush,
+                         const QTransform &place)
 {
     int look = m_looks.size() - 1;
     if (look < 0 || !(m_looks.at(look).pen == pen && m_looks.at(look).brush == brush)) {
@@ -20,7 +21,7 @@ void PictureStrokes::add(const QPainterPath &path, const QRectF &bounds, const Q
         if (look == m_looks.size())
             m_looks.append(Look{pen, brush});
     }
-    m_strokes.push_back(Stroke{path, bounds, look, path.fillRule()});
+    m_strokes.push_back(Stroke{path, bounds, look, path.fillRule(), place});
 }
 
 namespace grouppicture {
@@ -69,7 +70,8 @@ void paintStrokes(QPainter *painter, const PictureStrokes &strokes, const QRect 
             continue;
         // Paths of their own: drawing a path keeps Qt's conversion of it in its data,
         // which the drawing's path shares with the GUI thread.
-        if (gatherable.at(stroke.look)) {
+        const bool placed = !stroke.place.isIdentity();
+        if (gatherable.at(stroke.look) && !placed) {
             if (gatheredElements > 0 && stroke.look != gatheredLook)
                 drawGathered();
             gatheredLook = stroke.look;
@@ -86,7 +88,13 @@ void paintStrokes(QPainter *painter, const PictureStrokes &strokes, const QRect 
         const PictureStrokes::Look &look = strokes.m_looks.at(stroke.look);
         painter->setPen(look.pen);
         painter->setBrush(look.brush);
-        painter->drawPath(own);
+        if (placed) {
+            painter->setTransform(stroke.place * toDevice);
+            painter->drawPath(own);
+            painter->setTransform(toDevice);
+        } else {
+            painter->drawPath(own);
+        }
     }
     drawGathered();
 }
@@ -183,36 +191,44 @@ void DirectCostMap::Cell::add(const MV_DrawingItem *drawing)
     (drawing->normalBrush.style() != Qt::NoBrush ? filledElements : elements) += drawing->itemPath.elementCount();
 }
 
-DirectCostMap::DirectCostMap(const MV_GroupItem *group)
+DirectCostMap::DirectCostMap(const MV_GroupItem *group) : DirectCostMap(group->boundingRect(), group->drawingChildren)
+{
+}
+
+DirectCostMap::DirectCostMap(const QRectF &bounds, const QList<MV_DrawingItem *> &drawings, double perItem)
     // A little larger, so that drawings all on one line still lie in it.
-    : m_bounds(group->boundingRect().adjusted(-1e-6, -1e-6, 1e-6, 1e-6)), m_looked(group->drawingChildren.size()),
+    : m_bounds(bounds.adjusted(-1e-6, -1e-6, 1e-6, 1e-6)), m_looked(drawings.size()), m_perItem(perItem),
       m_cells(size_t(Side * Side))
 {
     const double cellWidth = m_bounds.width() / Side, cellHeight = m_bounds.height() / Side;
-    for (const MV_DrawingItem *child : group->drawingChildren) {
+    for (const MV_DrawingItem *child : drawings) {
         if (!child->isVisible()) {
             m_hidden.add(child);
             continue;
         }
         m_shown.add(child);
-        const QPointF middle = child->boundingRect().center() - m_bounds.topLeft();
+        const QPointF middle = child->mapRectToParent(child->boundingRect()).center() - m_bounds.topLeft();
         m_cells[size_t(cellIndex(middle.y() / cellHeight) * Side + cellIndex(middle.x() / cellWidth))].add(child);
     }
 }
 
+double DirectCostMap::costOf(Engine engine, const Cell &cell) const
+{
+    return grouppicture::costOf(weightsOf(engine), cell.drawn, cell.elements, cell.filledElements)
+           + cell.drawn * m_perItem;
+}
+
 double DirectCostMap::total(Engine engine, bool hiddenToo) const
 {
-    const Weights &w = weightsOf(engine);
-    double cost = m_looked * w.looked + costOf(w, m_shown.drawn, m_shown.elements, m_shown.filledElements);
+    double cost = m_looked * weightsOf(engine).looked + costOf(engine, m_shown);
     if (hiddenToo)
-        cost += costOf(w, m_hidden.drawn, m_hidden.elements, m_hidden.filledElements);
+        cost += costOf(engine, m_hidden);
     return cost;
 }
 
 double DirectCostMap::cost(Engine engine, const QTransform &toDevice, const QRect &deviceRect) const
 {
-    const Weights &w = weightsOf(engine);
-    double cost = m_looked * w.looked;
+    double cost = m_looked * weightsOf(engine).looked;
     if (m_cells.empty() || !toDevice.isInvertible())
         return cost;
     // The part of the group the device shows, and how much of each cell lies in it.
@@ -228,7 +244,7 @@ double DirectCostMap::cost(Engine engine, const QTransform &toDevice, const QRec
         for (int column = cellIndex(left); column <= cellIndex(right); ++column) {
             const Cell &cell = m_cells[size_t(row * Side + column)];
             const double part = rowPart * overlap(left, right, column);
-            cost += part * costOf(w, cell.drawn, cell.elements, cell.filledElements);
+            cost += part * costOf(engine, cell);
         }
     }
     return cost;
@@ -277,8 +293,8 @@ bool drawable(const QRect &rect)
 
 } // namespace
 
-GroupPicture::GroupPicture(MV_GroupItem *group)
-    : m_group(group), m_cancelled(std::make_shared<std::atomic_bool>(false))
+GroupPicture::GroupPicture(PictureSubject *subject)
+    : m_subject(subject), m_cancelled(std::make_shared<std::atomic_bool>(false))
 {
 }
 
@@ -309,13 +325,7 @@ GroupPicture::Slot &GroupPicture::slotFor(QWidget *widget)
 std::shared_ptr<const PictureStrokes> GroupPicture::strokesToPaint()
 {
     if (!m_strokes || m_strokesVersion != m_version) {
-        auto strokes = std::make_shared<PictureStrokes>();
-        strokes->reserve(m_group->drawingChildren.size());
-        for (const MV_DrawingItem *child : qAsConst(m_group->drawingChildren)) {
-            if (child->isVisible())
-                strokes->add(child->itemPath, child->boundingRect(), child->normalPen, child->normalBrush);
-        }
-        m_strokes = strokes;
+        m_strokes = m_subject->pictureStrokes();
         m_strokesVersion = m_version;
     }
     return m_strokes;
@@ -346,7 +356,7 @@ bool GroupPicture::paint(QPainter *painter, QWidget *widget)
     const qreal ratio = device->devicePixelRatioF();
     const QTransform toDevice = world * QTransform::fromScale(ratio, ratio);
     const QRect deviceRect(0, 0, qCeil(device->width() * ratio), qCeil(device->height() * ratio));
-    const QRectF groupBounds = m_group->boundingRect();
+    const QRectF groupBounds = m_subject->pictureBounds();
     const QRectF groupOnDevice = toDevice.mapRect(groupBounds).adjusted(-4, -4, 4, 4);
     const QRectF neededF = groupOnDevice & QRectF(deviceRect);
     if (neededF.isEmpty())
@@ -365,7 +375,7 @@ bool GroupPicture::paint(QPainter *painter, QWidget *widget)
         m_drewCurrent = true;
         return true;
     }
-    if (m_group->drawingCosts().cost(kind, toDevice, deviceRect) <= grouppicture::budget())
+    if (m_subject->drawingCosts().cost(kind, toDevice, deviceRect) <= grouppicture::budget())
         return false;
 
     // The view a quarter larger on every side, where the group lies.
@@ -436,6 +446,6 @@ void GroupPicture::request(QWidget *widget, const QTransform &toDevice, const QR
             if (!target || picture.image.isNull())
                 return;
             slotFor(target).picture = picture;
-            m_group->update();
+            m_subject->pictureReady();
         });
 }

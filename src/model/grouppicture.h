@@ -49,7 +49,9 @@ class PictureStrokes
 {
 public:
     void reserve(int count) { m_strokes.reserve(size_t(count)); }
-    void add(const QPainterPath &path, const QRectF &bounds, const QPen &pen, const QBrush &brush);
+    // `place` maps the path into the picture's coordinates when it is not there already.
+    void add(const QPainterPath &path, const QRectF &bounds, const QPen &pen, const QBrush &brush,
+             const QTransform &place = QTransform());
     int size() const { return int(m_strokes.size()); }
 
 private:
@@ -59,6 +61,7 @@ private:
         QRectF bounds;
         int look;
         Qt::FillRule fillRule;
+        QTransform place;
     };
     struct Look {
         QPen pen;
@@ -138,6 +141,9 @@ class DirectCostMap
 {
 public:
     explicit DirectCostMap(const MV_GroupItem *group);
+    // Drawings in the coordinates of their parent (or the scene), within `bounds` there;
+    // each drawn one costs `perItem` more (the scene's own work for an item it paints).
+    DirectCostMap(const QRectF &bounds, const QList<MV_DrawingItem *> &drawings, double perItem = 0);
     // All the drawings that are shown (with `hiddenToo` the hidden ones as well, as
     // thumbnails show them).
     double total(Engine engine, bool hiddenToo = false) const;
@@ -152,8 +158,10 @@ private:
     };
     static constexpr int Side = 64;
     static int cellIndex(double at);
+    double costOf(Engine engine, const Cell &cell) const;
     QRectF m_bounds;
     double m_looked = 0;
+    double m_perItem = 0;
     Cell m_shown, m_hidden;
     std::vector<Cell> m_cells;
 };
@@ -166,10 +174,26 @@ void setBudget(double microseconds);
 
 } // namespace grouppicture
 
+// What a picture shows: drawings in one coordinate system, a group's or the scene's.
+class PictureSubject
+{
+public:
+    // Where the drawings lie.
+    virtual QRectF pictureBounds() const = 0;
+    virtual const grouppicture::DirectCostMap &drawingCosts() const = 0;
+    // The shown drawings as they are now, gathered in the GUI thread.
+    virtual std::shared_ptr<const PictureStrokes> pictureStrokes() const = 0;
+    // A picture is ready: the subject is to be repainted.
+    virtual void pictureReady() = 0;
+
+protected:
+    ~PictureSubject() = default;
+};
+
 class GroupPicture : public QObject
 {
 public:
-    explicit GroupPicture(MV_GroupItem *group);
+    explicit GroupPicture(PictureSubject *subject);
     ~GroupPicture() override;
 
     // Paints the group's drawings for the view whose viewport is `widget`, from its
@@ -200,7 +224,7 @@ private:
     void request(QWidget *widget, const QTransform &toDevice, const QRect &rect, qreal ratio,
                  QPainter::RenderHints hints);
 
-    MV_GroupItem *m_group;
+    PictureSubject *m_subject;
     QVector<Slot> m_slots;
     quint64 m_version = 1;
     bool m_inFlight = false;

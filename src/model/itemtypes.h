@@ -15,6 +15,7 @@ enum : int {
     DrawingHandle = QGraphicsItem::UserType + 66,   // 65602
     RichTextChild = QGraphicsItem::UserType + 77,   // 65613
     PreviewPolygon = QGraphicsItem::UserType + 100, // 65636
+    DrawingsPicture = QGraphicsItem::UserType + 101, // 65637, never recorded
 };
 }
 

@@ -1,5 +1,6 @@
 #include "model/mv_drawingitem.h"
 
+#include "model/scenepicture.h"
 #include "model/themeitemcolor.h"
 
 #include <QDebug>
@@ -200,10 +201,16 @@ QRectF MV_DrawingItem::boundingRect() const
     return m_bounds;
 }
 
-void MV_DrawingItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
+void MV_DrawingItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
 {
     if (!painter->isActive())
         return;
+    // Shown by the scene's picture of its top-level drawings.
+    if (widget && !holder() && !parentItem()) {
+        const ScenePicture *picture = ScenePicture::of(scene());
+        if (picture && picture->covers(widget))
+            return;
+    }
     const bool selected = option && (option->state & QStyle::State_Selected);
     painter->setPen(selected ? selectedPen : normalPen);
     painter->setBrush(selected ? selectedBrush : normalBrush);

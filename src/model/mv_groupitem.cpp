@@ -324,6 +324,17 @@ const grouppicture::DirectCostMap &MV_GroupItem::drawingCosts() const
     return *m_drawingCosts;
 }
 
+std::shared_ptr<const PictureStrokes> MV_GroupItem::pictureStrokes() const
+{
+    auto strokes = std::make_shared<PictureStrokes>();
+    strokes->reserve(drawingChildren.size());
+    for (const MV_DrawingItem *child : drawingChildren) {
+        if (child->isVisible())
+            strokes->add(child->itemPath, child->boundingRect(), child->normalPen, child->normalBrush);
+    }
+    return strokes;
+}
+
 QVariant MV_GroupItem::itemChange(GraphicsItemChange change, const QVariant &value)
 {
     // A group taken out of its document (deleted, undone) keeps no pictures.

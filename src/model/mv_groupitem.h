@@ -1,5 +1,6 @@
 #pragma once
 // A plot object that holds other plot objects as its child items.
+#include "model/grouppicture.h"
 #include "model/mv_plotobject.h"
 
 #include <memory>
@@ -12,7 +13,7 @@ class MV_DrawingItem;
 class MV_ImageItem;
 class QDeadlineTimer;
 
-class MV_GroupItem : public MV_PlotObject
+class MV_GroupItem : public MV_PlotObject, public PictureSubject
 {
     Q_OBJECT
 public:
@@ -72,7 +73,10 @@ public:
     // the view as it is (a large group, see GroupPicture).
     bool drewPicture() const { return m_drewPicture; }
     // What drawing its drawings straight onto a device costs (see GroupPicture).
-    const grouppicture::DirectCostMap &drawingCosts() const;
+    const grouppicture::DirectCostMap &drawingCosts() const override;
+    QRectF pictureBounds() const override { return boundingRect(); }
+    std::shared_ptr<const PictureStrokes> pictureStrokes() const override;
+    void pictureReady() override { update(); }
 
 protected:
     // A child whose path, look or visibility changed.

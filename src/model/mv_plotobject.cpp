@@ -2,6 +2,7 @@
 
 #include "model/mv_qgraphicsscene.h"
 #include "model/mv_treeitem.h"
+#include "model/scenepicture.h"
 
 #include <QCoreApplication>
 #include <QGraphicsSceneMouseEvent>
@@ -57,8 +58,14 @@ void MV_PlotObject::init()
 
 MV_PlotObject::~MV_PlotObject()
 {
-    if (m_holder)
+    if (m_holder) {
         m_holder->memberGone(this);
+    } else if (!parentItem()) {
+        // The drawing part of this object has gone already: whatever it was, the scene's
+        // picture lets go of its drawings.
+        if (ScenePicture *picture = ScenePicture::of(scene()))
+            picture->drawingsChanged(true);
+    }
     delete m_descendantLooks;
     if (treeItem) {
         // Child rows belong to the child objects, which release them themselves.
@@ -264,8 +271,41 @@ void MV_PlotObject::renderThumbnail(int kind) const
     m_thumbnails[kind] = pixmap;
 }
 
+void MV_PlotObject::tellScenePicture(bool members) const
+{
+    if (m_holder || parentItem() || type() != ItemType::Drawing)
+        return;
+    if (ScenePicture *picture = ScenePicture::of(scene()))
+        picture->drawingsChanged(members);
+}
+
 QVariant MV_PlotObject::itemChange(GraphicsItemChange change, const QVariant &value)
 {
+    // The scene's picture of its top-level drawings must know when they change.
+    switch (change) {
+    case ItemVisibleHasChanged:
+    case ItemSelectedHasChanged:
+        tellScenePicture(false);
+        break;
+    case ItemTransformHasChanged:
+    case ItemPositionHasChanged:
+    case ItemOpacityHasChanged:
+    case ItemZValueHasChanged:
+    case ItemSceneChange:
+    case ItemParentChange:
+        tellScenePicture(true);
+        break;
+    case ItemSceneHasChanged:
+    case ItemParentHasChanged:
+        // Qt tells of moves only the items that ask.
+        if (!m_holder && !parentItem() && type() == ItemType::Drawing && scene()
+            && !(flags() & ItemSendsGeometryChanges))
+            setFlag(ItemSendsGeometryChanges, true);
+        tellScenePicture(true);
+        break;
+    default:
+        break;
+    }
     // A group that draws its children must know when they change.
     if (m_holder) {
         switch (change) {
@@ -351,6 +391,8 @@ void MV_PlotObject::progressChanged(int itemProgress)
 {
     if (m_holder)
         m_holder->memberEdited();
+    else
+        tellScenePicture(true);
     if (itemProgress != progressValue) {
         progressValue = itemProgress;
         if (treeItem)

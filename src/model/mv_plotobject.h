@@ -129,7 +129,12 @@ protected:
     {
         if (m_holder)
             m_holder->memberChanged(pathChanged);
+        else
+            tellScenePicture(pathChanged);
     }
+    // Tells the scene's picture of its top-level drawings that this one changed: which
+    // drawings there are, where or in what order (`members`), or how this one looks.
+    void tellScenePicture(bool members) const;
     // Has the thumbnail of `kind` drawn elsewhere and taken when done (see takeThumbnail);
     // false when it is to be drawn now.
     virtual bool renderThumbnailLater(int) const { return false; }

@@ -2,6 +2,7 @@
 
 #include "model/mv_textitem.h"
 #include "model/mv_treeitem.h"
+#include "model/scenepicture.h"
 
 #include <QDebug>
 #include <QGraphicsRectItem>
@@ -57,6 +58,8 @@ MV_QGraphicsScene::MV_QGraphicsScene(const QRectF &sceneRect, QObject *parent)
     bedRectItem = new QGraphicsRectItem(0, 0, 610, 458);
     bedRectItem->setFlags(QGraphicsItem::GraphicsItemFlags());
     bedRectItem->setZValue(-100);
+    m_drawingsPicture = new ScenePicture;
+    addItem(m_drawingsPicture);
     applyBedStyle();
     addItem(bedRectItem);
 
@@ -72,6 +75,8 @@ MV_QGraphicsScene::~MV_QGraphicsScene()
                         &MV_QGraphicsScene::updateSelectedItems);
     if (LayersTree *tree = layersTree.part())
         tree->scene = nullptr;
+    delete m_drawingsPicture;
+    m_drawingsPicture = nullptr;
     clear();
     bedRectItem = nullptr;
     delete undoStack;
@@ -516,6 +521,13 @@ void MV_QGraphicsScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 {
     qDebug() << "MV_QGraphicsScene::mouseReleaseEvent" << (event->isAccepted() ? "true" : "false");
     QGraphicsScene::mouseReleaseEvent(event);
+}
+
+void MV_QGraphicsScene::drawBackground(QPainter *painter, const QRectF &rect)
+{
+    if (m_drawingsPicture)
+        m_drawingsPicture->beginFrame();
+    QGraphicsScene::drawBackground(painter, rect);
 }
 
 void MV_QGraphicsScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)

@@ -23,6 +23,7 @@ class MV_GroupItem;
 class QGraphicsRectItem;
 class QUndoStack;
 class QUndoView;
+class ScenePicture;
 class Sketcher;
 
 class MV_QGraphicsScene : public QGraphicsScene
@@ -166,6 +167,8 @@ public slots:
     // Spreads three or more selected objects evenly, as one undo step "Distribute Items".
     void distributeSelectedItems();
     void refreshSelection();
+    // Shows the top-level drawings from pictures when there are many (see ScenePicture).
+    ScenePicture *drawingsPicture() const { return m_drawingsPicture; }
 
 private slots:
     void onSelectionBoxTransformed(bool mergeUndoCommand);
@@ -175,6 +178,7 @@ protected:
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
+    void drawBackground(QPainter *painter, const QRectF &rect) override;
 
 private:
     void applyBedStyle();
@@ -192,4 +196,5 @@ private:
     // Top-level plot objects inserted and not removed: the z value of the next
     // object on a scene without a layers tree.
     int m_topLevelObjects = 0;
+    ScenePicture *m_drawingsPicture = nullptr;
 };

@@ -1,6 +1,7 @@
 // A group's combined path, made when first asked for, a group drawing its outline
 // drawings as one path, and a large group shown from pictures drawn off the GUI thread:
-// all must give what the child-by-child way gave.
+// all must give what the child-by-child way gave. So must a scene of many separate
+// drawings shown from such pictures.
 #include "modelfixture.h"
 #include "testregistry.h"
 
@@ -9,6 +10,8 @@
 #include "model/itemfactory.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
+#include "model/mv_qgraphicsscene.h"
+#include "model/scenepicture.h"
 #include "model/mv_textitem.h"
 #include "model/themeitemcolor.h"
 
@@ -17,6 +20,7 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QThreadPool>
+#include <QUndoStack>
 #include <QTest>
 #include <algorithm>
 #include <memory>
@@ -249,6 +253,20 @@ QList<QPainterPath> gridOfLines(int count)
         lines << line;
     }
     return lines;
+}
+
+// `paths` added to the canvas's document as separate drawings in plot mode `mode`, each
+// placed by a transform of its own.
+QList<MV_DrawingItem *> addDrawings(Canvas &canvas, const QList<QPainterPath> &paths, int mode)
+{
+    QList<MV_DrawingItem *> drawings;
+    for (int i = 0; i < paths.size(); ++i) {
+        auto *drawing = new MV_DrawingItem(paths.at(i), "d", QTransform::fromTranslate(i % 3, i % 5 * 0.5));
+        drawing->setPlotMode(mode);
+        canvas.doc.scene->addPlotObject(drawing);
+        drawings << drawing;
+    }
+    return drawings;
 }
 
 } // namespace
@@ -736,4 +754,166 @@ private slots:
 };
 
 VT_REGISTER_TEST(TestGroupDrawing);
+
+// A document of many separate drawings, whose drawing would hold a frame too long, shows
+// them from a picture drawn by a worker, laid below them while they leave themselves
+// out: the pixels they give drawn one by one, but for blending noise.
+class TestScenePicture : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { modeltest::quietDebugOutput(); }
+
+    // Each change shows once the picture is drawn again: it differs from the picture
+    // before, and it is what the drawings drawn straight give.
+    void manyDrawingsShowAPictureOfThem_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("cutByTheView");
+        QTest::newRow("zoomed to fit") << QString() << false;
+        QTest::newRow("zoomed in") << "zoom" << true;
+        QTest::newRow("a hidden drawing") << "hide" << false;
+        QTest::newRow("filled drawings") << "fill" << false;
+        QTest::newRow("selected drawings") << "select" << false;
+        QTest::newRow("a moved drawing") << "move" << false;
+        QTest::newRow("after an edit") << "path" << false;
+        QTest::newRow("a drawing lowered") << "lower" << false;
+        QTest::newRow("two drawings at one height") << "tie" << false;
+        QTest::newRow("after undoing a delete") << "undo" << false;
+    }
+    void manyDrawingsShowAPictureOfThem()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, cutByTheView);
+        for (quint32 seed = 1; seed <= 3; ++seed) {
+            QRandomGenerator random(seed);
+            Canvas canvas;
+            const QList<MV_DrawingItem *> drawings = addDrawings(canvas, randomOutlines(random, 80), 3);
+            const ScenePicture *picture = canvas.doc.scene->drawingsPicture();
+            // The topmost, the one changed, in sight (the filled ones below it may be
+            // hidden by others, and a random path may be empty).
+            MV_DrawingItem *drawing = drawings.last();
+            drawing->setPath(modeltest::rectPath(30, 30, 25, 15));
+            if (change == "undo") {
+                QList<MV_PlotObject *> deleted;
+                for (int i = 10; i < 30; ++i)
+                    deleted << drawings.at(i);
+                canvas.doc.scene->deleteItems(deleted);
+            }
+            const PictureBudget pictures(0);
+            const QImage before = canvas.settledPicture();
+            QVERIFY(picture->drewPicture());
+            if (change == "zoom") {
+                canvas.view.fitInView(QRectF(0, 0, 20, 20), Qt::KeepAspectRatio);
+            } else if (change == "hide") {
+                drawing->setVisible(false);
+            } else if (change == "fill") {
+                for (int i = 0; i < drawings.size(); i += 3)
+                    drawings.at(i)->setPlotMode(1);
+            } else if (change == "select") {
+                canvas.doc.scene->selectItems({drawings.at(3), drawing, drawings.at(40)});
+            } else if (change == "move") {
+                drawing->setTransform(QTransform::fromTranslate(9.3, -4.1), true);
+            } else if (change == "path") {
+                // Past where the drawings lay before.
+                drawing->setPath(modeltest::rectPath(-4, -4, 50, 30));
+            } else if (change == "lower") {
+                drawing->setZValue(-1);
+            } else if (change == "tie") {
+                // The one added later stays above.
+                drawing->setZValue(drawings.at(1)->zValue());
+            } else if (change == "undo") {
+                canvas.doc.scene->undoStack->undo();
+            }
+            const QImage shown = canvas.settledPicture();
+            QVERIFY(picture->drewPicture());
+            const QImage straight = canvas.pictureDrawnStraight();
+            QVERIFY(!picture->drewPicture());
+            QVERIFY2(unlike(shown, straight, cutByTheView).isEmpty(),
+                     qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(unlike(shown, straight, cutByTheView))));
+            if (!change.isEmpty())
+                QVERIFY(differenceOf(shown, before).pixels > 0);
+        }
+    }
+
+    // After a change the view shows the old picture, scaled where it was made for another
+    // zoom, until the new one is drawn.
+    void untilThePictureIsDrawnAgainTheOldOneShows()
+    {
+        QRandomGenerator random(5);
+        Canvas canvas;
+        const QList<MV_DrawingItem *> drawings = addDrawings(canvas, randomOutlines(random, 80), 3);
+        drawings.last()->setPath(modeltest::rectPath(30, 30, 25, 15));
+        const PictureBudget pictures(0);
+        const QImage before = canvas.settledPicture();
+        drawings.last()->setVisible(false);
+        QCOMPARE(canvas.picture(), before);
+        QCOMPARE(grouppicture::rendersInFlight(), 1);
+        QVERIFY(differenceOf(canvas.settledPicture(), before).pixels > 0);
+    }
+
+    // Small scenes, scenes with other kinds of objects among the drawings and a scene
+    // whose objects are being dragged draw as before, straight onto the view.
+    void onlyManyPlainDrawingsShowAPicture_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("80 drawings") << 80 << QString() << false;
+        QTest::newRow("20000 drawings") << 20000 << QString() << true;
+        QTest::newRow("20000 drawings and a group") << 20000 << "group" << false;
+        QTest::newRow("20000 drawings, one dragged") << 20000 << "drag" << false;
+    }
+    void onlyManyPlainDrawingsShowAPicture()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, setting);
+        QFETCH(bool, shown);
+        Canvas canvas;
+        const QList<MV_DrawingItem *> drawings = addDrawings(canvas, gridOfLines(count), 2);
+        if (setting == "group")
+            canvas.doc.scene->addPlotObject(createGroupFromPaths(gridOfLines(2), "g", QTransform()));
+        else if (setting == "drag")
+            drawings.first()->grabMouse();
+        canvas.settledPicture();
+        QCOMPARE(canvas.doc.scene->drawingsPicture()->drewPicture(), shown);
+        if (setting == "drag")
+            drawings.first()->ungrabMouse();
+    }
+
+    // A drawing deleted, or the whole document closed, while a worker draws the picture
+    // leaves nothing behind, and the view then shows what is left.
+    void aDrawingOrTheDocumentGoneWhileThePictureIsDrawn_data()
+    {
+        QTest::addColumn<bool>("wholeDocument");
+        QTest::newRow("a drawing deleted") << false;
+        QTest::newRow("the document closed") << true;
+    }
+    void aDrawingOrTheDocumentGoneWhileThePictureIsDrawn()
+    {
+        QFETCH(bool, wholeDocument);
+        Canvas canvas;
+        // Lines apart from each other: no blending of many edges in one pixel.
+        const QList<MV_DrawingItem *> drawings = addDrawings(canvas, gridOfLines(4000), 2);
+        const PictureBudget pictures(0);
+        canvas.picture();
+        QCOMPARE(grouppicture::rendersInFlight(), 1);
+        // The worker is given the drawings in the next turn of the event loop, and draws.
+        QCoreApplication::processEvents();
+        QCOMPARE(grouppicture::rendersInFlight(), 1);
+        if (wholeDocument) {
+            canvas.view.setScene(nullptr);
+            canvas.doc.scene.reset();
+            QCOMPARE(grouppicture::rendersInFlight(), 0);
+        } else {
+            delete drawings.at(5);
+            const QImage shown = canvas.settledPicture();
+            QCOMPARE(unlike(shown, canvas.pictureDrawnStraight(), false), QString());
+        }
+        QVERIFY(QTest::qWaitFor([] { return grouppicture::workers()->activeThreadCount() == 0; }, 10000));
+        QCoreApplication::processEvents();
+    }
+};
+
+VT_REGISTER_TEST(TestScenePicture);
 #include "tst_groupdrawing.moc"

@@ -1,0 +1,64 @@
+#pragma once
+// The scene's own top-level drawings, shown from pictures when there are many.
+//
+// A document of many separate drawings (not a group) would hold each view for as long
+// as drawing all of them takes at every repaint. When that is longer than a frame
+// should take, this item, stacked above the bed and below them, lays a picture of them
+// drawn by a worker (see GroupPicture), and the drawings leave themselves out of that
+// paint (see covers). Only a scene whose top-level objects are all drawings, each
+// drawn as it is (opaque, without progress), is shown so; while an object is dragged,
+// the drawings draw themselves.
+#include "model/grouppicture.h"
+#include "model/itemtypes.h"
+
+#include <QGraphicsObject>
+#include <QList>
+#include <memory>
+
+class MV_DrawingItem;
+
+class ScenePicture : public QGraphicsObject, public PictureSubject
+{
+public:
+    ScenePicture();
+    ~ScenePicture() override;
+
+    // The picture of a document's scene; null for other scenes, and while one goes.
+    static ScenePicture *of(QGraphicsScene *scene);
+
+    // The top-level drawings changed: which they are, their places or stacking order
+    // (`members`), or their paths, looks or visibility.
+    void drawingsChanged(bool members);
+    // A rendering of the scene begins: nothing is laid for it yet.
+    void beginFrame() { m_laidOn = nullptr; }
+    // Whether this paint of the scene onto `widget` laid the picture that shows the
+    // top-level drawings.
+    bool covers(const QWidget *widget) const { return widget && m_laidOn == widget; }
+    // Whether the last paint laid a picture made for the view as it is.
+    bool drewPicture() const { return m_drewCurrent; }
+
+    int type() const override { return ItemType::DrawingsPicture; }
+    QRectF boundingRect() const override;
+    QPainterPath shape() const override { return QPainterPath(); }
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+    QRectF pictureBounds() const override { return m_bounds; }
+    const grouppicture::DirectCostMap &drawingCosts() const override;
+    std::shared_ptr<const PictureStrokes> pictureStrokes() const override;
+    void pictureReady() override { update(); }
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+
+private:
+    void gatherMembers();
+
+    QList<MV_DrawingItem *> m_drawings;
+    QRectF m_bounds;
+    bool m_membersDue = true;
+    bool m_showable = false;
+    bool m_drewCurrent = false;
+    const QWidget *m_laidOn = nullptr;
+    mutable std::unique_ptr<const grouppicture::DirectCostMap> m_costs;
+    std::unique_ptr<GroupPicture> m_picture;
+};
