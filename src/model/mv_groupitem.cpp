@@ -306,7 +306,9 @@ void MV_GroupItem::memberChanged(bool pathChanged)
 {
     m_childPathChanged = m_childPathChanged || pathChanged;
     drawingsChanged();
-    if (m_drawsChildren)
+    // A group still landing shows nothing yet (see paint): its drawings joining it one
+    // by one ask for no repaint.
+    if (m_drawsChildren && !hasUnattachedChildren())
         update();
 }
 

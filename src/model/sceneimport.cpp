@@ -214,6 +214,8 @@ void SceneImport::land()
             continue;
         item->attachChildren(QDeadlineTimer(QDeadlineTimer::Forever));
         item->setFlag(QGraphicsItem::ItemIsSelectable, true);
+        // Its drawings joined it unseen, asking for no repaint: it shows now.
+        item->update();
         objects.append(item);
     }
     if (objects.isEmpty())

@@ -128,6 +128,47 @@ private slots:
         QVERIFY(shown());
     }
 
+    // While its drawings join it slice by slice the canvas has nothing new to show, and
+    // is not repainted for them: each repaint would draw the whole view again.
+    void noRepaintWhileLanding()
+    {
+        modeltest::Document doc;
+        MV_QGraphicsView view;
+        view.setViewport(new QWidget);
+        view.setScene(doc.scene.get());
+        view.resize(300, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.fitInView(QRectF(-60, -60, 360, 360), Qt::KeepAspectRatio);
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                paints += event->type() == QEvent::Paint;
+                return false;
+            }
+        } counter;
+        view.viewport()->installEventFilter(&counter);
+        for (int turn = 0; turn < 10; ++turn)
+            QCoreApplication::processEvents();
+
+        MV_GroupItem *group = importedGroup(3000);
+        QSignalSpy finished(SceneImport::start(doc.scene.get(), {group}, 0), &SceneImport::finished);
+        // The turn in which the group entered the scene.
+        QCoreApplication::processEvents();
+        counter.paints = 0;
+        int turns = 0;
+        while (group->hasUnattachedChildren() && finished.isEmpty()) {
+            QCoreApplication::processEvents();
+            ++turns;
+        }
+        QVERIFY2(turns > 10, "the group landed in too few slices to tell");
+        QCOMPARE(counter.paints, 0);
+        turnsUntilFinished(finished);
+        QCoreApplication::processEvents();
+        QVERIFY(counter.paints > 0);
+    }
+
     // Several groups of one import land as one step.
     void severalGroupsLandAsOneStep()
     {
