@@ -212,6 +212,7 @@ void SceneImport::land()
         MV_GroupItem *item = group.item;
         if (!item)
             continue;
+        item->takeJoinedBounds();
         item->attachChildren(QDeadlineTimer(QDeadlineTimer::Forever));
         item->setFlag(QGraphicsItem::ItemIsSelectable, true);
         // Its drawings joined it unseen, asking for no repaint: it shows now.
