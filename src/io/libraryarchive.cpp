@@ -10,6 +10,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,28 @@ constexpr int kZip64EndSize = 56;
 constexpr int kDirectoryEntrySize = 46;
 // The central directory is read into memory; no library archive comes near this.
 constexpr qint64 kMaxDirectoryBytes = qint64(64) * 1024 * 1024;
+// General purpose flag: the name is UTF-8.
+constexpr quint16 kUtf8NameFlag = 0x800;
+// File type bits of a Unix mode, kept in the high half of a directory entry's external attributes.
+constexpr quint32 kUnixTypeMask = 0170000;
+constexpr quint32 kUnixRegular = 0100000;
+constexpr quint32 kUnixFolder = 0040000;
+
+// One entry of the central directory, as stored.
+struct DirectoryEntry {
+    QByteArray name;
+    bool utf8Name = false;
+    // The stored Unix file type; 0 when the tool that made the archive stored none.
+    quint32 fileType = 0;
+};
+
+// The stored name decoded as the entry reader decodes it; every byte counts, a NUL included.
+QString decodedName(const DirectoryEntry &entry)
+{
+    const char *bytes = entry.name.constData();
+    const int size = entry.name.size();
+    return entry.utf8Name ? QString::fromUtf8(bytes, size) : QString::fromLocal8Bit(bytes, size);
+}
 
 quint16 le16(const char *p)
 {
@@ -183,6 +206,8 @@ QString entryName(struct archive_entry *entry)
 }
 
 struct Plan {
+    // Per entry in archive order: the name the reader gives.
+    QStringList names;
     // Per entry in archive order: the file name to take, or empty.
     std::vector<QString> take;
     std::vector<qint64> declared; // -1 when the archive does not say
@@ -222,6 +247,7 @@ bool plan(const QString &archivePath, const Rules &rules, int expectedEntries, P
             *error = QStringLiteral("the archive unpacks to more than %1 MB").arg(rules.maxTotalBytes >> 20);
             return false;
         }
+        plan->names.append(name);
         plan->take.push_back(verdict == Verdict::Take ? detail : QString());
         plan->declared.push_back(declared);
         archive_read_data_skip(a.get());
@@ -292,17 +318,15 @@ bool unpackInto(const QString &archivePath, const QString &staging, const Rules 
     return true;
 }
 
-} // namespace
-
-bool zipEntryNames(const QString &archivePath, QList<QByteArray> *names, QString *error)
+bool readDirectory(const QString &archivePath, QList<DirectoryEntry> *entries, QString *error)
 {
     QFile file(archivePath);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("cannot read the archive: %1").arg(file.errorString());
         return false;
     }
-    qint64 offset = 0, size = 0, entries = 0;
-    if (!findDirectory(file, &offset, &size, &entries, error))
+    qint64 offset = 0, size = 0, count = 0;
+    if (!findDirectory(file, &offset, &size, &count, error))
         return false;
     if (size > kMaxDirectoryBytes) {
         *error = QStringLiteral("damaged zip directory");
@@ -313,9 +337,9 @@ bool zipEntryNames(const QString &archivePath, QList<QByteArray> *names, QString
         *error = QStringLiteral("damaged zip directory");
         return false;
     }
-    names->clear();
+    entries->clear();
     int at = 0;
-    for (qint64 i = 0; i < entries; ++i) {
+    for (qint64 i = 0; i < count; ++i) {
         if (at + kDirectoryEntrySize > directory.size() || le32(directory.constData() + at) != kDirectorySignature) {
             *error = QStringLiteral("damaged zip directory");
             return false;
@@ -328,32 +352,55 @@ bool zipEntryNames(const QString &archivePath, QList<QByteArray> *names, QString
             *error = QStringLiteral("damaged zip directory");
             return false;
         }
-        names->append(QByteArray(record + kDirectoryEntrySize, nameLength));
+        DirectoryEntry entry;
+        entry.name = QByteArray(record + kDirectoryEntrySize, nameLength);
+        entry.utf8Name = le16(record + 8) & kUtf8NameFlag;
+        entry.fileType = (le32(record + 38) >> 16) & kUnixTypeMask;
+        entries->append(entry);
         at += kDirectoryEntrySize + nameLength + extraLength + commentLength;
     }
     return true;
 }
 
+} // namespace
+
 Result unpack(const QString &archivePath, const QString &baseDir, const Rules &rules)
 {
     Result result;
-    QList<QByteArray> names;
-    if (!zipEntryNames(archivePath, &names, &result.error))
+    QList<DirectoryEntry> directory;
+    if (!readDirectory(archivePath, &directory, &result.error))
         return result;
-    if (names.size() > rules.maxEntries) {
+    if (directory.size() > rules.maxEntries) {
         result.error = QStringLiteral("the archive holds more than %1 entries").arg(rules.maxEntries);
         return result;
     }
-    // The reader below turns backslashes into separators, so they are looked for here.
-    for (const QByteArray &name : qAsConst(names)) {
-        if (name.contains('\\')) {
-            result.error = QStringLiteral("backslash in \"%1\"").arg(QString::fromUtf8(name));
+    QStringList storedNames;
+    for (const DirectoryEntry &entry : qAsConst(directory)) {
+        const QString name = decodedName(entry);
+        // The reader below turns backslashes into separators, so they are looked for here.
+        if (entry.name.contains('\\')) {
+            result.error = QStringLiteral("backslash in \"%1\"").arg(name);
             return result;
         }
+        // The reader takes pipes and other special files for plain ones.
+        if (entry.fileType != 0 && entry.fileType != kUnixRegular && entry.fileType != kUnixFolder) {
+            result.error = QStringLiteral("\"%1\" is a link or a device or another special file").arg(name);
+            return result;
+        }
+        storedNames.append(name);
     }
     Plan steps;
-    if (!plan(archivePath, rules, names.size(), &steps, &result.error))
+    if (!plan(archivePath, rules, directory.size(), &steps, &result.error))
         return result;
+    // The names the reader gave are the ones vetted; they must be the stored ones (a NUL in a
+    // stored name would otherwise cut off what follows it).
+    QStringList readNames = steps.names;
+    std::sort(storedNames.begin(), storedNames.end());
+    std::sort(readNames.begin(), readNames.end());
+    if (readNames != storedNames) {
+        result.error = QStringLiteral("damaged archive: names differ between its entries and its directory");
+        return result;
+    }
 
     QTemporaryDir staging(QDir(baseDir).filePath(QStringLiteral(".%1-XXXXXX").arg(rules.folder)));
     if (!staging.isValid()) {

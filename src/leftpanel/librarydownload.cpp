@@ -11,7 +11,8 @@
 #include <QTimer>
 
 LibraryDownload::LibraryDownload(const QString &archiveName, const libraryarchive::Rules &rules)
-    : archiveName(archiveName)
+    : maxArchiveBytes(rules.maxArchiveBytes())
+    , archiveName(archiveName)
     , rules(rules)
 {
 }
@@ -44,24 +45,46 @@ void LibraryDownload::startDownload()
         fail("Network Issue: cannot store the archive: " + archive->errorString());
         return;
     }
-    QNetworkRequest request(url);
-    // Every redirect is checked like the first address.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    downloadReply = network->get(request);
+    receivedBytes = 0;
+    visited = QStringList{url.toString()};
+    requestArchive(url);
+    timer->start(timeoutMs);
+}
+
+void LibraryDownload::requestArchive(const QUrl &url)
+{
+    downloadReply = network->get(platform::downloadRequest(url));
     QNetworkReply *reply = downloadReply;
+    connect(reply, &QNetworkReply::metaDataChanged, this, &LibraryDownload::onHeaders);
     connect(reply, &QNetworkReply::readyRead, this, &LibraryDownload::onReadyRead);
     connect(reply, &QNetworkReply::downloadProgress, this, &LibraryDownload::onProgress);
     connect(reply, &QNetworkReply::finished, this, &LibraryDownload::onFinished);
-    connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl &target) {
-        QString why;
-        if (platform::isAllowedDownloadUrl(target, &why)) {
-            emit reply->redirectAllowed();
-            return;
-        }
+}
+
+bool LibraryDownload::followRedirect()
+{
+    const QUrl target = platform::redirectTarget(downloadReply);
+    if (target.isEmpty())
+        return false;
+    const QString refusal = platform::checkRedirect(&visited, target);
+    if (!refusal.isEmpty()) {
         stopTransfer();
-        fail("Network Issue: redirected to a refused address: " + why);
-    });
-    timer->start(timeoutMs);
+        fail("Network Issue: " + refusal);
+        return true;
+    }
+    // The redirect's own body is not wanted.
+    QNetworkReply *redirect = downloadReply;
+    releaseTransfer();
+    redirect->abort();
+    requestArchive(target);
+    return true;
+}
+
+void LibraryDownload::onHeaders()
+{
+    // The headers arrive before the body: a length above the cap ends the transfer here.
+    if (!followRedirect())
+        stopWhenTooLarge(0);
 }
 
 void LibraryDownload::cancelDownload()
@@ -114,9 +137,23 @@ void LibraryDownload::fail(const QString &message)
     emit downloadFinished(false, message);
 }
 
+bool LibraryDownload::stopWhenTooLarge(qint64 received)
+{
+    const QString problem = platform::downloadSizeProblem(downloadReply, received, maxArchiveBytes);
+    if (problem.isEmpty())
+        return false;
+    qDebug() << "Download stopped:" << problem;
+    stopTransfer();
+    fail("Network Issue: " + problem);
+    return true;
+}
+
 void LibraryDownload::onReadyRead()
 {
     const QByteArray data = downloadReply->readAll();
+    if (stopWhenTooLarge(receivedBytes + data.size()))
+        return;
+    receivedBytes += data.size();
     if (archive->write(data) == data.size())
         return;
     const QString error = archive->errorString();
@@ -134,16 +171,12 @@ void LibraryDownload::onProgress(qint64 received, qint64 total)
 
 void LibraryDownload::onFinished()
 {
+    if (followRedirect())
+        return;
     timer->stop();
     QNetworkReply *reply = downloadReply;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    QString problem;
-    if (reply->error() != QNetworkReply::NoError)
-        problem = reply->errorString();
-    else if (status < 200 || status > 299)
-        problem = QStringLiteral("the server replied %1 %2")
-                      .arg(status)
-                      .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    QString problem = platform::downloadFailure(reply);
     if (problem.isEmpty())
         onReadyRead();
     if (!archive) // storing the rest failed and was reported

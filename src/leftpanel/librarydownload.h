@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class QNetworkAccessManager;
@@ -27,6 +28,9 @@ public:
     // The folder that receives the library folder (the working directory).
     QString targetDir;
     int timeoutMs = 3000000;
+    // The largest archive the download takes: a longer announced length is refused before the
+    // body arrives, a longer body is cut off when it passes this size.
+    qint64 maxArchiveBytes;
 
     const QString archiveName;
     const libraryarchive::Rules rules;
@@ -49,7 +53,15 @@ protected:
     void cancelDownload();
 
 private:
+    void requestArchive(const QUrl &url);
+    void onHeaders();
+    // Follows the running reply's redirect, or ends the download when it may not; false when
+    // the reply is no redirect.
+    bool followRedirect();
     void onReadyRead();
+    // Ends the transfer with a report when `received` body bytes, or the announced length
+    // before the body, pass the cap.
+    bool stopWhenTooLarge(qint64 received);
     void onProgress(qint64 received, qint64 total);
     void onFinished();
     void onTimeout();
@@ -63,6 +75,9 @@ private:
     QNetworkAccessManager *network = nullptr;
     QTimer *timer = nullptr;
     QTemporaryFile *archive = nullptr;
+    qint64 receivedBytes = 0;
+    // The addresses this download was sent to, the first one included.
+    QStringList visited;
 };
 
 // "savedLibraryProperties.zip" into "savedLibraryProperties" ("*.vtdl").

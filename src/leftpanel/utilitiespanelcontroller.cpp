@@ -43,6 +43,11 @@ namespace {
 constexpr int MaxCoupledWrites = 4;
 // A feed download that receives nothing for this long has failed.
 constexpr int FeedTimeoutMs = 60000;
+// The largest feed taken; the feed is a few lines of JSON.
+constexpr qint64 MaxFeedBytes = 1024 * 1024;
+// Why the feed's transfer was ended early (its size, a refused redirect), kept on the reply for
+// its end.
+const char *const StopReasonProperty = "stopReason";
 
 MV_PlotObject *plotObjectOf(QGraphicsItem *item)
 {
@@ -540,24 +545,48 @@ void UtilitiesPanelController::downloadUpdateFeed()
     }
     if (!network)
         network = new QNetworkAccessManager(this);
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    requestFeed(url, feed, QStringList{url.toString()});
+}
+
+void UtilitiesPanelController::requestFeed(const QUrl &url, QSaveFile *feed, const QStringList &visited)
+{
+    QNetworkRequest request = platform::downloadRequest(url);
     request.setTransferTimeout(FeedTimeoutMs);
     QNetworkReply *reply = network->get(request);
     // A transfer that ends early takes its unfinished file along; the old feed stays.
     feed->setParent(reply);
-    connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
-        QString why;
-        if (platform::isAllowedDownloadUrl(target, &why)) {
-            emit reply->redirectAllowed();
+    auto stop = [reply](const QString &reason) {
+        reply->setProperty(StopReasonProperty, reason);
+        reply->abort();
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, feed, [this, reply, feed, visited, stop] {
+        const QUrl target = platform::redirectTarget(reply);
+        if (target.isEmpty()) {
+            // The feed is small: a longer one announced ends the transfer before its body.
+            const QString problem = platform::downloadSizeProblem(reply, 0, MaxFeedBytes);
+            if (!problem.isEmpty())
+                stop(problem);
             return;
         }
-        qWarning() << "Download failed: redirected to a refused address:" << why;
+        QStringList hops = visited;
+        const QString refusal = platform::checkRedirect(&hops, target);
+        if (!refusal.isEmpty()) {
+            stop(refusal);
+            return;
+        }
+        // The redirect's own body is not wanted; the feed moves on to the next transfer.
+        disconnect(reply, nullptr, this, nullptr);
+        disconnect(reply, nullptr, feed, nullptr);
+        requestFeed(target, feed, hops);
         reply->abort();
+        reply->deleteLater();
     });
-    connect(reply, &QNetworkReply::readyRead, feed, [reply, feed] {
+    connect(reply, &QNetworkReply::readyRead, feed, [reply, feed, stop] {
         const QByteArray data = reply->readAll();
-        if (feed->write(data) != data.size())
+        const QString problem = platform::downloadSizeProblem(reply, feed->pos() + data.size(), MaxFeedBytes);
+        if (!problem.isEmpty())
+            stop(problem);
+        else if (feed->write(data) != data.size())
             reply->abort();
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, feed] { onDownloadFinished(reply, feed); });
@@ -566,15 +595,15 @@ void UtilitiesPanelController::downloadUpdateFeed()
 void UtilitiesPanelController::onDownloadFinished(QNetworkReply *reply, QSaveFile *feed)
 {
     reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    QString problem;
-    if (reply->error() != QNetworkReply::NoError)
-        problem = reply->errorString();
-    else if (status < 200 || status > 299)
-        problem = QStringLiteral("the server replied %1").arg(status);
-    else {
+    QString problem = reply->property(StopReasonProperty).toString();
+    if (problem.isEmpty())
+        problem = platform::downloadFailure(reply);
+    const QByteArray rest = problem.isEmpty() ? reply->readAll() : QByteArray();
+    if (problem.isEmpty())
+        problem = platform::downloadSizeProblem(reply, feed->pos() + rest.size(), MaxFeedBytes);
+    if (problem.isEmpty()) {
         QString error;
-        if (feed->write(reply->readAll()) < 0 || !platform::commitCompletely(*feed, &error))
+        if (feed->write(rest) < 0 || !platform::commitCompletely(*feed, &error))
             problem = QStringLiteral("cannot write %1: %2")
                           .arg(feed->fileName(), error.isEmpty() ? feed->errorString() : error);
     }

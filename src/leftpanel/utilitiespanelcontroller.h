@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <memory>
 
 class CheckUpdateGB;
@@ -79,6 +81,9 @@ public slots:
     void checkForUpdates();
     void checkUpdateVersions();
     void downloadUpdateFeed();
+    // One transfer of the feed into `feed`; a redirect starts the next one. `visited` holds the
+    // addresses the feed was asked from so far.
+    void requestFeed(const QUrl &url, QSaveFile *feed, const QStringList &visited);
     void sendBinFile();
     // Removes the saved frames, restarts their numbering and opens the camera's stream of the
     // machine in hostID.txt (once).

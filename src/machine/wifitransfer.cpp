@@ -17,10 +17,20 @@ namespace wifi {
 
 namespace {
 
-const QRegularExpression &hostNamePattern()
+// The whole text matches `pattern`: "$" alone would also let a final line feed through.
+bool matchesWhole(const QString &text, const QString &pattern)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9.-]{0,252}$"));
-    return re;
+    const QRegularExpression re(QRegularExpression::anchoredPattern(pattern));
+    return re.match(text).hasMatch();
+}
+
+bool hasControlCharacter(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            return true;
+    }
+    return false;
 }
 
 QString dataFile(const char *name)
@@ -88,18 +98,18 @@ TransferSettings TransferSettings::fromText(const QString &text)
 
 bool isValidAddress(const QString &address)
 {
-    if (address.isEmpty())
+    // The address parser would pass blanks and line ends around an address.
+    if (address.isEmpty() || hasControlCharacter(address) || address.trimmed() != address)
         return false;
     const QHostAddress ip(address);
     if (ip.protocol() == QAbstractSocket::IPv4Protocol)
         return true;
-    return hostNamePattern().match(address).hasMatch();
+    return matchesWhole(address, QStringLiteral("[A-Za-z0-9][A-Za-z0-9.-]{0,252}"));
 }
 
 bool isValidLoginUser(const QString &user)
 {
-    static const QRegularExpression re(QStringLiteral("^[a-z_][a-z0-9_-]{0,31}$"));
-    return re.match(user).hasMatch();
+    return !hasControlCharacter(user) && matchesWhole(user, QStringLiteral("[a-z_][a-z0-9_-]{0,31}"));
 }
 
 bool isValidLogin(const QString &login)
@@ -110,9 +120,8 @@ bool isValidLogin(const QString &login)
 
 int parsePort(const QString &text)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
     const QString t = text.trimmed();
-    if (!digits.match(t).hasMatch())
+    if (!matchesWhole(t, QStringLiteral("[0-9]{1,5}")))
         return 0;
     const int port = t.toInt();
     return port >= 1 && port <= 65535 ? port : 0;
@@ -125,9 +134,8 @@ QString jobNamePattern()
 
 QString jobFileName(const QString &typed)
 {
-    static const QRegularExpression name(QStringLiteral("^") + jobNamePattern() + QStringLiteral("$"));
     static const QRegularExpression blanks(QStringLiteral(" +"));
-    if (!name.match(typed).hasMatch())
+    if (hasControlCharacter(typed) || !matchesWhole(typed, jobNamePattern()))
         return QString();
     QString fileName = typed;
     fileName.replace(blanks, QStringLiteral("_"));

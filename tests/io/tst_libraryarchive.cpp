@@ -68,6 +68,19 @@ private slots:
         ZipEntry device = file("savedLibraryProperties/dev.vtdl", "");
         device.unixMode = 020644;
         QTest::newRow("device") << QList<ZipEntry>{device} << "link or a device";
+        // Every stored file type other than a plain file or folder, by its Unix mode.
+        const struct {
+            const char *row;
+            quint32 mode;
+        } special[] = {{"pipe (FIFO)", 010644}, {"block device", 060644}, {"socket", 0140644}, {"link by mode", 0120644}};
+        for (const auto &kind : special) {
+            ZipEntry entry = file("savedLibraryProperties/special.vtdl", "");
+            entry.unixMode = kind.mode;
+            QTest::newRow(kind.row) << QList<ZipEntry>{entry} << "link or a device";
+        }
+        // The reader stops at the NUL and would take "a.vtdl"; the directory names more.
+        QTest::newRow("NUL in a name") << QList<ZipEntry>{file(QByteArray("savedLibraryProperties/a.vtdl\0/../../x", 38), "x")}
+                                       << "names differ";
         QTest::newRow("settings file") << QList<ZipEntry>{file("configProperties.txt", "evil")} << "outside";
         QTest::newRow("other folder") << QList<ZipEntry>{file("savedPlotProperties/Wood.vtp", "evil")} << "outside";
         // One gibibyte of zeros in about a megabyte: refused from its declared size.

@@ -30,6 +30,7 @@
 #include <QSslSocket>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QUndoStack>
 
 using namespace libtest;
@@ -77,6 +78,7 @@ struct Library {
 } // namespace
 
 Q_DECLARE_METATYPE(Library)
+Q_DECLARE_METATYPE(libtest::HttpsServer::Response)
 
 class TestLibraryDownloads : public QObject
 {
@@ -243,6 +245,127 @@ private slots:
                                           Q_ARG(QString, QString())));
         QCOMPARE(controller()->defaultDownloadBox->text(), QStringLiteral("Downloaded successfully wait..."));
         QVERIFY(prompts->messages.isEmpty());
+    }
+
+    // A download stops at its cap: a length announced above it is refused before the body, a
+    // body that grows beyond it is cut off there; the partial archive is removed either way. A
+    // redirect loop is named as such.
+    void downloadsStopAtTheirCap_data()
+    {
+        const qint64 realCap = DefaultLibraryDownload().maxArchiveBytes;
+        const qint64 smallCap = 1 << 20;
+        const QByteArray zip = archiveOf(Library{false});
+        HttpsServer::Response announces5GiB{200, {}, -1, false};
+        announces5GiB.announcedLength = qint64(5) << 30;
+        announces5GiB.endless = true;
+        HttpsServer::Response justAbove = announces5GiB;
+        justAbove.announcedLength = realCap + 1;
+        HttpsServer::Response noLength{200, {}, -1, false};
+        noLength.endless = true;
+        HttpsServer::Response chunks = noLength;
+        chunks.chunked = true;
+        HttpsServer::Response loop{302, {}, -1, false};
+        loop.location = "self"; // the archive's own address, once the server runs
+
+        QTest::addColumn<HttpsServer::Response>("response");
+        QTest::addColumn<qint64>("cap");
+        QTest::addColumn<QString>("failure"); // empty: the library arrives
+        QTest::newRow("announces 5 GiB") << announces5GiB << realCap << "announces 5368709120 bytes";
+        QTest::newRow("announces one byte above the cap") << justAbove << realCap << "announces";
+        QTest::newRow("no length, without end") << noLength << smallCap << "grew to more than the 1 MB allowed";
+        QTest::newRow("chunks without end") << chunks << smallCap << "grew to more than the 1 MB allowed";
+        QTest::newRow("one byte above the cap") << HttpsServer::Response{200, zip, -1, false} << qint64(zip.size() - 1)
+                                                << "announces";
+        QTest::newRow("exactly at the cap") << HttpsServer::Response{200, zip, -1, false} << qint64(zip.size())
+                                            << QString();
+        QTest::newRow("redirect loop") << loop << realCap << "redirect loop";
+        QTest::newRow("redirect to plain http") << loop.withLocation("http://downloads.example.org/a.zip") << realCap
+                                                << "redirected to a refused address";
+        QTest::newRow("redirect to the archive") << loop.withLocation("/moved/archive.zip") << realCap << QString();
+        HttpsServer::Response chain = loop;
+        chain.location = "chain"; // on to a new address each time
+        QTest::newRow("redirects without end") << chain << realCap << "redirect loop";
+    }
+    void downloadsStopAtTheirCap()
+    {
+        QFETCH(HttpsServer::Response, response);
+        QFETCH(qint64, cap);
+        QFETCH(QString, failure);
+        const Library library{false};
+        // A whole library archive at the unpack cap still fits.
+        QVERIFY(DefaultLibraryDownload().maxArchiveBytes > DefaultLibraryDownload().rules.maxTotalBytes);
+        if (response.location == "self")
+            response.location = server->baseUrl().toString().toLatin1() + "/" + library.archivePath().section('/', -1).toLatin1();
+        if (response.location == "chain") {
+            for (int hop = 1; hop <= 60; ++hop)
+                server->routes[QStringLiteral("/hop/%1").arg(hop)] =
+                    HttpsServer::Response(302).withLocation(QStringLiteral("/hop/%1").arg(hop + 1).toLatin1());
+            response.location = "/hop/1";
+        }
+        server->routes["/moved/archive.zip"] = HttpsServer::Response(200, archiveOf(library));
+        server->routes[library.archivePath()] = response;
+        auto *worker = new DefaultLibraryDownload();
+        worker->serverUrl = server->baseUrl();
+        worker->targetDir = app->dir();
+        worker->maxArchiveBytes = cap;
+        QList<QPair<bool, QString>> finished, extracted;
+        // The largest the partial archive grew.
+        qint64 stored = 0;
+        // Reports still on their way when the test ends go nowhere.
+        QObject receiver;
+        connect(worker, &LibraryDownload::downloadFinished, &receiver, [&](bool ok, QString m) { finished.append({ok, m}); });
+        connect(worker, &LibraryDownload::extractFinished, &receiver, [&](bool ok, QString m) { extracted.append({ok, m}); });
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, &receiver, [&] {
+            for (const QFileInfo &f : QDir(app->dir()).entryInfoList({"*.zip.*"}, QDir::Files | QDir::Hidden))
+                stored = qMax(stored, f.size());
+        });
+        watch.start(1);
+        QThread thread;
+        // The thread also ends when a check below fails.
+        const std::unique_ptr<QThread, void (*)(QThread *)> stopThread(&thread, [](QThread *t) {
+            t->quit();
+            t->wait();
+        });
+        worker->moveToThread(&thread);
+        connect(&thread, &QThread::started, worker, &DefaultLibraryDownload::downloadLibrary);
+        connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+        thread.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() && (!finished.first().first || !extracted.isEmpty()), 20000);
+        QTest::qWait(100);
+        watch.stop();
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(stored <= cap);
+        if (failure.isEmpty()) {
+            QVERIFY(finished.first().first);
+            QCOMPARE(extracted, (QList<QPair<bool, QString>>{{true, QString()}}));
+            QVERIFY(QFile::exists(QDir(app->dir()).filePath(library.folder() + "/" + library.itemFile())));
+        } else {
+            QVERIFY(!finished.first().first);
+            QVERIFY2(finished.first().second.startsWith("Network Issue: ") && finished.first().second.contains(failure),
+                     qPrintable(finished.first().second));
+            QVERIFY(extracted.isEmpty());
+            QVERIFY(!QDir(app->dir()).exists(library.folder()));
+        }
+        QCOMPARE(leftovers(app->dir()), QStringList());
+    }
+
+    // What the user is told of an archive that announces too much.
+    void oversizedArchiveIsReportedOnce()
+    {
+        const Library library{false};
+        HttpsServer::Response huge{200, {}, -1, false};
+        huge.announcedLength = qint64(5) << 30;
+        huge.endless = true;
+        server->routes[library.archivePath()] = huge;
+        downloadButton(library)->click();
+        QTRY_COMPARE(prompts->messages.size(), 1);
+        QTest::qWait(300);
+        QCOMPARE(prompts->messages.size(), 1);
+        QCOMPARE(prompts->messages.first().title, QStringLiteral("Download Failed"));
+        QVERIFY2(prompts->messages.first().text.contains("5368709120 bytes"), qPrintable(prompts->messages.first().text));
+        QCOMPARE(leftovers(app->dir()), QStringList());
+        QVERIFY(!controller()->defaultDownloadRunning);
     }
 
     void untrustedCertificateIsRefused()

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -25,6 +26,10 @@ public:
     int status = 200;
     QByteArray body;
     bool cutShort = false;
+    // Without a Content-Length the body ends when the connection closes.
+    bool announce = true;
+    // Paths answered with a redirect to another path.
+    QMap<QString, QByteArray> redirects;
     QStringList paths;
 
     FeedServer()
@@ -44,10 +49,17 @@ private:
         if (!request.contains("\r\n\r\n"))
             return;
         paths << QString::fromLatin1(request.split(' ').value(1));
+        if (redirects.contains(paths.last())) {
+            socket->write("HTTP/1.1 302 Found\r\nLocation: " + redirects.value(paths.last())
+                          + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+            return;
+        }
         const QByteArray sent = cutShort ? body.left(body.size() / 2) : body;
         socket->write("HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Failed")
-                      + "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
-                      + QByteArray::number(body.size()) + "\r\n\r\n" + sent);
+                      + "\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                      + (announce ? "Content-Length: " + QByteArray::number(body.size()) + "\r\n" : QByteArray())
+                      + "\r\n" + sent);
         socket->disconnectFromHost();
     }
 };
@@ -189,6 +201,71 @@ private slots:
         }
         window->close();
         QVERIFY(!window->isVisible());
+    }
+
+    // A feed above 1 MB is refused, whether its length is announced or not; the feed before
+    // stays and nothing else is left in the data folder. One of 1 MB still arrives.
+    void oversizedFeedIsRefused_data()
+    {
+        QTest::addColumn<bool>("announce");
+        QTest::addColumn<int>("size");
+        QTest::newRow("2 MB announced") << true << 2 * 1024 * 1024;
+        QTest::newRow("2 MB without a length") << false << 2 * 1024 * 1024;
+        QTest::newRow("1 MB") << true << 1024 * 1024;
+    }
+    void oversizedFeedIsRefused()
+    {
+        QFETCH(bool, announce);
+        QFETCH(int, size);
+        UtilitiesFixture &f = *fixture;
+        FeedServer server;
+        QVERIFY(server.isListening());
+        QVERIFY(writeFile(QDir(f.dir()).filePath("downloadServer.txt"),
+                          QStringLiteral("http://127.0.0.1:%1/feeds\n").arg(server.serverPort()).toLatin1()));
+        const QString stored = QDir(f.dir()).filePath("updates.json");
+        const QByteArray before = feed("\"v14\": {\"version\": \"1.1.0\"}");
+        QVERIFY(writeFile(stored, before));
+        server.announce = announce;
+        server.body = feed("\"v14\": {\"version\": \"9.0.0\"}");
+        server.body += QByteArray(size - server.body.size(), ' ');
+        const bool refused = size > 1024 * 1024;
+        if (refused)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Download failed: .*more than the 1 MB allowed"));
+        f.page()->checkForUpdatesBtn->click();
+        QTRY_COMPARE(server.paths.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(stored), refused ? before : server.body, 10000);
+        QTest::qWait(300);
+        QCOMPARE(readFile(stored), refused ? before : server.body);
+        QCOMPARE(QDir(f.dir()).entryList({"updates.json*"}, QDir::Files | QDir::Hidden), QStringList{"updates.json"});
+        f.page()->checkUpdateGB->close();
+    }
+
+    // The feed follows a redirect on the same server, but not one that leads back.
+    void feedFollowsRedirectsButNotLoops()
+    {
+        UtilitiesFixture &f = *fixture;
+        FeedServer server;
+        QVERIFY(server.isListening());
+        QVERIFY(writeFile(QDir(f.dir()).filePath("downloadServer.txt"),
+                          QStringLiteral("http://127.0.0.1:%1/feeds\n").arg(server.serverPort()).toLatin1()));
+        const QString stored = QDir(f.dir()).filePath("updates.json");
+        QFile::remove(stored);
+        server.body = feed("\"v14\": {\"version\": \"1.2.0\"}");
+        server.redirects["/feeds/updates.json"] = "/moved/updates.json";
+        f.page()->checkForUpdatesBtn->click();
+        QTRY_COMPARE(readFile(stored), server.body);
+        QCOMPARE(server.paths, (QStringList{"/feeds/updates.json", "/moved/updates.json"}));
+
+        server.redirects["/moved/updates.json"] = "/feeds/updates.json";
+        const QByteArray good = server.body;
+        server.body = feed("\"v14\": {\"version\": \"1.0.0\"}");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Download failed: .*redirect loop"));
+        f.page()->checkForUpdatesBtn->click();
+        QTRY_COMPARE(server.paths.size(), 4);
+        QTest::qWait(300);
+        QCOMPARE(server.paths.size(), 4);
+        QCOMPARE(readFile(stored), good);
+        f.page()->checkUpdateGB->close();
     }
 
     // "Update Now" converts the firmware file in the data folder; a broken file leaves the

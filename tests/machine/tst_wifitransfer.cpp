@@ -85,6 +85,11 @@ private slots:
         QTest::newRow("blank inside") << "10.0.0 .1" << false;
         QTest::newRow("user part") << "pi@10.0.0.1" << false;
         QTest::newRow("IPv6") << "::1" << false;
+        QTest::newRow("IPv4, line feed") << "127.0.0.1\n" << false;
+        QTest::newRow("IPv4, carriage return") << "127.0.0.1\r" << false;
+        QTest::newRow("IPv4, leading blank") << " 127.0.0.1" << false;
+        QTest::newRow("host name, line feed") << "machine\n" << false;
+        QTest::newRow("host name, NUL") << QString::fromLatin1("machine\0x", 9) << false;
     }
     void addresses()
     {
@@ -129,6 +134,8 @@ private slots:
         QTest::newRow("parent folder") << "../../home/u/notes.txt" << "";
         QTest::newRow("slash") << "a/b" << "";
         QTest::newRow("tab") << "a\tb" << "";
+        QTest::newRow("line feed at the end") << "job\n" << "";
+        QTest::newRow("line feed inside") << "job\nx" << "";
         QTest::newRow("quote") << "a'b" << "";
         QTest::newRow("empty") << "" << "";
         QTest::newRow("101 characters") << QString(101, 'a') << "";
@@ -195,6 +202,10 @@ private slots:
         QTest::newRow("frame: port with command") << "frame" << "1.2.3.4" << "22&calc" << "Invalid port";
         QTest::newRow("frame: nothing uploaded") << "frame" << "1.2.3.4" << "5000" << "Nothing has been uploaded yet.";
         QTest::newRow("port: too high") << "port" << "" << "65536" << "Invalid port";
+        QTest::newRow("host key: line feed after address") << "hostKey" << "127.0.0.1\n" << "" << "Invalid address";
+        QTest::newRow("host key: line feed after login") << "login" << "127.0.0.1" << "root\n@127.0.0.1" << "Invalid login";
+        QTest::newRow("upload: line feed after name") << "upload" << "127.0.0.1" << "job\n" << "Invalid file name";
+        QTest::newRow("frame: line feed after address") << "frame" << "127.0.0.1\n" << "5000" << "Invalid address";
     }
     void refusedBeforeAnyProcess()
     {

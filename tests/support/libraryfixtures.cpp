@@ -229,9 +229,15 @@ void HttpsServer::incomingConnection(qintptr descriptor)
     auto request = std::make_shared<QByteArray>();
     connect(socket, &QSslSocket::readyRead, this, [this, socket, request] {
         *request += socket->readAll();
-        if (request->contains("\r\n\r\n")) {
-            disconnect(socket, &QSslSocket::readyRead, this, nullptr);
-            answer(socket, *request);
+        // A redirect keeps the connection for the next request, as web servers do.
+        int end;
+        while ((end = request->indexOf("\r\n\r\n")) >= 0) {
+            const QByteArray one = request->left(end + 4);
+            request->remove(0, end + 4);
+            if (!answer(socket, one)) {
+                disconnect(socket, &QSslSocket::readyRead, this, nullptr);
+                return;
+            }
         }
     });
     connect(socket, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors), this,
@@ -240,25 +246,56 @@ void HttpsServer::incomingConnection(qintptr descriptor)
     socket->startServerEncryption();
 }
 
-void HttpsServer::answer(QSslSocket *socket, const QByteArray &request)
+bool HttpsServer::answer(QSslSocket *socket, const QByteArray &request)
 {
     const QList<QByteArray> line = request.left(request.indexOf("\r\n")).split(' ');
     const QString path = line.size() > 1 ? QString::fromLatin1(line.at(1)) : QString();
     requestedPaths.append(path);
     const Response response = routes.value(path, Response{404, "not here", -1, false});
     if (response.stall)
-        return;
-    QByteArray head = QByteArrayLiteral("HTTP/1.1 ") + QByteArray::number(response.status)
-                      + (response.status == 200 ? " OK" : " Not Found")
-                      + "\r\nContent-Type: application/zip\r\nConnection: close\r\nContent-Length: "
-                      + QByteArray::number(response.body.size()) + "\r\n\r\n";
+        return false;
+    const bool redirect = response.status / 100 == 3;
+    const QByteArray reason = response.status == 200 ? " OK" : redirect ? " Found" : " Not Found";
+    QByteArray head = QByteArrayLiteral("HTTP/1.1 ") + QByteArray::number(response.status) + reason
+                      + "\r\nContent-Type: application/zip\r\n";
+    if (redirect) {
+        socket->write(head + "Location: " + response.location + "\r\nContent-Length: 0\r\n\r\n");
+        return true;
+    }
+    head += "Connection: close\r\n";
+    if (response.chunked)
+        head += "Transfer-Encoding: chunked\r\n";
+    else if (!response.endless || response.announcedLength >= 0)
+        head += "Content-Length: "
+                + QByteArray::number(response.announcedLength >= 0 ? response.announcedLength : response.body.size())
+                + "\r\n";
+    head += "\r\n";
+    if (response.endless) {
+        socket->write(head);
+        sendWithoutEnd(socket, response.chunked);
+        return false;
+    }
     const int first = response.firstPart < 0 ? response.body.size() : response.firstPart;
     socket->write(head + response.body.left(first));
     if (first < response.body.size()) {
         m_held.append({socket, response.body.mid(first)});
-        return;
+        return false;
     }
     socket->disconnectFromHost();
+    return false;
+}
+
+void HttpsServer::sendWithoutEnd(QSslSocket *socket, bool chunked)
+{
+    const QByteArray block(64 * 1024, '\0');
+    const QByteArray piece = chunked ? QByteArray::number(block.size(), 16) + "\r\n" + block + "\r\n" : block;
+    // Keeps a few blocks queued; stops when the client has gone.
+    auto refill = [socket, piece] {
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * piece.size())
+            socket->write(piece);
+    };
+    connect(socket, &QSslSocket::encryptedBytesWritten, socket, refill);
+    refill();
 }
 
 void HttpsServer::release()

@@ -54,12 +54,30 @@ class HttpsServer : public QTcpServer
     Q_OBJECT
 public:
     struct Response {
+        Response(int status = 200, const QByteArray &body = QByteArray(), int firstPart = -1, bool stall = false)
+            : status(status), body(body), firstPart(firstPart), stall(stall)
+        {
+        }
         int status = 200;
         QByteArray body;
         // Bytes of the body sent at once; the rest waits for release(). -1 sends all.
         int firstPart = -1;
         // Answer nothing at all.
         bool stall = false;
+        // Content-Length announces this instead of the body's size.
+        qint64 announcedLength = -1;
+        // In place of the body, zero bytes for as long as the client reads them; the reply
+        // announces no length unless `announcedLength` is set, or comes in chunks (`chunked`).
+        bool endless = false;
+        bool chunked = false;
+        // The Location header of a redirect (a 3xx status), whose connection stays open.
+        QByteArray location;
+        Response withLocation(const QByteArray &to) const
+        {
+            Response r = *this;
+            r.location = to;
+            return r;
+        }
     };
 
     HttpsServer(const QSslCertificate &certificate, const QSslKey &key);
@@ -76,7 +94,9 @@ protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
-    void answer(QSslSocket *socket, const QByteArray &request);
+    // Answers one request; true when the connection stays open for the next.
+    bool answer(QSslSocket *socket, const QByteArray &request);
+    void sendWithoutEnd(QSslSocket *socket, bool chunked);
 
     QSslCertificate m_certificate;
     QSslKey m_key;
