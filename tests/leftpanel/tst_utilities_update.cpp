@@ -81,6 +81,14 @@ bool writeFile(const QString &path, const QByteArray &data)
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
+// Points the update check of the fixture's folder at the local feed server.
+bool pointAtServer(UtilitiesFixture &f, const FeedServer &server)
+{
+    return server.isListening()
+           && writeFile(QDir(f.dir()).filePath("downloadServer.txt"),
+                        QStringLiteral("http://127.0.0.1:%1/feeds\n").arg(server.serverPort()).toLatin1());
+}
+
 } // namespace
 
 class TestUtilitiesUpdate : public QObject
@@ -168,9 +176,7 @@ private slots:
     {
         UtilitiesFixture &f = *fixture;
         FeedServer server;
-        QVERIFY(server.isListening());
-        QVERIFY(writeFile(QDir(f.dir()).filePath("downloadServer.txt"),
-                          QStringLiteral("http://127.0.0.1:%1/feeds\n").arg(server.serverPort()).toLatin1()));
+        QVERIFY(pointAtServer(f, server));
         const QString stored = QDir(f.dir()).filePath("updates.json");
         CheckUpdateGB *window = f.page()->checkUpdateGB;
         QVERIFY(!window->isVisible());
@@ -219,9 +225,7 @@ private slots:
         QFETCH(int, size);
         UtilitiesFixture &f = *fixture;
         FeedServer server;
-        QVERIFY(server.isListening());
-        QVERIFY(writeFile(QDir(f.dir()).filePath("downloadServer.txt"),
-                          QStringLiteral("http://127.0.0.1:%1/feeds\n").arg(server.serverPort()).toLatin1()));
+        QVERIFY(pointAtServer(f, server));
         const QString stored = QDir(f.dir()).filePath("updates.json");
         const QByteArray before = feed("\"v14\": {\"version\": \"1.1.0\"}");
         QVERIFY(writeFile(stored, before));
@@ -245,9 +249,7 @@ private slots:
     {
         UtilitiesFixture &f = *fixture;
         FeedServer server;
-        QVERIFY(server.isListening());
-        QVERIFY(writeFile(QDir(f.dir()).filePath("downloadServer.txt"),
-                          QStringLiteral("http://127.0.0.1:%1/feeds\n").arg(server.serverPort()).toLatin1()));
+        QVERIFY(pointAtServer(f, server));
         const QString stored = QDir(f.dir()).filePath("updates.json");
         QFile::remove(stored);
         server.body = feed("\"v14\": {\"version\": \"1.2.0\"}");
