@@ -200,11 +200,21 @@ void MV_GroupItem::adoptImportedPiece(const QList<MV_PlotObject *> &drawings, co
     if (treeItem)
         treeItem->addChildren(rows);
     m_unitedPathDue = true;
-    prepareGeometryChange();
-    bounds |= pieceBounds;
+    // Its area grows when it lands (takeJoinedBounds): until then it shows nothing, and
+    // a change of its area would have the views repaint it at every piece.
+    m_joinedBounds |= pieceBounds;
     // Drawings alone: the group's area holds them, and it draws them itself.
     setFlag(ItemContainsChildrenInShape, drawingChildren.size() == allChildren.size());
     m_drawsChildren = !m_childEdited && drawingChildren.size() == allChildren.size();
+}
+
+void MV_GroupItem::takeJoinedBounds()
+{
+    if (m_joinedBounds.isNull())
+        return;
+    prepareGeometryChange();
+    bounds |= m_joinedBounds;
+    m_joinedBounds = QRectF();
 }
 
 void MV_GroupItem::setImportedUnitedPath(const QPainterPath &united)
@@ -306,7 +316,9 @@ void MV_GroupItem::memberChanged(bool pathChanged)
 {
     m_childPathChanged = m_childPathChanged || pathChanged;
     drawingsChanged();
-    if (m_drawsChildren)
+    // A group still landing shows nothing yet (see paint): its drawings joining it one
+    // by one ask for no repaint.
+    if (m_drawsChildren && !hasUnattachedChildren())
         update();
 }
 

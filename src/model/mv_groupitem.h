@@ -61,6 +61,8 @@ public:
     // threads by makeImportedPiece join it a piece at a time, not yet as child items;
     // `pieceBounds` is the union of their rectangles.
     void adoptImportedPiece(const QList<MV_PlotObject *> &drawings, const QRectF &pieceBounds);
+    // The group's area takes in the pieces' rectangles that joined since it last did.
+    void takeJoinedBounds();
     // Its combined path, made in a worker thread once all its drawings had come.
     void setImportedUnitedPath(const QPainterPath &united);
 
@@ -109,6 +111,7 @@ private:
     mutable bool m_unitedPathDue = true;
     // allChildren before this index are child items; the rest wait for attachChildren.
     int m_attached = 0;
+    QRectF m_joinedBounds;
     bool m_childPathChanged = false;
     bool m_childEdited = false;
     bool m_drawsChildren = false;

@@ -212,8 +212,11 @@ void SceneImport::land()
         MV_GroupItem *item = group.item;
         if (!item)
             continue;
+        item->takeJoinedBounds();
         item->attachChildren(QDeadlineTimer(QDeadlineTimer::Forever));
         item->setFlag(QGraphicsItem::ItemIsSelectable, true);
+        // Its drawings joined it unseen, asking for no repaint: it shows now.
+        item->update();
         objects.append(item);
     }
     if (objects.isEmpty())

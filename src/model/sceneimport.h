@@ -5,8 +5,9 @@
 //
 // The groups enter the scene at once but unseen: not drawn (a group of plain drawings
 // draws them once all have joined it, see MV_GroupItem::drawsChildren), not selectable,
-// without rows in the layers tree, outside the undo stack; their drawings then become
-// their child items slice by slice. When the last slice is done the groups land as one
+// without rows in the layers tree, outside the undo stack, asking the views for no
+// repaint as they grow (a group that comes in pieces takes their area when it lands);
+// their drawings then become their child items slice by slice. When the last slice is done the groups land as one
 // undo step (so the document is marked changed once), show, and are selected. Until
 // then nothing that works on the document's objects (run, save, the layers tree, undo)
 // sees them.

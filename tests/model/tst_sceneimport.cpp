@@ -128,6 +128,83 @@ private slots:
         QVERIFY(shown());
     }
 
+    // While its drawings join it, whole or piece by piece as a reader hands them over,
+    // the canvas has nothing new to show and is not repainted for them (each repaint
+    // would draw the whole view again); once landed the group shows, and the scene finds
+    // it over all its drawings.
+    void noRepaintWhileLanding_data()
+    {
+        QTest::addColumn<bool>("inPieces");
+        QTest::newRow("whole") << false;
+        QTest::newRow("piece by piece") << true;
+    }
+    void noRepaintWhileLanding()
+    {
+        QFETCH(bool, inPieces);
+        modeltest::Document doc;
+        MV_QGraphicsView view;
+        view.setViewport(new QWidget);
+        view.setScene(doc.scene.get());
+        view.resize(300, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.fitInView(QRectF(-60, -60, 360, 360), Qt::KeepAspectRatio);
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                paints += event->type() == QEvent::Paint;
+                return false;
+            }
+        } counter;
+        view.viewport()->installEventFilter(&counter);
+        for (int turn = 0; turn < 10; ++turn)
+            QCoreApplication::processEvents();
+
+        constexpr int Pieces = 30, PerPiece = 100;
+        MV_GroupItem *group = nullptr;
+        SceneImport *import = nullptr;
+        if (inPieces) {
+            import = SceneImport::begin(doc.scene.get(), 0);
+            group = new MV_GroupItem({}, QStringLiteral("SVG Item"), QTransform(), nullptr, MV_GroupItem::AttachLater);
+            import->addGroup(group, Pieces * PerPiece);
+        } else {
+            group = importedGroup(Pieces * PerPiece);
+            import = SceneImport::start(doc.scene.get(), {group}, 0);
+        }
+        QSignalSpy finished(import, &SceneImport::finished);
+        // The turn in which the group entered the scene.
+        QCoreApplication::processEvents();
+        counter.paints = 0;
+        int turns = 0;
+        for (int p = 0; inPieces && p < Pieces; ++p, ++turns) {
+            QList<QPainterPath> paths;
+            for (int i = 0; i < PerPiece; ++i)
+                paths << modeltest::rectPath(i * 3, p * 8, 2, 2);
+            import->addPiece(group, makeImportedPiece(paths, QStringLiteral("SVG Item"), p * PerPiece, Pieces * PerPiece));
+            QCoreApplication::processEvents();
+        }
+        if (inPieces) {
+            import->completeGroup(group, group->unitedPath());
+            import->end();
+        }
+        while (group->hasUnattachedChildren() && finished.isEmpty()) {
+            QCoreApplication::processEvents();
+            ++turns;
+        }
+        QVERIFY2(turns > 10, "the group landed in too few turns to tell");
+        QCOMPARE(counter.paints, 0);
+        turnsUntilFinished(finished);
+        QCoreApplication::processEvents();
+        QVERIFY(counter.paints > 0);
+        QRectF drawn;
+        for (MV_PlotObject *child : qAsConst(group->allChildren))
+            drawn |= child->mapRectToParent(child->boundingRect());
+        QCOMPARE(group->boundingRect(), drawn);
+        for (MV_PlotObject *child : {group->allChildren.first(), group->allChildren.last()})
+            QVERIFY(doc.scene->items(child->sceneBoundingRect().center()).contains(group));
+    }
+
     // Several groups of one import land as one step.
     void severalGroupsLandAsOneStep()
     {
