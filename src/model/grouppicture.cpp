@@ -33,6 +33,17 @@ double frameBudget = 20000;
 
 } // namespace
 
+bool engineOf(const QPaintEngine *engine, Engine &kind)
+{
+    if (engine && engine->type() == QPaintEngine::Raster)
+        kind = Engine::Raster;
+    else if (engine && engine->type() == QPaintEngine::OpenGL2)
+        kind = Engine::OpenGL;
+    else
+        return false;
+    return true;
+}
+
 bool strokesPiecesAlone(const QPen &pen)
 {
     return pen.isCosmetic() && pen.widthF() <= 1 && pen.style() == Qt::SolidLine;
@@ -344,11 +355,7 @@ bool GroupPicture::paint(QPainter *painter, QWidget *widget)
         || device->height() != widget->height())
         return false;
     grouppicture::Engine kind;
-    if (engine->type() == QPaintEngine::Raster)
-        kind = grouppicture::Engine::Raster;
-    else if (engine->type() == QPaintEngine::OpenGL2)
-        kind = grouppicture::Engine::OpenGL;
-    else
+    if (!grouppicture::engineOf(engine, kind))
         return false;
     const QTransform world = painter->combinedTransform();
     if (world.type() == QTransform::TxProject || !world.isInvertible())

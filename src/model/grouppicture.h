@@ -32,6 +32,8 @@ class MV_GroupItem;
 class PictureStrokes;
 class QThreadPool;
 
+class QPaintEngine;
+
 namespace grouppicture {
 
 // Draws the strokes in order with `painter`, each as a drawing draws its path, those
@@ -131,6 +133,9 @@ void runLater(QObject *context, Prepare prepare, Done done)
 }
 
 enum class Engine { Raster, OpenGL };
+
+// The engine of `engine`, when it is one the costs know.
+bool engineOf(const QPaintEngine *engine, Engine &kind);
 
 // Estimated time, in microseconds, that drawing a group's drawings straight onto a
 // device costs, and where that cost lies: the drawings counted in the cells of a grid

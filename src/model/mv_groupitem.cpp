@@ -421,18 +421,10 @@ void MV_GroupItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QW
 // library's, exports) are drawn straight away.
 bool MV_GroupItem::paintPicture(QPainter *painter, QWidget *widget)
 {
-    const QPaintEngine *engine = painter->paintEngine();
-    if (!widget || !engine)
+    grouppicture::Engine kind;
+    if (!widget || !grouppicture::engineOf(painter->paintEngine(), kind))
         return false;
-    int kind;
-    if (engine->type() == QPaintEngine::Raster)
-        kind = 0;
-    else if (engine->type() == QPaintEngine::OpenGL2)
-        kind = 1;
-    else
-        return false;
-    if (drawingCosts().total(kind == 0 ? grouppicture::Engine::Raster : grouppicture::Engine::OpenGL)
-        <= grouppicture::budget())
+    if (drawingCosts().total(kind) <= grouppicture::budget())
         return false;
     if (!m_picture)
         m_picture = std::make_unique<GroupPicture>(this);

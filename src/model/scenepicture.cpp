@@ -158,11 +158,7 @@ void ScenePicture::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QW
     if (!m_showable)
         return;
     grouppicture::Engine kind;
-    if (engine->type() == QPaintEngine::Raster)
-        kind = grouppicture::Engine::Raster;
-    else if (engine->type() == QPaintEngine::OpenGL2)
-        kind = grouppicture::Engine::OpenGL;
-    else
+    if (!grouppicture::engineOf(engine, kind))
         return;
     if (drawingCosts().total(kind) <= grouppicture::budget())
         return;
