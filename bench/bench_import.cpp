@@ -383,6 +383,8 @@ QString savedDocument(const QString &name, const QList<MV_PlotObject *> &objects
     stream.setVersion(QDataStream::Qt_5_6);
     stream << &scene;
     out.commit();
+    // The scene goes with its items unpolished otherwise, which Qt removes one by one.
+    QCoreApplication::processEvents();
     return file;
 }
 

@@ -196,30 +196,54 @@ int DirectCostMap::cellIndex(double at)
     return int(qBound(0.0, at, Side - 1.0));
 }
 
-void DirectCostMap::Cell::add(const MV_DrawingItem *drawing)
+DirectCostMap::Drawing DirectCostMap::Drawing::of(const MV_DrawingItem *drawing, const QRectF &place)
+{
+    return Drawing{place.center(), drawing->itemPath.elementCount(), drawing->normalBrush.style() != Qt::NoBrush,
+                   drawing->isVisible()};
+}
+
+void DirectCostMap::Cell::add(const Drawing &drawing)
 {
     drawn += 1;
-    (drawing->normalBrush.style() != Qt::NoBrush ? filledElements : elements) += drawing->itemPath.elementCount();
+    (drawing.filled ? filledElements : elements) += drawing.elements;
 }
+
+namespace {
+
+std::vector<DirectCostMap::Drawing> costsOf(const QList<MV_DrawingItem *> &drawings)
+{
+    std::vector<DirectCostMap::Drawing> costs;
+    costs.reserve(size_t(drawings.size()));
+    for (const MV_DrawingItem *drawing : drawings)
+        costs.push_back(DirectCostMap::Drawing::of(drawing, drawing->mapRectToParent(drawing->boundingRect())));
+    return costs;
+}
+
+} // namespace
 
 DirectCostMap::DirectCostMap(const MV_GroupItem *group) : DirectCostMap(group->boundingRect(), group->drawingChildren)
 {
 }
 
 DirectCostMap::DirectCostMap(const QRectF &bounds, const QList<MV_DrawingItem *> &drawings, double perItem)
+    : DirectCostMap(bounds, costsOf(drawings), perItem)
+{
+}
+
+DirectCostMap::DirectCostMap(const QRectF &bounds, const std::vector<Drawing> &drawings, double perItem)
     // A little larger, so that drawings all on one line still lie in it.
-    : m_bounds(bounds.adjusted(-1e-6, -1e-6, 1e-6, 1e-6)), m_looked(drawings.size()), m_perItem(perItem),
+    : m_bounds(bounds.adjusted(-1e-6, -1e-6, 1e-6, 1e-6)), m_looked(double(drawings.size())), m_perItem(perItem),
       m_cells(size_t(Side * Side))
 {
     const double cellWidth = m_bounds.width() / Side, cellHeight = m_bounds.height() / Side;
-    for (const MV_DrawingItem *child : drawings) {
-        if (!child->isVisible()) {
-            m_hidden.add(child);
+    for (const Drawing &drawing : drawings) {
+        if (!drawing.shown) {
+            m_hidden.add(drawing);
             continue;
         }
-        m_shown.add(child);
-        const QPointF middle = child->mapRectToParent(child->boundingRect()).center() - m_bounds.topLeft();
-        m_cells[size_t(cellIndex(middle.y() / cellHeight) * Side + cellIndex(middle.x() / cellWidth))].add(child);
+        m_shown.add(drawing);
+        const QPointF middle = drawing.middle - m_bounds.topLeft();
+        m_cells[size_t(cellIndex(middle.y() / cellHeight) * Side + cellIndex(middle.x() / cellWidth))].add(drawing);
     }
 }
 

@@ -145,10 +145,21 @@ bool engineOf(const QPaintEngine *engine, Engine &kind);
 class DirectCostMap
 {
 public:
+    // A drawing as the costs see it: `place` is its bounds in the coordinates the map
+    // covers.
+    struct Drawing {
+        QPointF middle;
+        int elements = 0;
+        bool filled = false;
+        bool shown = false;
+        static Drawing of(const MV_DrawingItem *drawing, const QRectF &place);
+    };
+
     explicit DirectCostMap(const MV_GroupItem *group);
     // Drawings in the coordinates of their parent (or the scene), within `bounds` there;
     // each drawn one costs `perItem` more (the scene's own work for an item it paints).
     DirectCostMap(const QRectF &bounds, const QList<MV_DrawingItem *> &drawings, double perItem = 0);
+    DirectCostMap(const QRectF &bounds, const std::vector<Drawing> &drawings, double perItem = 0);
     // All the drawings that are shown (with `hiddenToo` the hidden ones as well, as
     // thumbnails show them).
     double total(Engine engine, bool hiddenToo = false) const;
@@ -159,7 +170,7 @@ public:
 private:
     struct Cell {
         double drawn = 0, elements = 0, filledElements = 0;
-        void add(const MV_DrawingItem *drawing);
+        void add(const Drawing &drawing);
     };
     static constexpr int Side = 64;
     static int cellIndex(double at);

@@ -271,11 +271,16 @@ void MV_PlotObject::renderThumbnail(int kind) const
     m_thumbnails[kind] = pixmap;
 }
 
-void MV_PlotObject::tellScenePicture(bool members) const
+ScenePicture *MV_PlotObject::scenePictureToTell(bool anyKind) const
 {
-    if (m_holder || parentItem() || type() != ItemType::Drawing)
-        return;
-    if (ScenePicture *picture = ScenePicture::of(scene()))
+    if (m_holder || parentItem() || (!anyKind && type() != ItemType::Drawing))
+        return nullptr;
+    return ScenePicture::of(scene());
+}
+
+void MV_PlotObject::tellScenePicture(bool members, bool anyKind) const
+{
+    if (ScenePicture *picture = scenePictureToTell(anyKind))
         picture->drawingsChanged(members);
 }
 
@@ -284,16 +289,22 @@ QVariant MV_PlotObject::itemChange(GraphicsItemChange change, const QVariant &va
     // The scene's picture of its top-level drawings must know when they change.
     switch (change) {
     case ItemVisibleHasChanged:
-    case ItemSelectedHasChanged:
         tellScenePicture(false);
+        break;
+    case ItemSelectedHasChanged:
+        if (ScenePicture *picture = scenePictureToTell())
+            picture->selectionChanged();
         break;
     case ItemTransformHasChanged:
     case ItemPositionHasChanged:
     case ItemOpacityHasChanged:
     case ItemZValueHasChanged:
+        tellScenePicture(true);
+        break;
     case ItemSceneChange:
     case ItemParentChange:
-        tellScenePicture(true);
+        // An object of any kind coming or going decides whether the picture may show.
+        tellScenePicture(true, true);
         break;
     case ItemSceneHasChanged:
     case ItemParentHasChanged:
@@ -301,7 +312,7 @@ QVariant MV_PlotObject::itemChange(GraphicsItemChange change, const QVariant &va
         if (!m_holder && !parentItem() && type() == ItemType::Drawing && scene()
             && !(flags() & ItemSendsGeometryChanges))
             setFlag(ItemSendsGeometryChanges, true);
-        tellScenePicture(true);
+        tellScenePicture(true, true);
         break;
     default:
         break;

@@ -18,6 +18,7 @@
 
 class MV_GroupItem;
 class MV_TreeItem;
+class ScenePicture;
 class QStyleOptionGraphicsItem;
 
 class MV_PlotObject : public QGraphicsObject
@@ -134,7 +135,11 @@ protected:
     }
     // Tells the scene's picture of its top-level drawings that this one changed: which
     // drawings there are, where or in what order (`members`), or how this one looks.
-    void tellScenePicture(bool members) const;
+    // With `anyKind` a top-level object of another kind tells too (it came or goes).
+    void tellScenePicture(bool members, bool anyKind = false) const;
+    // The scene's picture of its top-level drawings, when this is one of them (or any
+    // top-level object, with `anyKind`).
+    ScenePicture *scenePictureToTell(bool anyKind = false) const;
     // Has the thumbnail of `kind` drawn elsewhere and taken when done (see takeThumbnail);
     // false when it is to be drawn now.
     virtual bool renderThumbnailLater(int) const { return false; }

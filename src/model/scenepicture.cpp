@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -21,29 +20,27 @@ const QRectF Everywhere(-1e7, -1e7, 2e7, 2e7);
 // (finding it, its transform, its style option), as measured with the raster engine.
 constexpr double PerItem = 0.8;
 
-// The scene's top-level items from the bottom up. Qt's own sort of a large scene costs
-// far more than one by z value; where two items have the same z value, Qt's order of
-// insertion decides, which only Qt knows.
-QList<QGraphicsItem *> topLevelStackingOrder(QGraphicsScene *scene)
+// A top-level drawing and its z value, read once: sorting these costs far less than
+// sorting the items, each of which is a look into memory of its own.
+struct Member {
+    qreal z;
+    MV_DrawingItem *drawing;
+};
+
+// The top-level drawings from the bottom up. Where two have the same z value, Qt's order of
+// insertion decides, which only Qt knows: its own sort of a large scene costs far more.
+void sortByStacking(QGraphicsScene *scene, std::vector<Member> &members)
 {
-    QList<QGraphicsItem *> items;
-    for (QGraphicsItem *item : scene->items(Qt::SortOrder(-1))) {
-        if (!item->parentItem())
-            items.append(item);
+    std::sort(members.begin(), members.end(), [](const Member &a, const Member &b) { return a.z < b.z; });
+    const auto tie = std::adjacent_find(members.begin(), members.end(),
+                                        [](const Member &a, const Member &b) { return a.z == b.z; });
+    if (tie == members.end())
+        return;
+    members.clear();
+    for (QGraphicsItem *item : scene->items(Qt::AscendingOrder)) {
+        if (!item->parentItem() && item->type() == ItemType::Drawing)
+            members.push_back(Member{item->zValue(), static_cast<MV_DrawingItem *>(item)});
     }
-    std::sort(items.begin(), items.end(),
-              [](const QGraphicsItem *a, const QGraphicsItem *b) { return a->zValue() < b->zValue(); });
-    for (int i = 1; i < items.size(); ++i) {
-        if (items.at(i)->zValue() == items.at(i - 1)->zValue()) {
-            items.clear();
-            for (QGraphicsItem *item : scene->items(Qt::AscendingOrder)) {
-                if (!item->parentItem())
-                    items.append(item);
-            }
-            break;
-        }
-    }
-    return items;
 }
 
 } // namespace
@@ -84,51 +81,82 @@ void ScenePicture::drawingsChanged(bool members)
 
 // The top-level drawings in stacking order, and whether a picture of them drawn below
 // all of them shows what drawing them one by one shows: nothing else of the document
-// lies among them, and nothing else of the scene is stacked between them.
+// lies among them, and nothing else of the scene is stacked between them. The costs of
+// drawing them come with them.
 void ScenePicture::gatherMembers()
 {
     m_membersDue = false;
     m_costs.reset();
     if (m_picture)
         m_picture->changed();
-    QList<MV_DrawingItem *> drawings;
+    m_drawings.clear();
+    m_bounds = QRectF();
+    m_showable = false;
+    QGraphicsScene *s = scene();
+    if (!s)
+        return;
+    // One look at each top-level item, in the index's order; only the drawings' stacking
+    // order needs a sort.
+    std::vector<Member> members;
+    std::vector<grouppicture::DirectCostMap::Drawing> costs;
     QList<QGraphicsItem *> others;
-    bool showable = true;
-    if (QGraphicsScene *s = scene()) {
-        for (QGraphicsItem *item : topLevelStackingOrder(s)) {
-            if (item == this)
-                continue;
-            const int kind = item->type();
-            if (kind == ItemType::Drawing)
-                drawings.append(static_cast<MV_DrawingItem *>(item));
-            else if (kind == ItemType::Image || kind == ItemType::Text || kind == ItemType::Group)
-                showable = false; // another kind of object of the document
-            else
-                others.append(item);
-        }
-    }
     QRectF bounds;
-    qreal lowest = std::numeric_limits<qreal>::max(), highest = std::numeric_limits<qreal>::lowest();
-    for (MV_DrawingItem *drawing : qAsConst(drawings)) {
-        lowest = qMin(lowest, drawing->zValue());
-        highest = qMax(highest, drawing->zValue());
-        if (drawing->isVisible())
-            bounds |= drawing->sceneBoundingRect();
-        showable = showable && drawing->opacity() == 1.0 && !drawing->hasProgress();
+    const QList<QGraphicsItem *> items = s->items(Qt::SortOrder(-1));
+    members.reserve(size_t(items.size()));
+    costs.reserve(size_t(items.size()));
+    for (QGraphicsItem *item : items) {
+        if (item == this || item->parentItem())
+            continue;
+        const int kind = item->type();
+        if (kind == ItemType::Image || kind == ItemType::Text || kind == ItemType::Group)
+            return; // another kind of object of the document
+        if (kind != ItemType::Drawing) {
+            others.append(item);
+            continue;
+        }
+        auto *drawing = static_cast<MV_DrawingItem *>(item);
+        if (drawing->opacity() != 1.0 || drawing->hasProgress())
+            return;
+        members.push_back(Member{drawing->zValue(), drawing});
+        const QRectF place = drawing->sceneBoundingRect();
+        costs.push_back(grouppicture::DirectCostMap::Drawing::of(drawing, place));
+        if (costs.back().shown)
+            bounds |= place;
     }
+    if (members.empty())
+        return;
+    sortByStacking(s, members);
+    const qreal highest = members.back().z;
+    if (members.front().z <= zValue())
+        return;
     for (const QGraphicsItem *other : qAsConst(others)) {
         if (other->isVisible() && other->zValue() >= zValue() && other->zValue() <= highest)
-            showable = false;
+            return;
     }
-    m_drawings = drawings;
-    m_showable = showable && !drawings.isEmpty() && lowest > zValue();
+    m_drawings.reserve(int(members.size()));
+    for (const Member &member : members)
+        m_drawings.append(member.drawing);
     m_bounds = bounds;
+    m_showable = true;
+    m_costs = std::make_unique<const grouppicture::DirectCostMap>(m_bounds, costs, PerItem);
+}
+
+void ScenePicture::selectionChanged()
+{
+    // The costs of drawing the drawings do not depend on which are selected.
+    if (m_picture)
+        m_picture->changed();
 }
 
 const grouppicture::DirectCostMap &ScenePicture::drawingCosts() const
 {
-    if (!m_costs)
-        m_costs = std::make_unique<const grouppicture::DirectCostMap>(m_bounds, m_drawings, PerItem);
+    if (!m_costs) {
+        std::vector<grouppicture::DirectCostMap::Drawing> costs;
+        costs.reserve(size_t(m_drawings.size()));
+        for (const MV_DrawingItem *drawing : m_drawings)
+            costs.push_back(grouppicture::DirectCostMap::Drawing::of(drawing, drawing->sceneBoundingRect()));
+        m_costs = std::make_unique<const grouppicture::DirectCostMap>(m_bounds, costs, PerItem);
+    }
     return *m_costs;
 }
 

@@ -29,6 +29,8 @@ public:
     // The top-level drawings changed: which they are, their places or stacking order
     // (`members`), or their paths, looks or visibility.
     void drawingsChanged(bool members);
+    // Which of the top-level drawings are selected changed.
+    void selectionChanged();
     // A rendering of the scene begins: nothing is laid for it yet.
     void beginFrame() { m_laidOn = nullptr; }
     // Whether this paint of the scene onto `widget` laid the picture that shows the

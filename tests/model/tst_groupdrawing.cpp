@@ -863,6 +863,10 @@ private slots:
         QTest::newRow("20000 drawings") << 20000 << QString() << true;
         QTest::newRow("20000 drawings and a group") << 20000 << "group" << false;
         QTest::newRow("20000 drawings, one dragged") << 20000 << "drag" << false;
+        QTest::newRow("20000 drawings, one half opaque") << 20000 << "opacity" << false;
+        QTest::newRow("20000 drawings, one showing progress") << 20000 << "progress" << false;
+        QTest::newRow("20000 drawings, then a group") << 20000 << "group later" << false;
+        QTest::newRow("20000 drawings after a group came and went") << 20000 << "group gone" << true;
     }
     void onlyManyPlainDrawingsShowAPicture()
     {
@@ -871,10 +875,27 @@ private slots:
         QFETCH(bool, shown);
         Canvas canvas;
         const QList<MV_DrawingItem *> drawings = addDrawings(canvas, gridOfLines(count), 2);
-        if (setting == "group")
-            canvas.doc.scene->addPlotObject(createGroupFromPaths(gridOfLines(2), "g", QTransform()));
-        else if (setting == "drag")
+        if (setting == "group later") {
+            canvas.settledPicture();
+            QVERIFY(canvas.doc.scene->drawingsPicture()->drewPicture());
+        }
+        if (setting.startsWith("group")) {
+            MV_GroupItem *group = createGroupFromPaths(gridOfLines(2), "g", QTransform());
+            canvas.doc.scene->addPlotObject(group);
+            if (setting == "group gone") {
+                canvas.settledPicture();
+                QVERIFY(!canvas.doc.scene->drawingsPicture()->drewPicture());
+                canvas.doc.scene->removeItem(group);
+                delete group;
+            }
+        } else if (setting == "drag") {
             drawings.first()->grabMouse();
+        } else if (setting == "opacity") {
+            drawings.at(7)->setOpacity(0.5);
+        } else if (setting == "progress") {
+            drawings.at(7)->onFillProgress(0, 10);
+            QVERIFY(drawings.at(7)->hasProgress());
+        }
         canvas.settledPicture();
         QCOMPARE(canvas.doc.scene->drawingsPicture()->drewPicture(), shown);
         if (setting == "drag")
