@@ -295,6 +295,17 @@ void setBudget(double microseconds)
     frameBudget = microseconds;
 }
 
+bool fitsInThisTurn(double microseconds)
+{
+    static double spent = 0;
+    if (spent + microseconds > frameBudget)
+        return false;
+    if (spent == 0)
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { spent = 0; });
+    spent += microseconds;
+    return true;
+}
+
 } // namespace grouppicture
 
 namespace {

@@ -188,6 +188,11 @@ private:
 double budget();
 void setBudget(double microseconds);
 
+// Whether `microseconds` more of drawing in the GUI thread, of what workers could draw
+// instead, fit with what was drawn so in this turn of the event loop within the budget;
+// if they do, they are counted. Many rows of a tree shown at once are drawn in one turn.
+bool fitsInThisTurn(double microseconds);
+
 } // namespace grouppicture
 
 // What a picture shows: drawings in one coordinate system, a group's or the scene's.

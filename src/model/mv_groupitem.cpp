@@ -476,14 +476,12 @@ void MV_GroupItem::paintChildren(QPainter *painter)
     }
 }
 
-// The thumbnails of a large group of drawings, each in the group's own coordinates,
-// are drawn by a worker: the pictures the GUI thread draws (paintThumbnailChildren, or
-// the drawings one by one) without holding it up.
-bool MV_GroupItem::thumbnailsDrawnElsewhere() const
+// Whether a worker can draw the thumbnails of this group: the pictures the GUI thread
+// draws (paintThumbnailChildren, or the drawings one by one) without holding it up,
+// when it holds drawings alone, each in the group's own coordinates.
+bool MV_GroupItem::thumbnailsDrawableElsewhere() const
 {
     if (allChildren.isEmpty() || hasUnattachedChildren() || drawingChildren.size() != allChildren.size())
-        return false;
-    if (drawingCosts().total(grouppicture::Engine::Raster, true) <= grouppicture::budget())
         return false;
     for (const MV_DrawingItem *child : drawingChildren) {
         if (!child->pos().isNull() || !child->transform().isIdentity() || !child->childItems().isEmpty())
@@ -496,7 +494,9 @@ bool MV_GroupItem::renderThumbnailLater(int) const
 {
     if (m_thumbnailsInFlight)
         return true;
-    if (!thumbnailsDrawnElsewhere())
+    // Drawn here while the thumbnails drawn in this turn stay within a frame's time.
+    if (!thumbnailsDrawableElsewhere()
+        || grouppicture::fitsInThisTurn(drawingCosts().total(grouppicture::Engine::Raster, true)))
         return false;
     m_thumbnailsInFlight = true;
     struct Canvas {
@@ -518,7 +518,7 @@ bool MV_GroupItem::renderThumbnailLater(int) const
             // the GUI thread is to draw them.
             auto strokes = std::make_shared<PictureStrokes>();
             std::array<Canvas, 3> canvases;
-            const bool drawn = self->thumbnailsDrawnElsewhere();
+            const bool drawn = self->thumbnailsDrawableElsewhere();
             const quint64 version = self->thumbnailVersion();
             if (drawn) {
                 strokes->reserve(self->drawingChildren.size());

@@ -101,7 +101,7 @@ private:
     // The drawings, their looks or which of them show changed.
     void drawingsChanged();
     bool paintPicture(QPainter *painter, QWidget *widget);
-    bool thumbnailsDrawnElsewhere() const;
+    bool thumbnailsDrawableElsewhere() const;
     bool mostlyInView(QPainter *painter) const;
     void paintChildren(QPainter *painter);
     template <typename LookOf>

@@ -751,6 +751,29 @@ private slots:
             }
         }
     }
+
+    // Thumbnails of groups each cheap enough for a frame are drawn at once only while
+    // together they fit in one (many rows of a tree show in one paint); the rest are
+    // drawn by a worker, the same pictures, and in a later turn at once again.
+    void groupThumbnailsDrawnAtOnceShareAFrame()
+    {
+        std::vector<std::unique_ptr<MV_GroupItem>> groups;
+        for (int i = 0; i < 4; ++i) {
+            QRandomGenerator random(8);
+            groups.emplace_back(createGroupFromPaths(randomOutlines(random, 80), "g", QTransform()));
+        }
+        const QImage expected = groups.back()->thumbnail().toImage();
+        QCoreApplication::processEvents();
+        const double cost = groups.front()->drawingCosts().total(grouppicture::Engine::Raster, true);
+        const PictureBudget pictures(1.5 * cost);
+        QCOMPARE(groups.at(0)->thumbnail().toImage(), expected);
+        QVERIFY(groups.at(1)->thumbnail().isNull());
+        QCOMPARE(grouppicture::rendersInFlight(), 1);
+        QVERIFY(QTest::qWaitFor([] { return grouppicture::rendersInFlight() == 0; }, 10000));
+        QCOMPARE(groups.at(1)->thumbnail().toImage(), expected);
+        QCOMPARE(groups.at(2)->thumbnail().toImage(), expected);
+        QCOMPARE(grouppicture::rendersInFlight(), 0);
+    }
 };
 
 VT_REGISTER_TEST(TestGroupDrawing);
