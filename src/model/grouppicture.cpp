@@ -417,7 +417,8 @@ bool GroupPicture::paint(QPainter *painter, QWidget *widget)
         m_drewCurrent = true;
         return true;
     }
-    if (m_subject->drawingCosts().cost(kind, toDevice, deviceRect) <= grouppicture::budget())
+    // Drawn straight while what is drawn so in this turn fits in a frame.
+    if (grouppicture::fitsInThisTurn(m_subject->drawingCosts().cost(kind, toDevice, deviceRect)))
         return false;
 
     // The view a quarter larger on every side, where the group lies.

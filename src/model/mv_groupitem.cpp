@@ -424,7 +424,7 @@ bool MV_GroupItem::paintPicture(QPainter *painter, QWidget *widget)
     grouppicture::Engine kind;
     if (!widget || !grouppicture::engineOf(painter->paintEngine(), kind))
         return false;
-    if (drawingCosts().total(kind) <= grouppicture::budget())
+    if (grouppicture::fitsInThisTurn(drawingCosts().total(kind)))
         return false;
     if (!m_picture)
         m_picture = std::make_unique<GroupPicture>(this);

@@ -188,7 +188,7 @@ void ScenePicture::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QW
     grouppicture::Engine kind;
     if (!grouppicture::engineOf(engine, kind))
         return;
-    if (drawingCosts().total(kind) <= grouppicture::budget())
+    if (grouppicture::fitsInThisTurn(drawingCosts().total(kind)))
         return;
     if (!m_picture)
         m_picture = std::make_unique<GroupPicture>(this);

@@ -752,6 +752,34 @@ private slots:
         }
     }
 
+    // Groups each cheap enough to draw straight in a frame share it: in one paint of a
+    // view only as many draw straight as fit in a frame together, the others show
+    // pictures, and the view looks the same.
+    void groupsInOneViewShareAFrame()
+    {
+        Canvas canvas;
+        QList<MV_GroupItem *> groups;
+        for (int i = 0; i < 3; ++i) {
+            QRandomGenerator random(9);
+            MV_GroupItem *group = createGroupFromPaths(randomOutlines(random, 80), "g", QTransform());
+            group->setPlotMode(2);
+            canvas.doc.scene->addPlotObject(group);
+            // Side by side: pictures of groups laid over each other blend a little otherwise.
+            group->setTransform(QTransform::fromScale(0.3, 0.3));
+            group->setPos(i * 35, 0);
+            groups << group;
+        }
+        const double cost = groups.first()->drawingCosts().total(grouppicture::Engine::Raster);
+        const PictureBudget pictures(1.5 * cost);
+        const QImage shown = canvas.settledPicture();
+        QCOMPARE(groups.at(0)->drewPicture(), false);
+        QCOMPARE(groups.at(1)->drewPicture(), true);
+        QCOMPARE(groups.at(2)->drewPicture(), true);
+        // So small, the outlines blend in a pixel or two.
+        QCOMPARE(unlike(shown, canvas.pictureDrawnStraight(), true), QString());
+        QVERIFY(differenceOf(shown, Canvas().picture()).pixels > 0);
+    }
+
     // Thumbnails of groups each cheap enough for a frame are drawn at once only while
     // together they fit in one (many rows of a tree show in one paint); the rest are
     // drawn by a worker, the same pictures, and in a later turn at once again.
