@@ -44,6 +44,9 @@ constexpr int HandOverMilliseconds = 10;
 constexpr int HandOverObjects = 512;
 // Objects (a group counts its members) added or selected between two looks at the clock.
 constexpr int ObjectsPerClockLook = 256;
+// A group of at least this many members joins the scene after its members, a slice at a
+// time; Qt's sort of them by stacking order then takes a turn of its own.
+constexpr int MembersJoiningInSlices = 4096;
 // About the size of the record of a small drawing.
 constexpr qint64 BytesPerSmallObject = 400;
 
@@ -105,10 +108,16 @@ protected:
             sinceHandOver.restart();
             m_wake();
         };
-        // A group's members join the scene after it, a slice at a time (see attachSlice).
+        // A large group's members join the scene after it, a slice at a time (see
+        // attachSlice); a small group's are its child items before it is handed over.
         const bool sound = readDocumentRecords(
             in,
             [&](MV_PlotObject *object) {
+                if (object->type() == ItemType::Group) {
+                    auto *group = static_cast<MV_GroupItem *>(object);
+                    if (group->unattachedChildren() < MembersJoiningInSlices)
+                        group->attachChildren(QDeadlineTimer(QDeadlineTimer::Forever));
+                }
                 batch.append(object);
                 if (batch.size() >= HandOverObjects || sinceHandOver.elapsed() >= HandOverMilliseconds)
                     handOver();
@@ -286,9 +295,14 @@ bool DocumentLoader::addSlice(const QElapsedTimer &turn)
 bool DocumentLoader::attachSlice(const QElapsedTimer &turn)
 {
     MV_GroupItem *group = m_attaching;
-    const qint64 left = DocumentSliceMilliseconds - turn.elapsed();
-    if (!group->attachChildren(QDeadlineTimer(qMax<qint64>(left, 0))))
+    if (group->hasUnattachedChildren()) {
+        const qint64 left = DocumentSliceMilliseconds - turn.elapsed();
+        group->attachChildren(QDeadlineTimer(qMax<qint64>(left, 0)));
+        // Qt sorts the members by stacking order when they are first asked for (the first
+        // paint): that takes a turn of its own, the next one.
         return false;
+    }
+    group->childItems();
     m_attaching = nullptr;
     if (group->treeItem && group->treeItem->treeWidget())
         group->treeItem->setHidden(false);

@@ -2,8 +2,9 @@
 // Opening and closing a document without holding the window.
 //
 // DocumentLoader opens a document file: a worker thread reads the records and builds the
-// objects, and the GUI thread adds them to the scene a slice at a time, then selects them,
-// also a slice at a time, and rebuilds the selection state once. SceneTeardown frees a
+// objects, and the GUI thread adds them to the scene a slice at a time (a large group's
+// members too, after the group), then selects them, also a slice at a time, and rebuilds
+// the selection state once. SceneTeardown frees a
 // closed document a slice at a time: its objects, the objects only its undo history still
 // holds, its layers-tree rows and at last the scene itself.
 #include <QElapsedTimer>
