@@ -298,10 +298,17 @@ void setBudget(double microseconds)
 bool fitsInThisTurn(double microseconds)
 {
     static double spent = 0;
+    static bool counting = false;
     if (spent + microseconds > frameBudget)
         return false;
-    if (spent == 0)
-        QTimer::singleShot(0, QCoreApplication::instance(), [] { spent = 0; });
+    if (!counting) {
+        // The next turn starts afresh.
+        counting = true;
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            spent = 0;
+            counting = false;
+        });
+    }
     spent += microseconds;
     return true;
 }

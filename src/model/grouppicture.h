@@ -191,7 +191,7 @@ void setBudget(double microseconds);
 // Whether `microseconds` more of drawing in the GUI thread, of what workers could draw
 // instead, fit with what was drawn so in this turn of the event loop within the budget;
 // if they do, they are counted. Many groups in a view, or rows of a tree, are drawn in
-// one turn: each cheap enough for a frame, together they may not be.
+// one turn: each cheap enough for a frame, together they may not be. GUI thread only.
 bool fitsInThisTurn(double microseconds);
 
 } // namespace grouppicture
