@@ -383,6 +383,9 @@ QString savedDocument(const QString &name, const QList<MV_PlotObject *> &objects
     stream.setVersion(QDataStream::Qt_5_6);
     stream << &scene;
     out.commit();
+    // Items leave a scene in linear time only once it has polished them (a turn of the
+    // event loop after they were added); without it Qt looks each one up in a list.
+    QCoreApplication::processEvents();
     return file;
 }
 
@@ -743,6 +746,8 @@ int main(int argc, char **argv)
     }
     if (wanted("document") || wanted("groups"))
         largeDocument("20 groups of 10,000", 20, 10000);
+    if (wanted("document") || wanted("onegroup"))
+        largeDocument("one group", 1, 200000);
     if (wanted("document") || wanted("flat"))
         largeDocument("no groups", 0, 200000);
     if (wanted("tabs")) {

@@ -6,9 +6,11 @@
 #include "model/mv_qgraphicsscene.h"
 #include "model/mv_treeitem.h"
 #include "model/undocommands.h"
+#include "platform/freedmemory.h"
 #include "platform/regularfile.h"
 
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -42,6 +44,9 @@ constexpr int HandOverMilliseconds = 10;
 constexpr int HandOverObjects = 512;
 // Objects (a group counts its members) added or selected between two looks at the clock.
 constexpr int ObjectsPerClockLook = 256;
+// A group of at least this many members joins the scene after its members, a slice at a
+// time; Qt's sort of them by stacking order then takes a turn of its own.
+constexpr int MembersJoiningInSlices = 4096;
 // About the size of the record of a small drawing.
 constexpr qint64 BytesPerSmallObject = 400;
 
@@ -103,12 +108,22 @@ protected:
             sinceHandOver.restart();
             m_wake();
         };
-        const bool sound = readDocumentRecords(in, [&](MV_PlotObject *object) {
-            batch.append(object);
-            if (batch.size() >= HandOverObjects || sinceHandOver.elapsed() >= HandOverMilliseconds)
-                handOver();
-            return !isInterruptionRequested();
-        });
+        // A large group's members join the scene after it, a slice at a time (see
+        // attachSlice); a small group's are its child items before it is handed over.
+        const bool sound = readDocumentRecords(
+            in,
+            [&](MV_PlotObject *object) {
+                if (object->type() == ItemType::Group) {
+                    auto *group = static_cast<MV_GroupItem *>(object);
+                    if (group->unattachedChildren() < MembersJoiningInSlices)
+                        group->attachChildren(QDeadlineTimer(QDeadlineTimer::Forever));
+                }
+                batch.append(object);
+                if (batch.size() >= HandOverObjects || sinceHandOver.elapsed() >= HandOverMilliseconds)
+                    handOver();
+                return !isInterruptionRequested();
+            },
+            MV_GroupItem::AttachLater);
         handOver();
         {
             QMutexLocker locker(&m_shared->mutex);
@@ -155,6 +170,10 @@ DocumentLoader::~DocumentLoader()
     m_reader->requestInterruption();
     m_reader->wait();
     delete m_reader;
+    // A group cut short keeps the members that have not joined it yet (it owns them and
+    // draws none of them), and shows its row again.
+    if (m_attaching && m_attaching->treeItem && m_attaching->treeItem->treeWidget())
+        m_attaching->treeItem->setHidden(false);
     QList<MV_PlotObject *> unused = m_pending.mid(m_pendingAt);
     {
         QMutexLocker locker(&m_shared->mutex);
@@ -222,34 +241,72 @@ void DocumentLoader::step()
         finish(m_shared->sound ? Complete : Damaged);
         return;
     }
-    if (m_phase != Adding || m_pendingAt < m_pending.size())
+    if (m_phase != Adding || m_pendingAt < m_pending.size() || m_attaching)
         m_turn.start();
 }
 
 bool DocumentLoader::addSlice(const QElapsedTimer &turn)
 {
     bool added = false;
-    while (m_pendingAt < m_pending.size() && !timeIsUp(turn)) {
+    while (!timeIsUp(turn)) {
+        if (m_attaching) {
+            added = true;
+            if (!attachSlice(turn))
+                break;
+        }
+        if (m_pendingAt >= m_pending.size())
+            break;
         QList<MV_PlotObject *> chunk;
+        MV_GroupItem *members = nullptr;
         for (int weight = 0; weight < ObjectsPerClockLook && m_pendingAt < m_pending.size();) {
             MV_PlotObject *object = m_pending.at(m_pendingAt++);
-            weight += objectsIn(object);
             chunk.append(object);
+            // A group whose members are still to join it ends the chunk: they join before
+            // anything after it is added.
+            if (object->type() == ItemType::Group && static_cast<MV_GroupItem *>(object)->hasUnattachedChildren()) {
+                members = static_cast<MV_GroupItem *>(object);
+                break;
+            }
+            weight += objectsIn(object);
         }
         finishGuiWork(chunk);
         m_scene->appendPlotObjects(chunk);
         for (MV_PlotObject *object : qAsConst(chunk))
             m_added.append(object);
         added = true;
+        if (members) {
+            // Until its members have joined it, the group shows nothing, in the view or as a row.
+            m_attaching = members;
+            if (members->treeItem && members->treeItem->treeWidget())
+                members->treeItem->setHidden(true);
+        }
     }
     // The scene's index takes in what came, now: left to itself it would take in everything
     // at once, at the first paint.
     if (added)
         m_scene->items(QPointF(-1e12, -1e12));
-    if (m_pendingAt < m_pending.size())
+    if (m_pendingAt < m_pending.size() || m_attaching)
         return false;
     m_pending.clear();
     m_pendingAt = 0;
+    return true;
+}
+
+bool DocumentLoader::attachSlice(const QElapsedTimer &turn)
+{
+    MV_GroupItem *group = m_attaching;
+    if (group->hasUnattachedChildren()) {
+        const qint64 left = DocumentSliceMilliseconds - turn.elapsed();
+        group->attachChildren(QDeadlineTimer(qMax<qint64>(left, 0)));
+        // Qt sorts the members by stacking order when they are first asked for (the first
+        // paint): that takes a turn of its own, the next one.
+        return false;
+    }
+    group->childItems();
+    m_attaching = nullptr;
+    if (group->treeItem && group->treeItem->treeWidget())
+        group->treeItem->setHidden(false);
+    group->update();
     return true;
 }
 
@@ -295,12 +352,13 @@ bool isPlotObject(const QGraphicsItem *item)
 // there, and their rows leave the group's row.
 QList<MV_PlotObject *> releaseMembers(MV_GroupItem *group)
 {
+    group->dropPictures();
     const QList<MV_PlotObject *> members = group->allChildren;
     group->allChildren.clear();
     group->imageChildren.clear();
     group->drawingChildren.clear();
     group->groupChildren.clear();
-    if (group->treeItem)
+    if (group->treeItem && group->treeItem->treeWidget())
         group->treeItem->takeChildren();
     return members;
 }
@@ -311,6 +369,9 @@ SceneTeardown::SceneTeardown(MV_QGraphicsScene *scene, QWidget *layersTree, QObj
     : QObject(parent), m_scene(scene), m_tree(layersTree)
 {
     scene->setParent(this);
+    // The scene's picture holds a share of every drawing's path: it goes now, so that each
+    // path is freed with its drawing, a slice at a time.
+    scene->dropDrawingsPicture();
     // Nobody hears the closed document any more: no selection rebuilds, no panels.
     scene->blockSignals(true);
     if (layersTree)
@@ -362,6 +423,7 @@ void SceneTeardown::step()
         if (++sinceClockLook >= ObjectsPerClockLook) {
             sinceClockLook = 0;
             if (timeIsUp(turn)) {
+                platform::mergeFreedBlocks();
                 m_turn.start();
                 return;
             }

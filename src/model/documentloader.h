@@ -2,8 +2,9 @@
 // Opening and closing a document without holding the window.
 //
 // DocumentLoader opens a document file: a worker thread reads the records and builds the
-// objects, and the GUI thread adds them to the scene a slice at a time, then selects them,
-// also a slice at a time, and rebuilds the selection state once. SceneTeardown frees a
+// objects, and the GUI thread adds them to the scene a slice at a time (a large group's
+// members too, after the group), then selects them, also a slice at a time, and rebuilds
+// the selection state once. SceneTeardown frees a
 // closed document a slice at a time: its objects, the objects only its undo history still
 // holds, its layers-tree rows and at last the scene itself.
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 
 #include "model/mv_qgraphicsscene.h"
 
+class MV_GroupItem;
 class MV_PlotObject;
 class QThread;
 class QWidget;
@@ -65,6 +67,9 @@ private:
     static void wake(DocumentLoader *loader, Shared &shared);
     // Each works until the turn's time is up or its work is done; true when done.
     bool addSlice(const QElapsedTimer &turn);
+    // Makes the members of the group in the scene whose members join it later its child
+    // items until the turn's time is up; true when all are.
+    bool attachSlice(const QElapsedTimer &turn);
     bool selectSlice(const QElapsedTimer &turn);
     void finish(Outcome outcome);
 
@@ -77,6 +82,9 @@ private:
     // Taken from the worker, not yet in the scene.
     QList<MV_PlotObject *> m_pending;
     int m_pendingAt = 0;
+    // In the scene, its row hidden, while its members join it; nothing after it is added
+    // before they all have.
+    QPointer<MV_GroupItem> m_attaching;
     // In the scene, in file order.
     QList<QPointer<MV_PlotObject>> m_added;
     int m_selectAt = 0;

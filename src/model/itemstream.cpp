@@ -186,9 +186,10 @@ bool readHeader(QDataStream &stream, MV_PlotObject *object)
     return true;
 }
 
-bool readObject(QDataStream &stream, MV_PlotObject *object, int depth);
+bool readObject(QDataStream &stream, MV_PlotObject *object, int depth,
+                MV_GroupItem::ChildAttachment members = MV_GroupItem::AttachNow);
 
-bool readGroupPayload(QDataStream &stream, MV_GroupItem *group, int depth)
+bool readGroupPayload(QDataStream &stream, MV_GroupItem *group, int depth, MV_GroupItem::ChildAttachment members)
 {
     qint32 count = 0;
     if (!readCount(stream, count, 4))
@@ -217,13 +218,13 @@ bool readGroupPayload(QDataStream &stream, MV_GroupItem *group, int depth)
         return false;
     }
     group->createTreeItem();
-    group->adoptItems(children);
+    group->adoptItems(children, members);
     group->setPlotMode(group->plotMode);
     return true;
 }
 
 // Header and payload of one object of a known type; false when the data is damaged.
-bool readObject(QDataStream &stream, MV_PlotObject *object, int depth)
+bool readObject(QDataStream &stream, MV_PlotObject *object, int depth, MV_GroupItem::ChildAttachment members)
 {
     object->plotProperties = copyOfDefaultPlotProperties();
     if (!readHeader(stream, object))
@@ -267,7 +268,7 @@ bool readObject(QDataStream &stream, MV_PlotObject *object, int depth)
         return true;
     }
     case ItemType::Group:
-        return readGroupPayload(stream, static_cast<MV_GroupItem *>(object), depth);
+        return readGroupPayload(stream, static_cast<MV_GroupItem *>(object), depth, members);
     default:
         markCorrupt(stream);
         return false;
@@ -371,12 +372,12 @@ void writeItemRecord(QDataStream &stream, MV_PlotObject *object)
     }
 }
 
-MV_PlotObject *readItemRecord(QDataStream &stream, qint32 typeId)
+MV_PlotObject *readItemRecord(QDataStream &stream, qint32 typeId, MV_GroupItem::ChildAttachment groupMembers)
 {
     MV_PlotObject *object = newObjectOfType(typeId);
     if (!object)
         return nullptr;
-    if (!readObject(stream, object, 1)) {
+    if (!readObject(stream, object, 1, groupMembers)) {
         markCorrupt(stream);
         delete object;
         return nullptr;
@@ -418,7 +419,8 @@ QDataStream &operator<<(QDataStream &stream, MV_QGraphicsScene *scene)
     return stream;
 }
 
-bool readDocumentRecords(QDataStream &stream, const std::function<bool(MV_PlotObject *)> &take)
+bool readDocumentRecords(QDataStream &stream, const std::function<bool(MV_PlotObject *)> &take,
+                         MV_GroupItem::ChildAttachment groupMembers)
 {
     // The program writes no unknown ids. A few in a row are passed over, four bytes each; more
     // are no document (a picture, zeros) or damage, and reading stops there rather than walking
@@ -436,7 +438,7 @@ bool readDocumentRecords(QDataStream &stream, const std::function<bool(MV_PlotOb
             continue;
         }
         unknownInARow = 0;
-        MV_PlotObject *object = readItemRecord(stream, type);
+        MV_PlotObject *object = readItemRecord(stream, type, groupMembers);
         if (!object)
             return false;
         if (!take(object))

@@ -6,12 +6,13 @@
 // Readers never trust the data: a record that ends early, holds an impossible count,
 // an unknown child type or groups nested too deeply sets the stream's status to
 // something other than Ok, and the partial object is dropped.
+#include "model/mv_groupitem.h"
+
 #include <QDataStream>
 #include <functional>
 
 class MV_QGraphicsScene;
 class MV_PlotObject;
-class MV_GroupItem;
 class MV_ImageItem;
 class MV_DrawingItem;
 class MV_TextItem;
@@ -29,8 +30,11 @@ QDataStream &operator>>(QDataStream &stream, MV_QGraphicsScene *scene);
 // The reading loop of a document: hands each top-level object to `take`, in file order,
 // until the end of the data, damage, or `take` returns false. An unknown top-level type
 // id costs its four bytes. False when the data is damaged (the stream's status then says
-// how); the objects handed over belong to `take`.
-bool readDocumentRecords(QDataStream &stream, const std::function<bool(MV_PlotObject *)> &take);
+// how); the objects handed over belong to `take`. The members of a top-level group
+// become its child items at once, or, with AttachLater, when the group's
+// attachChildren makes them so (a large group then joins a scene a slice at a time).
+bool readDocumentRecords(QDataStream &stream, const std::function<bool(MV_PlotObject *)> &take,
+                         MV_GroupItem::ChildAttachment groupMembers = MV_GroupItem::AttachNow);
 
 // The common header of a record.
 QDataStream &operator<<(QDataStream &stream, MV_PlotObject *object);
@@ -55,4 +59,5 @@ void writeTextPayload(QDataStream &stream, MV_TextItem *item);
 void writeItemRecord(QDataStream &stream, MV_PlotObject *object);
 // Reads the rest of a record whose type id was read; null (and a status other than
 // Ok) when the record is damaged, null with status Ok for a type that is not a plot object.
-MV_PlotObject *readItemRecord(QDataStream &stream, qint32 typeId);
+MV_PlotObject *readItemRecord(QDataStream &stream, qint32 typeId,
+                              MV_GroupItem::ChildAttachment groupMembers = MV_GroupItem::AttachNow);

@@ -79,6 +79,9 @@ public:
     QRectF pictureBounds() const override { return boundingRect(); }
     std::shared_ptr<const PictureStrokes> pictureStrokes() const override;
     void pictureReady() override { update(); }
+    // The pictures go now, with what they hold of the drawings: a group being freed a
+    // slice at a time then frees each drawing's data with the drawing, not all at once.
+    void dropPictures() { m_picture.reset(); }
 
 protected:
     // A child whose path, look or visibility changed.

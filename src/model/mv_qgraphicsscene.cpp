@@ -67,6 +67,12 @@ MV_QGraphicsScene::MV_QGraphicsScene(const QRectF &sceneRect, QObject *parent)
             Qt::UniqueConnection);
 }
 
+void MV_QGraphicsScene::dropDrawingsPicture()
+{
+    delete m_drawingsPicture;
+    m_drawingsPicture = nullptr;
+}
+
 MV_QGraphicsScene::~MV_QGraphicsScene()
 {
     // The objects go first, while this scene is still whole; the undo stack then
@@ -75,8 +81,7 @@ MV_QGraphicsScene::~MV_QGraphicsScene()
                         &MV_QGraphicsScene::updateSelectedItems);
     if (LayersTree *tree = layersTree.part())
         tree->scene = nullptr;
-    delete m_drawingsPicture;
-    m_drawingsPicture = nullptr;
+    dropDrawingsPicture();
     clear();
     bedRectItem = nullptr;
     delete undoStack;

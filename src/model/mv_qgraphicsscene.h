@@ -169,6 +169,9 @@ public slots:
     void refreshSelection();
     // Shows the top-level drawings from pictures when there are many (see ScenePicture).
     ScenePicture *drawingsPicture() const { return m_drawingsPicture; }
+    // A scene being freed shows nothing any more: the picture goes first, with what it
+    // holds of the drawings, so that each drawing's data goes with the drawing.
+    void dropDrawingsPicture();
 
 private slots:
     void onSelectionBoxTransformed(bool mergeUndoCommand);

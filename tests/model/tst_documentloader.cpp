@@ -391,6 +391,90 @@ private slots:
         QCOMPARE(doc.tree->selectedItems().size(), total);
     }
 
+    // A large group joins the scene a slice at a time: the event loop turns while some of
+    // its members are child items and some are not yet; meanwhile its row is hidden and
+    // nothing saved after it is in the scene. It ends as the stream reader leaves it. Cut
+    // short, the group keeps its members, shows its row, and the teardown frees them all.
+    void largeGroupJoinsASliceAtATime()
+    {
+        const int members = 100000;
+        Document original;
+        original.scene->addPlotObject(new MV_DrawingItem(rectPath(0, 0, 1, 1), "Before", QTransform()));
+        QList<MV_PlotObject *> drawings;
+        for (int i = 0; i < members; ++i)
+            drawings << new MV_DrawingItem(rectPath(0, 0, 2, 2), QStringLiteral("M%1").arg(i),
+                                           QTransform::fromTranslate((i % 200) * 3.0, (i / 200) * 3.0));
+        original.scene->addPlotObject(new MV_GroupItem(drawings, "Large", QTransform()));
+        original.scene->addPlotObject(new MV_DrawingItem(rectPath(0, 0, 1, 1), "After", QTransform::fromTranslate(5, 5)));
+        const QByteArray bytes = writeDocument(original.scene.get());
+        const QString path = writeFile("largegroup.vtd", bytes);
+        auto stacking = [](const Document &d) {
+            QList<qreal> z;
+            for (MV_PlotObject *row : d.rowObjects()) {
+                z << row->zValue();
+                if (row->type() == ItemType::Group)
+                    for (QGraphicsItem *member : row->childItems())
+                        z << member->zValue();
+            }
+            return z;
+        };
+
+        Document doc;
+        auto loader = std::make_unique<DocumentLoader>(doc.scene.get(), path);
+        QSignalSpy finished(loader.get(), &DocumentLoader::finished);
+        int partlyJoined = 0;
+        bool soundMeanwhile = true;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            const QList<MV_PlotObject *> rows = doc.rowObjects();
+            auto *group = rows.size() >= 2 ? static_cast<MV_GroupItem *>(rows.at(1)) : nullptr;
+            if (!group || !group->hasUnattachedChildren())
+                return;
+            ++partlyJoined;
+            soundMeanwhile = soundMeanwhile && rows.size() == 2 && group->treeItem->isHidden() &&
+                             group->childItems().size() + group->unattachedChildren() == members;
+        });
+        watch.start(1);
+        QVERIFY(finished.wait(20000));
+        watch.stop();
+        QVERIFY(partlyJoined > 0);
+        QVERIFY(soundMeanwhile);
+        // Every property, place and order as saved, and the stacking the stream reader gives.
+        QCOMPARE(writeDocument(doc.scene.get()).toHex(), bytes.toHex());
+        Document viaStream;
+        {
+            QDataStream in(bytes);
+            in.setVersion(QDataStream::Qt_5_6);
+            in >> viaStream.scene.get();
+        }
+        QCOMPARE(stacking(doc), stacking(viaStream));
+        auto *group = static_cast<MV_GroupItem *>(doc.rowObjects().at(1));
+        QVERIFY(!group->treeItem->isHidden());
+        QCOMPARE(doc.scene->undoStack->count(), 0);
+        QVERIFY(group->isSelected());
+
+        // Cut short while the members join.
+        Document cut;
+        loader = std::make_unique<DocumentLoader>(cut.scene.get(), path);
+        QElapsedTimer waited;
+        waited.start();
+        MV_GroupItem *joining = nullptr;
+        while (!joining && waited.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            const QList<MV_PlotObject *> rows = cut.rowObjects();
+            if (rows.size() == 2 && static_cast<MV_GroupItem *>(rows.at(1))->childItems().size() > 0)
+                joining = static_cast<MV_GroupItem *>(rows.at(1));
+        }
+        QVERIFY(joining && joining->hasUnattachedChildren());
+        QPointer<MV_PlotObject> lastMember = joining->allChildren.last();
+        loader.reset();
+        QVERIFY(!joining->treeItem->isHidden());
+        QCOMPARE(joining->allChildren.size(), members);
+        QPointer<SceneTeardown> teardown = new SceneTeardown(cut.scene.release(), cut.tree.release());
+        QTRY_VERIFY_WITH_TIMEOUT(!teardown, 20000);
+        QVERIFY(!lastMember);
+    }
+
     // Stopping half-way (the tab closed while opening): what is in the scene stays whole, with
     // its rows; nothing more arrives; what was read and not added is freed with the loader.
     void stoppingHalfWayLeavesASoundScene()
