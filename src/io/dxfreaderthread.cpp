@@ -17,15 +17,29 @@ DXFReaderThread::~DXFReaderThread()
 namespace {
 
 // Hands the blocks to worker threads in runs of paths, each run mapped into
-// millimetres and made into drawings there.
-void feedBlocks(ImportFeed &feed, const DxfImportResult &result)
+// millimetres and made into drawings there; `groups` are the blocks' groups when they
+// were handed over before their number of paths was known.
+void feedBlocks(ImportFeed &feed, const DxfImportResult &result, QList<int> groups)
 {
     constexpr int RunPaths = 1024;
     constexpr int RunElements = 65536;
     const QTransform mapping = result.mapping;
-    for (const DxfImportResult::Block &block : result.blocks) {
+    if (groups.size() != result.blocks.size()) {
+        // none of the blocks announced came (a drawing too large)
+        if (!groups.isEmpty())
+            feed.restart();
+        groups.clear();
+    }
+    for (int b = 0; b < result.blocks.size(); ++b) {
+        const DxfImportResult::Block &block = result.blocks.at(b);
         const int count = block.paths.size();
-        const int group = feed.addGroup(block.name, count);
+        int group;
+        if (groups.isEmpty()) {
+            group = feed.addGroup(block.name, count);
+        } else {
+            group = groups.at(b);
+            feed.setGroupCount(group, count);
+        }
         int first = 0;
         while (first < count) {
             int last = first;
@@ -56,7 +70,14 @@ void DXFReaderThread::run()
 {
     qDebug() << "DXF thread:" << QThread::currentThreadId();
     if (feed) {
-        feedBlocks(*feed, MV_DXF_Reader::readFile(fileName, false));
+        // The groups come before the blocks' pieces are joined: the document makes
+        // room for them meanwhile.
+        QList<int> groups;
+        const DxfImportResult result = MV_DXF_Reader::readFile(fileName, false, [&](const QStringList &names) {
+            for (const QString &name : names)
+                groups << feed->addGroup(name);
+        });
+        feedBlocks(*feed, result, groups);
         return;
     }
     const DxfImportResult result = MV_DXF_Reader::readFile(fileName);
