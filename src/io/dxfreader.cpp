@@ -243,18 +243,11 @@ QList<DxfBlock *> MV_DXF_Reader::takeModelBlocks()
     return blocks;
 }
 
-DxfImportResult MV_DXF_Reader::readFile(const QString &fileName, bool mapPaths,
-                                        const std::function<void(const QStringList &blockNames)> &read)
+DxfImportResult MV_DXF_Reader::readFile(const QString &fileName, bool mapPaths)
 {
     DxfImportResult result;
     MV_DXF_Reader reader(fileName);
     result.ok = reader.read(&result.error);
-    if (read) {
-        QStringList names;
-        for (const DxfBlock *b : qAsConst(reader.m_modelBlocks))
-            names << b->name;
-        read(names);
-    }
     const QTransform mapping = reader.finish(mapPaths);
     if (!mapPaths)
         result.mapping = mapping;

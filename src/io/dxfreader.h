@@ -14,8 +14,6 @@
 #include <QTransform>
 #include <QVector>
 
-#include <functional>
-
 // The model-space blocks of one DXF file as paths in millimetres, y down.
 struct DxfImportResult {
     struct Block {
@@ -52,12 +50,8 @@ public:
     QList<DxfBlock *> takeModelBlocks();
 
     // Reads, finishes and hands over the model blocks as plain paths; with mapPaths
-    // false the paths stay in drawing units and the result holds the mapping. Once the
-    // file is read, before the blocks' pieces are joined, `read` (when given) has the
-    // names of the model blocks as they stand, in order; the result has the same
-    // blocks, or none when the drawing is too large.
-    static DxfImportResult readFile(const QString &fileName, bool mapPaths = true,
-                                    const std::function<void(const QStringList &blockNames)> &read = {});
+    // false the paths stay in drawing units and the result holds the mapping.
+    static DxfImportResult readFile(const QString &fileName, bool mapPaths = true);
 
     // DxfReceiver
     void addHeader(const DxfHeaderRecord &header) override;

@@ -17,29 +17,15 @@ DXFReaderThread::~DXFReaderThread()
 namespace {
 
 // Hands the blocks to worker threads in runs of paths, each run mapped into
-// millimetres and made into drawings there; `groups` are the blocks' groups when they
-// were handed over before their number of paths was known.
-void feedBlocks(ImportFeed &feed, const DxfImportResult &result, QList<int> groups)
+// millimetres and made into drawings there.
+void feedBlocks(ImportFeed &feed, const DxfImportResult &result)
 {
     constexpr int RunPaths = 1024;
     constexpr int RunElements = 65536;
     const QTransform mapping = result.mapping;
-    if (groups.size() != result.blocks.size()) {
-        // none of the blocks announced came (a drawing too large)
-        if (!groups.isEmpty())
-            feed.restart();
-        groups.clear();
-    }
-    for (int b = 0; b < result.blocks.size(); ++b) {
-        const DxfImportResult::Block &block = result.blocks.at(b);
+    for (const DxfImportResult::Block &block : result.blocks) {
         const int count = block.paths.size();
-        int group;
-        if (groups.isEmpty()) {
-            group = feed.addGroup(block.name, count);
-        } else {
-            group = groups.at(b);
-            feed.setGroupCount(group, count);
-        }
+        const int group = feed.addGroup(block.name, count);
         int first = 0;
         while (first < count) {
             int last = first;
@@ -70,14 +56,7 @@ void DXFReaderThread::run()
 {
     qDebug() << "DXF thread:" << QThread::currentThreadId();
     if (feed) {
-        // The groups come before the blocks' pieces are joined: the document makes
-        // room for them meanwhile.
-        QList<int> groups;
-        const DxfImportResult result = MV_DXF_Reader::readFile(fileName, false, [&](const QStringList &names) {
-            for (const QString &name : names)
-                groups << feed->addGroup(name);
-        });
-        feedBlocks(*feed, result, groups);
+        feedBlocks(*feed, MV_DXF_Reader::readFile(fileName, false));
         return;
     }
     const DxfImportResult result = MV_DXF_Reader::readFile(fileName);

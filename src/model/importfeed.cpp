@@ -101,7 +101,7 @@ private:
 };
 
 struct ImportFeed::Event {
-    enum Kind { Skip, Group, GroupCount, Piece, GroupEnd, Restart, Finish };
+    enum Kind { Skip, Group, Piece, GroupEnd, Restart, Finish };
     Kind kind = Skip;
     int group = -1;
     QString text;
@@ -217,15 +217,6 @@ void ImportFeed::addPaths(int group, std::function<QList<QPainterPath>()> makePa
             }
             self->put(sequence, std::move(event));
         });
-}
-
-void ImportFeed::setGroupCount(int group, int count)
-{
-    Event event;
-    event.kind = Event::GroupCount;
-    event.group = group;
-    event.count = count;
-    post(std::move(event));
 }
 
 void ImportFeed::endGroup(int group, std::function<QString(int)> name)
@@ -344,12 +335,6 @@ void StreamedImport::handle(ImportFeed::Event &event)
         item->plotMode = PlotOutline;
         group.item = item;
         m_landing->addGroup(item, event.count);
-        break;
-    }
-    case ImportFeed::Event::GroupCount: {
-        const Group &group = m_groups[event.group];
-        if (m_landing && group.item)
-            m_landing->setGroupCount(group.item, event.count);
         break;
     }
     case ImportFeed::Event::Piece: {

@@ -33,8 +33,6 @@ public:
     // before its last colon; `count` is the number of its drawings when known, else -1.
     // Gives the group's number for the calls below.
     int addGroup(const QString &name, int count = -1);
-    // The number of drawings of a group added without it; before its paths.
-    void setGroupCount(int group, int count);
     // Paths of a group, made by `makePaths` in a worker thread; the first becomes the
     // group's drawing number `first` of `count` (-1 while the count is not known: the
     // drawings are then numbered when the group ends).

@@ -69,13 +69,6 @@ SceneImport::Group *SceneImport::groupOf(MV_GroupItem *item)
     return nullptr;
 }
 
-void SceneImport::setGroupCount(MV_GroupItem *group, int count)
-{
-    Group *entry = groupOf(group);
-    if (entry && entry->expected < 0 && group->allChildren.isEmpty())
-        entry->expected = count;
-}
-
 void SceneImport::addPiece(MV_GroupItem *group, const ImportedPiece &piece)
 {
     if (!groupOf(group)) {

@@ -43,8 +43,6 @@ public:
     // A group without drawings yet (made in this thread), placed unseen after the
     // groups added before; `count` is the number of drawings to come when known, else -1.
     void addGroup(MV_GroupItem *group, int count = -1);
-    // The number of drawings to come of a group added without it, before any came.
-    void setGroupCount(MV_GroupItem *group, int count);
     // Drawings of a group added before, in order, made by makeImportedPiece and moved
     // to this thread.
     void addPiece(MV_GroupItem *group, const ImportedPiece &piece);

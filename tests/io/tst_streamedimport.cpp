@@ -266,12 +266,6 @@ private slots:
                   "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
                   "0\nCIRCLE\n8\n0\n10\n5\n20\n5\n40\n2\n0\nENDSEC\n0\nEOF\n";
         QTest::newRow("two model-space runs") << writeFile(dir, "runs.dxf", blocks);
-        // Refused once read, its group already handed over: nothing of it lands.
-        const QByteArray large = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nC\n10\n0\n20\n0\n"
-                                 "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n1\n0\nENDBLK\n0\nENDSEC\n"
-                                 "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n1\n"
-                                 "0\nINSERT\n8\n0\n2\nC\n10\n0\n20\n0\n70\n1000\n71\n1000\n0\nENDSEC\n0\nEOF\n";
-        QTest::newRow("a drawing too large") << writeFile(dir, "large.dxf", large);
     }
     void dxfLandsAsTheReaderReads()
     {

@@ -9,7 +9,6 @@
 #include "model/mv_groupitem.h"
 #include "model/sceneimport.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -341,8 +340,7 @@ private slots:
         feed->endGroup(first);
         feed->endGroup(second);
         feed->finish(QString());
-        // the pieces take a while to be made: waited for by the clock, not by turns
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        turnsUntilFinished(finished);
 
         QList<MV_GroupItem *> groups;
         for (QGraphicsItem *item : doc.scene->items(Qt::AscendingOrder)) {
@@ -362,60 +360,6 @@ private slots:
             QCOMPARE(group->unitedPath().elementCount(), expected.elementCount());
             QVERIFY(group->unitedPath() == expected);
         }
-        QCOMPARE(doc.scene->undoStack->count(), 1);
-    }
-
-    // A group handed over before its number of drawings was known, and given it before
-    // its drawings came: they take their stacking as they come, not only once the group
-    // is complete.
-    void groupCountGivenBeforeItsDrawings()
-    {
-        modeltest::Document doc;
-        auto *import = new StreamedImport([&doc] { return doc.scene.get(); });
-        QSignalSpy finished(import, &StreamedImport::finished);
-        const std::shared_ptr<ImportFeed> feed = import->feed();
-        constexpr int Pieces = 4, PerPiece = 50, Count = Pieces * PerPiece;
-        const int id = feed->addGroup(QStringLiteral("block"));
-        feed->setGroupCount(id, Count);
-        for (int p = 0; p < Pieces; ++p) {
-            feed->addPaths(
-                id,
-                [p] {
-                    QList<QPainterPath> paths;
-                    for (int i = 0; i < PerPiece; ++i)
-                        paths << modeltest::rectPath(i * 3, p * 3, 2, 2);
-                    return paths;
-                },
-                p * PerPiece, Count);
-        }
-        MV_GroupItem *group = nullptr;
-        auto stackedAsLanded = [&group] {
-            const qreal z = group->zValue(), h = 1.0 / (Count + 1);
-            for (int k = 0; k < Count; ++k) {
-                if (!qFuzzyCompare(group->allChildren.at(k)->zValue(), z + (k + 1) * h))
-                    return false;
-            }
-            return true;
-        };
-        QElapsedTimer clock;
-        clock.start();
-        while ((!group || group->allChildren.size() < Count || !stackedAsLanded()) && clock.elapsed() < 10000) {
-            QCoreApplication::processEvents();
-            for (QGraphicsItem *item : doc.scene->items()) {
-                if (item->type() == ItemType::Group)
-                    group = static_cast<MV_GroupItem *>(item);
-            }
-        }
-        QVERIFY(group);
-        QVERIFY2(stackedAsLanded(), "the drawings were not stacked before the group was complete");
-        QVERIFY(finished.isEmpty());
-
-        feed->endGroup(id);
-        feed->finish(QString());
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
-        QCOMPARE(group->allChildren.size(), Count);
-        QVERIFY(stackedAsLanded());
-        QCOMPARE(group->allChildren.at(7)->name, QStringLiteral("block: Path 7 of 200"));
         QCOMPARE(doc.scene->undoStack->count(), 1);
     }
 
