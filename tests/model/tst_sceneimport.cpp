@@ -340,7 +340,8 @@ private slots:
         feed->endGroup(first);
         feed->endGroup(second);
         feed->finish(QString());
-        turnsUntilFinished(finished);
+        // the pieces take a while to be made: waited for by the clock, not by turns
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
 
         QList<MV_GroupItem *> groups;
         for (QGraphicsItem *item : doc.scene->items(Qt::AscendingOrder)) {
