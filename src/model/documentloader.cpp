@@ -69,8 +69,10 @@ int objectsIn(const MV_PlotObject *object)
 class DocumentReadThread : public QThread
 {
 public:
-    DocumentReadThread(QString path, std::shared_ptr<DocumentLoader::Shared> shared, std::function<void()> wake)
-        : m_path(std::move(path)), m_shared(std::move(shared)), m_wake(std::move(wake))
+    // `firstZ`: the stacking the scene will give the first object read (-1: unknown).
+    DocumentReadThread(QString path, int firstZ, std::shared_ptr<DocumentLoader::Shared> shared,
+                       std::function<void()> wake)
+        : m_path(std::move(path)), m_firstZ(firstZ), m_shared(std::move(shared)), m_wake(std::move(wake))
     {
     }
 
@@ -110,9 +112,15 @@ protected:
         };
         // A large group's members join the scene after it, a slice at a time (see
         // attachSlice); a small group's are its child items before it is handed over.
+        int read = 0;
         const bool sound = readDocumentRecords(
             in,
             [&](MV_PlotObject *object) {
+                // Stacked here as the scene will stack it, a group's members too: the scene then
+                // finds them in place (setting each member's stacking in the GUI thread is what
+                // costs).
+                if (m_firstZ >= 0)
+                    object->setItemZValue(m_firstZ + read++, 1);
                 if (object->type() == ItemType::Group) {
                     auto *group = static_cast<MV_GroupItem *>(object);
                     if (group->unattachedChildren() < MembersJoiningInSlices)
@@ -136,6 +144,7 @@ protected:
 
 private:
     QString m_path;
+    int m_firstZ = -1;
     std::shared_ptr<DocumentLoader::Shared> m_shared;
     std::function<void()> m_wake;
 };
@@ -161,7 +170,10 @@ DocumentLoader::DocumentLoader(MV_QGraphicsScene *scene, const QString &path, QO
     m_turn.setSingleShot(true);
     m_turn.setInterval(0);
     connect(&m_turn, &QTimer::timeout, this, &DocumentLoader::step);
-    m_reader = new DocumentReadThread(path, m_shared, [this, shared] { wake(this, *shared); });
+    // Objects are added in file order after the rows there are (see appendPlotObjects).
+    const LayersTree *tree = scene->layersTree.part();
+    const int firstZ = tree ? tree->topLevelItemCount() : -1;
+    m_reader = new DocumentReadThread(path, firstZ, m_shared, [this, shared] { wake(this, *shared); });
     m_reader->start();
 }
 
