@@ -95,14 +95,12 @@ bool isWholeSubpath(const QPainterPath &path)
     return true;
 }
 
-void addSegment(QVector<DxfSegment> &segments, const QPainterPath &path, int sourceIndex)
+// Takes the path as a segment of its own.
+void addSegment(std::vector<DxfSegment> &segments, std::vector<QPainterPath> &segmentPaths, QPainterPath &path)
 {
-    DxfSegment s;
-    s.start = path.elementAt(0);
-    s.end = path.currentPosition();
-    s.path = path;
-    s.sourceIndex = sourceIndex;
-    segments.append(s);
+    segments.push_back({path.elementAt(0), path.currentPosition()});
+    segmentPaths.emplace_back();
+    segmentPaths.back().swap(path);
 }
 
 } // namespace
@@ -112,40 +110,60 @@ DxfCell DxfSegmentGrid::cellOf(const QPointF &p)
     return {cellCoordinate(p.x()), cellCoordinate(p.y())};
 }
 
-DxfSegmentGrid::DxfSegmentGrid(const QVector<DxfSegment> &segments)
+DxfSegmentGrid::DxfSegmentGrid(const std::vector<DxfSegment> &segments)
 {
     // at most two cells a segment: the table stays at most half full
     size_t capacity = 16;
-    while (capacity < size_t(segments.size()) * 4)
+    while (capacity < segments.size() * 4)
         capacity *= 2;
     m_slots.resize(capacity);
     m_mask = capacity - 1;
-    for (const DxfSegment &s : segments) {
-        ++findOrAdd(cellOf(s.start)).count;
-        ++findOrAdd(cellOf(s.end)).count;
+    // The table is far larger than the cache and the ends fall anywhere in it: the
+    // entries a few segments ahead are fetched while the ones at hand are counted.
+    constexpr size_t Ahead = 8;
+    std::vector<Slot *> endSlots(segments.size() * 2);
+    for (size_t i = 0; i < segments.size(); ++i) {
+        if (i + Ahead < segments.size()) {
+            prefetch(segments[i + Ahead].start);
+            prefetch(segments[i + Ahead].end);
+        }
+        Slot &a = findOrAdd(cellOf(segments[i].start));
+        ++a.count;
+        endSlots[2 * i] = &a;
+        Slot &b = findOrAdd(cellOf(segments[i].end));
+        ++b.count;
+        endSlots[2 * i + 1] = &b;
     }
+    // each list filled from its end, the last segment first
     int offset = 0;
     for (Slot &slot : m_slots) {
-        if (slot.first < 0)
+        if (slot.count < 2)
             continue;
-        slot.first = offset;
         offset += slot.count;
-        slot.count = 0;
+        slot.first = offset;
     }
     m_entries.resize(size_t(offset));
-    for (int i = 0; i < segments.size(); ++i) {
-        Slot &a = findOrAdd(cellOf(segments.at(i).start));
-        m_entries[size_t(a.first + a.count++)] = i;
-        Slot &b = findOrAdd(cellOf(segments.at(i).end));
-        m_entries[size_t(b.first + b.count++)] = i;
+    for (size_t i = endSlots.size(); i-- > 0;) {
+        if (i >= 2 * Ahead)
+            __builtin_prefetch(endSlots[i - 2 * Ahead]);
+        Slot &slot = *endSlots[i];
+        if (slot.count == 1)
+            slot.first = int(i / 2);
+        else
+            m_entries[size_t(--slot.first)] = int(i / 2);
     }
+}
+
+size_t DxfSegmentGrid::slotIndex(const DxfCell &cell) const
+{
+    return qHash(cell) & m_mask;
 }
 
 const DxfSegmentGrid::Slot *DxfSegmentGrid::find(const DxfCell &cell) const
 {
-    for (size_t i = qHash(cell) & m_mask;; i = (i + 1) & m_mask) {
+    for (size_t i = slotIndex(cell);; i = (i + 1) & m_mask) {
         const Slot &slot = m_slots[i];
-        if (slot.first < 0)
+        if (slot.count == 0)
             return nullptr;
         if (slot.cell == cell)
             return &slot;
@@ -154,11 +172,10 @@ const DxfSegmentGrid::Slot *DxfSegmentGrid::find(const DxfCell &cell) const
 
 DxfSegmentGrid::Slot &DxfSegmentGrid::findOrAdd(const DxfCell &cell)
 {
-    for (size_t i = qHash(cell) & m_mask;; i = (i + 1) & m_mask) {
+    for (size_t i = slotIndex(cell);; i = (i + 1) & m_mask) {
         Slot &slot = m_slots[i];
-        if (slot.first < 0) {
+        if (slot.count == 0) {
             slot.cell = cell;
-            slot.first = 0;
             return slot;
         }
         if (slot.cell == cell)
@@ -176,14 +193,18 @@ uint qHash(const DxfCell &cell, uint seed)
     return uint(h ^ (h >> 32));
 }
 
-void DxfChain::appendSegment(int index, const DxfSegment &segment, bool reversed)
+DxfBlock::PathShape DxfBlock::shapeOf(const QPainterPath &path)
 {
-    if (segments.isEmpty())
-        start = reversed ? segment.end : segment.start;
-    segments.append(reversed ? -(index + 1) : index);
-    end = reversed ? segment.start : segment.end;
-    if (distance(start, end) < kClosingLimit)
-        closed = true;
+    if (!isWholeSubpath(path))
+        return {};
+    return {path.elementAt(0), path.currentPosition(), true};
+}
+
+void DxfBlock::appendPath(const QPainterPath &path)
+{
+    if (shapes.size() == paths.size())
+        shapes.append(shapeOf(path));
+    paths.append(path);
 }
 
 void DxfBlock::refineBlock()
@@ -192,40 +213,39 @@ void DxfBlock::refineBlock()
         return;
     qCDebug(dxfLog) << "Starting refineBlock with" << paths.size() << "paths";
 
-    QVector<DxfSegment> segments;
-    segments.reserve(paths.size());
+    std::vector<DxfSegment> segments;
+    std::vector<QPainterPath> segmentPaths;
+    segments.reserve(size_t(paths.size()));
+    segmentPaths.reserve(size_t(paths.size()));
     {
-        // the segments share the block's paths; a path that is one whole subpath
-        // is its own segment, others are cut into theirs
-        const QList<QPainterPath> source = std::move(paths);
+        // a path that is one whole subpath is its own segment, others are cut into theirs
+        QList<QPainterPath> source = std::move(paths);
+        paths = QList<QPainterPath>();
+        const QVector<PathShape> known = std::move(shapes);
+        shapes = QVector<PathShape>();
+        const bool shapesKnown = known.size() == source.size();
         for (int i = 0; i < source.size(); ++i) {
-            const QPainterPath &path = source.at(i);
-            if (path.isEmpty())
-                continue;
-            if (isWholeSubpath(path)) {
-                addSegment(segments, path, i);
+            QPainterPath &path = source[i];
+            const PathShape shape = shapesKnown ? known.at(i) : shapeOf(path);
+            if (shape.wholeSubpath) {
+                // its data left untouched: of a large block, little of it is in the cache
+                segments.push_back({shape.start, shape.end});
+                segmentPaths.emplace_back();
+                segmentPaths.back().swap(path);
                 continue;
             }
-            for (const QPainterPath &sub : splitSubpaths(path)) {
+            if (path.isEmpty())
+                continue;
+            for (QPainterPath &sub : splitSubpaths(path)) {
                 if (!sub.isEmpty())
-                    addSegment(segments, sub, i);
+                    addSegment(segments, segmentPaths, sub);
             }
         }
     }
-    if (segments.isEmpty())
+    if (segments.empty())
         return;
 
-    const QVector<DxfChain> chains = buildChains(segments);
-    QList<QPainterPath> result = chainsToPaths(chains, segments);
-    for (const DxfSegment &s : qAsConst(segments)) {
-        if (!s.used)
-            result.append(s.path);
-    }
-    paths.reserve(result.size());
-    for (const QPainterPath &p : qAsConst(result)) {
-        if (!p.isEmpty())
-            paths.append(p);
-    }
+    paths = chainsToPaths(buildChains(segments), segmentPaths);
     qCDebug(dxfLog) << "refineBlock completed. Final path count:" << paths.size();
 }
 
@@ -274,40 +294,29 @@ QList<QPainterPath> DxfBlock::splitSubpaths(const QPainterPath &path)
     return result;
 }
 
-QVector<DxfChain> DxfBlock::buildChains(QVector<DxfSegment> &segments)
+DxfChains DxfBlock::buildChains(const std::vector<DxfSegment> &segments)
 {
     const DxfSegmentGrid grid(segments);
-    QVector<DxfChain> chains;
-    for (int j = 0; j < segments.size(); ++j) {
-        if (segments.at(j).used)
-            continue;
-        DxfChain chain;
-        growChain(chain, segments, grid, j, kNearestStart, kMatchLimit);
-        if (!chain.segments.isEmpty())
-            chains.append(chain);
-    }
-    return chains;
-}
+    const int n = int(segments.size());
+    std::vector<char> used(segments.size(), 0);
+    DxfChains chains;
+    chains.refs.reserve(segments.size());
+    chains.first.reserve(segments.size() + 1);
+    chains.closed.reserve(segments.size());
+    const double matchLimit = kMatchLimit;
 
-void DxfBlock::growChain(DxfChain &chain, QVector<DxfSegment> &segments, const DxfSegmentGrid &grid, int startIndex,
-                         double startValue, double matchLimit)
-{
-    segments[startIndex].used = true;
-    chain.appendSegment(startIndex, segments.at(startIndex), false);
-
-    // Finds the nearest free segment with an end near p; nearStart tells whether
-    // its start (rather than its end) is the nearest end. Between ends equally
-    // near, the segment that comes first in the block wins, and its start before
-    // its end.
-    auto findNearest = [&](const QPointF &p, int &bestIndex, bool &nearStart) {
-        bestIndex = -1;
-        double best = startValue;
+    // The nearest free segment with an end near p, or -1; nearStart tells whether its
+    // start (rather than its end) is the nearest end. Between ends equally near, the
+    // segment that comes first in the block wins, and its start before its end.
+    auto findNearest = [&](const QPointF &p, bool &nearStart) {
+        int bestIndex = -1;
+        double best = kNearestStart;
         auto better = [&](double d, int c) { return d < best || (d == best && bestIndex >= 0 && c < bestIndex); };
         // an end within the match limit differs from p by less than it in x and in y
         grid.neighbourSegments(p, 2 * matchLimit, [&](int c) {
-            const DxfSegment &s = segments.at(c);
-            if (s.used)
+            if (used[size_t(c)])
                 return;
+            const DxfSegment &s = segments[size_t(c)];
             const double dS = manhattan(p, s.start);
             const double dE = manhattan(p, s.end);
             if (!(dS < matchLimit) && !(dE < matchLimit))
@@ -325,25 +334,52 @@ void DxfBlock::growChain(DxfChain &chain, QVector<DxfSegment> &segments, const D
                 nearStart = false;
             }
         });
+        return bestIndex;
     };
 
-    while (!chain.closed) {
-        int best;
-        bool nearStart = false;
-        findNearest(chain.end, best, nearStart);
-        if (best >= 0) {
-            segments[best].used = true;
-            chain.appendSegment(best, segments.at(best), !nearStart);
-            continue;
+    // Each chain grows at its end while a piece fits there, else at its start, until
+    // it closes or nothing fits; pieces put in front are kept aside, nearest last.
+    std::vector<int> front;
+    constexpr int Ahead = 8;
+    for (int j = 0; j < n; ++j) {
+        if (j + Ahead < n) {
+            grid.prefetch(segments[size_t(j + Ahead)].end);
+            grid.prefetch(segments[size_t(j + Ahead)].start);
         }
-        findNearest(chain.start, best, nearStart);
-        if (best < 0)
-            break;
-        segments[best].used = true;
-        const bool reversed = nearStart;
-        chain.segments.prepend(reversed ? -(best + 1) : best);
-        chain.start = reversed ? segments.at(best).end : segments.at(best).start;
+        if (used[size_t(j)])
+            continue;
+        used[size_t(j)] = 1;
+        const size_t chainFirst = chains.refs.size();
+        chains.refs.push_back(j);
+        QPointF start = segments[size_t(j)].start;
+        QPointF end = segments[size_t(j)].end;
+        bool closed = distance(start, end) < kClosingLimit;
+        front.clear();
+        while (!closed) {
+            bool nearStart = false;
+            int best = findNearest(end, nearStart);
+            if (best >= 0) {
+                used[size_t(best)] = 1;
+                const bool reversed = !nearStart;
+                chains.refs.push_back(reversed ? -(best + 1) : best);
+                end = reversed ? segments[size_t(best)].start : segments[size_t(best)].end;
+                closed = distance(start, end) < kClosingLimit;
+                continue;
+            }
+            best = findNearest(start, nearStart);
+            if (best < 0)
+                break;
+            used[size_t(best)] = 1;
+            const bool reversed = nearStart;
+            front.push_back(reversed ? -(best + 1) : best);
+            start = reversed ? segments[size_t(best)].end : segments[size_t(best)].start;
+        }
+        if (!front.empty())
+            chains.refs.insert(chains.refs.begin() + std::ptrdiff_t(chainFirst), front.rbegin(), front.rend());
+        chains.first.push_back(int(chains.refs.size()));
+        chains.closed.push_back(closed);
     }
+    return chains;
 }
 
 QPainterPath DxfBlock::reversedSubpath(const QPainterPath &path)
@@ -353,35 +389,38 @@ QPainterPath DxfBlock::reversedSubpath(const QPainterPath &path)
     return r;
 }
 
-QList<QPainterPath> DxfBlock::chainsToPaths(const QVector<DxfChain> &chains, QVector<DxfSegment> &segments)
+QList<QPainterPath> DxfBlock::chainsToPaths(const DxfChains &chains, std::vector<QPainterPath> &segmentPaths)
 {
     QList<QPainterPath> result;
-    result.reserve(chains.size());
-    for (const DxfChain &chain : chains) {
+    result.reserve(chains.count());
+    const int segmentCount = int(segmentPaths.size());
+    auto indexOf = [](int ref) { return ref >= 0 ? ref : -ref - 1; };
+    for (int c = 0; c < chains.count(); ++c) {
+        const int *begin = chains.refs.data() + chains.first[size_t(c)];
+        const int *end = chains.refs.data() + chains.first[size_t(c) + 1];
         QPainterPath p;
-        const int first = chain.segments.value(0, -1);
-        if (chain.segments.size() == 1 && first >= 0 && first < segments.size()) {
+        if (end - begin == 1 && *begin >= 0 && *begin < segmentCount) {
             // a piece on its own in its own direction: its path, not a copy
-            p.swap(segments[first].path);
+            p.swap(segmentPaths[size_t(*begin)]);
         } else {
             int elements = 1;
-            for (int ref : chain.segments) {
-                const int index = ref >= 0 ? ref : -ref - 1;
-                if (index < segments.size())
-                    elements += segments.at(index).path.elementCount() + 1;
+            for (const int *ref = begin; ref != end; ++ref) {
+                if (indexOf(*ref) < segmentCount)
+                    elements += segmentPaths[size_t(indexOf(*ref))].elementCount() + 1;
             }
             p.reserve(elements);
-            for (int ref : chain.segments) {
-                const int index = ref >= 0 ? ref : -ref - 1;
-                if (index >= 0 && index < segments.size())
-                    appendSegmentPath(p, segments.at(index).path, ref < 0);
+            for (const int *ref = begin; ref != end; ++ref) {
+                if (indexOf(*ref) < segmentCount)
+                    appendSegmentPath(p, segmentPaths[size_t(indexOf(*ref))], *ref < 0);
             }
+            if (p.isEmpty())
+                continue;
         }
-        if (p.isEmpty())
-            continue;
-        if (chain.closed)
+        if (chains.closed[size_t(c)])
             p.closeSubpath();
-        result.append(p);
+        // moved in: a copy would touch the path's data, which is rarely in the cache
+        result.append(QPainterPath());
+        result.last().swap(p);
     }
     return result;
 }

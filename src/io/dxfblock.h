@@ -9,23 +9,21 @@
 
 #include <vector>
 
-// One subpath of a block path, a piece that chaining may join to others.
+// The end points of one subpath of a block path, a piece that chaining may join to others.
 struct DxfSegment {
     QPointF start;
     QPointF end;
-    QPainterPath path;
-    bool used = false;
-    int sourceIndex = -1;
 };
 
-// A chain of segments: i is segment i in its own direction, -(i + 1) segment i reversed.
-struct DxfChain {
-    QList<int> segments;
-    QPointF start;
-    QPointF end;
-    bool closed = false;
+// The chains a block's segments make, one after another in one array: chain i is
+// refs[first[i]] up to refs[first[i + 1]], where r is segment r in its own direction
+// and -(r + 1) segment r reversed.
+struct DxfChains {
+    std::vector<int> refs;
+    std::vector<int> first{0};
+    std::vector<char> closed;
 
-    void appendSegment(int index, const DxfSegment &segment, bool reversed);
+    int count() const { return int(closed.size()); }
 };
 
 // A unit cell of the segment grid.
@@ -40,10 +38,11 @@ uint qHash(const DxfCell &cell, uint seed = 0);
 
 // Grid of unit cells: the segments with an end point in each cell, each cell's
 // list in segment order. Built once; an open-addressing table over the cells
-// points into one array of segment indices.
+// holds the segment of a cell with one end, and points into one array of segment
+// indices for the others.
 class DxfSegmentGrid {
 public:
-    explicit DxfSegmentGrid(const QVector<DxfSegment> &segments);
+    explicit DxfSegmentGrid(const std::vector<DxfSegment> &segments);
 
     // Calls visit(index) for every segment entered in the 3 x 3 cells around the
     // point's cell that come within `reach` of the point in x and y (a segment
@@ -64,20 +63,29 @@ public:
                 const Slot *slot = find(DxfCell{c.x + i, c.y + j});
                 if (!slot)
                     continue;
+                if (slot->count == 1) {
+                    visit(slot->first);
+                    continue;
+                }
                 for (int k = slot->first; k < slot->first + slot->count; ++k)
                     visit(m_entries[size_t(k)]);
             }
         }
     }
 
+    // Has the table entry of the point's cell fetched into the cache ahead of a look-up.
+    void prefetch(const QPointF &point) const { __builtin_prefetch(&m_slots[slotIndex(cellOf(point))]); }
+
     static DxfCell cellOf(const QPointF &p);
 
 private:
     struct Slot {
         DxfCell cell;
-        int first = -1; // -1: empty slot
-        int count = 0;
+        int count = 0; // 0: empty slot
+        // The segment itself when the cell holds one end, else where its list starts.
+        int first = 0;
     };
+    size_t slotIndex(const DxfCell &cell) const;
     const Slot *find(const DxfCell &cell) const;
     Slot &findOrAdd(const DxfCell &cell);
 
@@ -96,14 +104,28 @@ struct DxfBlock {
     bool isDefinition = false;
     bool hasMText = false;
 
+    // What the joining needs to know of a path: whether it is one whole subpath (a
+    // segment as it stands), and its ends.
+    struct PathShape {
+        QPointF start;
+        QPointF end;
+        bool wholeSubpath = false;
+    };
+    static PathShape shapeOf(const QPainterPath &path);
+    // The shape of each path, found while the paths were read and in the cache, when
+    // every path came through appendPath (as many shapes as paths); refineBlock
+    // looks at the paths themselves otherwise.
+    QVector<PathShape> shapes;
+    void appendPath(const QPainterPath &path);
+
     // Joins the open pieces of the block end to end into chains.
     void refineBlock();
 
     static QList<QPainterPath> splitSubpaths(const QPainterPath &path);
-    static QVector<DxfChain> buildChains(QVector<DxfSegment> &segments);
-    static void growChain(DxfChain &chain, QVector<DxfSegment> &segments, const DxfSegmentGrid &grid, int startIndex,
-                          double startValue, double matchLimit);
-    static QList<QPainterPath> chainsToPaths(const QVector<DxfChain> &chains, QVector<DxfSegment> &segments);
+    // Chains every segment, each chain begun at the first segment not in a chain yet.
+    static DxfChains buildChains(const std::vector<DxfSegment> &segments);
+    // The paths of the chains, in order; the segments' paths are taken.
+    static QList<QPainterPath> chainsToPaths(const DxfChains &chains, std::vector<QPainterPath> &segmentPaths);
     // Joins a segment path, traced forwards or backwards, to the end of a chain's
     // path; an empty target starts with it. A gap of more than the bridging
     // limits is bridged by a line, a smaller one closed by leaving out the piece's

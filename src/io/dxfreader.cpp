@@ -230,6 +230,7 @@ QTransform MV_DXF_Reader::finish(bool mapPaths)
     for (DxfBlock *b : qAsConst(m_modelBlocks)) {
         if (!b->hasMText)
             b->refineBlock();
+        b->shapes.clear(); // of no use once the paths are mapped
     }
     return applyExtentsTransform(mapPaths);
 }
@@ -421,10 +422,15 @@ void MV_DXF_Reader::appendToCurrent(const QPainterPath &path)
 {
     if (path.isEmpty() || !m_currentBlock)
         return;
-    if (!m_currentBlock->isDefinition
-        && !spendPoints(path.elementCount(), QStringLiteral("the drawing's model space")))
+    if (m_currentBlock->isDefinition) {
+        m_currentBlock->paths.append(path);
         return;
-    m_currentBlock->paths.append(path);
+    }
+    if (!spendPoints(path.elementCount(), QStringLiteral("the drawing's model space")))
+        return;
+    // The joining at the end looks at the path's shape, found now that its data is
+    // at hand, while the library still reads.
+    m_currentBlock->appendPath(path);
 }
 
 double MV_DXF_Reader::expandedPoints(const QString &blockName)
@@ -552,19 +558,30 @@ void MV_DXF_Reader::expandPendingInserts()
     for (DxfBlock *target : qAsConst(targets)) {
         // the copies go where their references stood among the block's paths
         QList<QPainterPath> paths;
+        // the shapes known of the paths go with them, the copies' found as they are made
+        QVector<DxfBlock::PathShape> shapes;
+        const bool shapesKnown = target->shapes.size() == target->paths.size();
         int next = 0;
+        auto keepUpTo = [&](int last) {
+            for (; next < last && next < target->paths.size(); ++next) {
+                paths.append(target->paths.at(next));
+                if (shapesKnown)
+                    shapes.append(target->shapes.at(next));
+            }
+        };
         for (const PendingInsert &p : pending) {
             if (p.target != target)
                 continue;
-            for (; next < p.position && next < target->paths.size(); ++next)
-                paths.append(target->paths.at(next));
+            keepUpTo(p.position);
             const DxfBlock *block = m_blockDefinitions.value(p.insert.name, nullptr);
             if (block)
                 forEachGridCopy(p.insert, block, [&](const QTransform &t) { insertBlock(block, t, 0, paths); });
+            while (shapesKnown && shapes.size() < paths.size())
+                shapes.append(DxfBlock::shapeOf(paths.at(shapes.size())));
         }
-        for (; next < target->paths.size(); ++next)
-            paths.append(target->paths.at(next));
+        keepUpTo(target->paths.size());
         target->paths = paths;
+        target->shapes = shapesKnown ? shapes : QVector<DxfBlock::PathShape>();
     }
 }
 

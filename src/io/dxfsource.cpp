@@ -18,9 +18,11 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cmath>
 #include <locale.h>
 #include <string>
+#include <string_view>
 #include <memory>
 
 namespace {
@@ -572,34 +574,19 @@ namespace {
 // arrays from the counts an entity declares, before it reads a single item; a
 // count that no file of this size could fill would exhaust memory or overflow
 // the library's size arithmetic and abort the program. The file is read here
-// first, split into group pairs exactly as the library splits it (lines of at
-// most 1023 characters), and refused when a declared count exceeds the number
-// of pairs in the whole file.
+// first and refused when a declared count exceeds the number of pairs in the
+// whole file (see dxfDeclaredCountsFit).
 bool declaredCountsFit(const QString &fileName)
 {
-    std::unique_ptr<FILE, int (*)(FILE *)> fp(std::fopen(QFile::encodeName(fileName).constData(), "r"), &std::fclose);
-    if (!fp)
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
         return true; // the library reports the file it cannot open
-    const int lineSize = 1024;
-    char codeLine[lineSize];
-    char valueLine[lineSize];
-    std::string entity;
-    long long pairs = 0;
-    long long largestCount = 0;
-    while (std::fgets(codeLine, lineSize, fp.get()) && std::fgets(valueLine, lineSize, fp.get())) {
-        ++pairs;
-        const int code = int(std::strtol(codeLine, nullptr, 10));
-        if (code == 0) {
-            entity = QByteArray(valueLine).trimmed().toStdString();
-            continue;
-        }
-        const bool sizesArray = (entity == "LWPOLYLINE" && code == 90)
-                                || (entity == "SPLINE" && (code == 72 || code == 73 || code == 74))
-                                || (entity == "LEADER" && code == 76);
-        if (sizesArray)
-            largestCount = std::max<long long>(largestCount, int(std::strtol(valueLine, nullptr, 10)));
-    }
-    return largestCount <= pairs;
+    if (file.size() == 0)
+        return true;
+    if (const uchar *data = file.map(0, file.size()))
+        return dxfDeclaredCountsFit(reinterpret_cast<const char *>(data), file.size());
+    const QByteArray whole = file.readAll(); // a file that cannot be mapped
+    return dxfDeclaredCountsFit(whole.constData(), whole.size());
 }
 
 bool readLocalFile(const QString &fileName, const QByteArray &head, DxfReceiver *receiver, QString *error)
@@ -637,6 +624,76 @@ bool readLocalFile(const QString &fileName, const QByteArray &head, DxfReceiver 
 }
 
 } // namespace
+
+bool dxfDeclaredCountsFit(const char *data, qint64 size)
+{
+    // The library reads a line as fgets does into a buffer of 1024: at most 1023
+    // characters, up to and with the line feed; text after a NUL is not seen.
+    constexpr qint64 LineSize = 1023;
+    const char *const end = data + size;
+    const char *at = data;
+    auto nextLine = [&](const char *&line, qint64 &length) {
+        if (at >= end)
+            return false;
+        const qint64 most = std::min<qint64>(LineSize, end - at);
+        const char *feed = static_cast<const char *>(std::memchr(at, '\n', size_t(most)));
+        line = at;
+        length = feed ? feed - at + 1 : most;
+        at += length;
+        return true;
+    };
+    // the line as the library's buffer holds it, cut at a NUL
+    char text[LineSize + 1];
+    auto copy = [&text](const char *line, qint64 length) {
+        std::memcpy(text, line, size_t(length));
+        text[length] = '\0';
+        return text;
+    };
+    auto codeOf = [&](const char *line, qint64 length) {
+        // the common form, digits after optional blanks, read here; anything else as strtol reads it
+        qint64 i = 0;
+        while (i < length && line[i] == ' ')
+            ++i;
+        int code = 0;
+        int digits = 0;
+        for (; i < length && line[i] >= '0' && line[i] <= '9' && digits < 9; ++i, ++digits)
+            code = code * 10 + (line[i] - '0');
+        if (digits > 0 && (i == length || line[i] == '\n' || line[i] == '\r'))
+            return code;
+        return int(std::strtol(copy(line, length), nullptr, 10));
+    };
+    enum Entity { Other, LwPolyline, Spline, Leader };
+    Entity entity = Other;
+    long long pairs = 0;
+    long long largestCount = 0;
+    const char *codeLine = nullptr;
+    const char *valueLine = nullptr;
+    qint64 codeLength = 0;
+    qint64 valueLength = 0;
+    while (nextLine(codeLine, codeLength) && nextLine(valueLine, valueLength)) {
+        ++pairs;
+        const int code = codeOf(codeLine, codeLength);
+        if (code == 0) {
+            // the name without the blanks around it (as QByteArray::trimmed takes them)
+            const char *first = copy(valueLine, valueLength);
+            const char *last = first + std::strlen(first);
+            auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+            while (first < last && blank(*first))
+                ++first;
+            while (last > first && blank(last[-1]))
+                --last;
+            const std::string_view name(first, size_t(last - first));
+            entity = name == "LWPOLYLINE" ? LwPolyline : name == "SPLINE" ? Spline : name == "LEADER" ? Leader : Other;
+            continue;
+        }
+        const bool sizesArray = (entity == LwPolyline && code == 90)
+                                || (entity == Spline && (code == 72 || code == 73 || code == 74))
+                                || (entity == Leader && code == 76);
+        if (sizesArray)
+            largestCount = std::max<long long>(largestCount, int(std::strtol(copy(valueLine, valueLength), nullptr, 10)));
+    }
+    return largestCount <= pairs;
+}
 
 bool DxfLibSource::readData(const QByteArray &data, DxfReceiver *receiver, QString *error)
 {

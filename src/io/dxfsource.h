@@ -22,4 +22,10 @@ public:
     static bool readData(const QByteArray &data, DxfReceiver *receiver, QString *error = nullptr);
 };
 
+// Whether every array size that an entity of the DXF text declares (LWPOLYLINE
+// vertices, SPLINE knots, control and fit points, LEADER vertices) stays within the
+// number of group pairs in the whole text, with lines split as the library splits
+// them. dxflib sizes these arrays before it reads an item; a larger count is damage.
+bool dxfDeclaredCountsFit(const char *data, qint64 size);
+
 #endif // DXFSOURCE_H

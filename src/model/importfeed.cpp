@@ -38,7 +38,9 @@ public:
             return;
         m_running = true;
         std::shared_ptr<PathJoiner> self = shared_from_this();
-        workers().start([self] { self->drain(); });
+        // Ahead of the pieces still to be made: joined as they come, the whole is there
+        // soon after the last one.
+        workers().start([self] { self->drain(); }, JoinPriority);
     }
 
     // Waits for a worker still joining, and joins what is left itself.
@@ -50,12 +52,31 @@ public:
         const QList<QPainterPath> left = std::move(m_queue);
         m_queue.clear();
         lock.unlock();
-        for (const QPainterPath &part : left)
-            m_joined.addPath(part);
+        append(left);
         return m_joined;
     }
 
 private:
+    static constexpr int JoinPriority = 1;
+
+    // As MV_GroupItem::unitedPath makes it: adding a path leaves out a move the path so
+    // far ends with, so the pieces joined give what their drawings give one by one.
+    void append(const QList<QPainterPath> &parts)
+    {
+        // Room made at once, and at least doubled: a path of millions of elements grown
+        // piece by piece would be moved to new memory at every few pieces.
+        int more = 0;
+        for (const QPainterPath &part : parts) {
+            if (!part.isEmpty()) // an empty one adds nothing (a path with room made is not empty)
+                more += part.elementCount();
+        }
+        const int needed = m_joined.elementCount() + more;
+        if (more > 0 && m_joined.capacity() < needed)
+            m_joined.reserve(qMax(needed, 2 * m_joined.capacity()));
+        for (const QPainterPath &part : parts)
+            m_joined.addPath(part);
+    }
+
     void drain()
     {
         for (;;) {
@@ -68,11 +89,7 @@ private:
                 return;
             }
             lock.unlock();
-            // As MV_GroupItem::unitedPath makes it: adding a path leaves out a move the
-            // path so far ends with, so the pieces joined give what their drawings give
-            // one by one.
-            for (const QPainterPath &part : parts)
-                m_joined.addPath(part);
+            append(parts);
         }
     }
 
@@ -127,11 +144,35 @@ void ImportFeed::put(int sequence, Event &&event)
         return;
     }
     m_ready.emplace(sequence, std::move(event));
+    joinReady();
     if (sequence == m_nextDelivered && !m_deliveryPosted) {
         m_deliveryPosted = true;
         StreamedImport *receiver = m_receiver;
         QMetaObject::invokeMethod(receiver, [receiver] { receiver->deliver(); }, Qt::QueuedConnection);
     }
+}
+
+// Hands the combined paths of the pieces that are due in order (those up to the first
+// still being made) to their groups' joiners, here rather than when the window takes the
+// pieces: the joining of a large drawing, the longest part of the work after its pieces
+// are made, goes on while they are made.
+void ImportFeed::joinReady()
+{
+    for (auto it = m_ready.find(m_nextJoined); it != m_ready.end(); it = m_ready.find(++m_nextJoined)) {
+        const Event &event = it->second;
+        if (event.kind != Event::Piece)
+            continue;
+        std::shared_ptr<PathJoiner> &joiner = m_joiners[event.group];
+        if (!joiner)
+            joiner = std::make_shared<PathJoiner>();
+        joiner->add(event.piece.unitedPath);
+    }
+}
+
+std::shared_ptr<PathJoiner> ImportFeed::joinerOf(int group) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_joiners.value(group);
 }
 
 int ImportFeed::addGroup(const QString &name, int count)
@@ -191,6 +232,7 @@ void ImportFeed::restart()
 {
     QMutexLocker lock(&m_mutex);
     ++m_generation;
+    m_joiners.clear();
     lock.unlock();
     Event event;
     event.kind = Event::Restart;
@@ -303,9 +345,6 @@ void StreamedImport::handle(ImportFeed::Event &event)
         }
         if (!event.piece.drawings.isEmpty() && event.piece.drawings.first()->name.isEmpty())
             group.numbered = false;
-        if (!group.joiner)
-            group.joiner = std::make_shared<PathJoiner>();
-        group.joiner->add(event.piece.unitedPath);
         m_landing->addPiece(group.item, event.piece);
         break;
     }
@@ -348,7 +387,8 @@ void StreamedImport::completeGroup(int id)
     const Group &group = m_groups.value(id);
     if (!group.item)
         return;
-    const std::shared_ptr<PathJoiner> joiner = group.joiner;
+    // its pieces' combined paths were handed to it before they came here
+    const std::shared_ptr<PathJoiner> joiner = m_feed->joinerOf(id);
     const int count = group.item->allChildren.size();
     const QString prefix = group.numbered ? QString() : group.prefix;
     const bool numbered = group.numbered;

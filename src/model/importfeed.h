@@ -15,6 +15,7 @@
 #include <memory>
 
 class MV_GroupItem;
+class PathJoiner;
 class QThread;
 class MV_QGraphicsScene;
 class SceneImport;
@@ -53,6 +54,8 @@ private:
     struct Event;
     explicit ImportFeed(StreamedImport *receiver);
     void put(int sequence, Event &&event);
+    void joinReady();
+    std::shared_ptr<PathJoiner> joinerOf(int group) const;
     int post(Event &&event);
     void detach();
     // Has `call` run with the receiver in its thread, unless the receiver has gone.
@@ -63,6 +66,9 @@ private:
     QThread *const m_receiverThread;
     int m_nextSequence = 0;
     int m_nextDelivered = 0;
+    // The first event whose piece has not been handed to its group's joiner.
+    int m_nextJoined = 0;
+    QHash<int, std::shared_ptr<PathJoiner>> m_joiners;
     std::map<int, Event> m_ready;
     bool m_deliveryPosted = false;
     int m_generation = 0;
@@ -96,8 +102,6 @@ private:
         QPointer<MV_GroupItem> item;
         QString prefix;
         bool numbered = true;
-        // Joins the pieces' combined paths in a worker while more pieces come.
-        std::shared_ptr<class PathJoiner> joiner;
     };
     void deliver();
     void handle(ImportFeed::Event &event);

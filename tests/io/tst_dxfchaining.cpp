@@ -333,18 +333,30 @@ private slots:
     {
         QTest::addColumn<int>("pieces");
         QTest::addColumn<int>("blocks");
-        QTest::newRow("small blocks") << 6 << 400;
-        QTest::newRow("medium blocks") << 60 << 100;
-        QTest::newRow("large blocks") << 2000 << 5;
+        // the reader adds its paths with their shapes, found as they are read
+        QTest::addColumn<bool>("shapesKnown");
+        QTest::newRow("small blocks") << 6 << 400 << false;
+        QTest::newRow("medium blocks") << 60 << 100 << false;
+        QTest::newRow("large blocks") << 2000 << 5 << false;
+        QTest::newRow("small blocks, shapes known") << 6 << 400 << true;
+        QTest::newRow("large blocks, shapes known") << 2000 << 5 << true;
     }
     void sameAsPlainTranscription()
     {
         QFETCH(int, pieces);
         QFETCH(int, blocks);
+        QFETCH(bool, shapesKnown);
         QRandomGenerator random(quint32(pieces * 7919 + blocks));
         for (int b = 0; b < blocks; ++b) {
             DxfBlock block;
-            block.paths = randomBlock(random, pieces);
+            const QList<QPainterPath> paths = randomBlock(random, pieces);
+            if (shapesKnown) {
+                for (const QPainterPath &path : paths)
+                    block.appendPath(path);
+                QCOMPARE(block.shapes.size(), block.paths.size());
+            } else {
+                block.paths = paths;
+            }
             const QList<QPainterPath> expected = plain::refineBlock(block.paths);
             block.refineBlock();
             const QString difference = firstDifference(block.paths, expected);

@@ -3,13 +3,50 @@
 #include "testregistry.h"
 #include "tst_dxfsupport.h"
 
+#include <QRandomGenerator>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QtMath>
 
 #include <clocale>
+#include <cstdio>
 #include <locale.h>
+#include <memory>
 
 using namespace dxftest;
+
+namespace {
+
+// The check of declared counts as first written: the file read with fgets into
+// buffers of 1024, as the library reads it.
+bool plainDeclaredCountsFit(const QString &fileName)
+{
+    std::unique_ptr<FILE, int (*)(FILE *)> fp(std::fopen(QFile::encodeName(fileName).constData(), "r"), &std::fclose);
+    if (!fp)
+        return true;
+    const int lineSize = 1024;
+    char codeLine[lineSize];
+    char valueLine[lineSize];
+    std::string entity;
+    long long pairs = 0;
+    long long largestCount = 0;
+    while (std::fgets(codeLine, lineSize, fp.get()) && std::fgets(valueLine, lineSize, fp.get())) {
+        ++pairs;
+        const int code = int(std::strtol(codeLine, nullptr, 10));
+        if (code == 0) {
+            entity = QByteArray(valueLine).trimmed().toStdString();
+            continue;
+        }
+        const bool sizesArray = (entity == "LWPOLYLINE" && code == 90)
+                                || (entity == "SPLINE" && (code == 72 || code == 73 || code == 74))
+                                || (entity == "LEADER" && code == 76);
+        if (sizesArray)
+            largestCount = std::max<long long>(largestCount, int(std::strtol(valueLine, nullptr, 10)));
+    }
+    return largestCount <= pairs;
+}
+
+} // namespace
 
 class TestDxfSource : public QObject {
     Q_OBJECT
@@ -285,6 +322,61 @@ private slots:
                                           {0, entity}, {8, "0"}, {code, count}, {10, "1"}, {20, "2"}});
         QVERIFY(!DxfLibSource::readData(data, &r, &error));
         QVERIFY2(error.contains("damaged"), qPrintable(error));
+    }
+
+    // The check reads the text in memory: on random texts with the forms a line can
+    // take (blanks, signs, tabs, carriage returns, NULs, lines longer than the
+    // library's buffer, no last line feed) and counts near the number of pairs, it
+    // must decide as the check that reads the file line by line.
+    void declaredCountsDecidedAsLineByLine()
+    {
+        const QList<QByteArray> codes = {"0", "  0", "0\r", "0\t", "-0", "+90", "90", " 90", "90 ", "72", "73",
+                                         "74", "76", "076", "0000000090", "99999999999", "", "8", "1\0" "0",
+                                         "0", "90", "73"};
+        const QList<QByteArray> names = {"LWPOLYLINE", " SPLINE ", "LEADER\r", "LINE", "LWPOLY\0LINE", "SPLINEX"};
+        QRandomGenerator random(20261215);
+        int refused = 0;
+        const int files = 600;
+        for (int f = 0; f < files; ++f) {
+            QByteArray text;
+            const int pairs = 1 + int(random.bounded(40));
+            for (int i = 0; i < pairs; ++i) {
+                const QByteArray code = codes.at(int(random.bounded(codes.size())));
+                text += code + (random.bounded(20) == 0 ? QByteArray(1100, ' ') : QByteArray()) + "\n";
+                QByteArray value;
+                switch (random.bounded(6)) {
+                case 0:
+                case 1:
+                    value = names.at(int(random.bounded(names.size())));
+                    break;
+                case 2:
+                case 3: // a count near the number of pairs
+                    value = QByteArray::number(pairs + int(random.bounded(7)) - 3);
+                    break;
+                case 4: // a line the library reads as two
+                    // (a line of 1023 characters leaves its line feed for a line of its own)
+                    value = random.bounded(3) == 0 ? QByteArray(1021 + int(random.bounded(5)) * (random.bounded(2) + 1), '1')
+                                                   : QByteArray::number(pairs + 1);
+                    break;
+                default:
+                    value = (random.bounded(2) ? " " : "") + QByteArray::number(int(random.bounded(100)));
+                    break;
+                }
+                text += value;
+                if (i + 1 < pairs || random.bounded(2))
+                    text += random.bounded(5) == 0 ? "\r\n" : "\n";
+            }
+            QTemporaryFile file;
+            QVERIFY(file.open());
+            QCOMPARE(file.write(text), qint64(text.size()));
+            QVERIFY(file.flush());
+            const bool expected = plainDeclaredCountsFit(file.fileName());
+            QVERIFY2(dxfDeclaredCountsFit(text.constData(), text.size()) == expected,
+                     qPrintable(QStringLiteral("file %1").arg(f)));
+            refused += expected ? 0 : 1;
+        }
+        // both outcomes are met often enough to tell the two apart
+        QVERIFY2(refused >= 20 && refused <= files - 20, qPrintable(QString::number(refused)));
     }
 
     // The reader expands a MINSERT grid once it knows what the copies make, so the

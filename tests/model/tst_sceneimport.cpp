@@ -309,6 +309,61 @@ private slots:
         QVERIFY(group->isSelected());
     }
 
+    // Pieces made out of order, of two groups handed over in turn: each group's combined
+    // path is joined from its pieces in the order they were handed over, as its drawings
+    // give it one by one.
+    void combinedPathsJoinInOrderWhenPiecesAreMadeOutOfOrder()
+    {
+        modeltest::Document doc;
+        auto *import = new StreamedImport([&doc] { return doc.scene.get(); });
+        QSignalSpy finished(import, &StreamedImport::finished);
+        const std::shared_ptr<ImportFeed> feed = import->feed();
+        constexpr int Pieces = 5, PerPiece = 40;
+        const int first = feed->addGroup(QStringLiteral("first"), -1);
+        const int second = feed->addGroup(QStringLiteral("second"), -1);
+        for (int p = 0; p < Pieces; ++p) {
+            for (const int group : {first, second}) {
+                feed->addPaths(group, [p, group] {
+                    // the first pieces are made last
+                    QThread::msleep(unsigned(15 * (Pieces - p)));
+                    QList<QPainterPath> paths;
+                    for (int i = 0; i < PerPiece; ++i) {
+                        QPainterPath path = modeltest::rectPath(i * 3, p * 3 + group, 2, 2);
+                        if (i % 3 == 0)
+                            path.moveTo(i * 3 + 1, p * 3 + group + 1); // a move the next join leaves out
+                        paths << path;
+                    }
+                    return paths;
+                });
+            }
+        }
+        feed->endGroup(first);
+        feed->endGroup(second);
+        feed->finish(QString());
+        // the pieces take a while to be made: waited for by the clock, not by turns
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+
+        QList<MV_GroupItem *> groups;
+        for (QGraphicsItem *item : doc.scene->items(Qt::AscendingOrder)) {
+            if (item->type() == ItemType::Group)
+                groups << static_cast<MV_GroupItem *>(item);
+        }
+        QCOMPARE(groups.size(), 2);
+        for (int g = 0; g < 2; ++g) {
+            const MV_GroupItem *group = groups.at(g);
+            QCOMPARE(group->allChildren.size(), Pieces * PerPiece);
+            QPainterPath expected;
+            for (int k = 0; k < group->allChildren.size(); ++k) {
+                const QPainterPath path = group->allChildren.at(k)->mapToParent(group->allChildren.at(k)->path());
+                QCOMPARE(path.boundingRect().topLeft(), QPointF((k % PerPiece) * 3, (k / PerPiece) * 3 + g));
+                expected.addPath(path);
+            }
+            QCOMPARE(group->unitedPath().elementCount(), expected.elementCount());
+            QVERIFY(group->unitedPath() == expected);
+        }
+        QCOMPARE(doc.scene->undoStack->count(), 1);
+    }
+
     // Closing the document meanwhile discards the import and tells so.
     void closingTheDocumentMeanwhile()
     {
