@@ -361,7 +361,9 @@ bool isPlotObject(const QGraphicsItem *item)
 
 // A group's members, in the order it adopted them (also those that are not its child items
 // yet); they leave the group's lists, so that freeing them one by one costs no search
-// there, and their rows leave the group's row.
+// there. Its pictures go first, so that each member's data goes with the member. Their rows
+// leave the group's row while it is in a tree, which would hear of each one freed; out of a
+// tree, each row leaves its parent's list at once, the first of them next.
 QList<MV_PlotObject *> releaseMembers(MV_GroupItem *group)
 {
     group->dropPictures();
