@@ -167,6 +167,8 @@ public slots:
     // Spreads three or more selected objects evenly, as one undo step "Distribute Items".
     void distributeSelectedItems();
     void refreshSelection();
+
+public:
     // Shows the top-level drawings from pictures when there are many (see ScenePicture).
     ScenePicture *drawingsPicture() const { return m_drawingsPicture; }
     // A scene being freed shows nothing any more: the picture goes first, with what it

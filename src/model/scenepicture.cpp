@@ -150,13 +150,9 @@ void ScenePicture::selectionChanged()
 
 const grouppicture::DirectCostMap &ScenePicture::drawingCosts() const
 {
-    if (!m_costs) {
-        std::vector<grouppicture::DirectCostMap::Drawing> costs;
-        costs.reserve(size_t(m_drawings.size()));
-        for (const MV_DrawingItem *drawing : m_drawings)
-            costs.push_back(grouppicture::DirectCostMap::Drawing::of(drawing, drawing->sceneBoundingRect()));
-        m_costs = std::make_unique<const grouppicture::DirectCostMap>(m_bounds, costs, PerItem);
-    }
+    // Top-level drawings: their parent's coordinates are the scene's.
+    if (!m_costs)
+        m_costs = std::make_unique<const grouppicture::DirectCostMap>(m_bounds, m_drawings, PerItem);
     return *m_costs;
 }
 

@@ -40,6 +40,17 @@ int turnsUntilFinished(QSignalSpy &finished)
     return turns;
 }
 
+// The document in a raster view of 300 x 300 pixels around the drawings the tests import
+// (the rulers take the view's top and left edges).
+void showRasterView(MV_QGraphicsView &view, modeltest::Document &doc)
+{
+    view.setViewport(new QWidget);
+    view.setScene(doc.scene.get());
+    view.resize(300, 300);
+    view.show();
+    view.fitInView(QRectF(-60, -60, 360, 360), Qt::KeepAspectRatio);
+}
+
 } // namespace
 
 class TestSceneImport : public QObject
@@ -105,12 +116,7 @@ private slots:
     {
         modeltest::Document doc;
         MV_QGraphicsView view;
-        view.setViewport(new QWidget);
-        view.setScene(doc.scene.get());
-        view.resize(300, 300);
-        view.show();
-        // The rulers take the view's top and left edges.
-        view.fitInView(QRectF(-60, -60, 360, 360), Qt::KeepAspectRatio);
+        showRasterView(view, doc);
         const QPointF onFirst(151, 0);
         const QColor empty = view.viewport()->grab().toImage().pixelColor(view.mapFromScene(onFirst));
 
@@ -143,12 +149,8 @@ private slots:
         QFETCH(bool, inPieces);
         modeltest::Document doc;
         MV_QGraphicsView view;
-        view.setViewport(new QWidget);
-        view.setScene(doc.scene.get());
-        view.resize(300, 300);
-        view.show();
+        showRasterView(view, doc);
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        view.fitInView(QRectF(-60, -60, 360, 360), Qt::KeepAspectRatio);
         struct PaintCounter : QObject {
             int paints = 0;
             bool eventFilter(QObject *, QEvent *event) override
