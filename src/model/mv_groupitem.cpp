@@ -1,6 +1,7 @@
 #include "model/mv_groupitem.h"
 
 #include "model/grouppicture.h"
+#include "model/itemfactory.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_treeitem.h"
@@ -72,6 +73,7 @@ void MV_GroupItem::memberGone(MV_PlotObject *child)
     removeObject(groupChildren, child);
     child->m_holder = nullptr;
     m_unitedPathDue = true;
+    dropJoinedCosts();
     drawingsChanged();
     update();
 }
@@ -88,6 +90,7 @@ void MV_GroupItem::adoptItems(QList<MV_PlotObject *> items, ChildAttachment atta
     if (attachment == AttachNow)
         attachChildren(QDeadlineTimer(QDeadlineTimer::Forever));
     m_unitedPathDue = true;
+    dropJoinedCosts();
     drawingsChanged();
     updateBounds();
     updateContainsChildrenFlag();
@@ -180,10 +183,17 @@ bool MV_GroupItem::attachChildren(const QDeadlineTimer &deadline, int leave)
     return !hasUnattachedChildren();
 }
 
-void MV_GroupItem::adoptImportedPiece(const QList<MV_PlotObject *> &drawings, const QRectF &pieceBounds)
+void MV_GroupItem::adoptImportedPiece(const ImportedPiece &piece)
 {
+    const QList<MV_PlotObject *> &drawings = piece.drawings;
     if (drawings.isEmpty())
         return;
+    // Costed for a group of drawings alone that joined in pieces; any other makes its
+    // map from its drawings.
+    if (m_joinedCosts.size() == size_t(allChildren.size()) && piece.costs.size() == size_t(drawings.size()))
+        m_joinedCosts.insert(m_joinedCosts.end(), piece.costs.begin(), piece.costs.end());
+    else
+        dropJoinedCosts();
     // The drawings come set to be drawn by the group (no contents of their own, not
     // selectable, rows not draggable), as adopt and updateChildDrawing would set them.
     QList<QTreeWidgetItem *> rows;
@@ -200,9 +210,10 @@ void MV_GroupItem::adoptImportedPiece(const QList<MV_PlotObject *> &drawings, co
     if (treeItem)
         treeItem->addChildren(rows);
     m_unitedPathDue = true;
+    m_drawingCosts.reset();
     // Its area grows when it lands (takeJoinedBounds): until then it shows nothing, and
     // a change of its area would have the views repaint it at every piece.
-    m_joinedBounds |= pieceBounds;
+    m_joinedBounds |= piece.bounds;
     // Drawings alone: the group's area holds them, and it draws them itself.
     setFlag(ItemContainsChildrenInShape, drawingChildren.size() == allChildren.size());
     m_drawsChildren = !m_childEdited && drawingChildren.size() == allChildren.size();
@@ -329,10 +340,27 @@ void MV_GroupItem::drawingsChanged()
         m_picture->changed();
 }
 
+void MV_GroupItem::dropJoinedCosts() const
+{
+    std::vector<grouppicture::DirectCostMap::Drawing>().swap(m_joinedCosts);
+}
+
 const grouppicture::DirectCostMap &MV_GroupItem::drawingCosts() const
 {
-    if (!m_drawingCosts)
-        m_drawingCosts = std::make_unique<const grouppicture::DirectCostMap>(this);
+    if (!m_drawingCosts) {
+        // The costs the pieces brought hold for the drawings once the group's area has
+        // taken in theirs, but for whether each shows: Qt tells every drawing that joins
+        // a scene that it shows, and so may the user later.
+        if (!m_joinedCosts.empty() && m_joinedBounds.isNull() && m_joinedCosts.size() == size_t(allChildren.size())
+            && drawingChildren.size() == allChildren.size()) {
+            for (int i = 0; i < drawingChildren.size(); ++i)
+                m_joinedCosts[size_t(i)].shown = drawingChildren.at(i)->isVisible();
+            m_drawingCosts = std::make_unique<const grouppicture::DirectCostMap>(boundingRect(), m_joinedCosts);
+        } else {
+            m_drawingCosts = std::make_unique<const grouppicture::DirectCostMap>(this);
+        }
+        dropJoinedCosts();
+    }
     return *m_drawingCosts;
 }
 
@@ -411,8 +439,8 @@ void MV_GroupItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QW
         return;
     paintProgress(painter);
     // A group still landing in a document (see SceneImport) shows once all its drawings
-    // have joined it: until then a repaint costs nothing.
-    if (m_drawsChildren && !hasUnattachedChildren() && !paintPicture(painter, widget))
+    // have joined it and its area has taken in theirs: until then a repaint costs nothing.
+    if (m_drawsChildren && !hasUnattachedChildren() && m_joinedBounds.isNull() && !paintPicture(painter, widget))
         paintChildren(painter);
 }
 

@@ -42,6 +42,9 @@ SceneImport *SceneImport::begin(MV_QGraphicsScene *scene, int sliceMilliseconds)
 SceneImport::SceneImport(MV_QGraphicsScene *scene, int sliceMilliseconds)
     : QObject(scene), m_scene(scene), m_nextZ(scene->nextTopLevelZ()), m_sliceMilliseconds(sliceMilliseconds)
 {
+    m_landingTurns.setSingleShot(true);
+    m_landingTurns.setInterval(0);
+    connect(&m_landingTurns, &QTimer::timeout, this, &SceneImport::landTurn);
 }
 
 SceneImport::~SceneImport()
@@ -75,7 +78,7 @@ void SceneImport::addPiece(MV_GroupItem *group, const ImportedPiece &piece)
         qDeleteAll(piece.drawings);
         return;
     }
-    group->adoptImportedPiece(piece.drawings, piece.bounds);
+    group->adoptImportedPiece(piece);
     schedule();
 }
 
@@ -185,11 +188,80 @@ void SceneImport::step()
     if (!ready)
         return; // waits for more of the drawings
     m_landing = true;
+    if (landsInTurns())
+        m_landingTurns.start();
     // Landing takes a turn of its own unless this one has time left for it.
-    if (deadline.remainingTime() * 2 > m_sliceMilliseconds)
+    else if (deadline.remainingTime() * 2 > m_sliceMilliseconds)
         landAndFinish();
     else
         QTimer::singleShot(0, this, &SceneImport::landAndFinish);
+}
+
+bool SceneImport::landsInTurns() const
+{
+    int drawings = 0;
+    for (const Group &group : m_groups) {
+        if (group.item)
+            drawings += group.item->allChildren.size();
+    }
+    return drawings >= MV_GroupItem::MembersJoiningInSlices;
+}
+
+// One turn of a landing in turns; each is followed by the repaint of what it changed.
+void SceneImport::landTurn()
+{
+    if (!m_scene) {
+        finish();
+        return;
+    }
+    switch (m_landingTurn) {
+    case Joining:
+        join();
+        m_landingTurn = Showing;
+        break;
+    case Showing:
+        show();
+        m_landingTurn = Committing;
+        break;
+    case Committing:
+        commit();
+        m_landingTurn = Selecting;
+        break;
+    case Selecting:
+        select();
+        deleteLater();
+        finish();
+        return;
+    }
+    m_landingTurns.start();
+}
+
+// The groups' last drawings join them, and Qt sorts their child items by stacking order
+// now (it would in the groups' first paint).
+void SceneImport::join()
+{
+    for (const Group &group : qAsConst(m_groups)) {
+        if (MV_GroupItem *item = group.item) {
+            item->attachChildren(QDeadlineTimer(QDeadlineTimer::Forever));
+            item->childItems();
+        }
+    }
+}
+
+// The groups take the area of their drawings and show. What drawing them costs is worked
+// out now too, not in their first paint (imported pieces brought their drawings' costs).
+void SceneImport::show()
+{
+    for (const Group &group : qAsConst(m_groups)) {
+        MV_GroupItem *item = group.item;
+        if (!item)
+            continue;
+        item->takeJoinedBounds();
+        if (item->drawsChildren())
+            item->drawingCosts();
+        // Its drawings joined it unseen, asking for no repaint.
+        item->update();
+    }
 }
 
 void SceneImport::landAndFinish()
@@ -207,17 +279,36 @@ void SceneImport::landAndFinish()
 
 void SceneImport::land()
 {
+    join();
+    show();
+    commit();
+    select();
+}
+
+// The groups become selectable and enter the document as one undo step.
+void SceneImport::commit()
+{
     QList<MV_PlotObject *> objects;
     for (const Group &group : qAsConst(m_groups)) {
-        MV_GroupItem *item = group.item;
-        if (!item)
-            continue;
-        item->takeJoinedBounds();
-        item->attachChildren(QDeadlineTimer(QDeadlineTimer::Forever));
-        item->setFlag(QGraphicsItem::ItemIsSelectable, true);
-        // Its drawings joined it unseen, asking for no repaint: it shows now.
-        item->update();
-        objects.append(item);
+        if (MV_GroupItem *item = group.item) {
+            item->setFlag(QGraphicsItem::ItemIsSelectable, true);
+            objects.append(item);
+        }
+    }
+    if (objects.isEmpty())
+        return;
+    m_scene->undoStack->push(objects.size() == 1 ? new AddCommand(m_scene, objects.first())
+                                                 : new AddCommand(m_scene, objects));
+}
+
+// The groups still in the document (an undo may have taken them out since they entered
+// it) become the selection.
+void SceneImport::select()
+{
+    QList<MV_PlotObject *> objects;
+    for (const Group &group : qAsConst(m_groups)) {
+        if (group.item && group.item->scene() == m_scene)
+            objects.append(group.item);
     }
     if (objects.isEmpty())
         return;
@@ -225,8 +316,6 @@ void SceneImport::land()
         // The selection is rebuilt once, for the new one.
         const QSignalBlocker quiet(m_scene.data());
         m_scene->clearSelection();
-        m_scene->undoStack->push(objects.size() == 1 ? new AddCommand(m_scene, objects.first())
-                                                     : new AddCommand(m_scene, objects));
     }
     m_scene->selectItems(objects);
 }

@@ -19,9 +19,11 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QScrollBar>
+#include <QThread>
 #include <QThreadPool>
 #include <QUndoStack>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 
@@ -691,6 +693,26 @@ private slots:
         QCOMPARE(ran, (QStringList{"first", "second"}));
         QCoreApplication::processEvents();
         QCOMPARE(ran, (QStringList{"first", "second"}));
+    }
+
+    // A timer that came due during a long step runs before the next step: the steps are
+    // turns of their own for the window's timers too, not only for its repaints.
+    void timersDueDuringAStepRunBeforeTheNext()
+    {
+        QStringList ran;
+        QObject owner;
+        QTimer ticker;
+        ticker.setSingleShot(true);
+        connect(&ticker, &QTimer::timeout, [&ran] { ran << "tick"; });
+        ticker.start(10);
+        grouppicture::runInTurn(&owner, [&ran] {
+            ran << "first";
+            QThread::msleep(30);
+        });
+        grouppicture::runInTurn(&owner, [&ran] { ran << "second"; });
+        for (int turn = 0; turn < 100 && ran.size() < 3; ++turn)
+            QCoreApplication::processEvents();
+        QCOMPARE(ran, (QStringList{"first", "tick", "second"}));
     }
 
     // A group that goes while its picture is being drawn leaves nothing behind.
