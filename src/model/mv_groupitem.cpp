@@ -548,7 +548,12 @@ bool MV_GroupItem::renderThumbnailLater(int) const
             std::array<Canvas, 3> canvases;
             const bool drawn = self->thumbnailsDrawableElsewhere();
             const quint64 version = self->thumbnailVersion();
-            if (drawn) {
+            QPen pen;
+            if (drawn && self->sharedThumbnailStroke(pen, self->m_descendantLooks)) {
+                // One stroke of the combined path, as paintThumbnailChildren draws it: taking a
+                // share of every drawing's path would cost the GUI thread more than the drawing.
+                strokes->add(self->unitedPath(), self->boundingRect(), pen, Qt::NoBrush);
+            } else if (drawn) {
                 strokes->reserve(self->drawingChildren.size());
                 const QList<QGraphicsItem *> children = self->childItems();
                 for (QGraphicsItem *item : children) {
@@ -560,10 +565,10 @@ bool MV_GroupItem::renderThumbnailLater(int) const
                         static_cast<const MV_PlotObject *>(child)->recordedThumbnailLook(look);
                     strokes->add(child->itemPath, child->boundingRect(), look.pen, look.brush);
                 }
-                for (int kind = 0; kind < 3; ++kind)
-                    canvases[kind].drawn = thumbnailCanvas(self->boundingRect(), kind, canvases[kind].size,
-                                                           canvases[kind].toPicture);
             }
+            for (int kind = 0; kind < 3 && drawn; ++kind)
+                canvases[kind].drawn = thumbnailCanvas(self->boundingRect(), kind, canvases[kind].size,
+                                                       canvases[kind].toPicture);
             return [strokes = std::shared_ptr<const PictureStrokes>(strokes), canvases, drawn, version] {
                 Thumbnails thumbnails;
                 thumbnails.drawn = drawn;
@@ -596,12 +601,11 @@ bool MV_GroupItem::renderThumbnailLater(int) const
     return true;
 }
 
-bool MV_GroupItem::paintThumbnailChildren(QPainter *painter, const QHash<const QGraphicsItem *, ThumbnailLook> *looks)
+// Whether the thumbnails may stroke the drawings as one path with `pen`, each in the look
+// the thumbnails are to show it with (from `looks`, else the one recorded when they were due).
+bool MV_GroupItem::sharedThumbnailStroke(QPen &pen, const QHash<const QGraphicsItem *, ThumbnailLook> *looks) const
 {
-    if (hasUnattachedChildren())
-        return false;
-    QPen pen;
-    const bool asOne = sharedStroke(pen, [looks](const MV_DrawingItem *child, ThumbnailLook &look) {
+    return sharedStroke(pen, [looks](const MV_DrawingItem *child, ThumbnailLook &look) {
         if (looks) {
             const auto it = looks->constFind(child);
             if (it != looks->constEnd()) {
@@ -612,7 +616,12 @@ bool MV_GroupItem::paintThumbnailChildren(QPainter *painter, const QHash<const Q
         static_cast<const MV_PlotObject *>(child)->recordedThumbnailLook(look);
         return true;
     });
-    if (!asOne)
+}
+
+bool MV_GroupItem::paintThumbnailChildren(QPainter *painter, const QHash<const QGraphicsItem *, ThumbnailLook> *looks)
+{
+    QPen pen;
+    if (hasUnattachedChildren() || !sharedThumbnailStroke(pen, looks))
         return false;
     painter->setPen(pen);
     painter->setBrush(Qt::NoBrush);

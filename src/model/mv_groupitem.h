@@ -115,6 +115,7 @@ private:
     void paintChildren(QPainter *painter);
     template <typename LookOf>
     bool sharedStroke(QPen &pen, const LookOf &lookOf) const;
+    bool sharedThumbnailStroke(QPen &pen, const QHash<const QGraphicsItem *, ThumbnailLook> *looks) const;
 
     mutable QPainterPath m_unitedPath;
     mutable bool m_unitedPathDue = true;

@@ -1,5 +1,6 @@
 #include "model/sceneimport.h"
 
+#include "model/grouppicture.h"
 #include "model/itemfactory.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
@@ -42,9 +43,6 @@ SceneImport *SceneImport::begin(MV_QGraphicsScene *scene, int sliceMilliseconds)
 SceneImport::SceneImport(MV_QGraphicsScene *scene, int sliceMilliseconds)
     : QObject(scene), m_scene(scene), m_nextZ(scene->nextTopLevelZ()), m_sliceMilliseconds(sliceMilliseconds)
 {
-    m_landingTurns.setSingleShot(true);
-    m_landingTurns.setInterval(0);
-    connect(&m_landingTurns, &QTimer::timeout, this, &SceneImport::landTurn);
 }
 
 SceneImport::~SceneImport()
@@ -189,7 +187,7 @@ void SceneImport::step()
         return; // waits for more of the drawings
     m_landing = true;
     if (landsInTurns())
-        m_landingTurns.start();
+        nextLandingTurn();
     // Landing takes a turn of its own unless this one has time left for it.
     else if (deadline.remainingTime() * 2 > m_sliceMilliseconds)
         landAndFinish();
@@ -233,7 +231,15 @@ void SceneImport::landTurn()
         finish();
         return;
     }
-    m_landingTurns.start();
+    nextLandingTurn();
+}
+
+// The turns of a landing queue up with the steps that the pictures of the groups shown
+// ask for (see grouppicture::runInTurn): the window's timers and repaints run between
+// any two of them.
+void SceneImport::nextLandingTurn()
+{
+    grouppicture::runInTurn(this, [this] { landTurn(); });
 }
 
 // The groups' last drawings join them, and Qt sorts their child items by stacking order
@@ -285,15 +291,13 @@ void SceneImport::land()
     select();
 }
 
-// The groups become selectable and enter the document as one undo step.
+// The groups enter the document as one undo step.
 void SceneImport::commit()
 {
     QList<MV_PlotObject *> objects;
     for (const Group &group : qAsConst(m_groups)) {
-        if (MV_GroupItem *item = group.item) {
-            item->setFlag(QGraphicsItem::ItemIsSelectable, true);
+        if (MV_GroupItem *item = group.item)
             objects.append(item);
-        }
     }
     if (objects.isEmpty())
         return;
@@ -301,14 +305,19 @@ void SceneImport::commit()
                                                  : new AddCommand(m_scene, objects));
 }
 
-// The groups still in the document (an undo may have taken them out since they entered
-// it) become the selection.
+// The groups become selectable (Qt then looks at each of their drawings), and those still
+// in the document (an undo may have taken them out since they entered it) become the
+// selection.
 void SceneImport::select()
 {
     QList<MV_PlotObject *> objects;
     for (const Group &group : qAsConst(m_groups)) {
-        if (group.item && group.item->scene() == m_scene)
-            objects.append(group.item);
+        MV_GroupItem *item = group.item;
+        if (!item)
+            continue;
+        item->setFlag(QGraphicsItem::ItemIsSelectable, true);
+        if (item->scene() == m_scene)
+            objects.append(item);
     }
     if (objects.isEmpty())
         return;

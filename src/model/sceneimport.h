@@ -11,8 +11,8 @@
 // undo step (so the document is marked changed once), show, and are selected. Until
 // then nothing that works on the document's objects (run, save, the layers tree, undo)
 // sees them. Groups of many drawings land in turns of their own: the last drawings
-// join and Qt sorts them; the groups show; they become one undo step; they are
-// selected (unless undone meanwhile).
+// join and Qt sorts them; the groups show; they become one undo step; they become
+// selectable and are selected (unless undone meanwhile).
 // Closing the document meanwhile discards them; another import or an undo meanwhile
 // goes on as usual.
 //
@@ -22,7 +22,6 @@
 #include <QObject>
 #include <QPainterPath>
 #include <QPointer>
-#include <QTimer>
 
 class MV_GroupItem;
 class MV_QGraphicsScene;
@@ -77,6 +76,7 @@ private:
     void step();
     bool stackChildren(Group &group, const class QDeadlineTimer &deadline);
     bool landsInTurns() const;
+    void nextLandingTurn();
     void landTurn();
     void join();
     void show();
@@ -95,8 +95,6 @@ private:
     bool m_landing = false;
     enum LandingTurn { Joining, Showing, Committing, Selecting };
     LandingTurn m_landingTurn = Joining;
-    // A timer's turns, as the document loader's: the timers of the window run between them.
-    QTimer m_landingTurns;
     bool m_finished = false;
     bool m_starting = false;
 };

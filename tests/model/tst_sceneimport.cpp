@@ -466,6 +466,7 @@ private slots:
                 break;
             case Landing::Committed:
                 // Its row shows with all its drawings' rows; the selection is still the one before.
+                QVERIFY(!(group->flags() & QGraphicsItem::ItemIsSelectable));
                 QCOMPARE(group->treeItem->childCount(), Count);
                 QCOMPARE(doc->scene->undoStack->text(doc->scene->undoStack->index() - 1), QStringLiteral("Add Group"));
                 QCOMPARE(doc->scene->selectionList, selectedBefore);
@@ -505,6 +506,7 @@ private slots:
             doc->scene->undoStack->redo();
             QCOMPARE(doc->rowObjects(), (QList<MV_PlotObject *>{before, group.data()}));
         }
+        QVERIFY(group->flags() & QGraphicsItem::ItemIsSelectable);
         // Stacked as its row stands, its drawings above it in order.
         const qreal z = doc->rowObjects().indexOf(group.data());
         QCOMPARE(group->zValue(), z);
