@@ -16,6 +16,7 @@
 #include "model/themeitemcolor.h"
 
 #include <QDeadlineTimer>
+#include <QGraphicsRectItem>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -831,6 +832,8 @@ private slots:
         QTest::newRow("a drawing lowered") << "lower" << false;
         QTest::newRow("two drawings at one height") << "tie" << false;
         QTest::newRow("after undoing a delete") << "undo" << false;
+        QTest::newRow("a drawing holding a mark of its own") << "mark" << false;
+        QTest::newRow("two marks of the scene at one height") << "marks" << false;
     }
     void manyDrawingsShowAPictureOfThem()
     {
@@ -839,6 +842,7 @@ private slots:
         for (quint32 seed = 1; seed <= 3; ++seed) {
             QRandomGenerator random(seed);
             Canvas canvas;
+            std::vector<std::unique_ptr<QGraphicsRectItem>> marks;
             const QList<MV_DrawingItem *> drawings = addDrawings(canvas, randomOutlines(random, 80), 3);
             const ScenePicture *picture = canvas.doc.scene->drawingsPicture();
             // The topmost, the one changed, in sight (the filled ones below it may be
@@ -875,6 +879,29 @@ private slots:
                 drawing->setZValue(drawings.at(1)->zValue());
             } else if (change == "undo") {
                 canvas.doc.scene->undoStack->undo();
+            } else if (change == "mark") {
+                auto *mark = new QGraphicsRectItem(2, 2, 10, 6, drawing);
+                mark->setBrush(Qt::red);
+            } else if (change == "marks") {
+                // Two overlapping marks at one height above the drawings: the one added later
+                // lies above, though it takes the place in the scene's list of one that went.
+                QGraphicsScene *scene = canvas.doc.scene.get();
+                auto *gone = new QGraphicsRectItem(0, 0, 1, 1);
+                scene->addItem(gone);
+                scene->items(QPointF());
+                for (const QColor &color : {QColor(Qt::red), QColor(Qt::blue)}) {
+                    auto *mark = new QGraphicsRectItem(20 + marks.size() * 6, 20, 20, 20);
+                    mark->setBrush(color);
+                    mark->setZValue(1e6);
+                    scene->addItem(mark);
+                    marks.emplace_back(mark);
+                    scene->items(QPointF());
+                    if (gone) {
+                        delete gone;
+                        gone = nullptr;
+                        scene->items(QPointF());
+                    }
+                }
             }
             const QImage shown = canvas.settledPicture();
             QVERIFY(picture->drewPicture());
