@@ -462,13 +462,13 @@ void MV_QGraphicsView::paintEvent(QPaintEvent *event)
                 painter.setWorldTransform(viewportTransform());
             const QTransform viewTransform = painter.worldTransform();
             drawBackground(&painter, exposed);
-            documentScene->drawTopLevelItems(&painter, below);
+            documentScene->drawTopLevelItems(&painter, below, viewport());
             painter.setWorldTransform(picture->sceneTransform() * viewTransform);
             const QStyleOptionGraphicsItem option;
             picture->paint(&painter, &option, viewport());
             painter.setWorldTransform(viewTransform);
             if (picture->covers(viewport())) {
-                documentScene->drawTopLevelItems(&painter, above);
+                documentScene->drawTopLevelItems(&painter, above, viewport());
                 painter.setWorldTransform(viewTransform);
                 painter.setOpacity(1);
                 drawForeground(&painter, exposed);

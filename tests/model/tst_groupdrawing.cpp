@@ -930,6 +930,36 @@ private slots:
         QVERIFY(differenceOf(canvas.settledPicture(), before).pixels > 0);
     }
 
+    // A view showing the picture still repaints when a drawing changes, also after the whole
+    // scene was marked for a repaint (which makes the scene ignore single changes until a view
+    // has painted it).
+    void aViewShowingThePictureRepaintsForEachChange()
+    {
+        QRandomGenerator random(7);
+        Canvas canvas;
+        const QList<MV_DrawingItem *> drawings = addDrawings(canvas, randomOutlines(random, 80), 3);
+        const PictureBudget pictures(0);
+        canvas.settledPicture();
+        QVERIFY(canvas.doc.scene->drawingsPicture()->drewPicture());
+        struct Paints : QObject {
+            int count = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                count += event->type() == QEvent::Paint;
+                return false;
+            }
+        } paints;
+        canvas.view.viewport()->installEventFilter(&paints);
+        canvas.doc.scene->update();
+        QTRY_VERIFY(paints.count > 0);
+        QTest::qWait(50);
+        for (int i = 0; i < 3; ++i) {
+            paints.count = 0;
+            drawings.at(i)->setPlotMode(1);
+            QTRY_VERIFY2(paints.count > 0, qPrintable(QStringLiteral("change %1").arg(i)));
+        }
+    }
+
     // Small scenes, scenes with other kinds of objects among the drawings and a scene
     // whose objects are being dragged draw as before, straight onto the view.
     void onlyManyPlainDrawingsShowAPicture_data()
