@@ -549,9 +549,10 @@ bool MV_GroupItem::renderThumbnailLater(int) const
             const bool drawn = self->thumbnailsDrawableElsewhere();
             const quint64 version = self->thumbnailVersion();
             QPen pen;
-            if (drawn && self->sharedThumbnailStroke(pen, self->m_descendantLooks)) {
-                // One stroke of the combined path, as paintThumbnailChildren draws it: taking a
-                // share of every drawing's path would cost the GUI thread more than the drawing.
+            if (drawn && !self->m_unitedPathDue && self->sharedThumbnailStroke(pen, self->m_descendantLooks)) {
+                // One stroke of the combined path, when it is made (an import makes it in a
+                // worker), as paintThumbnailChildren draws it: taking a share of every
+                // drawing's path would cost the GUI thread more than the drawing.
                 strokes->add(self->unitedPath(), self->boundingRect(), pen, Qt::NoBrush);
             } else if (drawn) {
                 strokes->reserve(self->drawingChildren.size());

@@ -775,6 +775,39 @@ private slots:
         }
     }
 
+    // An imported group, whose combined path was made with it, has a worker stroke that path
+    // once for the thumbnails of drawings all in one outline look: the very pictures the
+    // GUI thread draws, hidden drawings too; a look of its own for one drawing has the
+    // worker draw them one by one again.
+    void importedGroupThumbnailsDrawnByAWorkerFromItsCombinedPath()
+    {
+        for (const bool ownLook : {false, true}) {
+            QRandomGenerator first(4), second(4);
+            std::unique_ptr<MV_GroupItem> elsewhere(createImportedGroup(randomOutlines(first, 80), "g"));
+            std::unique_ptr<MV_GroupItem> here(createImportedGroup(randomOutlines(second, 80), "g"));
+            for (MV_GroupItem *group : {elsewhere.get(), here.get()}) {
+                group->attachChildren(QDeadlineTimer(QDeadlineTimer::Forever));
+                group->allChildren.at(5)->setVisible(false);
+                if (ownLook) {
+                    auto *drawing = static_cast<MV_DrawingItem *>(group->allChildren.at(9));
+                    drawing->isHole = 1;
+                    drawing->applyPlotModeStyle();
+                    group->updateThumbnails();
+                }
+            }
+            const QImage drawnHere[3] = {here->thumbnail().toImage(), here->selectedThumbnail().toImage(),
+                                         here->hoverThumbnail().toImage()};
+            const PictureBudget pictures(0);
+            QVERIFY(elsewhere->thumbnail().isNull());
+            QCOMPARE(grouppicture::rendersInFlight(), 1);
+            QVERIFY(QTest::qWaitFor([] { return grouppicture::rendersInFlight() == 0; }, 10000));
+            QCOMPARE(elsewhere->thumbnail().toImage(), drawnHere[0]);
+            QCOMPARE(elsewhere->selectedThumbnail().toImage(), drawnHere[1]);
+            QCOMPARE(elsewhere->hoverThumbnail().toImage(), drawnHere[2]);
+            QVERIFY(!drawnHere[0].isNull());
+        }
+    }
+
     // Groups each cheap enough to draw straight in a frame share it: in one paint of a
     // view only as many draw straight as fit in a frame together, the others show
     // pictures, and the view looks the same.
