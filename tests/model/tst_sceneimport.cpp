@@ -437,6 +437,8 @@ private slots:
         MV_DrawingItem *before = modeltest::rectItem(0, -20, 5, 5);
         doc->scene->addPlotObject(before);
         doc->scene->selectItems({before});
+        doc->scene->undoStack->setClean();
+        QSignalSpy cleanChanged(doc->scene->undoStack, &QUndoStack::cleanChanged);
         constexpr int Count = MV_GroupItem::MembersJoiningInSlices + 1000;
         QPointer<SceneImport> import = SceneImport::begin(doc->scene.get(), 0);
         QSignalSpy finished(import.data(), &SceneImport::finished);
@@ -498,6 +500,8 @@ private slots:
             QCOMPARE(doc->rowObjects().last(), group.data());
             QCOMPARE(doc->scene->undoStack->index(), doc->scene->undoStack->count());
             QCOMPARE(before->scene() != nullptr, action.isEmpty());
+            // The document was marked changed once.
+            QCOMPARE(cleanChanged.size(), 1);
         } else {
             // Undone before it was selected: the selection stays the one before.
             QVERIFY(!group->scene());
