@@ -212,26 +212,15 @@ void SceneImport::landTurn()
         finish();
         return;
     }
-    switch (m_landingTurn) {
-    case Joining:
+    if (m_landingTurn == Joining) {
         join();
-        m_landingTurn = Showing;
-        break;
-    case Showing:
-        show();
-        m_landingTurn = Committing;
-        break;
-    case Committing:
-        commit();
-        m_landingTurn = Selecting;
-        break;
-    case Selecting:
-        select();
-        deleteLater();
-        finish();
+        m_landingTurn = Landing;
+        nextLandingTurn();
         return;
     }
-    nextLandingTurn();
+    land();
+    deleteLater();
+    finish();
 }
 
 // The turns of a landing queue up with the steps that the pictures of the groups shown
@@ -305,9 +294,8 @@ void SceneImport::commit()
                                                  : new AddCommand(m_scene, objects));
 }
 
-// The groups become selectable (Qt then looks at each of their drawings), and those still
-// in the document (an undo may have taken them out since they entered it) become the
-// selection.
+// The groups become selectable (Qt then looks at each of their drawings), and those in the
+// document become the selection.
 void SceneImport::select()
 {
     QList<MV_PlotObject *> objects;

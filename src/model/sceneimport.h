@@ -10,9 +10,8 @@
 // their drawings then become their child items slice by slice. When the last slice is done the groups land as one
 // undo step (so the document is marked changed once), show, and are selected. Until
 // then nothing that works on the document's objects (run, save, the layers tree, undo)
-// sees them. Groups of many drawings land in turns of their own: the last drawings
-// join and Qt sorts them; the groups show; they become one undo step; they become
-// selectable and are selected (unless undone meanwhile).
+// sees them. Groups of many drawings land in two turns of their own: first their last
+// drawings join them and Qt sorts them, then they land as above.
 // Closing the document meanwhile discards them; another import or an undo meanwhile
 // goes on as usual.
 //
@@ -93,7 +92,7 @@ private:
     bool m_ended = false;
     bool m_scheduled = false;
     bool m_landing = false;
-    enum LandingTurn { Joining, Showing, Committing, Selecting };
+    enum LandingTurn { Joining, Landing };
     LandingTurn m_landingTurn = Joining;
     bool m_finished = false;
     bool m_starting = false;

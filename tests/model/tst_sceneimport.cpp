@@ -412,22 +412,18 @@ private slots:
         QCOMPARE(doc.scene->undoStack->count(), 1);
     }
 
-    // A large group lands in turns of its own, each followed by the repaint of what it
-    // changed: its last drawings join it (and Qt sorts them) unseen; it takes their area and
-    // shows; it enters the document as one undo step, its row complete with its drawings'
-    // rows; it is selected. An undo or the document's close at any of these turns leaves a
-    // sound document (the group is selected only if it is still in it).
+    // A large group lands in two turns of its own, each followed by the repaint of what it
+    // changed: its last drawings join it (and Qt sorts them) unseen; it then takes their area
+    // and shows, enters the document as one undo step, its row complete with its drawings'
+    // rows, and is selected. An undo or the document's close between the two leaves a sound
+    // document.
     void largeGroupLandsInTurns_data()
     {
         QTest::addColumn<int>("at");
         QTest::addColumn<QString>("action");
         QTest::newRow("lands") << -1 << "";
-        for (const Landing at : {Landing::Joined, Landing::Shown, Landing::Committed}) {
-            for (const char *action : {"undo", "close"}) {
-                QTest::addRow("%s once %s", action, at == Landing::Joined ? "joined" : at == Landing::Shown ? "shown" : "committed")
-                    << int(at) << QString::fromLatin1(action);
-            }
-        }
+        QTest::newRow("undo once joined") << int(Landing::Joined) << "undo";
+        QTest::newRow("close once joined") << int(Landing::Joined) << "close";
     }
     void largeGroupLandsInTurns()
     {
@@ -457,25 +453,12 @@ private slots:
             // An undo of the step before takes out the object it added, and its selection.
             const QList<QGraphicsItem *> selectedBefore =
                 before && before->scene() ? QList<QGraphicsItem *>{before.data()} : QList<QGraphicsItem *>();
-            switch (acted && at == int(Landing::Committed) ? Landing::Selected : now) {
-            case Landing::Joining:
-            case Landing::Joined:
-            case Landing::Shown:
+            if (now != Landing::Selected) {
                 // Nothing that works on the document's objects sees it yet.
                 QVERIFY(!(group->flags() & QGraphicsItem::ItemIsSelectable));
                 QVERIFY(!group->treeItem->treeWidget());
                 QCOMPARE(doc->scene->undoStack->count(), 1);
                 QCOMPARE(doc->scene->selectionList, selectedBefore);
-                break;
-            case Landing::Committed:
-                // Its row shows with all its drawings' rows; the selection is still the one before.
-                QVERIFY(!(group->flags() & QGraphicsItem::ItemIsSelectable));
-                QCOMPARE(group->treeItem->childCount(), Count);
-                QCOMPARE(doc->scene->undoStack->text(doc->scene->undoStack->index() - 1), QStringLiteral("Add Group"));
-                QCOMPARE(doc->scene->selectionList, selectedBefore);
-                break;
-            case Landing::Selected:
-                break;
             }
             if (int(now) != at || acted)
                 continue;
@@ -493,24 +476,16 @@ private slots:
         }
         QCOMPARE(seen.first(), Landing::Joining);
         QVERIFY(group->childItems().size() == Count);
-        if (action.isEmpty() || at < int(Landing::Committed)) {
-            // Each change had a turn of its own (the undo took the step before).
-            QCOMPARE(seen.mid(seen.size() - 4),
-                     (QList<Landing>{Landing::Joined, Landing::Shown, Landing::Committed, Landing::Selected}));
-            QCOMPARE(doc->scene->selectionList, QList<QGraphicsItem *>{group.data()});
-            QCOMPARE(doc->rowObjects().last(), group.data());
-            QCOMPARE(doc->scene->undoStack->index(), doc->scene->undoStack->count());
-            QCOMPARE(before && before->scene(), action.isEmpty());
-            // The document was marked changed once.
-            QCOMPARE(cleanChanged.size(), 1);
-        } else {
-            // Undone before it was selected: the selection stays the one before.
-            QVERIFY(!group->scene());
-            QCOMPARE(doc->rowObjects(), QList<MV_PlotObject *>{before.data()});
-            QCOMPARE(doc->scene->selectionList, QList<QGraphicsItem *>{before.data()});
-            doc->scene->undoStack->redo();
-            QCOMPARE(doc->rowObjects(), (QList<MV_PlotObject *>{before.data(), group.data()}));
-        }
+        // Each of the two had a turn of its own (an undo took the step before).
+        QCOMPARE(seen.mid(seen.size() - 2), (QList<Landing>{Landing::Joined, Landing::Selected}));
+        QCOMPARE(doc->scene->selectionList, QList<QGraphicsItem *>{group.data()});
+        QCOMPARE(group->treeItem->childCount(), Count);
+        QCOMPARE(doc->scene->undoStack->text(doc->scene->undoStack->index() - 1), QStringLiteral("Add Group"));
+        QCOMPARE(doc->rowObjects().last(), group.data());
+        QCOMPARE(doc->scene->undoStack->index(), doc->scene->undoStack->count());
+        QCOMPARE(before && before->scene(), action.isEmpty());
+        // The document was marked changed once.
+        QCOMPARE(cleanChanged.size(), 1);
         QVERIFY(group->flags() & QGraphicsItem::ItemIsSelectable);
         // Stacked as its row stands, its drawings above it in order.
         const qreal z = doc->rowObjects().indexOf(group.data());
