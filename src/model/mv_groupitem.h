@@ -74,10 +74,14 @@ public:
     // Whether its last paint laid a picture of its drawings made off the GUI thread for
     // the view as it is (a large group, see GroupPicture).
     bool drewPicture() const { return m_drewPicture; }
-    // What drawing its drawings straight onto a device costs (see GroupPicture).
+    // What drawing its drawings straight onto a device costs (see GroupPicture), worked
+    // out now if it is not known yet.
     const grouppicture::DirectCostMap &drawingCosts() const override;
+    double shownCost(grouppicture::Engine engine, const QTransform &toDevice, const QRect &deviceRect) override;
     QRectF pictureBounds() const override { return boundingRect(); }
     std::shared_ptr<const PictureStrokes> pictureStrokes() const override;
+    std::shared_ptr<const PictureStrokes> gatherPictureStrokes(grouppicture::Gathering &gathering,
+                                                               const QDeadlineTimer &deadline) override;
     void pictureReady() override { update(); }
     // The pictures go now, with what they hold of the drawings: a group being freed a
     // slice at a time then frees each drawing's data with the drawing, not all at once.
@@ -104,6 +108,12 @@ private:
     // The drawings, their looks or which of them show changed.
     void drawingsChanged();
     bool paintPicture(QPainter *painter, QWidget *widget);
+    // The costs when they are known or quickly worked out; else null, and they are
+    // worked out a part per turn.
+    const grouppicture::DirectCostMap *knownDrawingCosts() const;
+    // All the shown drawings' cost (with `hiddenToo` the hidden ones' as well), guessed
+    // while it is being worked out.
+    double drawingCost(grouppicture::Engine engine, bool hiddenToo = false) const;
     bool thumbnailsDrawableElsewhere() const;
     bool mostlyInView(QPainter *painter) const;
     void paintChildren(QPainter *painter);
@@ -122,6 +132,9 @@ private:
     bool m_drewPicture = false;
     // Worked out when first needed after a change of the drawings.
     mutable std::unique_ptr<const grouppicture::DirectCostMap> m_drawingCosts;
+    mutable bool m_drawingCostsDue = false;
+    // Counts the changes of the drawings, their looks or which of them show.
+    quint64 m_drawingsVersion = 0;
     std::unique_ptr<GroupPicture> m_picture;
     mutable bool m_thumbnailsInFlight = false;
 };
