@@ -30,6 +30,7 @@ namespace {
 
 int inFlight = 0;
 double frameBudget = 20000;
+int partTime = 8;
 
 } // namespace
 
@@ -151,10 +152,20 @@ void runInTurn(QObject *context, std::function<void()> step)
         stepper->start();
 }
 
+int partMilliseconds()
+{
+    return partTime;
+}
+
+void setPartMilliseconds(int milliseconds)
+{
+    partTime = milliseconds;
+}
+
 void runInParts(QObject *context, std::function<bool(const QDeadlineTimer &)> part)
 {
     runInTurn(context, [context, part] {
-        if (!part(QDeadlineTimer(PartMilliseconds)))
+        if (!part(QDeadlineTimer(partMilliseconds())))
             runInParts(context, part);
     });
 }

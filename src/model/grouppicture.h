@@ -118,11 +118,13 @@ void runInTurn(QObject *context, std::function<void()> step);
 
 // Time one turn of the event loop spends gathering in the GUI thread what the workers
 // are to draw, or working out what drawings cost, in milliseconds: the drawings of a
-// large group are gathered a part per turn.
-constexpr int PartMilliseconds = 8;
+// large group are gathered a part per turn. Tests shorten it to have a few hundred
+// drawings gathered in parts.
+int partMilliseconds();
+void setPartMilliseconds(int milliseconds);
 
 // Runs `part` in later turns of the event loop, a turn each, with a deadline
-// PartMilliseconds away, until it gives back true or `context` has gone.
+// partMilliseconds() away, until it gives back true or `context` has gone.
 void runInParts(QObject *context, std::function<bool(const QDeadlineTimer &)> part);
 
 // Has `gather` called a turn at a time until it gives back the work, which the watcher
@@ -131,7 +133,7 @@ template <typename Watcher, typename Gather>
 void gatherInTurns(Watcher *watcher, Gather gather)
 {
     runInTurn(watcher, [watcher, gather]() mutable {
-        auto work = gather(QDeadlineTimer(PartMilliseconds));
+        auto work = gather(QDeadlineTimer(partMilliseconds()));
         if (work)
             watcher->setFuture(QtConcurrent::run(workers(), std::move(*work)));
         else
