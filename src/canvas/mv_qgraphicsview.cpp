@@ -2,6 +2,7 @@
 
 #include "canvas/mv_qrubberband.h"
 #include "model/itemtypes.h"
+#include "model/mv_qgraphicsscene.h"
 #include "model/scenepicture.h"
 #include "widgets/viewportfactory.h"
 
@@ -11,6 +12,7 @@
 #include <QOpenGLWidget>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionGraphicsItem>
 #include <QWheelEvent>
 #include <QtMath>
 
@@ -431,6 +433,51 @@ void MV_QGraphicsView::computeTickPositions(const QRectF &visible)
     tickPositionsY = tickPositions(visible.y(), visible.height(), tickStepY, int(tickDecimalsY));
     tickDecimalsX = qMax(tickDecimalsX, 0.0);
     tickDecimalsY = qMax(tickDecimalsY, 0.0);
+}
+
+void MV_QGraphicsView::paintEvent(QPaintEvent *event)
+{
+    // A scene of many drawings shown from its picture: Qt would still sort all the drawings
+    // in view by stacking order and visit each at every frame, only for each to leave
+    // itself out. The view lays the background, the scene's other items below the picture,
+    // the picture and the items above it itself, as Qt would.
+    auto *documentScene = qobject_cast<MV_QGraphicsScene *>(scene());
+    ScenePicture *picture = documentScene ? documentScene->drawingsPicture() : nullptr;
+    const auto engine = qobject_cast<QOpenGLWidget *>(viewport()) ? grouppicture::Engine::OpenGL
+                                                                   : grouppicture::Engine::Raster;
+    QList<QGraphicsItem *> below, above;
+    if (!picture || cacheMode() != CacheNone || (optimizationFlags() & IndirectPainting) || !rubberBandRect().isNull()
+        || !picture->laysDrawings(engine) || !picture->itemsBesides(below, above)) {
+        QGraphicsView::paintEvent(event);
+        return;
+    }
+    const QRectF exposed = mapToScene(event->region().boundingRect()).boundingRect();
+    {
+        QPainter painter(viewport());
+        grouppicture::Engine painting;
+        if (grouppicture::engineOf(painter.paintEngine(), painting) && painting == engine) {
+            painter.setRenderHints(painter.renderHints(), false);
+            painter.setRenderHints(renderHints(), true);
+            if (isTransformed())
+                painter.setWorldTransform(viewportTransform());
+            const QTransform viewTransform = painter.worldTransform();
+            drawBackground(&painter, exposed);
+            documentScene->drawTopLevelItems(&painter, below, viewport());
+            painter.setWorldTransform(picture->sceneTransform() * viewTransform);
+            const QStyleOptionGraphicsItem option;
+            picture->paint(&painter, &option, viewport());
+            painter.setWorldTransform(viewTransform);
+            if (picture->covers(viewport())) {
+                documentScene->drawTopLevelItems(&painter, above, viewport());
+                painter.setWorldTransform(viewTransform);
+                painter.setOpacity(1);
+                drawForeground(&painter, exposed);
+                return;
+            }
+        }
+    }
+    // The picture does not stand for the drawings in this paint after all: Qt draws all.
+    QGraphicsView::paintEvent(event);
 }
 
 void MV_QGraphicsView::drawBackground(QPainter *painter, const QRectF &rect)

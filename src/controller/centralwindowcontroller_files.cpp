@@ -14,6 +14,7 @@
 #include "model/itemstream.h"
 #include "model/mv_plotobject.h"
 #include "model/mv_qgraphicsscene.h"
+#include "model/scenepicture.h"
 #include "platform/savefile.h"
 
 #include <QDataStream>
@@ -162,7 +163,6 @@ void CentralWindowController::documentFileRead(Document *document)
     // It is emitting; it goes once that is over, whatever becomes of the document.
     loader->setParent(nullptr);
     loader->deleteLater();
-    document->view->holdSceneRepaints(false);
     MV_QGraphicsScene *scene = document->scene;
     if (document == currentDocument) {
         StackedLeftPanelWidget *leftStack = mainWindow->centralWidget->leftPanel->stackedWidget;
@@ -194,7 +194,18 @@ void CentralWindowController::documentFileRead(Document *document)
         scene->undoStack->resetClean();
     }
     // What was read matches the file, and the history is empty: nothing to save, nothing to undo.
-    QTimer::singleShot(0, document->view, SLOT(zoomToFit()));
+    // The scene's picture then takes in the drawings, and the view fits and shows them, each in
+    // a turn of its own: in one turn they would hold the window for as long as all take with a
+    // large document. Timers, not queued calls: the window's own timers run between them.
+    MV_QGraphicsView *view = document->view;
+    QTimer::singleShot(1, view, [view] {
+        if (ScenePicture *picture = ScenePicture::of(view->scene()))
+            picture->takeInDrawings();
+        QTimer::singleShot(1, view, [view] {
+            view->zoomToFit();
+            view->holdSceneRepaints(false);
+        });
+    });
 }
 
 void CentralWindowController::discardDocument(Document *document)

@@ -12,8 +12,10 @@
 #include <QPen>
 #include <QSet>
 #include <QSignalBlocker>
+#include <QStyleOptionGraphicsItem>
 #include <QUndoStack>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -71,6 +73,19 @@ void MV_QGraphicsScene::dropDrawingsPicture()
 {
     delete m_drawingsPicture;
     m_drawingsPicture = nullptr;
+}
+
+void MV_QGraphicsScene::drawTopLevelItems(QPainter *painter, const QList<QGraphicsItem *> &items, QWidget *viewport)
+{
+    // Drawn for the view: Qt takes note that a view has painted the scene since the scene last
+    // asked for a repaint of everything, and the scene's items ask for repaints again.
+    drawItems(painter, 0, nullptr, nullptr, viewport);
+    if (items.isEmpty())
+        return;
+    std::vector<QGraphicsItem *> drawn(items.cbegin(), items.cend());
+    // Qt finds the styles itself; without a widget it clips nothing away.
+    const std::vector<QStyleOptionGraphicsItem> unused(drawn.size());
+    drawItems(painter, int(drawn.size()), drawn.data(), unused.data(), nullptr);
 }
 
 MV_QGraphicsScene::~MV_QGraphicsScene()

@@ -75,6 +75,7 @@ void ScenePicture::drawingsChanged(bool members)
         return;
     // Until gathered again, no drawing is held here: one may be going.
     m_membersDue = true;
+    m_drewDrawings = false;
     m_drawings.clear();
     m_laidOn = nullptr;
 }
@@ -141,6 +142,54 @@ void ScenePicture::gatherMembers()
     m_costs = std::make_unique<const grouppicture::DirectCostMap>(m_bounds, costs, PerItem);
 }
 
+void ScenePicture::takeInDrawings()
+{
+    if (m_membersDue)
+        gatherMembers();
+}
+
+bool ScenePicture::laysDrawings(grouppicture::Engine engine)
+{
+    // Once a paint has drawn the drawings themselves (the view showed little of them, or one
+    // was dragged), the next does so too, until a paint lays the picture again or the
+    // drawings change.
+    if (!scene() || scene()->mouseGrabberItem() || m_drewDrawings)
+        return false;
+    takeInDrawings();
+    // More than a frame alone: never drawn straight, whatever else this turn drew.
+    return m_showable && drawingCosts().total(engine) > grouppicture::budget();
+}
+
+bool ScenePicture::itemsBesides(QList<QGraphicsItem *> &below, QList<QGraphicsItem *> &above) const
+{
+    below.clear();
+    above.clear();
+    const QGraphicsScene *s = scene();
+    if (!s)
+        return false;
+    QList<QGraphicsItem *> others;
+    for (QGraphicsItem *item : s->items(Qt::SortOrder(-1))) {
+        if (item == this)
+            continue;
+        if (item->parentItem()) {
+            if (item->topLevelItem()->type() == ItemType::Drawing)
+                return false;
+            continue;
+        }
+        if (item->type() != ItemType::Drawing)
+            others.append(item);
+    }
+    std::sort(others.begin(), others.end(),
+              [](const QGraphicsItem *a, const QGraphicsItem *b) { return a->zValue() < b->zValue(); });
+    for (int i = 0; i < others.size(); ++i) {
+        const qreal z = others.at(i)->zValue();
+        if (z == zValue() || (i > 0 && z == others.at(i - 1)->zValue()))
+            return false;
+        (z < zValue() ? below : above).append(others.at(i));
+    }
+    return true;
+}
+
 void ScenePicture::selectionChanged()
 {
     // The costs of drawing the drawings do not depend on which are selected.
@@ -173,12 +222,12 @@ std::shared_ptr<const PictureStrokes> ScenePicture::pictureStrokes() const
 void ScenePicture::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *widget)
 {
     m_laidOn = nullptr;
+    m_drewDrawings = true;
     m_drewCurrent = false;
     const QPaintEngine *engine = painter->paintEngine();
     if (!widget || !engine || !scene() || scene()->mouseGrabberItem())
         return;
-    if (m_membersDue)
-        gatherMembers();
+    takeInDrawings();
     if (!m_showable)
         return;
     grouppicture::Engine kind;
@@ -190,6 +239,7 @@ void ScenePicture::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QW
         m_picture = std::make_unique<GroupPicture>(this);
     if (m_picture->paint(painter, widget)) {
         m_laidOn = widget;
+        m_drewDrawings = false;
         m_drewCurrent = m_picture->drewCurrentPicture();
     }
 }

@@ -31,6 +31,8 @@ public:
     void drawingsChanged(bool members);
     // Which of the top-level drawings are selected changed.
     void selectionChanged();
+    // Takes in the drawings now if they changed, instead of in the next paint.
+    void takeInDrawings();
     // A rendering of the scene begins: nothing is laid for it yet.
     void beginFrame() { m_laidOn = nullptr; }
     // Whether this paint of the scene onto `widget` laid the picture that shows the
@@ -38,6 +40,16 @@ public:
     bool covers(const QWidget *widget) const { return widget && m_laidOn == widget; }
     // Whether the last paint laid a picture made for the view as it is.
     bool drewPicture() const { return m_drewCurrent; }
+    // Whether a paint of the scene now, with `engine`, would lay the picture instead
+    // of the drawings: they take longer to draw than a frame may, none is dragged, and
+    // the last paint laid it too (or the drawings changed since).
+    bool laysDrawings(grouppicture::Engine engine);
+    // The scene's top-level items other than its drawings and this picture, from the
+    // bottom up, those stacked below the picture in `below` and the others in
+    // `above`. False when their stacking cannot be told from their z values alone
+    // (two at one height) or a drawing has items of its own: the scene is then drawn
+    // item by item.
+    bool itemsBesides(QList<QGraphicsItem *> &below, QList<QGraphicsItem *> &above) const;
 
     int type() const override { return ItemType::DrawingsPicture; }
     QRectF boundingRect() const override;
@@ -60,6 +72,8 @@ private:
     bool m_membersDue = true;
     bool m_showable = false;
     bool m_drewCurrent = false;
+    // The last paint left the drawings to draw themselves.
+    bool m_drewDrawings = false;
     const QWidget *m_laidOn = nullptr;
     mutable std::unique_ptr<const grouppicture::DirectCostMap> m_costs;
     std::unique_ptr<GroupPicture> m_picture;

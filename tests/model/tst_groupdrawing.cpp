@@ -16,6 +16,7 @@
 #include "model/themeitemcolor.h"
 
 #include <QDeadlineTimer>
+#include <QGraphicsRectItem>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -951,6 +952,8 @@ private slots:
         QTest::newRow("a drawing lowered") << "lower" << false;
         QTest::newRow("two drawings at one height") << "tie" << false;
         QTest::newRow("after undoing a delete") << "undo" << false;
+        QTest::newRow("a drawing holding a mark of its own") << "mark" << false;
+        QTest::newRow("two marks of the scene at one height") << "marks" << false;
     }
     void manyDrawingsShowAPictureOfThem()
     {
@@ -959,6 +962,7 @@ private slots:
         for (quint32 seed = 1; seed <= 3; ++seed) {
             QRandomGenerator random(seed);
             Canvas canvas;
+            std::vector<std::unique_ptr<QGraphicsRectItem>> marks;
             const QList<MV_DrawingItem *> drawings = addDrawings(canvas, randomOutlines(random, 80), 3);
             const ScenePicture *picture = canvas.doc.scene->drawingsPicture();
             // The topmost, the one changed, in sight (the filled ones below it may be
@@ -995,6 +999,29 @@ private slots:
                 drawing->setZValue(drawings.at(1)->zValue());
             } else if (change == "undo") {
                 canvas.doc.scene->undoStack->undo();
+            } else if (change == "mark") {
+                auto *mark = new QGraphicsRectItem(2, 2, 10, 6, drawing);
+                mark->setBrush(Qt::red);
+            } else if (change == "marks") {
+                // Two overlapping marks at one height above the drawings: the one added later
+                // lies above, though it takes the place in the scene's list of one that went.
+                QGraphicsScene *scene = canvas.doc.scene.get();
+                auto *gone = new QGraphicsRectItem(0, 0, 1, 1);
+                scene->addItem(gone);
+                scene->items(QPointF());
+                for (const QColor &color : {QColor(Qt::red), QColor(Qt::blue)}) {
+                    auto *mark = new QGraphicsRectItem(20 + marks.size() * 6, 20, 20, 20);
+                    mark->setBrush(color);
+                    mark->setZValue(1e6);
+                    scene->addItem(mark);
+                    marks.emplace_back(mark);
+                    scene->items(QPointF());
+                    if (gone) {
+                        delete gone;
+                        gone = nullptr;
+                        scene->items(QPointF());
+                    }
+                }
             }
             const QImage shown = canvas.settledPicture();
             QVERIFY(picture->drewPicture());
@@ -1021,6 +1048,36 @@ private slots:
         QCOMPARE(canvas.picture(), before);
         QCOMPARE(grouppicture::rendersInFlight(), 1);
         QVERIFY(differenceOf(canvas.settledPicture(), before).pixels > 0);
+    }
+
+    // A view showing the picture still repaints when a drawing changes, also after the whole
+    // scene was marked for a repaint (which makes the scene ignore single changes until a view
+    // has painted it).
+    void aViewShowingThePictureRepaintsForEachChange()
+    {
+        QRandomGenerator random(7);
+        Canvas canvas;
+        const QList<MV_DrawingItem *> drawings = addDrawings(canvas, randomOutlines(random, 80), 3);
+        const PictureBudget pictures(0);
+        canvas.settledPicture();
+        QVERIFY(canvas.doc.scene->drawingsPicture()->drewPicture());
+        struct Paints : QObject {
+            int count = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                count += event->type() == QEvent::Paint;
+                return false;
+            }
+        } paints;
+        canvas.view.viewport()->installEventFilter(&paints);
+        canvas.doc.scene->update();
+        QTRY_VERIFY(paints.count > 0);
+        QTest::qWait(50);
+        for (int i = 0; i < 3; ++i) {
+            paints.count = 0;
+            drawings.at(i)->setPlotMode(1);
+            QTRY_VERIFY2(paints.count > 0, qPrintable(QStringLiteral("change %1").arg(i)));
+        }
     }
 
     // Small scenes, scenes with other kinds of objects among the drawings and a scene
