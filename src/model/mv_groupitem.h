@@ -132,6 +132,7 @@ private:
     bool m_drewPicture = false;
     // Worked out when first needed after a change of the drawings.
     mutable std::unique_ptr<const grouppicture::DirectCostMap> m_drawingCosts;
+    // Whether they are being worked out a part per turn (see knownDrawingCosts).
     mutable bool m_drawingCostsDue = false;
     // Counts the changes of the drawings, their looks or which of them show.
     quint64 m_drawingsVersion = 0;
