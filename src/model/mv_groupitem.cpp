@@ -386,10 +386,10 @@ const grouppicture::DirectCostMap *MV_GroupItem::knownDrawingCosts() const
     return nullptr;
 }
 
-double MV_GroupItem::drawingCost(grouppicture::Engine engine, bool hiddenToo) const
+double MV_GroupItem::drawingCost(grouppicture::Engine engine) const
 {
     const grouppicture::DirectCostMap *costs = knownDrawingCosts();
-    return costs ? costs->total(engine, hiddenToo) : grouppicture::guessedCost(engine, drawingChildren.size());
+    return costs ? costs->total(engine) : grouppicture::guessedCost(engine, drawingChildren.size());
 }
 
 double MV_GroupItem::shownCost(grouppicture::Engine engine, const QTransform &toDevice, const QRect &deviceRect)
@@ -579,8 +579,11 @@ bool MV_GroupItem::renderThumbnailLater(int) const
 {
     if (m_thumbnailsInFlight)
         return true;
-    // Drawn here while the thumbnails drawn in this turn stay within a frame's time.
-    if (!thumbnailsDrawableElsewhere() || grouppicture::fitsInThisTurn(drawingCost(grouppicture::Engine::Raster, true)))
+    // Drawn here while the thumbnails drawn in this turn stay within a frame's time; a
+    // large group's by a worker while what drawing it costs is still being worked out.
+    const grouppicture::DirectCostMap *costs = knownDrawingCosts();
+    if (!thumbnailsDrawableElsewhere()
+        || (costs && grouppicture::fitsInThisTurn(costs->total(grouppicture::Engine::Raster, true))))
         return false;
     m_thumbnailsInFlight = true;
     struct Canvas {

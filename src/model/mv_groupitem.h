@@ -111,9 +111,8 @@ private:
     // The costs when they are known or quickly worked out; else null, and they are
     // worked out a part per turn.
     const grouppicture::DirectCostMap *knownDrawingCosts() const;
-    // All the shown drawings' cost (with `hiddenToo` the hidden ones' as well), guessed
-    // while it is being worked out.
-    double drawingCost(grouppicture::Engine engine, bool hiddenToo = false) const;
+    // What drawing all the shown drawings costs, guessed while it is being worked out.
+    double drawingCost(grouppicture::Engine engine) const;
     bool thumbnailsDrawableElsewhere() const;
     bool mostlyInView(QPainter *painter) const;
     void paintChildren(QPainter *painter);
