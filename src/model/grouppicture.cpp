@@ -30,7 +30,7 @@ namespace {
 
 int inFlight = 0;
 double frameBudget = 20000;
-int partTime = 8;
+int partTime = 5;
 
 } // namespace
 
