@@ -127,20 +127,6 @@ void setPartMilliseconds(int milliseconds);
 // partMilliseconds() away, until it gives back true or `context` has gone.
 void runInParts(QObject *context, std::function<bool(const QDeadlineTimer &)> part);
 
-// Has `gather` called a turn at a time until it gives back the work, which the watcher
-// then watches run on the workers (see runLater).
-template <typename Watcher, typename Gather>
-void gatherInTurns(Watcher *watcher, Gather gather)
-{
-    runInTurn(watcher, [watcher, gather]() mutable {
-        auto work = gather(QDeadlineTimer(partMilliseconds()));
-        if (work)
-            watcher->setFuture(QtConcurrent::run(workers(), std::move(*work)));
-        else
-            gatherInTurns(watcher, std::move(gather));
-    });
-}
-
 // In later turns of the event loop (the paint that asks ends sooner) `gather` gathers in
 // the GUI thread what the work needs, a part per turn until the deadline it is given,
 // and gives back the work once all is gathered (nothing before); the work runs on the
@@ -157,7 +143,12 @@ void runLater(QObject *context, Gather gather, Done done)
         watcher->end();
         watcher->deleteLater();
     });
-    gatherInTurns(watcher, std::move(gather));
+    runInParts(watcher, [watcher, gather](const QDeadlineTimer &deadline) mutable {
+        auto work = gather(deadline);
+        if (work)
+            watcher->setFuture(QtConcurrent::run(workers(), std::move(*work)));
+        return bool(work);
+    });
 }
 
 enum class Engine { Raster, OpenGL };
