@@ -44,9 +44,6 @@ constexpr int HandOverMilliseconds = 10;
 constexpr int HandOverObjects = 512;
 // Objects (a group counts its members) added or selected between two looks at the clock.
 constexpr int ObjectsPerClockLook = 256;
-// A group of at least this many members joins the scene after its members, a slice at a
-// time; Qt's sort of them by stacking order then takes a turn of its own.
-constexpr int MembersJoiningInSlices = 4096;
 // About the size of the record of a small drawing.
 constexpr qint64 BytesPerSmallObject = 400;
 
@@ -123,7 +120,7 @@ protected:
                     object->setItemZValue(m_firstZ + read++, 1);
                 if (object->type() == ItemType::Group) {
                     auto *group = static_cast<MV_GroupItem *>(object);
-                    if (group->unattachedChildren() < MembersJoiningInSlices)
+                    if (group->unattachedChildren() < MV_GroupItem::MembersJoiningInSlices)
                         group->attachChildren(QDeadlineTimer(QDeadlineTimer::Forever));
                 }
                 batch.append(object);

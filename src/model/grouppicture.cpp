@@ -130,9 +130,12 @@ void runInTurn(QObject *context, std::function<void()> step)
     };
     static std::deque<Step> steps;
     // A timer, not a posted event: steps posted in one turn would all run in the next.
+    // Started anew after each step: a repeating timer is due again as of the start of
+    // the step, and would run the next one before timers that came due during it.
     static QPointer<QTimer> stepper;
     if (!stepper) {
         stepper = new QTimer(QCoreApplication::instance());
+        stepper->setSingleShot(true);
         stepper->setInterval(0);
         QObject::connect(stepper, &QTimer::timeout, [] {
             while (!steps.empty()) {
@@ -143,8 +146,8 @@ void runInTurn(QObject *context, std::function<void()> step)
                     break;
                 }
             }
-            if (steps.empty())
-                stepper->stop();
+            if (!steps.empty())
+                stepper->start();
         });
     }
     steps.push_back(Step{context, std::move(step)});

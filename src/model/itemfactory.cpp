@@ -183,6 +183,7 @@ ImportedPiece makeImportedPiece(const QList<QPainterPath> &paths, const QString 
 {
     ImportedPiece piece;
     piece.drawings.reserve(paths.size());
+    piece.costs.reserve(size_t(paths.size()));
     const PathNames names(prefix, qMax(count, 0));
     int elements = 0;
     for (int i = 0; i < paths.size(); ++i) {
@@ -193,7 +194,9 @@ ImportedPiece makeImportedPiece(const QList<QPainterPath> &paths, const QString 
         drawing->setFlags((drawing->flags() & ~QGraphicsItem::ItemIsSelectable) | QGraphicsItem::ItemHasNoContents
                           | QGraphicsItem::ItemSendsGeometryChanges);
         drawing->treeItem->setFlags(drawing->treeItem->flags() & ~(Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled));
-        piece.bounds |= drawing->mapRectToParent(drawing->boundingRect());
+        const QRectF place = drawing->mapRectToParent(drawing->boundingRect());
+        piece.bounds |= place;
+        piece.costs.push_back(grouppicture::DirectCostMap::Drawing::of(drawing, place));
         if (!path.isEmpty())
             elements += path.elementCount();
         piece.drawings.append(drawing);

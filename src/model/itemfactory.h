@@ -2,6 +2,8 @@
 // Wraps geometry from importers and design tools in plot objects, and clones plot
 // objects. Nothing here adds to a scene or pushes an undo step: the returned objects
 // have no parent item and belong to the caller.
+#include "model/grouppicture.h"
+
 #include <QImage>
 #include <QList>
 #include <QPainterPath>
@@ -36,6 +38,8 @@ struct ImportedPiece
     QPainterPath unitedPath;
     // The union of their rectangles in the group.
     QRectF bounds;
+    // What drawing each of them costs, in order (see MV_GroupItem::drawingCosts).
+    std::vector<grouppicture::DirectCostMap::Drawing> costs;
 };
 // The drawings createImportedGroup makes for `paths`, the first being the group's drawing
 // number `first` of `count`, named after `prefix` (left unnamed while the count is not

@@ -1,6 +1,7 @@
 #include "model/mv_groupitem.h"
 
 #include "model/grouppicture.h"
+#include "model/itemfactory.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_treeitem.h"
@@ -72,6 +73,7 @@ void MV_GroupItem::memberGone(MV_PlotObject *child)
     removeObject(groupChildren, child);
     child->m_holder = nullptr;
     m_unitedPathDue = true;
+    dropJoinedCosts();
     drawingsChanged();
     update();
 }
@@ -88,6 +90,7 @@ void MV_GroupItem::adoptItems(QList<MV_PlotObject *> items, ChildAttachment atta
     if (attachment == AttachNow)
         attachChildren(QDeadlineTimer(QDeadlineTimer::Forever));
     m_unitedPathDue = true;
+    dropJoinedCosts();
     drawingsChanged();
     updateBounds();
     updateContainsChildrenFlag();
@@ -180,10 +183,17 @@ bool MV_GroupItem::attachChildren(const QDeadlineTimer &deadline, int leave)
     return !hasUnattachedChildren();
 }
 
-void MV_GroupItem::adoptImportedPiece(const QList<MV_PlotObject *> &drawings, const QRectF &pieceBounds)
+void MV_GroupItem::adoptImportedPiece(const ImportedPiece &piece)
 {
+    const QList<MV_PlotObject *> &drawings = piece.drawings;
     if (drawings.isEmpty())
         return;
+    // Costed for a group of drawings alone that joined in pieces; any other makes its
+    // map from its drawings.
+    if (m_joinedCosts.size() == size_t(allChildren.size()) && piece.costs.size() == size_t(drawings.size()))
+        m_joinedCosts.insert(m_joinedCosts.end(), piece.costs.begin(), piece.costs.end());
+    else
+        dropJoinedCosts();
     // The drawings come set to be drawn by the group (no contents of their own, not
     // selectable, rows not draggable), as adopt and updateChildDrawing would set them.
     QList<QTreeWidgetItem *> rows;
@@ -200,9 +210,11 @@ void MV_GroupItem::adoptImportedPiece(const QList<MV_PlotObject *> &drawings, co
     if (treeItem)
         treeItem->addChildren(rows);
     m_unitedPathDue = true;
+    m_drawingCosts.reset();
+    ++m_drawingsVersion;
     // Its area grows when it lands (takeJoinedBounds): until then it shows nothing, and
     // a change of its area would have the views repaint it at every piece.
-    m_joinedBounds |= pieceBounds;
+    m_joinedBounds |= piece.bounds;
     // Drawings alone: the group's area holds them, and it draws them itself.
     setFlag(ItemContainsChildrenInShape, drawingChildren.size() == allChildren.size());
     m_drawsChildren = !m_childEdited && drawingChildren.size() == allChildren.size();
@@ -330,6 +342,17 @@ void MV_GroupItem::drawingsChanged()
         m_picture->changed();
 }
 
+void MV_GroupItem::dropJoinedCosts() const
+{
+    std::vector<grouppicture::DirectCostMap::Drawing>().swap(m_joinedCosts);
+}
+
+bool MV_GroupItem::joinedCostsMakeTheMap() const
+{
+    return !m_joinedCosts.empty() && m_joinedBounds.isNull() && m_joinedCosts.size() == size_t(allChildren.size())
+           && drawingChildren.size() == allChildren.size();
+}
+
 namespace {
 
 // Working out the costs of drawings takes about 0.2 us each: those of a group of more
@@ -349,7 +372,7 @@ bool partIsOver(int done, int from, const QDeadlineTimer &deadline)
 
 const grouppicture::DirectCostMap *MV_GroupItem::knownDrawingCosts() const
 {
-    if (m_drawingCosts || drawingChildren.size() <= DrawingsCostedAtOnce)
+    if (m_drawingCosts || joinedCostsMakeTheMap() || drawingChildren.size() <= DrawingsCostedAtOnce)
         return &drawingCosts();
     if (m_drawingCostsDue)
         return nullptr;
@@ -380,6 +403,7 @@ const grouppicture::DirectCostMap *MV_GroupItem::knownDrawingCosts() const
             costing->drawings.push_back(grouppicture::DirectCostMap::Drawing::inParent(self->drawingChildren.at(i)));
         }
         self->m_drawingCosts = std::make_unique<const grouppicture::DirectCostMap>(self->boundingRect(), costing->drawings);
+        self->dropJoinedCosts();
         self->m_drawingCostsDue = false;
         return true;
     });
@@ -400,8 +424,19 @@ double MV_GroupItem::shownCost(grouppicture::Engine engine, const QTransform &to
 
 const grouppicture::DirectCostMap &MV_GroupItem::drawingCosts() const
 {
-    if (!m_drawingCosts)
-        m_drawingCosts = std::make_unique<const grouppicture::DirectCostMap>(this);
+    if (!m_drawingCosts) {
+        // The costs the pieces brought hold for the drawings once the group's area has
+        // taken in theirs, but for whether each shows: Qt tells every drawing that joins
+        // a scene that it shows, and so may the user later.
+        if (joinedCostsMakeTheMap()) {
+            for (int i = 0; i < drawingChildren.size(); ++i)
+                m_joinedCosts[size_t(i)].shown = drawingChildren.at(i)->isVisible();
+            m_drawingCosts = std::make_unique<const grouppicture::DirectCostMap>(boundingRect(), m_joinedCosts);
+        } else {
+            m_drawingCosts = std::make_unique<const grouppicture::DirectCostMap>(this);
+        }
+        dropJoinedCosts();
+    }
     return *m_drawingCosts;
 }
 
@@ -493,8 +528,8 @@ void MV_GroupItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QW
         return;
     paintProgress(painter);
     // A group still landing in a document (see SceneImport) shows once all its drawings
-    // have joined it: until then a repaint costs nothing.
-    if (m_drawsChildren && !hasUnattachedChildren() && !paintPicture(painter, widget))
+    // have joined it and its area has taken in theirs: until then a repaint costs nothing.
+    if (m_drawsChildren && !hasUnattachedChildren() && m_joinedBounds.isNull() && !paintPicture(painter, widget))
         paintChildren(painter);
 }
 
@@ -616,12 +651,21 @@ bool MV_GroupItem::renderThumbnailLater(int) const
             ThumbnailGathering &g = *gathering;
             if (!g.strokes || g.drawings != self->m_drawingsVersion || g.version != self->thumbnailVersion()) {
                 g.strokes = std::make_shared<PictureStrokes>();
-                g.drawn = self->thumbnailsDrawableElsewhere();
-                g.children = g.drawn ? self->childItems() : QList<QGraphicsItem *>();
-                g.strokes->reserve(g.children.size());
+                g.children.clear();
                 g.next = 0;
                 g.drawings = self->m_drawingsVersion;
                 g.version = self->thumbnailVersion();
+                g.drawn = self->thumbnailsDrawableElsewhere();
+                QPen pen;
+                if (g.drawn && !self->m_unitedPathDue && self->sharedThumbnailStroke(pen, self->m_descendantLooks)) {
+                    // One stroke of the combined path, when it is made (an import makes it in
+                    // a worker), as paintThumbnailChildren draws it: taking a share of every
+                    // drawing's path would cost the GUI thread more than the drawing.
+                    g.strokes->add(self->unitedPath(), self->boundingRect(), pen, Qt::NoBrush);
+                } else if (g.drawn) {
+                    g.children = self->childItems();
+                    g.strokes->reserve(g.children.size());
+                }
             }
             const int from = g.next;
             for (; g.next < g.children.size(); ++g.next) {
@@ -672,12 +716,11 @@ bool MV_GroupItem::renderThumbnailLater(int) const
     return true;
 }
 
-bool MV_GroupItem::paintThumbnailChildren(QPainter *painter, const QHash<const QGraphicsItem *, ThumbnailLook> *looks)
+// Whether the thumbnails may stroke the drawings as one path with `pen`, each in the look
+// the thumbnails are to show it with (from `looks`, else the one recorded when they were due).
+bool MV_GroupItem::sharedThumbnailStroke(QPen &pen, const QHash<const QGraphicsItem *, ThumbnailLook> *looks) const
 {
-    if (hasUnattachedChildren())
-        return false;
-    QPen pen;
-    const bool asOne = sharedStroke(pen, [looks](const MV_DrawingItem *child, ThumbnailLook &look) {
+    return sharedStroke(pen, [looks](const MV_DrawingItem *child, ThumbnailLook &look) {
         if (looks) {
             const auto it = looks->constFind(child);
             if (it != looks->constEnd()) {
@@ -688,7 +731,12 @@ bool MV_GroupItem::paintThumbnailChildren(QPainter *painter, const QHash<const Q
         static_cast<const MV_PlotObject *>(child)->recordedThumbnailLook(look);
         return true;
     });
-    if (!asOne)
+}
+
+bool MV_GroupItem::paintThumbnailChildren(QPainter *painter, const QHash<const QGraphicsItem *, ThumbnailLook> *looks)
+{
+    QPen pen;
+    if (hasUnattachedChildren() || !sharedThumbnailStroke(pen, looks))
         return false;
     painter->setPen(pen);
     painter->setBrush(Qt::NoBrush);

@@ -11,6 +11,7 @@ class DirectCostMap;
 }
 class MV_DrawingItem;
 class MV_ImageItem;
+struct ImportedPiece;
 class QDeadlineTimer;
 
 class MV_GroupItem : public MV_PlotObject, public PictureSubject
@@ -20,6 +21,10 @@ public:
     // When the adopted objects become child items: at once, or in slices through
     // attachChildren (an import brings a large group into a document so).
     enum ChildAttachment { AttachNow, AttachLater };
+    // A group of at least this many members comes into a document a slice at a time:
+    // its members join it in slices, and Qt's sort of them by stacking order (at the
+    // first look at its child items) takes a turn of its own.
+    static constexpr int MembersJoiningInSlices = 4096;
 
     MV_GroupItem(QList<MV_PlotObject *> items, QString name, QTransform transform,
                  QGraphicsItem *parent = nullptr, ChildAttachment attachment = AttachNow);
@@ -57,10 +62,9 @@ public:
     int unattachedChildren() const { return allChildren.size() - m_attached; }
     bool hasUnattachedChildren() const { return unattachedChildren() > 0; }
 
-    // An imported group in the making (see SceneImport): drawings made in worker
-    // threads by makeImportedPiece join it a piece at a time, not yet as child items;
-    // `pieceBounds` is the union of their rectangles.
-    void adoptImportedPiece(const QList<MV_PlotObject *> &drawings, const QRectF &pieceBounds);
+    // An imported group in the making (see SceneImport): the drawings of pieces made in
+    // worker threads by makeImportedPiece join it a piece at a time, not yet as child items.
+    void adoptImportedPiece(const ImportedPiece &piece);
     // The group's area takes in the pieces' rectangles that joined since it last did.
     void takeJoinedBounds();
     // Its combined path, made in a worker thread once all its drawings had come.
@@ -75,7 +79,8 @@ public:
     // the view as it is (a large group, see GroupPicture).
     bool drewPicture() const { return m_drewPicture; }
     // What drawing its drawings straight onto a device costs (see GroupPicture), worked
-    // out now if it is not known yet.
+    // out now if it is not known yet; for an imported group made from the costs its
+    // pieces brought (see adoptImportedPiece).
     const grouppicture::DirectCostMap &drawingCosts() const override;
     double shownCost(grouppicture::Engine engine, const QTransform &toDevice, const QRect &deviceRect) override;
     QRectF pictureBounds() const override { return boundingRect(); }
@@ -105,6 +110,8 @@ private:
     void adopt(MV_PlotObject *item);
     void updateContainsChildrenFlag();
     void updateChildDrawing();
+    void dropJoinedCosts() const;
+    bool joinedCostsMakeTheMap() const;
     // The drawings, their looks or which of them show changed.
     void drawingsChanged();
     bool paintPicture(QPainter *painter, QWidget *widget);
@@ -118,6 +125,7 @@ private:
     void paintChildren(QPainter *painter);
     template <typename LookOf>
     bool sharedStroke(QPen &pen, const LookOf &lookOf) const;
+    bool sharedThumbnailStroke(QPen &pen, const QHash<const QGraphicsItem *, ThumbnailLook> *looks) const;
 
     mutable QPainterPath m_unitedPath;
     mutable bool m_unitedPathDue = true;
@@ -135,6 +143,9 @@ private:
     mutable bool m_drawingCostsDue = false;
     // Counts the changes of the drawings, their looks or which of them show.
     quint64 m_drawingsVersion = 0;
+    // The costs of an imported group's drawings, each worked out in the worker that made
+    // it, in adoption order; they make the map once the group's area holds them all.
+    mutable std::vector<grouppicture::DirectCostMap::Drawing> m_joinedCosts;
     std::unique_ptr<GroupPicture> m_picture;
     mutable bool m_thumbnailsInFlight = false;
 };

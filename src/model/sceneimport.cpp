@@ -1,5 +1,6 @@
 #include "model/sceneimport.h"
 
+#include "model/grouppicture.h"
 #include "model/itemfactory.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
@@ -75,7 +76,7 @@ void SceneImport::addPiece(MV_GroupItem *group, const ImportedPiece &piece)
         qDeleteAll(piece.drawings);
         return;
     }
-    group->adoptImportedPiece(piece.drawings, piece.bounds);
+    group->adoptImportedPiece(piece);
     schedule();
 }
 
@@ -185,11 +186,88 @@ void SceneImport::step()
     if (!ready)
         return; // waits for more of the drawings
     m_landing = true;
+    if (landsInTurns())
+        nextLandingTurn();
     // Landing takes a turn of its own unless this one has time left for it.
-    if (deadline.remainingTime() * 2 > m_sliceMilliseconds)
+    else if (deadline.remainingTime() * 2 > m_sliceMilliseconds)
         landAndFinish();
     else
         QTimer::singleShot(0, this, &SceneImport::landAndFinish);
+}
+
+bool SceneImport::landsInTurns() const
+{
+    int drawings = 0;
+    for (const Group &group : m_groups) {
+        if (group.item)
+            drawings += group.item->allChildren.size();
+    }
+    return drawings >= MV_GroupItem::MembersJoiningInSlices;
+}
+
+// One turn of a landing in turns; each is followed by the repaint of what it changed.
+void SceneImport::landTurn()
+{
+    if (!m_scene) {
+        finish();
+        return;
+    }
+    switch (m_landingTurn) {
+    case Joining:
+        join();
+        m_landingTurn = Showing;
+        break;
+    case Showing:
+        show();
+        m_landingTurn = Committing;
+        break;
+    case Committing:
+        commit();
+        m_landingTurn = Selecting;
+        break;
+    case Selecting:
+        select();
+        deleteLater();
+        finish();
+        return;
+    }
+    nextLandingTurn();
+}
+
+// The turns of a landing queue up with the steps that the pictures of the groups shown
+// ask for (see grouppicture::runInTurn): the window's timers and repaints run between
+// any two of them.
+void SceneImport::nextLandingTurn()
+{
+    grouppicture::runInTurn(this, [this] { landTurn(); });
+}
+
+// The groups' last drawings join them, and Qt sorts their child items by stacking order
+// now (it would in the groups' first paint).
+void SceneImport::join()
+{
+    for (const Group &group : qAsConst(m_groups)) {
+        if (MV_GroupItem *item = group.item) {
+            item->attachChildren(QDeadlineTimer(QDeadlineTimer::Forever));
+            item->childItems();
+        }
+    }
+}
+
+// The groups take the area of their drawings and show. What drawing them costs is worked
+// out now too, not in their first paint (imported pieces brought their drawings' costs).
+void SceneImport::show()
+{
+    for (const Group &group : qAsConst(m_groups)) {
+        MV_GroupItem *item = group.item;
+        if (!item)
+            continue;
+        item->takeJoinedBounds();
+        if (item->drawsChildren())
+            item->drawingCosts();
+        // Its drawings joined it unseen, asking for no repaint.
+        item->update();
+    }
 }
 
 void SceneImport::landAndFinish()
@@ -207,17 +285,39 @@ void SceneImport::landAndFinish()
 
 void SceneImport::land()
 {
+    join();
+    show();
+    commit();
+    select();
+}
+
+// The groups enter the document as one undo step.
+void SceneImport::commit()
+{
+    QList<MV_PlotObject *> objects;
+    for (const Group &group : qAsConst(m_groups)) {
+        if (MV_GroupItem *item = group.item)
+            objects.append(item);
+    }
+    if (objects.isEmpty())
+        return;
+    m_scene->undoStack->push(objects.size() == 1 ? new AddCommand(m_scene, objects.first())
+                                                 : new AddCommand(m_scene, objects));
+}
+
+// The groups become selectable (Qt then looks at each of their drawings), and those still
+// in the document (an undo may have taken them out since they entered it) become the
+// selection.
+void SceneImport::select()
+{
     QList<MV_PlotObject *> objects;
     for (const Group &group : qAsConst(m_groups)) {
         MV_GroupItem *item = group.item;
         if (!item)
             continue;
-        item->takeJoinedBounds();
-        item->attachChildren(QDeadlineTimer(QDeadlineTimer::Forever));
         item->setFlag(QGraphicsItem::ItemIsSelectable, true);
-        // Its drawings joined it unseen, asking for no repaint: it shows now.
-        item->update();
-        objects.append(item);
+        if (item->scene() == m_scene)
+            objects.append(item);
     }
     if (objects.isEmpty())
         return;
@@ -225,8 +325,6 @@ void SceneImport::land()
         // The selection is rebuilt once, for the new one.
         const QSignalBlocker quiet(m_scene.data());
         m_scene->clearSelection();
-        m_scene->undoStack->push(objects.size() == 1 ? new AddCommand(m_scene, objects.first())
-                                                     : new AddCommand(m_scene, objects));
     }
     m_scene->selectItems(objects);
 }

@@ -10,7 +10,9 @@
 // their drawings then become their child items slice by slice. When the last slice is done the groups land as one
 // undo step (so the document is marked changed once), show, and are selected. Until
 // then nothing that works on the document's objects (run, save, the layers tree, undo)
-// sees them.
+// sees them. Groups of many drawings land in turns of their own: the last drawings
+// join and Qt sorts them; the groups show; they become one undo step; they become
+// selectable and are selected (unless undone meanwhile).
 // Closing the document meanwhile discards them; another import or an undo meanwhile
 // goes on as usual.
 //
@@ -73,6 +75,13 @@ private:
     void schedule();
     void step();
     bool stackChildren(Group &group, const class QDeadlineTimer &deadline);
+    bool landsInTurns() const;
+    void nextLandingTurn();
+    void landTurn();
+    void join();
+    void show();
+    void commit();
+    void select();
     void landAndFinish();
     void land();
     void finish();
@@ -84,6 +93,8 @@ private:
     bool m_ended = false;
     bool m_scheduled = false;
     bool m_landing = false;
+    enum LandingTurn { Joining, Showing, Committing, Selecting };
+    LandingTurn m_landingTurn = Joining;
     bool m_finished = false;
     bool m_starting = false;
 };

@@ -20,9 +20,11 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QScrollBar>
+#include <QThread>
 #include <QThreadPool>
 #include <QUndoStack>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 
@@ -716,6 +718,26 @@ private slots:
         QCOMPARE(ran, (QStringList{"first", "second"}));
     }
 
+    // A timer that came due during a long step runs before the next step: the steps are
+    // turns of their own for the window's timers too, not only for its repaints.
+    void timersDueDuringAStepRunBeforeTheNext()
+    {
+        QStringList ran;
+        QObject owner;
+        QTimer ticker;
+        ticker.setSingleShot(true);
+        connect(&ticker, &QTimer::timeout, [&ran] { ran << "tick"; });
+        ticker.start(10);
+        grouppicture::runInTurn(&owner, [&ran] {
+            ran << "first";
+            QThread::msleep(30);
+        });
+        grouppicture::runInTurn(&owner, [&ran] { ran << "second"; });
+        for (int turn = 0; turn < 100 && ran.size() < 3; ++turn)
+            QCoreApplication::processEvents();
+        QCOMPARE(ran, (QStringList{"first", "tick", "second"}));
+    }
+
     // A group that goes while its picture is being drawn leaves nothing behind.
     void aGroupGoneWhileItsPictureIsDrawn()
     {
@@ -871,6 +893,39 @@ private slots:
             QCOMPARE(group->shownCost(engine, QTransform(), device), atOnce.cost(engine, QTransform(), device));
         }
         QVERIFY(guessed != atOnce.cost(grouppicture::Engine::Raster, zoomed, device));
+    }
+
+    // An imported group, whose combined path was made with it, has a worker stroke that path
+    // once for the thumbnails of drawings all in one outline look: the very pictures the
+    // GUI thread draws, hidden drawings too; a look of its own for one drawing has the
+    // worker draw them one by one again.
+    void importedGroupThumbnailsDrawnByAWorkerFromItsCombinedPath()
+    {
+        for (const bool ownLook : {false, true}) {
+            QRandomGenerator first(4), second(4);
+            std::unique_ptr<MV_GroupItem> elsewhere(createImportedGroup(randomOutlines(first, 80), "g"));
+            std::unique_ptr<MV_GroupItem> here(createImportedGroup(randomOutlines(second, 80), "g"));
+            for (MV_GroupItem *group : {elsewhere.get(), here.get()}) {
+                group->attachChildren(QDeadlineTimer(QDeadlineTimer::Forever));
+                group->allChildren.at(5)->setVisible(false);
+                if (ownLook) {
+                    auto *drawing = static_cast<MV_DrawingItem *>(group->allChildren.at(9));
+                    drawing->isHole = 1;
+                    drawing->applyPlotModeStyle();
+                    group->updateThumbnails();
+                }
+            }
+            const QImage drawnHere[3] = {here->thumbnail().toImage(), here->selectedThumbnail().toImage(),
+                                         here->hoverThumbnail().toImage()};
+            const PictureBudget pictures(0);
+            QVERIFY(elsewhere->thumbnail().isNull());
+            QCOMPARE(grouppicture::rendersInFlight(), 1);
+            QVERIFY(QTest::qWaitFor([] { return grouppicture::rendersInFlight() == 0; }, 10000));
+            QCOMPARE(elsewhere->thumbnail().toImage(), drawnHere[0]);
+            QCOMPARE(elsewhere->selectedThumbnail().toImage(), drawnHere[1]);
+            QCOMPARE(elsewhere->hoverThumbnail().toImage(), drawnHere[2]);
+            QVERIFY(!drawnHere[0].isNull());
+        }
     }
 
     // Groups each cheap enough to draw straight in a frame share it: in one paint of a

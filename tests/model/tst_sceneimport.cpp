@@ -4,6 +4,7 @@
 #include "testregistry.h"
 
 #include "canvas/mv_qgraphicsview.h"
+#include "model/grouppicture.h"
 #include "model/importfeed.h"
 #include "model/itemfactory.h"
 #include "model/mv_groupitem.h"
@@ -49,6 +50,51 @@ void showRasterView(MV_QGraphicsView &view, modeltest::Document &doc)
     view.resize(300, 300);
     view.show();
     view.fitInView(QRectF(-60, -60, 360, 360), Qt::KeepAspectRatio);
+}
+
+// A group of `count` drawings coming in pieces of 500, as a reader hands them over,
+// complete; the import has ended.
+MV_GroupItem *groupInPieces(SceneImport *import, int count)
+{
+    auto *group = new MV_GroupItem({}, QStringLiteral("DXF"), QTransform(), nullptr, MV_GroupItem::AttachLater);
+    import->addGroup(group, count);
+    constexpr int PerPiece = 500;
+    for (int first = 0; first < count; first += PerPiece) {
+        QList<QPainterPath> paths;
+        for (int i = first; i < qMin(count, first + PerPiece); ++i)
+            paths << modeltest::rectPath((i % 100) * 3, (i / 100) * 3, 2, 2);
+        import->addPiece(group, makeImportedPiece(paths, QStringLiteral("DXF"), first, count));
+    }
+    import->completeGroup(group, group->unitedPath());
+    import->end();
+    return group;
+}
+
+// Where the landing of a large group stands, as the document shows it.
+enum class Landing { Joining, Joined, Shown, Committed, Selected };
+
+Landing landingOf(const MV_GroupItem *group)
+{
+    if (group->isSelected())
+        return Landing::Selected;
+    if (group->treeItem->treeWidget())
+        return Landing::Committed;
+    if (!group->boundingRect().isEmpty())
+        return Landing::Shown;
+    return group->hasUnattachedChildren() ? Landing::Joining : Landing::Joined;
+}
+
+// The cost map against one made from the group's drawings as they are now.
+void compareCosts(const grouppicture::DirectCostMap &map, const MV_GroupItem *group)
+{
+    const grouppicture::DirectCostMap fresh(group->boundingRect(), group->drawingChildren);
+    const QRect device(0, 0, 400, 300);
+    for (const grouppicture::Engine engine : {grouppicture::Engine::Raster, grouppicture::Engine::OpenGL}) {
+        QCOMPARE(map.total(engine), fresh.total(engine));
+        QCOMPARE(map.total(engine, true), fresh.total(engine, true));
+        for (const QTransform &toDevice : {QTransform::fromScale(2, 2), QTransform::fromScale(8, 8).translate(-100, -20)})
+            QCOMPARE(map.cost(engine, toDevice, device), fresh.cost(engine, toDevice, device));
+    }
 }
 
 } // namespace
@@ -364,6 +410,144 @@ private slots:
             QVERIFY(group->unitedPath() == expected);
         }
         QCOMPARE(doc.scene->undoStack->count(), 1);
+    }
+
+    // A large group lands in turns of its own, each followed by the repaint of what it
+    // changed: its last drawings join it (and Qt sorts them) unseen; it takes their area and
+    // shows; it enters the document as one undo step, its row complete with its drawings'
+    // rows; it is selected. An undo or the document's close at any of these turns leaves a
+    // sound document (the group is selected only if it is still in it).
+    void largeGroupLandsInTurns_data()
+    {
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("lands") << -1 << "";
+        for (const Landing at : {Landing::Joined, Landing::Shown, Landing::Committed}) {
+            for (const char *action : {"undo", "close"}) {
+                QTest::addRow("%s once %s", action, at == Landing::Joined ? "joined" : at == Landing::Shown ? "shown" : "committed")
+                    << int(at) << QString::fromLatin1(action);
+            }
+        }
+    }
+    void largeGroupLandsInTurns()
+    {
+        QFETCH(int, at);
+        QFETCH(QString, action);
+        auto doc = std::make_unique<modeltest::Document>();
+        MV_DrawingItem *before = modeltest::rectItem(0, -20, 5, 5);
+        doc->scene->addPlotObject(before);
+        doc->scene->selectItems({before});
+        doc->scene->undoStack->setClean();
+        QSignalSpy cleanChanged(doc->scene->undoStack, &QUndoStack::cleanChanged);
+        constexpr int Count = MV_GroupItem::MembersJoiningInSlices + 1000;
+        QPointer<SceneImport> import = SceneImport::begin(doc->scene.get(), 0);
+        QSignalSpy finished(import.data(), &SceneImport::finished);
+        QPointer<MV_GroupItem> group = groupInPieces(import, Count);
+
+        QList<Landing> seen;
+        bool acted = false;
+        for (int turn = 0; turn < 100000 && finished.isEmpty(); ++turn) {
+            QCoreApplication::processEvents();
+            if (!group)
+                break;
+            const Landing now = landingOf(group);
+            if (seen.isEmpty() || seen.last() != now)
+                seen << now;
+            // An undo of the step before takes out the object it added, and its selection.
+            const QList<QGraphicsItem *> selectedBefore =
+                before->scene() ? QList<QGraphicsItem *>{before} : QList<QGraphicsItem *>();
+            switch (acted && at == int(Landing::Committed) ? Landing::Selected : now) {
+            case Landing::Joining:
+            case Landing::Joined:
+            case Landing::Shown:
+                // Nothing that works on the document's objects sees it yet.
+                QVERIFY(!(group->flags() & QGraphicsItem::ItemIsSelectable));
+                QVERIFY(!group->treeItem->treeWidget());
+                QCOMPARE(doc->scene->undoStack->count(), 1);
+                QCOMPARE(doc->scene->selectionList, selectedBefore);
+                break;
+            case Landing::Committed:
+                // Its row shows with all its drawings' rows; the selection is still the one before.
+                QVERIFY(!(group->flags() & QGraphicsItem::ItemIsSelectable));
+                QCOMPARE(group->treeItem->childCount(), Count);
+                QCOMPARE(doc->scene->undoStack->text(doc->scene->undoStack->index() - 1), QStringLiteral("Add Group"));
+                QCOMPARE(doc->scene->selectionList, selectedBefore);
+                break;
+            case Landing::Selected:
+                break;
+            }
+            if (int(now) != at || acted)
+                continue;
+            acted = true;
+            if (action == QLatin1String("close"))
+                doc.reset();
+            else
+                doc->scene->undoStack->undo();
+        }
+        QCOMPARE(finished.size(), 1);
+        if (action == QLatin1String("close")) {
+            QVERIFY(import.isNull());
+            QVERIFY(group.isNull());
+            return;
+        }
+        QCOMPARE(seen.first(), Landing::Joining);
+        QVERIFY(group->childItems().size() == Count);
+        if (action.isEmpty() || at < int(Landing::Committed)) {
+            // Each change had a turn of its own (the undo took the step before).
+            QCOMPARE(seen.mid(seen.size() - 4),
+                     (QList<Landing>{Landing::Joined, Landing::Shown, Landing::Committed, Landing::Selected}));
+            QCOMPARE(doc->scene->selectionList, QList<QGraphicsItem *>{group.data()});
+            QCOMPARE(doc->rowObjects().last(), group.data());
+            QCOMPARE(doc->scene->undoStack->index(), doc->scene->undoStack->count());
+            QCOMPARE(before->scene() != nullptr, action.isEmpty());
+            // The document was marked changed once.
+            QCOMPARE(cleanChanged.size(), 1);
+        } else {
+            // Undone before it was selected: the selection stays the one before.
+            QVERIFY(!group->scene());
+            QCOMPARE(doc->rowObjects(), QList<MV_PlotObject *>{before});
+            QCOMPARE(doc->scene->selectionList, QList<QGraphicsItem *>{before});
+            doc->scene->undoStack->redo();
+            QCOMPARE(doc->rowObjects(), (QList<MV_PlotObject *>{before, group.data()}));
+        }
+        QVERIFY(group->flags() & QGraphicsItem::ItemIsSelectable);
+        // Stacked as its row stands, its drawings above it in order.
+        const qreal z = doc->rowObjects().indexOf(group.data());
+        QCOMPARE(group->zValue(), z);
+        QCOMPARE(group->allChildren.last()->zValue(), z + double(Count) / (Count + 1));
+        QCOMPARE(group->boundingRect(), QRectF(0, 0, 299, (Count - 1) / 100 * 3 + 2));
+        compareCosts(group->drawingCosts(), group);
+    }
+
+    // What drawing an imported group costs is made from the costs its pieces brought,
+    // once its area holds them all; a drawing hidden since counts as hidden, one gone
+    // or one adopted has the map made from the drawings.
+    void costsFromThePiecesAreThoseOfTheDrawings_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("none") << "";
+        QTest::newRow("a drawing hidden") << "hide";
+        QTest::newRow("a drawing gone") << "delete";
+        QTest::newRow("a drawing adopted") << "adopt";
+    }
+    void costsFromThePiecesAreThoseOfTheDrawings()
+    {
+        QFETCH(QString, change);
+        MV_GroupItem group({}, QStringLiteral("DXF"), QTransform(), nullptr, MV_GroupItem::AttachLater);
+        for (int p = 0; p < 3; ++p) {
+            QList<QPainterPath> paths;
+            for (int i = 0; i < 50; ++i)
+                paths << modeltest::rectPath(i * 4 - 30, p * 40 + i % 7, 2 + i % 3, 1 + p);
+            group.adoptImportedPiece(makeImportedPiece(paths, QStringLiteral("DXF"), p * 50, 150));
+        }
+        group.takeJoinedBounds();
+        if (change == QLatin1String("hide"))
+            group.drawingChildren.at(70)->setVisible(false);
+        else if (change == QLatin1String("delete"))
+            delete group.allChildren.at(3);
+        else if (change == QLatin1String("adopt"))
+            group.adoptItems({modeltest::rectItem(500, 500, 10, 10)}, MV_GroupItem::AttachLater);
+        compareCosts(group.drawingCosts(), &group);
     }
 
     // Closing the document meanwhile discards the import and tells so.
