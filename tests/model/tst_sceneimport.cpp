@@ -434,7 +434,8 @@ private slots:
         QFETCH(int, at);
         QFETCH(QString, action);
         auto doc = std::make_unique<modeltest::Document>();
-        MV_DrawingItem *before = modeltest::rectItem(0, -20, 5, 5);
+        // Undone, it goes with its step once the import's step replaces that one.
+        QPointer<MV_DrawingItem> before = modeltest::rectItem(0, -20, 5, 5);
         doc->scene->addPlotObject(before);
         doc->scene->selectItems({before});
         doc->scene->undoStack->setClean();
@@ -455,7 +456,7 @@ private slots:
                 seen << now;
             // An undo of the step before takes out the object it added, and its selection.
             const QList<QGraphicsItem *> selectedBefore =
-                before->scene() ? QList<QGraphicsItem *>{before} : QList<QGraphicsItem *>();
+                before && before->scene() ? QList<QGraphicsItem *>{before.data()} : QList<QGraphicsItem *>();
             switch (acted && at == int(Landing::Committed) ? Landing::Selected : now) {
             case Landing::Joining:
             case Landing::Joined:
@@ -499,16 +500,16 @@ private slots:
             QCOMPARE(doc->scene->selectionList, QList<QGraphicsItem *>{group.data()});
             QCOMPARE(doc->rowObjects().last(), group.data());
             QCOMPARE(doc->scene->undoStack->index(), doc->scene->undoStack->count());
-            QCOMPARE(before->scene() != nullptr, action.isEmpty());
+            QCOMPARE(before && before->scene(), action.isEmpty());
             // The document was marked changed once.
             QCOMPARE(cleanChanged.size(), 1);
         } else {
             // Undone before it was selected: the selection stays the one before.
             QVERIFY(!group->scene());
-            QCOMPARE(doc->rowObjects(), QList<MV_PlotObject *>{before});
-            QCOMPARE(doc->scene->selectionList, QList<QGraphicsItem *>{before});
+            QCOMPARE(doc->rowObjects(), QList<MV_PlotObject *>{before.data()});
+            QCOMPARE(doc->scene->selectionList, QList<QGraphicsItem *>{before.data()});
             doc->scene->undoStack->redo();
-            QCOMPARE(doc->rowObjects(), (QList<MV_PlotObject *>{before, group.data()}));
+            QCOMPARE(doc->rowObjects(), (QList<MV_PlotObject *>{before.data(), group.data()}));
         }
         QVERIFY(group->flags() & QGraphicsItem::ItemIsSelectable);
         // Stacked as its row stands, its drawings above it in order.
