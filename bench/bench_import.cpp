@@ -97,6 +97,7 @@ struct Run {
     double longestStallMs = 0; // until the first repaint after the work is done
     double repaintMs = 0;      // the first repaint of canvas and layers tree afterwards
     double longestStallUntilDoneMs = 0; // until the work is done, without that repaint
+    double longestStallInRepaintMs = 0;  // in that repaint, from the end of the work on
 };
 
 // Turns the event loop until no picture of a group is being drawn and the views have
@@ -118,16 +119,19 @@ Run measure(const std::function<void(std::function<void()> done)> &work)
     ticker.setInterval(10);
     qint64 lastTick = 0;
     qint64 longest = 0;
+    qint64 longestInRepaint = 0;
+    qint64 end = 0;
     bool finished = false;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
         longest = std::max(longest, now - lastTick);
+        if (finished)
+            longestInRepaint = std::max(longestInRepaint, now - std::max(lastTick, end));
         lastTick = now;
     });
     clock.start();
     ticker.start();
     Run run;
-    qint64 end = 0;
     work([&] {
         end = clock.nsecsElapsed();
         run.ms = end / 1e6;
@@ -145,8 +149,10 @@ Run measure(const std::function<void(std::function<void()> done)> &work)
     settlePictures();
     const qint64 repainted = clock.nsecsElapsed();
     longest = std::max(longest, repainted - lastTick);
+    longestInRepaint = std::max(longestInRepaint, repainted - std::max(lastTick, end));
     ticker.stop();
     run.longestStallMs = longest / 1e6;
+    run.longestStallInRepaintMs = longestInRepaint / 1e6;
     run.repaintMs = (repainted - end) / 1e6;
     return run;
 }
@@ -420,10 +426,10 @@ void largeDocument(const char *what, int groups, int perGroup)
         whenTrue([central] { return !central->findChild<SceneTeardown *>(); }, done);
     });
     std::printf("Document of %d objects, %s (%.0f MB): save %.1f ms; open %.1f ms (longest GUI stall %.1f ms until "
-                "open, %.1f ms with the first repaint of %.1f ms after it; %.0f bytes per object, %d selected); "
-                "close %.1f ms (longest GUI stall %.1f ms)%s\n",
+                "open, %.1f ms with the first repaint of %.1f ms after it, %.1f ms in it; %.0f bytes per object, %d "
+                "selected); close %.1f ms (longest GUI stall %.1f ms)%s\n",
                 total, what, sizeMb, saveMs, open.ms, open.longestStallUntilDoneMs, open.longestStallMs,
-                open.repaintMs, perObject, selected, close.ms, close.longestStallMs,
+                open.repaintMs, open.longestStallInRepaintMs, perObject, selected, close.ms, close.longestStallMs,
                 prompts.messages.isEmpty() ? "" : " (a message was shown)");
 }
 

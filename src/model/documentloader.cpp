@@ -406,6 +406,14 @@ void SceneTeardown::step()
         return;
     QElapsedTimer turn;
     turn.start();
+    if (!m_waited) {
+        // The window is repainted without the closed tab in the first turn, which takes
+        // long: the rows leave a turn later, so that the two do not hold it one after
+        // the other.
+        m_waited = true;
+        m_turn.start();
+        return;
+    }
     if (!m_rowsTaken) {
         m_rowsTaken = true;
         // The rows leave the tree in one step, unselected without a word (which would cost a
@@ -428,13 +436,24 @@ void SceneTeardown::step()
         // The objects that only the undo history holds (deleted ones) go too.
         for (MV_PlotObject *object : objectsHeldOnlyBy(m_scene->undoStack))
             m_stack.prepend(object);
+        // A list of every item of a large scene: a turn of its own.
+        m_turn.start();
+        return;
+    }
+    if (m_mergeDue) {
+        // After a large group's pictures went, merging the freed blocks takes as long as
+        // a slice: a turn of its own.
+        m_mergeDue = false;
+        platform::mergeFreedBlocks();
+        m_turn.start();
+        return;
     }
     int sinceClockLook = 0;
     while (!m_stack.isEmpty()) {
         if (++sinceClockLook >= ObjectsPerClockLook) {
             sinceClockLook = 0;
             if (timeIsUp(turn)) {
-                platform::mergeFreedBlocks();
+                m_mergeDue = true;
                 m_turn.start();
                 return;
             }
@@ -447,6 +466,9 @@ void SceneTeardown::step()
             if (!members.isEmpty()) {
                 for (int i = members.size() - 1; i >= 0; --i)
                     m_stack.append(members.at(i));
+                // Freeing a large group's pictures takes a while: the clock is read next.
+                if (members.size() >= ObjectsPerClockLook)
+                    sinceClockLook = ObjectsPerClockLook - 1;
                 continue;
             }
         }

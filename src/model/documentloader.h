@@ -118,7 +118,9 @@ private:
     QPointer<QWidget> m_tree;
     // Objects to free, the next one last; a group's members lie above it and go first.
     QList<MV_PlotObject *> m_stack;
+    bool m_waited = false;
     bool m_rowsTaken = false;
     bool m_collected = false;
+    bool m_mergeDue = false;
     QTimer m_turn;
 };

@@ -30,6 +30,7 @@ namespace {
 
 int inFlight = 0;
 double frameBudget = 20000;
+int partTime = 5;
 
 } // namespace
 
@@ -154,6 +155,24 @@ void runInTurn(QObject *context, std::function<void()> step)
         stepper->start();
 }
 
+int partMilliseconds()
+{
+    return partTime;
+}
+
+void setPartMilliseconds(int milliseconds)
+{
+    partTime = milliseconds;
+}
+
+void runInParts(QObject *context, std::function<bool(const QDeadlineTimer &)> part)
+{
+    runInTurn(context, [context, part] {
+        if (!part(QDeadlineTimer(partMilliseconds())))
+            runInParts(context, part);
+    });
+}
+
 int rendersInFlight()
 {
     return inFlight;
@@ -205,6 +224,11 @@ DirectCostMap::Drawing DirectCostMap::Drawing::of(const MV_DrawingItem *drawing,
                    drawing->isVisible()};
 }
 
+DirectCostMap::Drawing DirectCostMap::Drawing::inParent(const MV_DrawingItem *drawing)
+{
+    return of(drawing, drawing->mapRectToParent(drawing->boundingRect()));
+}
+
 void DirectCostMap::Cell::add(const Drawing &drawing)
 {
     drawn += 1;
@@ -218,7 +242,7 @@ std::vector<DirectCostMap::Drawing> costsOf(const QList<MV_DrawingItem *> &drawi
     std::vector<DirectCostMap::Drawing> costs;
     costs.reserve(size_t(drawings.size()));
     for (const MV_DrawingItem *drawing : drawings)
-        costs.push_back(DirectCostMap::Drawing::of(drawing, drawing->mapRectToParent(drawing->boundingRect())));
+        costs.push_back(DirectCostMap::Drawing::inParent(drawing));
     return costs;
 }
 
@@ -286,6 +310,15 @@ double DirectCostMap::cost(Engine engine, const QTransform &toDevice, const QRec
         }
     }
     return cost;
+}
+
+double guessedCost(Engine engine, int drawings)
+{
+    // All shown, each of as many elements as a curved outline: a guess too low would
+    // hold up a frame, one too high only has a worker draw a little sooner.
+    constexpr double Elements = 16;
+    const Weights &w = weightsOf(engine);
+    return drawings * (w.looked + w.drawn + Elements * w.element);
 }
 
 double budget()
@@ -378,13 +411,22 @@ GroupPicture::Slot &GroupPicture::slotFor(QWidget *widget)
     return m_slots.last();
 }
 
-std::shared_ptr<const PictureStrokes> GroupPicture::strokesToPaint()
+bool GroupPicture::strokesGathered(const QDeadlineTimer &deadline)
 {
-    if (!m_strokes || m_strokesVersion != m_version) {
-        m_strokes = m_subject->pictureStrokes();
-        m_strokesVersion = m_version;
+    if (m_strokes && m_strokesVersion == m_version)
+        return true;
+    // The drawings changed while they were gathered: again from the start.
+    if (m_gatheringVersion != m_version) {
+        m_gathering = grouppicture::Gathering();
+        m_gatheringVersion = m_version;
     }
-    return m_strokes;
+    std::shared_ptr<const PictureStrokes> strokes = m_subject->gatherPictureStrokes(m_gathering, deadline);
+    if (!strokes)
+        return false;
+    m_gathering = grouppicture::Gathering();
+    m_strokes = std::move(strokes);
+    m_strokesVersion = m_version;
+    return true;
 }
 
 bool GroupPicture::paint(QPainter *painter, QWidget *widget)
@@ -428,7 +470,7 @@ bool GroupPicture::paint(QPainter *painter, QWidget *widget)
         return true;
     }
     // Drawn straight while what is drawn so in this turn fits in a frame.
-    if (grouppicture::fitsInThisTurn(m_subject->drawingCosts().cost(kind, toDevice, deviceRect)))
+    if (grouppicture::fitsInThisTurn(m_subject->shownCost(kind, toDevice, deviceRect)))
         return false;
 
     // The view a quarter larger on every side, where the group lies.
@@ -470,10 +512,13 @@ void GroupPicture::request(QWidget *widget, const QTransform &toDevice, const QR
     const QPointer<QWidget> target(widget);
     grouppicture::runLater(
         this,
-        [this, picture, hints, ratio, cancelled]() mutable {
+        [this, picture, hints, ratio, cancelled](const QDeadlineTimer &deadline) mutable
+        -> std::optional<std::function<Picture()>> {
+            if (!strokesGathered(deadline))
+                return std::nullopt;
             // The drawings as they are when the worker starts.
             picture.version = m_version;
-            const std::shared_ptr<const PictureStrokes> strokes = strokesToPaint();
+            const std::shared_ptr<const PictureStrokes> strokes = m_strokes;
             return [strokes, picture, hints, ratio, cancelled]() mutable {
                 QImage image(picture.rect.size(), QImage::Format_ARGB32_Premultiplied);
                 if (image.isNull())

@@ -10,6 +10,7 @@
 // the view shows the old picture, scaled, until the worker has drawn the new one.
 // Each view has its own picture.
 #include <QBrush>
+#include <QDeadlineTimer>
 #include <QFutureWatcher>
 #include <QImage>
 #include <QObject>
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -114,14 +116,26 @@ private:
 // is repainted and the timers run between them.
 void runInTurn(QObject *context, std::function<void()> step);
 
-// In a later turn of the event loop (the paint that asks ends sooner) `prepare` gathers
-// in the GUI thread what the work needs and gives back the work, which runs on the
-// workers; `done` takes its result in the GUI thread. Nothing more happens once
+// Time one turn of the event loop spends gathering in the GUI thread what the workers
+// are to draw, or working out what drawings cost, in milliseconds: the drawings of a
+// large group are gathered a part per turn. Tests shorten it to have a few hundred
+// drawings gathered in parts.
+int partMilliseconds();
+void setPartMilliseconds(int milliseconds);
+
+// Runs `part` in later turns of the event loop, a turn each, with a deadline
+// partMilliseconds() away, until it gives back true or `context` has gone.
+void runInParts(QObject *context, std::function<bool(const QDeadlineTimer &)> part);
+
+// In later turns of the event loop (the paint that asks ends sooner) `gather` gathers in
+// the GUI thread what the work needs, a part per turn until the deadline it is given,
+// and gives back the work once all is gathered (nothing before); the work runs on the
+// workers, and `done` takes its result in the GUI thread. Nothing more happens once
 // `context` (which owns the watcher) has gone.
-template <typename Prepare, typename Done>
-void runLater(QObject *context, Prepare prepare, Done done)
+template <typename Gather, typename Done>
+void runLater(QObject *context, Gather gather, Done done)
 {
-    using Work = decltype(prepare());
+    using Work = typename decltype(gather(std::declval<const QDeadlineTimer &>()))::value_type;
     using Result = decltype(std::declval<Work &>()());
     auto *watcher = new CountedWatcher<Result>(context);
     QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done]() mutable {
@@ -129,7 +143,12 @@ void runLater(QObject *context, Prepare prepare, Done done)
         watcher->end();
         watcher->deleteLater();
     });
-    runInTurn(watcher, [watcher, prepare]() mutable { watcher->setFuture(QtConcurrent::run(workers(), prepare())); });
+    runInParts(watcher, [watcher, gather](const QDeadlineTimer &deadline) mutable {
+        auto work = gather(deadline);
+        if (work)
+            watcher->setFuture(QtConcurrent::run(workers(), std::move(*work)));
+        return bool(work);
+    });
 }
 
 enum class Engine { Raster, OpenGL };
@@ -153,6 +172,8 @@ public:
         bool filled = false;
         bool shown = false;
         static Drawing of(const MV_DrawingItem *drawing, const QRectF &place);
+        // The drawing where it lies in its parent (or the scene).
+        static Drawing inParent(const MV_DrawingItem *drawing);
     };
 
     explicit DirectCostMap(const MV_GroupItem *group);
@@ -188,6 +209,16 @@ private:
 double budget();
 void setBudget(double microseconds);
 
+// What drawing `drawings` short paths straight onto a device is taken to cost while what
+// they do cost is still being worked out (a large group's, a part per turn).
+double guessedCost(Engine engine, int drawings);
+
+// Where gathering drawings a part at a time stands (see PictureSubject).
+struct Gathering {
+    std::shared_ptr<PictureStrokes> strokes;
+    int next = 0;
+};
+
 // Whether `microseconds` more of drawing in the GUI thread, of what workers could draw
 // instead, fit with what was drawn so in this turn of the event loop within the budget;
 // if they do, they are counted. Many groups in a view, or rows of a tree, are drawn in
@@ -203,8 +234,22 @@ public:
     // Where the drawings lie.
     virtual QRectF pictureBounds() const = 0;
     virtual const grouppicture::DirectCostMap &drawingCosts() const = 0;
+    // What drawing those of the shown drawings that show through `toDevice` on
+    // `deviceRect` straight onto the device costs (see DirectCostMap::cost).
+    virtual double shownCost(grouppicture::Engine engine, const QTransform &toDevice, const QRect &deviceRect)
+    {
+        return drawingCosts().cost(engine, toDevice, deviceRect);
+    }
     // The shown drawings as they are now, gathered in the GUI thread.
     virtual std::shared_ptr<const PictureStrokes> pictureStrokes() const = 0;
+    // The same, gathered a part at a time: each call goes on from where `gathering`
+    // stands (as it was left by the last call, or fresh) until `deadline`, and gives them
+    // back once all are in, null before. By default all at once.
+    virtual std::shared_ptr<const PictureStrokes> gatherPictureStrokes(grouppicture::Gathering &,
+                                                                       const QDeadlineTimer &)
+    {
+        return pictureStrokes();
+    }
     // A picture is ready: the subject is to be repainted.
     virtual void pictureReady() = 0;
 
@@ -242,7 +287,9 @@ private:
     };
 
     Slot &slotFor(QWidget *widget);
-    std::shared_ptr<const PictureStrokes> strokesToPaint();
+    // Whether the drawings as of m_version are gathered (in m_strokes); gathers them until
+    // `deadline` if not.
+    bool strokesGathered(const QDeadlineTimer &deadline);
     void request(QWidget *widget, const QTransform &toDevice, const QRect &rect, qreal ratio,
                  QPainter::RenderHints hints);
 
@@ -255,4 +302,7 @@ private:
     // The drawings as of m_version, kept for the pictures of later zooms.
     std::shared_ptr<const PictureStrokes> m_strokes;
     quint64 m_strokesVersion = 0;
+    // The drawings as of m_gatheringVersion being gathered a part per turn.
+    grouppicture::Gathering m_gathering;
+    quint64 m_gatheringVersion = 0;
 };

@@ -211,6 +211,7 @@ void MV_GroupItem::adoptImportedPiece(const ImportedPiece &piece)
         treeItem->addChildren(rows);
     m_unitedPathDue = true;
     m_drawingCosts.reset();
+    ++m_drawingsVersion;
     // Its area grows when it lands (takeJoinedBounds): until then it shows nothing, and
     // a change of its area would have the views repaint it at every piece.
     m_joinedBounds |= piece.bounds;
@@ -335,6 +336,7 @@ void MV_GroupItem::memberChanged(bool pathChanged)
 
 void MV_GroupItem::drawingsChanged()
 {
+    ++m_drawingsVersion;
     m_drawingCosts.reset();
     if (m_picture)
         m_picture->changed();
@@ -345,14 +347,88 @@ void MV_GroupItem::dropJoinedCosts() const
     std::vector<grouppicture::DirectCostMap::Drawing>().swap(m_joinedCosts);
 }
 
+bool MV_GroupItem::joinedCostsMakeTheMap() const
+{
+    return !m_joinedCosts.empty() && m_joinedBounds.isNull() && m_joinedCosts.size() == size_t(allChildren.size())
+           && drawingChildren.size() == allChildren.size();
+}
+
+namespace {
+
+// Working out the costs of drawings takes about 0.2 us each: those of a group of more
+// are worked out a part per turn, so that a paint of many such groups, or of one very
+// large one, is not held up by it.
+constexpr int DrawingsCostedAtOnce = 1024;
+
+// Drawings gathered between looks at the clock.
+constexpr int DrawingsPerClockLook = 256;
+
+bool partIsOver(int done, int from, const QDeadlineTimer &deadline)
+{
+    return done > from && done % DrawingsPerClockLook == 0 && deadline.hasExpired();
+}
+
+} // namespace
+
+const grouppicture::DirectCostMap *MV_GroupItem::knownDrawingCosts() const
+{
+    if (m_drawingCosts || joinedCostsMakeTheMap() || drawingChildren.size() <= DrawingsCostedAtOnce)
+        return &drawingCosts();
+    if (m_drawingCostsDue)
+        return nullptr;
+    m_drawingCostsDue = true;
+    struct Costing {
+        std::vector<grouppicture::DirectCostMap::Drawing> drawings;
+        quint64 version = 0;
+    };
+    auto costing = std::make_shared<Costing>();
+    costing->drawings.reserve(size_t(drawingChildren.size()));
+    costing->version = m_drawingsVersion;
+    auto *self = const_cast<MV_GroupItem *>(this);
+    grouppicture::runInParts(self, [self, costing](const QDeadlineTimer &deadline) {
+        if (self->m_drawingCosts) {
+            self->m_drawingCostsDue = false;
+            return true;
+        }
+        // The drawings changed meanwhile: again from the start.
+        if (costing->version != self->m_drawingsVersion) {
+            costing->drawings.clear();
+            costing->drawings.reserve(size_t(self->drawingChildren.size()));
+            costing->version = self->m_drawingsVersion;
+        }
+        const int from = int(costing->drawings.size());
+        for (int i = from; i < self->drawingChildren.size(); ++i) {
+            if (partIsOver(i, from, deadline))
+                return false;
+            costing->drawings.push_back(grouppicture::DirectCostMap::Drawing::inParent(self->drawingChildren.at(i)));
+        }
+        self->m_drawingCosts = std::make_unique<const grouppicture::DirectCostMap>(self->boundingRect(), costing->drawings);
+        self->dropJoinedCosts();
+        self->m_drawingCostsDue = false;
+        return true;
+    });
+    return nullptr;
+}
+
+double MV_GroupItem::drawingCost(grouppicture::Engine engine) const
+{
+    const grouppicture::DirectCostMap *costs = knownDrawingCosts();
+    return costs ? costs->total(engine) : grouppicture::guessedCost(engine, drawingChildren.size());
+}
+
+double MV_GroupItem::shownCost(grouppicture::Engine engine, const QTransform &toDevice, const QRect &deviceRect)
+{
+    const grouppicture::DirectCostMap *costs = knownDrawingCosts();
+    return costs ? costs->cost(engine, toDevice, deviceRect) : grouppicture::guessedCost(engine, drawingChildren.size());
+}
+
 const grouppicture::DirectCostMap &MV_GroupItem::drawingCosts() const
 {
     if (!m_drawingCosts) {
         // The costs the pieces brought hold for the drawings once the group's area has
         // taken in theirs, but for whether each shows: Qt tells every drawing that joins
         // a scene that it shows, and so may the user later.
-        if (!m_joinedCosts.empty() && m_joinedBounds.isNull() && m_joinedCosts.size() == size_t(allChildren.size())
-            && drawingChildren.size() == allChildren.size()) {
+        if (joinedCostsMakeTheMap()) {
             for (int i = 0; i < drawingChildren.size(); ++i)
                 m_joinedCosts[size_t(i)].shown = drawingChildren.at(i)->isVisible();
             m_drawingCosts = std::make_unique<const grouppicture::DirectCostMap>(boundingRect(), m_joinedCosts);
@@ -366,13 +442,26 @@ const grouppicture::DirectCostMap &MV_GroupItem::drawingCosts() const
 
 std::shared_ptr<const PictureStrokes> MV_GroupItem::pictureStrokes() const
 {
-    auto strokes = std::make_shared<PictureStrokes>();
-    strokes->reserve(drawingChildren.size());
-    for (const MV_DrawingItem *child : drawingChildren) {
-        if (child->isVisible())
-            strokes->add(child->itemPath, child->boundingRect(), child->normalPen, child->normalBrush);
+    grouppicture::Gathering gathering;
+    return const_cast<MV_GroupItem *>(this)->gatherPictureStrokes(gathering, QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
+std::shared_ptr<const PictureStrokes> MV_GroupItem::gatherPictureStrokes(grouppicture::Gathering &gathering,
+                                                                         const QDeadlineTimer &deadline)
+{
+    if (!gathering.strokes) {
+        gathering.strokes = std::make_shared<PictureStrokes>();
+        gathering.strokes->reserve(drawingChildren.size());
     }
-    return strokes;
+    const int from = gathering.next;
+    for (; gathering.next < drawingChildren.size(); ++gathering.next) {
+        if (partIsOver(gathering.next, from, deadline))
+            return nullptr;
+        const MV_DrawingItem *child = drawingChildren.at(gathering.next);
+        if (child->isVisible())
+            gathering.strokes->add(child->itemPath, child->boundingRect(), child->normalPen, child->normalBrush);
+    }
+    return std::move(gathering.strokes);
 }
 
 QVariant MV_GroupItem::itemChange(GraphicsItemChange change, const QVariant &value)
@@ -452,7 +541,7 @@ bool MV_GroupItem::paintPicture(QPainter *painter, QWidget *widget)
     grouppicture::Engine kind;
     if (!widget || !grouppicture::engineOf(painter->paintEngine(), kind))
         return false;
-    if (grouppicture::fitsInThisTurn(drawingCosts().total(kind)))
+    if (grouppicture::fitsInThisTurn(drawingCost(kind)))
         return false;
     if (!m_picture)
         m_picture = std::make_unique<GroupPicture>(this);
@@ -511,6 +600,9 @@ bool MV_GroupItem::thumbnailsDrawableElsewhere() const
 {
     if (allChildren.isEmpty() || hasUnattachedChildren() || drawingChildren.size() != allChildren.size())
         return false;
+    // A group that draws its drawings hears of any of them moved (see updateChildDrawing).
+    if (m_drawsChildren)
+        return true;
     for (const MV_DrawingItem *child : drawingChildren) {
         if (!child->pos().isNull() || !child->transform().isIdentity() || !child->childItems().isEmpty())
             return false;
@@ -522,9 +614,11 @@ bool MV_GroupItem::renderThumbnailLater(int) const
 {
     if (m_thumbnailsInFlight)
         return true;
-    // Drawn here while the thumbnails drawn in this turn stay within a frame's time.
+    // Drawn here while the thumbnails drawn in this turn stay within a frame's time; a
+    // large group's by a worker while what drawing it costs is still being worked out.
+    const grouppicture::DirectCostMap *costs = knownDrawingCosts();
     if (!thumbnailsDrawableElsewhere()
-        || grouppicture::fitsInThisTurn(drawingCosts().total(grouppicture::Engine::Raster, true)))
+        || (costs && grouppicture::fitsInThisTurn(costs->total(grouppicture::Engine::Raster, true))))
         return false;
     m_thumbnailsInFlight = true;
     struct Canvas {
@@ -537,40 +631,60 @@ bool MV_GroupItem::renderThumbnailLater(int) const
         quint64 version = 0;
         std::array<QImage, 3> pictures;
     };
+    // The drawings as the thumbnails show them, gathered a part per turn.
+    struct ThumbnailGathering {
+        std::shared_ptr<PictureStrokes> strokes;
+        QList<QGraphicsItem *> children;
+        int next = 0;
+        bool drawn = false;
+        quint64 drawings = 0, version = 0;
+    };
     auto *self = const_cast<MV_GroupItem *>(this);
+    auto gathering = std::make_shared<ThumbnailGathering>();
     grouppicture::runLater(
         self,
-        [self] {
+        [self, gathering](const QDeadlineTimer &deadline) -> std::optional<std::function<Thumbnails()>> {
             // All three at once, in stacking order, each drawing in the look the
             // thumbnails are to show it with; none when the group has changed so that
-            // the GUI thread is to draw them.
-            auto strokes = std::make_shared<PictureStrokes>();
-            std::array<Canvas, 3> canvases;
-            const bool drawn = self->thumbnailsDrawableElsewhere();
-            const quint64 version = self->thumbnailVersion();
-            QPen pen;
-            if (drawn && !self->m_unitedPathDue && self->sharedThumbnailStroke(pen, self->m_descendantLooks)) {
-                // One stroke of the combined path, when it is made (an import makes it in a
-                // worker), as paintThumbnailChildren draws it: taking a share of every
-                // drawing's path would cost the GUI thread more than the drawing.
-                strokes->add(self->unitedPath(), self->boundingRect(), pen, Qt::NoBrush);
-            } else if (drawn) {
-                strokes->reserve(self->drawingChildren.size());
-                const QList<QGraphicsItem *> children = self->childItems();
-                for (QGraphicsItem *item : children) {
-                    const auto *child = static_cast<const MV_DrawingItem *>(item);
-                    ThumbnailLook look;
-                    if (self->m_descendantLooks && self->m_descendantLooks->contains(child))
-                        look = self->m_descendantLooks->value(child);
-                    else
-                        static_cast<const MV_PlotObject *>(child)->recordedThumbnailLook(look);
-                    strokes->add(child->itemPath, child->boundingRect(), look.pen, look.brush);
+            // the GUI thread is to draw them. Gathered again from the start when the
+            // drawings or their looks changed meanwhile.
+            ThumbnailGathering &g = *gathering;
+            if (!g.strokes || g.drawings != self->m_drawingsVersion || g.version != self->thumbnailVersion()) {
+                g.strokes = std::make_shared<PictureStrokes>();
+                g.children.clear();
+                g.next = 0;
+                g.drawings = self->m_drawingsVersion;
+                g.version = self->thumbnailVersion();
+                g.drawn = self->thumbnailsDrawableElsewhere();
+                QPen pen;
+                if (g.drawn && !self->m_unitedPathDue && self->sharedThumbnailStroke(pen, self->m_descendantLooks)) {
+                    // One stroke of the combined path, when it is made (an import makes it in
+                    // a worker), as paintThumbnailChildren draws it: taking a share of every
+                    // drawing's path would cost the GUI thread more than the drawing.
+                    g.strokes->add(self->unitedPath(), self->boundingRect(), pen, Qt::NoBrush);
+                } else if (g.drawn) {
+                    g.children = self->childItems();
+                    g.strokes->reserve(g.children.size());
                 }
             }
-            for (int kind = 0; kind < 3 && drawn; ++kind)
+            const int from = g.next;
+            for (; g.next < g.children.size(); ++g.next) {
+                if (partIsOver(g.next, from, deadline))
+                    return std::nullopt;
+                const auto *child = static_cast<const MV_DrawingItem *>(g.children.at(g.next));
+                ThumbnailLook look;
+                if (self->m_descendantLooks && self->m_descendantLooks->contains(child))
+                    look = self->m_descendantLooks->value(child);
+                else
+                    static_cast<const MV_PlotObject *>(child)->recordedThumbnailLook(look);
+                g.strokes->add(child->itemPath, child->boundingRect(), look.pen, look.brush);
+            }
+            std::array<Canvas, 3> canvases;
+            for (int kind = 0; kind < 3 && g.drawn; ++kind)
                 canvases[kind].drawn = thumbnailCanvas(self->boundingRect(), kind, canvases[kind].size,
                                                        canvases[kind].toPicture);
-            return [strokes = std::shared_ptr<const PictureStrokes>(strokes), canvases, drawn, version] {
+            return [strokes = std::shared_ptr<const PictureStrokes>(std::move(g.strokes)), canvases, drawn = g.drawn,
+                    version = g.version] {
                 Thumbnails thumbnails;
                 thumbnails.drawn = drawn;
                 thumbnails.version = version;

@@ -78,11 +78,15 @@ public:
     // Whether its last paint laid a picture of its drawings made off the GUI thread for
     // the view as it is (a large group, see GroupPicture).
     bool drewPicture() const { return m_drewPicture; }
-    // What drawing its drawings straight onto a device costs (see GroupPicture); for an
-    // imported group made from the costs its pieces brought (see adoptImportedPiece).
+    // What drawing its drawings straight onto a device costs (see GroupPicture), worked
+    // out now if it is not known yet; for an imported group made from the costs its
+    // pieces brought (see adoptImportedPiece).
     const grouppicture::DirectCostMap &drawingCosts() const override;
+    double shownCost(grouppicture::Engine engine, const QTransform &toDevice, const QRect &deviceRect) override;
     QRectF pictureBounds() const override { return boundingRect(); }
     std::shared_ptr<const PictureStrokes> pictureStrokes() const override;
+    std::shared_ptr<const PictureStrokes> gatherPictureStrokes(grouppicture::Gathering &gathering,
+                                                               const QDeadlineTimer &deadline) override;
     void pictureReady() override { update(); }
     // The pictures go now, with what they hold of the drawings: a group being freed a
     // slice at a time then frees each drawing's data with the drawing, not all at once.
@@ -107,9 +111,15 @@ private:
     void updateContainsChildrenFlag();
     void updateChildDrawing();
     void dropJoinedCosts() const;
+    bool joinedCostsMakeTheMap() const;
     // The drawings, their looks or which of them show changed.
     void drawingsChanged();
     bool paintPicture(QPainter *painter, QWidget *widget);
+    // The costs when they are known or quickly worked out; else null, and they are
+    // worked out a part per turn.
+    const grouppicture::DirectCostMap *knownDrawingCosts() const;
+    // What drawing all the shown drawings costs, guessed while it is being worked out.
+    double drawingCost(grouppicture::Engine engine) const;
     bool thumbnailsDrawableElsewhere() const;
     bool mostlyInView(QPainter *painter) const;
     void paintChildren(QPainter *painter);
@@ -129,6 +139,10 @@ private:
     bool m_drewPicture = false;
     // Worked out when first needed after a change of the drawings.
     mutable std::unique_ptr<const grouppicture::DirectCostMap> m_drawingCosts;
+    // Whether they are being worked out a part per turn (see knownDrawingCosts).
+    mutable bool m_drawingCostsDue = false;
+    // Counts the changes of the drawings, their looks or which of them show.
+    quint64 m_drawingsVersion = 0;
     // The costs of an imported group's drawings, each worked out in the worker that made
     // it, in adoption order; they make the map once the group's area holds them all.
     mutable std::vector<grouppicture::DirectCostMap::Drawing> m_joinedCosts;

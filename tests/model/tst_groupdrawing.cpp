@@ -191,6 +191,28 @@ struct PictureBudget
     double previous;
 };
 
+// The time a turn spends gathering drawings, for one test: none, so that each part is
+// the least, a few hundred drawings.
+struct ShortestParts
+{
+    ShortestParts() : previous(grouppicture::partMilliseconds()) { grouppicture::setPartMilliseconds(0); }
+    ~ShortestParts() { grouppicture::setPartMilliseconds(previous); }
+    int previous;
+};
+
+// A change to one of the first of a group's drawings (those gathered first; a new path
+// within the group's bounds: a group's picture covers its bounds), or to all of them.
+void changeGatheredDrawings(MV_GroupItem *group, const QString &change)
+{
+    auto *drawing = static_cast<MV_DrawingItem *>(group->allChildren.at(3));
+    if (change == "path")
+        drawing->setPath(modeltest::rectPath(20, 10, 30, 15));
+    else if (change == "mode")
+        group->setPlotMode(1);
+    else if (change == "delete")
+        delete drawing;
+}
+
 QImage Canvas::pictureDrawnStraight()
 {
     const PictureBudget unlimited(1e300);
@@ -773,6 +795,104 @@ private slots:
                 QVERIFY(!drawnHere[0].isNull());
             }
         }
+    }
+
+    // A large group's drawings are gathered for its picture a part per turn of the event
+    // loop; a change meanwhile to drawings already gathered has them gathered again, and
+    // the picture shows the group as it now is.
+    void changesWhileThePictureIsGatheredShow_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a gathered drawing's path") << "path";
+        QTest::newRow("the plot mode") << "mode";
+        QTest::newRow("a gathered drawing deleted") << "delete";
+    }
+    void changesWhileThePictureIsGatheredShow()
+    {
+        QFETCH(QString, change);
+        Canvas canvas;
+        // Each line on pixels of its own, so that one changed shows.
+        QList<QPainterPath> lines;
+        for (int i = 0; i < 1000; ++i) {
+            QPainterPath line;
+            line.moveTo((i % 40) * 2.5, (i / 40) * 2.5);
+            line.lineTo((i % 40) * 2.5 + 1.5, (i / 40) * 2.5 + 1);
+            lines << line;
+        }
+        MV_GroupItem *group = createGroupFromPaths(lines, "g", QTransform());
+        group->setPlotMode(2);
+        canvas.doc.scene->addPlotObject(group);
+        const PictureBudget pictures(0);
+        const ShortestParts parts;
+        canvas.picture();
+        QCOMPARE(grouppicture::rendersInFlight(), 1);
+        // The first part is gathered in the next turn, the rest in later ones.
+        QCoreApplication::processEvents();
+        changeGatheredDrawings(group, change);
+        const QImage shown = canvas.settledPicture();
+        QVERIFY(group->drewPicture());
+        QCOMPARE(unlike(shown, canvas.pictureDrawnStraight(), false), QString());
+    }
+
+    // So are they for its thumbnails: a change meanwhile shows in the thumbnails drawn by
+    // the worker, the pictures the GUI thread draws of the group as it now is.
+    void changesWhileTheThumbnailsAreGatheredShow_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a gathered drawing's path") << "path";
+        QTest::newRow("the plot mode") << "mode";
+        QTest::newRow("a gathered drawing deleted") << "delete";
+    }
+    void changesWhileTheThumbnailsAreGatheredShow()
+    {
+        QFETCH(QString, change);
+        QRandomGenerator first(12), second(12);
+        std::unique_ptr<MV_GroupItem> elsewhere(createGroupFromPaths(randomOutlines(first, 1000), "g", QTransform()));
+        std::unique_ptr<MV_GroupItem> here(createGroupFromPaths(randomOutlines(second, 1000), "g", QTransform()));
+        QImage drawnElsewhere;
+        {
+            const PictureBudget pictures(0);
+            const ShortestParts parts;
+            QVERIFY(elsewhere->thumbnail().isNull());
+            QCOMPARE(grouppicture::rendersInFlight(), 1);
+            QCoreApplication::processEvents();
+            changeGatheredDrawings(elsewhere.get(), change);
+            // Drawn by a worker again while the one under way was of a look gone by.
+            for (int i = 0; i < 3 && drawnElsewhere.isNull(); ++i) {
+                QVERIFY(QTest::qWaitFor([] { return grouppicture::rendersInFlight() == 0; }, 10000));
+                drawnElsewhere = elsewhere->thumbnail().toImage();
+            }
+            QCOMPARE(grouppicture::rendersInFlight(), 0);
+        }
+        changeGatheredDrawings(here.get(), change);
+        const PictureBudget unlimited(1e300);
+        QCOMPARE(drawnElsewhere, here->thumbnail().toImage());
+    }
+
+    // A large group's costs are worked out a part per turn, guessed until then; a change
+    // of its drawings meanwhile has them worked out again: the costs worked out at once.
+    void costsWorkedOutInPartsAreThoseOfTheDrawings()
+    {
+        QRandomGenerator random(13);
+        Canvas canvas;
+        MV_GroupItem *group = createGroupFromPaths(randomOutlines(random, 3000), "g", QTransform());
+        group->setPlotMode(2);
+        canvas.doc.scene->addPlotObject(group);
+        const ShortestParts parts;
+        const QTransform zoomed = QTransform::fromScale(16, 16);
+        const QRect device(0, 0, 1000, 800);
+        const double guessed = group->shownCost(grouppicture::Engine::Raster, zoomed, device);
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 300; ++i)
+            group->allChildren.at(i)->setVisible(false);
+        for (int turn = 0; turn < 100; ++turn)
+            QCoreApplication::processEvents();
+        const grouppicture::DirectCostMap atOnce(group);
+        for (const grouppicture::Engine engine : {grouppicture::Engine::Raster, grouppicture::Engine::OpenGL}) {
+            QCOMPARE(group->shownCost(engine, zoomed, device), atOnce.cost(engine, zoomed, device));
+            QCOMPARE(group->shownCost(engine, QTransform(), device), atOnce.cost(engine, QTransform(), device));
+        }
+        QVERIFY(guessed != atOnce.cost(grouppicture::Engine::Raster, zoomed, device));
     }
 
     // An imported group, whose combined path was made with it, has a worker stroke that path
