@@ -223,11 +223,16 @@ void MV_QGraphicsView::holdSceneRepaints(bool hold)
     viewport()->update();
 }
 
+QRectF MV_QGraphicsView::shownBounds() const
+{
+    return scene() ? shownItemsBoundingRect(scene()) : QRectF();
+}
+
 void MV_QGraphicsView::zoomToFit()
 {
     if (!scene())
         return;
-    fitRectInView(shownItemsBoundingRect(scene()), 0);
+    fitRectInView(shownBounds(), 0);
 }
 
 void MV_QGraphicsView::zoomToSelection()

@@ -56,6 +56,8 @@ public:
 
     void setRulerTheme(const QString &theme);
     void fitRectInView(const QRectF &rect, double margin);
+    // What zoomToFit fits the view to: the bounds of all the scene shows.
+    QRectF shownBounds() const;
     void computeTickStep(const QRectF &visible);
     void computeTickPositions(const QRectF &visible);
     void selectItemsInBand(QMouseEvent *event);

@@ -194,16 +194,20 @@ void CentralWindowController::documentFileRead(Document *document)
         scene->undoStack->resetClean();
     }
     // What was read matches the file, and the history is empty: nothing to save, nothing to undo.
-    // The scene's picture then takes in the drawings, and the view fits and shows them, each in
-    // a turn of its own: in one turn they would hold the window for as long as all take with a
-    // large document. Timers, not queued calls: the window's own timers run between them.
+    // The scene's picture then takes in the drawings, the bounds of what was read are found,
+    // and the view is fitted to them and shows them, each in a turn of its own: in one turn
+    // they would hold the window for as long as all take with a large document. Timers, not
+    // queued calls: the window's own timers run between them.
     MV_QGraphicsView *view = document->view;
     QTimer::singleShot(1, view, [view] {
         if (ScenePicture *picture = ScenePicture::of(view->scene()))
             picture->takeInDrawings();
         QTimer::singleShot(1, view, [view] {
-            view->zoomToFit();
-            view->holdSceneRepaints(false);
+            const QRectF shown = view->shownBounds();
+            QTimer::singleShot(1, view, [view, shown] {
+                view->fitRectInView(shown, 0);
+                view->holdSceneRepaints(false);
+            });
         });
     });
 }
