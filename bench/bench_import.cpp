@@ -410,8 +410,12 @@ void largeDocument(const char *what, int groups, int perGroup)
     const double before = heapBytes();
     const Run open = measure([&](std::function<void()> done) {
         central->addNewDocument(file);
-        // Done when the window has heard of the end (its own handler runs first).
-        QObject::connect(central->currentDocument->loader.data(), &DocumentLoader::finished, done);
+        // Done when the window has heard of the end (its own handler runs first) and the view
+        // is set to show what was read (fitted to it, repainting it again).
+        MV_QGraphicsView *view = central->currentView;
+        QObject::connect(central->currentDocument->loader.data(), &DocumentLoader::finished, [view, done] {
+            whenTrue([view] { return !view->sceneRepaintsHeld(); }, done);
+        });
     });
     const double perObject = (heapBytes() - before) / total;
     const int selected = central->currentScene->selectionList.size();
