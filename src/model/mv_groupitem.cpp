@@ -324,9 +324,18 @@ void MV_GroupItem::updateChildDrawing()
     update();
 }
 
-void MV_GroupItem::memberChanged(bool pathChanged)
+void MV_GroupItem::memberChanged(MV_PlotObject *member, bool pathChanged)
 {
     m_childPathChanged = m_childPathChanged || pathChanged;
+    if (pathChanged) {
+        // The group's area holds what its members draw: the scene finds them through it,
+        // and its picture covers it.
+        const QRectF grown = bounds | member->mapRectToParent(member->boundingRect());
+        if (grown != bounds) {
+            prepareGeometryChange();
+            bounds = grown;
+        }
+    }
     drawingsChanged();
     // A group still landing shows nothing yet (see paint): its drawings joining it one
     // by one ask for no repaint.

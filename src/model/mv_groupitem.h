@@ -94,7 +94,7 @@ public:
 
 protected:
     // A child whose path, look or visibility changed.
-    void memberChanged(bool pathChanged) override;
+    void memberChanged(MV_PlotObject *member, bool pathChanged) override;
     // A child was selected, moved, or shows progress: from then on the children draw themselves.
     void memberEdited() override;
     // Drops a child that is destroyed or adopted by another group from the lists.

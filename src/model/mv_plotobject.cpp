@@ -321,7 +321,7 @@ QVariant MV_PlotObject::itemChange(GraphicsItemChange change, const QVariant &va
     if (m_holder) {
         switch (change) {
         case ItemVisibleHasChanged:
-            m_holder->memberChanged(false);
+            m_holder->memberChanged(this, false);
             break;
         case ItemSelectedHasChanged:
         case ItemTransformHasChanged:

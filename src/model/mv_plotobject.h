@@ -122,14 +122,14 @@ protected:
     // What an object that holds others (a group) hears of its members: a member's path, look
     // or visibility changed; a member was selected, moved or shows progress; a member goes
     // (destroyed, or adopted by another holder). Other objects hold none and ignore them.
-    virtual void memberChanged(bool /*pathChanged*/) {}
+    virtual void memberChanged(MV_PlotObject * /*member*/, bool /*pathChanged*/) {}
     virtual void memberEdited() {}
     virtual void memberGone(MV_PlotObject * /*member*/) {}
     // Tells this object's holder, if any.
     void tellHolderChanged(bool pathChanged)
     {
         if (m_holder)
-            m_holder->memberChanged(pathChanged);
+            m_holder->memberChanged(this, pathChanged);
         else
             tellScenePicture(pathChanged);
     }

@@ -543,6 +543,7 @@ private slots:
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("cutByTheView");
         QTest::newRow("a drawing's path") << "path" << false;
+        QTest::newRow("a drawing's path past the group") << "path out" << false;
         QTest::newRow("a hidden drawing") << "hide" << false;
         QTest::newRow("the group moved") << "move" << true;
         QTest::newRow("the theme") << "theme" << false;
@@ -572,6 +573,9 @@ private slots:
         auto *drawing = static_cast<MV_DrawingItem *>(group->allChildren.last());
         if (change == "path") {
             drawing->setPath(modeltest::rectPath(20, 20, 40, 30));
+        } else if (change == "path out") {
+            const QRectF area = group->boundingRect();
+            drawing->setPath(modeltest::rectPath(area.right() - 10, area.bottom() - 10, 14, 12));
         } else if (change == "hide") {
             drawing->setVisible(false);
         } else if (change == "move") {
