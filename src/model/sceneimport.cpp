@@ -7,6 +7,7 @@
 #include "model/undocommands.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QUndoStack>
@@ -205,7 +206,8 @@ bool SceneImport::landsInTurns() const
     return drawings >= MV_GroupItem::MembersJoiningInSlices;
 }
 
-// One turn of a landing in turns; each is followed by the repaint of what it changed.
+// A landing in turns: the groups' last drawings join them, then they land, each in a turn
+// followed by the repaint of what it changed; after a quick join they land in its turn.
 void SceneImport::landTurn()
 {
     if (!m_scene) {
@@ -213,10 +215,16 @@ void SceneImport::landTurn()
         return;
     }
     if (m_landingTurn == Joining) {
+        QElapsedTimer clock;
+        clock.start();
         join();
         m_landingTurn = Landing;
-        nextLandingTurn();
-        return;
+        // The rest costs up to about three times the join: it follows in this turn when
+        // both fit in two slices.
+        if (clock.nsecsElapsed() * 4 >= 2 * qint64(m_sliceMilliseconds) * 1000000) {
+            nextLandingTurn();
+            return;
+        }
     }
     land();
     deleteLater();

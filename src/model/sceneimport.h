@@ -11,7 +11,8 @@
 // undo step (so the document is marked changed once), show, and are selected. Until
 // then nothing that works on the document's objects (run, save, the layers tree, undo)
 // sees them. Groups of many drawings land in two turns of their own: first their last
-// drawings join them and Qt sorts them, then they land as above.
+// drawings join them and Qt sorts them, then they land as above; when the join was
+// quick enough for both to fit in two slices, they land in its turn.
 // Closing the document meanwhile discards them; another import or an undo meanwhile
 // goes on as usual.
 //

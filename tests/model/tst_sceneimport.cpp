@@ -416,17 +416,21 @@ private slots:
     // changed: its last drawings join it (and Qt sorts them) unseen; it then takes their area
     // and shows, enters the document as one undo step, its row complete with its drawings'
     // rows, and is selected. An undo or the document's close between the two leaves a sound
-    // document.
+    // document. When the join leaves time for the rest within two slices, the rest follows
+    // in its turn.
     void largeGroupLandsInTurns_data()
     {
+        QTest::addColumn<int>("slice");
         QTest::addColumn<int>("at");
         QTest::addColumn<QString>("action");
-        QTest::newRow("lands") << -1 << "";
-        QTest::newRow("undo once joined") << int(Landing::Joined) << "undo";
-        QTest::newRow("close once joined") << int(Landing::Joined) << "close";
+        QTest::newRow("lands") << 0 << -1 << "";
+        QTest::newRow("undo once joined") << 0 << int(Landing::Joined) << "undo";
+        QTest::newRow("close once joined") << 0 << int(Landing::Joined) << "close";
+        QTest::newRow("lands as it joins, with time for it") << 100000 << -1 << "";
     }
     void largeGroupLandsInTurns()
     {
+        QFETCH(int, slice);
         QFETCH(int, at);
         QFETCH(QString, action);
         auto doc = std::make_unique<modeltest::Document>();
@@ -437,7 +441,7 @@ private slots:
         doc->scene->undoStack->setClean();
         QSignalSpy cleanChanged(doc->scene->undoStack, &QUndoStack::cleanChanged);
         constexpr int Count = MV_GroupItem::MembersJoiningInSlices + 1000;
-        QPointer<SceneImport> import = SceneImport::begin(doc->scene.get(), 0);
+        QPointer<SceneImport> import = SceneImport::begin(doc->scene.get(), slice);
         QSignalSpy finished(import.data(), &SceneImport::finished);
         QPointer<MV_GroupItem> group = groupInPieces(import, Count);
 
@@ -474,10 +478,16 @@ private slots:
             QVERIFY(group.isNull());
             return;
         }
-        QCOMPARE(seen.first(), Landing::Joining);
         QVERIFY(group->childItems().size() == Count);
-        // Each of the two had a turn of its own (an undo took the step before).
-        QCOMPARE(seen.mid(seen.size() - 2), (QList<Landing>{Landing::Joined, Landing::Selected}));
+        if (slice > 0) {
+            // It landed in the turn its last drawings joined it.
+            QVERIFY(!seen.contains(Landing::Joined));
+            QCOMPARE(seen.last(), Landing::Selected);
+        } else {
+            QCOMPARE(seen.first(), Landing::Joining);
+            // Each of the two had a turn of its own (an undo took the step before).
+            QCOMPARE(seen.mid(seen.size() - 2), (QList<Landing>{Landing::Joined, Landing::Selected}));
+        }
         QCOMPARE(doc->scene->selectionList, QList<QGraphicsItem *>{group.data()});
         QCOMPARE(group->treeItem->childCount(), Count);
         QCOMPARE(doc->scene->undoStack->text(doc->scene->undoStack->index() - 1), QStringLiteral("Add Group"));
