@@ -440,9 +440,9 @@ void largeDocument(const char *what, int groups, int perGroup)
 // Two documents of `count` small objects, opened one after the other through the Open action
 // (each selects all it read; the second one's tab takes the first one's place, which ends the
 // first one's selection); a switch back to the first tab, while the second one has all its
-// objects selected; select all and deselect all in the first; and the close of the first
-// through its tab's close button, with all its objects selected. Each is one change of the
-// selection of thousands of objects made by the program.
+// objects selected; select all and deselect all in the first, in the scene and then in its
+// layers tree; and the close of the first through its tab's close button, with all its objects
+// selected. Each is one change of the selection of thousands of objects made by the program.
 double frameMs(MV_QGraphicsView *view);
 
 void documentTabs(int count, double &firstPerObject)
@@ -474,6 +474,8 @@ void documentTabs(int count, double &firstPerObject)
     const Run selectAll = synchronous([&] { central->currentScene->selectAllItems(); });
     const int selectedAll = central->currentScene->selectionList.size();
     const Run deselectAll = synchronous([&] { central->currentScene->clearSelectedItems(); });
+    const Run treeSelectAll = synchronous([&] { central->currentScene->layersTree->selectAll(); });
+    const Run treeDeselectAll = synchronous([&] { central->currentScene->layersTree->clearSelection(); });
     central->currentScene->selectAllItems();
     QCoreApplication::processEvents();
     // A frame of the canvas with all selected, and the same frame with every drawing
@@ -499,9 +501,12 @@ void documentTabs(int count, double &firstPerObject)
     row("switch to the first", switchBack);
     row("select all", selectAll);
     row("deselect all", deselectAll);
+    row("select all in the layers", treeSelectAll);
+    row("deselect all in the layers", treeDeselectAll);
     row("close it by its close button", close);
     std::printf("  a frame, all selected: %.1f ms (%.1f ms drawn straight)\n", pictureFrameMs, directFrameMs);
-    const double total = openFirst.ms + openSecond.ms + switchBack.ms + selectAll.ms + deselectAll.ms + close.ms;
+    const double total = openFirst.ms + openSecond.ms + switchBack.ms + selectAll.ms + deselectAll.ms +
+                         treeSelectAll.ms + treeDeselectAll.ms + close.ms;
     const double perObject = total * 1000 / count;
     if (firstPerObject <= 0)
         firstPerObject = perObject;
