@@ -122,6 +122,12 @@ QThreadPool *workers()
     return pool;
 }
 
+void letGo(std::shared_ptr<const PictureStrokes> strokes)
+{
+    if (strokes && strokes.use_count() == 1 && strokes->size() >= StrokesFreedByAWorker)
+        workers()->start([strokes = std::move(strokes)]() mutable { strokes.reset(); });
+}
+
 void runInTurn(QObject *context, std::function<void()> step)
 {
     struct Step {
@@ -391,12 +397,14 @@ GroupPicture::~GroupPicture()
 {
     // A picture being drawn stops; its watcher goes with this object.
     m_cancelled->store(true);
+    grouppicture::letGo(std::move(m_strokes));
+    grouppicture::letGo(std::move(m_gathering.strokes));
 }
 
 void GroupPicture::changed()
 {
     ++m_version;
-    m_strokes.reset();
+    grouppicture::letGo(std::move(m_strokes));
 }
 
 GroupPicture::Slot &GroupPicture::slotFor(QWidget *widget)
@@ -417,6 +425,7 @@ bool GroupPicture::strokesGathered(const QDeadlineTimer &deadline)
         return true;
     // The drawings changed while they were gathered: again from the start.
     if (m_gatheringVersion != m_version) {
+        grouppicture::letGo(std::move(m_gathering.strokes));
         m_gathering = grouppicture::Gathering();
         m_gatheringVersion = m_version;
     }

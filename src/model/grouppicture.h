@@ -85,6 +85,11 @@ bool strokesPiecesAlone(const QPen &pen);
 // The threads that draw the pictures.
 QThreadPool *workers();
 
+// Lets go of `strokes`. Those of many drawings take long to free (a path each, with what
+// painting kept of it): when nothing else holds them, one of the workers frees them.
+constexpr int StrokesFreedByAWorker = 4096;
+void letGo(std::shared_ptr<const PictureStrokes> strokes);
+
 // Pictures being drawn whose result the GUI thread has not taken yet, over all groups
 // (tests and benchmarks wait for them).
 int rendersInFlight();

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 #include <QUndoStack>
@@ -629,6 +630,40 @@ private slots:
         QVERIFY(differenceOf(meanwhile, straight).pixels > 0);
         QCOMPARE(unlike(canvas.settledPicture(), straight, true), QString());
         QVERIFY(group->drewPicture());
+    }
+
+    // Strokes of many drawings that nothing else holds any more are freed by a picture
+    // worker, not by whoever lets go of them (a change of a large scene's drawings, the close
+    // of its document); fewer, or strokes held elsewhere too, go as before.
+    void strokesOfManyDrawingsAreFreedByAWorker_data()
+    {
+        QTest::addColumn<int>("drawings");
+        QTest::addColumn<bool>("heldElsewhere");
+        QTest::newRow("many") << grouppicture::StrokesFreedByAWorker << false;
+        QTest::newRow("fewer") << grouppicture::StrokesFreedByAWorker - 1 << false;
+        QTest::newRow("many, held elsewhere") << grouppicture::StrokesFreedByAWorker << true;
+    }
+    void strokesOfManyDrawingsAreFreedByAWorker()
+    {
+        QFETCH(int, drawings);
+        QFETCH(bool, heldElsewhere);
+        auto strokes = std::make_shared<PictureStrokes>();
+        for (int i = 0; i < drawings; ++i)
+            strokes->add(modeltest::rectPath(i, 0, 1, 1), QRectF(i, 0, 1, 1), QPen(Qt::black), Qt::NoBrush);
+        const std::weak_ptr<const PictureStrokes> watched = strokes;
+        std::shared_ptr<const PictureStrokes> elsewhere = heldElsewhere ? strokes : nullptr;
+        // The workers are busy until the strokes have been let go.
+        QThreadPool *workers = grouppicture::workers();
+        QSemaphore go;
+        for (int i = 0; i < workers->maxThreadCount(); ++i)
+            workers->start([&go] { go.acquire(); });
+        grouppicture::letGo(std::move(strokes));
+        const bool byAWorker = drawings >= grouppicture::StrokesFreedByAWorker && !heldElsewhere;
+        QCOMPARE(!watched.expired(), byAWorker || heldElsewhere);
+        go.release(workers->maxThreadCount());
+        workers->waitForDone();
+        elsewhere.reset();
+        QVERIFY(watched.expired());
     }
 
     // At its real size a drawing of tens of thousands of drawings shows from a picture;
