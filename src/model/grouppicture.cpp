@@ -122,6 +122,13 @@ QThreadPool *workers()
     return pool;
 }
 
+bool partIsOver(int done, int from, const QDeadlineTimer &deadline)
+{
+    // Drawings gathered between looks at the clock.
+    constexpr int DrawingsPerClockLook = 256;
+    return done > from && done % DrawingsPerClockLook == 0 && deadline.hasExpired();
+}
+
 void letGo(std::shared_ptr<const PictureStrokes> strokes)
 {
     if (strokes && strokes.use_count() == 1 && strokes->size() >= StrokesFreedByAWorker)

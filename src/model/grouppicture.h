@@ -127,6 +127,9 @@ void runInTurn(QObject *context, std::function<void()> step);
 // drawings gathered in parts.
 int partMilliseconds();
 void setPartMilliseconds(int milliseconds);
+// Whether a part that began at drawing `from` ends before drawing `done`: `deadline` has
+// passed (looked at every few hundred drawings, after at least a few hundred).
+bool partIsOver(int done, int from, const QDeadlineTimer &deadline);
 
 // Runs `part` in later turns of the event loop, a turn each, with a deadline
 // partMilliseconds() away, until it gives back true or `context` has gone.

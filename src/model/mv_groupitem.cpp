@@ -369,14 +369,6 @@ namespace {
 // large one, is not held up by it.
 constexpr int DrawingsCostedAtOnce = 1024;
 
-// Drawings gathered between looks at the clock.
-constexpr int DrawingsPerClockLook = 256;
-
-bool partIsOver(int done, int from, const QDeadlineTimer &deadline)
-{
-    return done > from && done % DrawingsPerClockLook == 0 && deadline.hasExpired();
-}
-
 } // namespace
 
 const grouppicture::DirectCostMap *MV_GroupItem::knownDrawingCosts() const
@@ -407,7 +399,7 @@ const grouppicture::DirectCostMap *MV_GroupItem::knownDrawingCosts() const
         }
         const int from = int(costing->drawings.size());
         for (int i = from; i < self->drawingChildren.size(); ++i) {
-            if (partIsOver(i, from, deadline))
+            if (grouppicture::partIsOver(i, from, deadline))
                 return false;
             costing->drawings.push_back(grouppicture::DirectCostMap::Drawing::inParent(self->drawingChildren.at(i)));
         }
@@ -464,7 +456,7 @@ std::shared_ptr<const PictureStrokes> MV_GroupItem::gatherPictureStrokes(grouppi
     }
     const int from = gathering.next;
     for (; gathering.next < drawingChildren.size(); ++gathering.next) {
-        if (partIsOver(gathering.next, from, deadline))
+        if (grouppicture::partIsOver(gathering.next, from, deadline))
             return nullptr;
         const MV_DrawingItem *child = drawingChildren.at(gathering.next);
         if (child->isVisible())
@@ -678,7 +670,7 @@ bool MV_GroupItem::renderThumbnailLater(int) const
             }
             const int from = g.next;
             for (; g.next < g.children.size(); ++g.next) {
-                if (partIsOver(g.next, from, deadline))
+                if (grouppicture::partIsOver(g.next, from, deadline))
                     return std::nullopt;
                 const auto *child = static_cast<const MV_DrawingItem *>(g.children.at(g.next));
                 ThumbnailLook look;

@@ -207,16 +207,31 @@ const grouppicture::DirectCostMap &ScenePicture::drawingCosts() const
 
 std::shared_ptr<const PictureStrokes> ScenePicture::pictureStrokes() const
 {
-    auto strokes = std::make_shared<PictureStrokes>();
-    strokes->reserve(m_drawings.size());
-    for (const MV_DrawingItem *drawing : m_drawings) {
+    grouppicture::Gathering gathering;
+    return const_cast<ScenePicture *>(this)->gatherPictureStrokes(gathering, QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
+std::shared_ptr<const PictureStrokes> ScenePicture::gatherPictureStrokes(grouppicture::Gathering &gathering,
+                                                                         const QDeadlineTimer &deadline)
+{
+    // A part per turn: the picture starts the gathering anew when the drawings change meanwhile.
+    if (!gathering.strokes) {
+        gathering.strokes = std::make_shared<PictureStrokes>();
+        gathering.strokes->reserve(m_drawings.size());
+    }
+    const int from = gathering.next;
+    for (; gathering.next < m_drawings.size(); ++gathering.next) {
+        if (grouppicture::partIsOver(gathering.next, from, deadline))
+            return nullptr;
+        const MV_DrawingItem *drawing = m_drawings.at(gathering.next);
         if (!drawing->isVisible())
             continue;
         const bool selected = drawing->isSelected();
-        strokes->add(drawing->itemPath, drawing->sceneBoundingRect(), selected ? drawing->selectedPen : drawing->normalPen,
-                     selected ? drawing->selectedBrush : drawing->normalBrush, drawing->sceneTransform());
+        gathering.strokes->add(drawing->itemPath, drawing->sceneBoundingRect(),
+                               selected ? drawing->selectedPen : drawing->normalPen,
+                               selected ? drawing->selectedBrush : drawing->normalBrush, drawing->sceneTransform());
     }
-    return strokes;
+    return std::move(gathering.strokes);
 }
 
 void ScenePicture::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *widget)

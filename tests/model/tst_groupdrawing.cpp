@@ -1256,6 +1256,39 @@ private slots:
         QVERIFY(QTest::qWaitFor([] { return grouppicture::workers()->activeThreadCount() == 0; }, 10000));
         QCoreApplication::processEvents();
     }
+
+    // The drawings are gathered for a picture a part per turn of the event loop, as a
+    // group's are; a change meanwhile to a drawing gathered already has them gathered
+    // again, and the picture shows the drawings as they now are.
+    void changesWhileThePictureIsGatheredShow_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a gathered drawing's path") << "path";
+        QTest::newRow("a gathered drawing selected") << "select";
+        QTest::newRow("a gathered drawing deleted") << "delete";
+    }
+    void changesWhileThePictureIsGatheredShow()
+    {
+        QFETCH(QString, change);
+        Canvas canvas;
+        const QList<MV_DrawingItem *> drawings = addDrawings(canvas, gridOfLines(4000), 2);
+        const PictureBudget pictures(0);
+        const ShortestParts parts;
+        canvas.picture();
+        QCOMPARE(grouppicture::rendersInFlight(), 1);
+        // The first part is gathered in the next turn, the rest in later ones.
+        QCoreApplication::processEvents();
+        MV_DrawingItem *gathered = drawings.at(3);
+        if (change == "path")
+            gathered->setPath(modeltest::rectPath(10, 1, 30, 4));
+        else if (change == "select")
+            canvas.doc.scene->selectItems({gathered});
+        else
+            delete gathered;
+        const QImage shown = canvas.settledPicture();
+        QVERIFY(canvas.doc.scene->drawingsPicture()->drewPicture());
+        QCOMPARE(unlike(shown, canvas.pictureDrawnStraight(), false), QString());
+    }
 };
 
 VT_REGISTER_TEST(TestScenePicture);
