@@ -187,6 +187,7 @@ void CentralWindowController::updateCurrentDocument(int index)
     // It lets go of its selection in one change, not one per object (a document just opened has
     // every object selected), once it no longer reaches the panels: only its own layers tree and
     // selection box follow that change, and the panels follow the new current document, once.
+    // Nothing shows it any more: a large selection goes a part per turn.
     MV_QGraphicsScene *previous = currentScene;
     if (index < 0) {
         if (previous)
@@ -195,7 +196,7 @@ void CentralWindowController::updateCurrentDocument(int index)
     }
     updateSceneAndView();
     if (previous && previous != currentScene)
-        previous->clearSelectedItems();
+        previous->clearSelectionInParts();
     if (currentScene) {
         mainWindow->undoGroup->setActiveStack(currentScene->undoStack);
         StackedLeftPanelWidget *leftStack = mainWindow->centralWidget->leftPanel->stackedWidget;
@@ -256,6 +257,10 @@ void CentralWindowController::updateSceneAndView()
     currentDocument = document;
     currentView = document ? document->view : nullptr;
     currentScene = document ? document->scene : nullptr;
+    // A document back in front first ends letting go of its selection, before the panels
+    // hear of it.
+    if (currentScene)
+        currentScene->finishDeselecting();
     showSketchModeOnTools();
 
     Graphics_MachineRunWidget *runWidget = centralWindow->machineRunWidget;

@@ -380,6 +380,8 @@ SceneTeardown::SceneTeardown(MV_QGraphicsScene *scene, QWidget *layersTree, QObj
     : QObject(parent), m_scene(scene), m_tree(layersTree)
 {
     scene->setParent(this);
+    // Nobody needs its objects deselected any more.
+    scene->dropDeselecting();
     // The scene's picture holds a share of every drawing's path: it goes now, so that each
     // path is freed with its drawing, a slice at a time.
     scene->dropDrawingsPicture();

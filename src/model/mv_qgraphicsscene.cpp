@@ -5,6 +5,7 @@
 #include "model/scenepicture.h"
 
 #include <QDebug>
+#include <QDeadlineTimer>
 #include <QGraphicsRectItem>
 #include <QGraphicsSceneMouseEvent>
 #include <QGuiApplication>
@@ -13,11 +14,15 @@
 #include <QSet>
 #include <QSignalBlocker>
 #include <QStyleOptionGraphicsItem>
+#include <QTimer>
 #include <QUndoStack>
 #include <algorithm>
 #include <vector>
 
 namespace {
+
+// GUI-thread work per part of a deselection in parts.
+constexpr int DeselectingMilliseconds = 15;
 
 QList<QGraphicsItem *> graphicsItemsOf(const QList<MV_PlotObject *> &objects)
 {
@@ -383,6 +388,86 @@ void MV_QGraphicsScene::clearSelectedItems()
     clearSelection();
 }
 
+namespace {
+int deselectedInParts = 32768;
+} // namespace
+
+int MV_QGraphicsScene::deselectedInPartsFrom()
+{
+    return deselectedInParts;
+}
+
+void MV_QGraphicsScene::setDeselectedInPartsFrom(int objects)
+{
+    deselectedInParts = objects;
+}
+
+void MV_QGraphicsScene::clearSelectionInParts()
+{
+    dropDeselecting();
+    if (selectionList.size() < deselectedInParts) {
+        clearSelectedItems();
+        return;
+    }
+    m_deselecting = selectionList;
+    m_deselected = 0;
+    m_deselectingInParts = true;
+    if (!m_deselectTurn) {
+        // A timer's turns: the window's own timers and repaints run between the parts.
+        m_deselectTurn = new QTimer(this);
+        m_deselectTurn->setSingleShot(true);
+        m_deselectTurn->setInterval(0);
+        connect(m_deselectTurn, &QTimer::timeout, this, [this] {
+            if (!deselectPart(QDeadlineTimer(DeselectingMilliseconds)))
+                m_deselectTurn->start();
+        });
+    }
+    m_deselectTurn->start();
+}
+
+void MV_QGraphicsScene::finishDeselecting()
+{
+    if (!m_deselectingInParts)
+        return;
+    m_deselectTurn->stop();
+    deselectPart(QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
+void MV_QGraphicsScene::dropDeselecting()
+{
+    if (m_deselectTurn)
+        m_deselectTurn->stop();
+    m_deselecting.clear();
+    m_deselected = 0;
+    m_deselectingInParts = false;
+}
+
+bool MV_QGraphicsScene::deselectPart(const QDeadlineTimer &deadline)
+{
+    if (m_deselected < m_deselecting.size()) {
+        // No view shows the scene, or one shows it anew: one repaint of everything spares
+        // Qt marking each object for a repaint of its own.
+        update();
+        SelectionRebuildBlocker blocker(this);
+        constexpr int Batch = 256;
+        while (m_deselected < m_deselecting.size()) {
+            const int end = qMin(m_deselecting.size(), m_deselected + Batch);
+            for (; m_deselected < end; ++m_deselected)
+                m_deselecting.at(m_deselected)->setSelected(false);
+            if (deadline.hasExpired())
+                return false;
+        }
+    }
+    if (LayersTree *tree = layersTree.part()) {
+        if (!tree->deselectRows(deadline))
+            return false;
+    }
+    dropDeselecting();
+    // Rebuilt from what is selected now: whatever was selected meanwhile stays.
+    updateSelectedItems();
+    return true;
+}
+
 QList<QPointF> MV_QGraphicsScene::distributionShifts(const QList<QRectF> &rects)
 {
     QList<QPointF> shifts;
@@ -475,6 +560,8 @@ void MV_QGraphicsScene::appendPlotObjects(const QList<MV_PlotObject *> &objects)
 
 void MV_QGraphicsScene::removePlotObjects(const QList<MV_PlotObject *> &objects)
 {
+    // A deselection in parts would reach objects gone by then: it ends first.
+    finishDeselecting();
     // Removing selected objects changes the selection once for the whole list.
     bool selectionChanges = false;
     {

@@ -71,6 +71,18 @@ public:
     void deselectItems(const QList<MV_PlotObject *> &objects);
     void selectAllItems();
     void clearSelectedItems();
+    // Deselects every object, as clearSelectedItems does, in a scene that no view shows (its
+    // document went to the background): a selection of deselectedInPartsFrom() objects or
+    // more goes a part per turn of the event loop, then its layers tree's rows, and the
+    // selection state is rebuilt once, at the end. Tests lower the number.
+    void clearSelectionInParts();
+    static int deselectedInPartsFrom();
+    static void setDeselectedInPartsFrom(int objects);
+    bool isDeselectingInParts() const { return m_deselectingInParts; }
+    // Ends a deselection in parts at once (the document comes to the front again).
+    void finishDeselecting();
+    // Stops a deselection in parts where it stands (the document goes).
+    void dropDeselecting();
 
     void addPlotObject(MV_PlotObject *object);
     void addItems(const QList<MV_PlotObject *> &objects, bool zoomToSelection);
@@ -201,7 +213,15 @@ private:
     void commitSelection(const QList<QGraphicsItem *> &selected, const SelectionTally &tally,
                          const QList<QGraphicsItem *> &unbased);
 
+    // One part of a deselection in parts, until `deadline`; true once it is done.
+    bool deselectPart(const class QDeadlineTimer &deadline);
+
     int m_rebuildBlockers = 0;
+    // The objects selected when a deselection in parts began, and how many are deselected.
+    QList<QGraphicsItem *> m_deselecting;
+    int m_deselected = 0;
+    bool m_deselectingInParts = false;
+    class QTimer *m_deselectTurn = nullptr;
     // Top-level plot objects inserted and not removed: the z value of the next
     // object on a scene without a layers tree.
     int m_topLevelObjects = 0;

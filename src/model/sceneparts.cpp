@@ -1,5 +1,6 @@
 #include "model/sceneparts.h"
 
+#include <QDeadlineTimer>
 #include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -75,6 +76,25 @@ void LayersTree::setTopLevelRows(const QList<QTreeWidgetItem *> &rows)
         selectionModel()->setCurrentIndex(indexFromItem(current), QItemSelectionModel::NoUpdate);
     executeDelayedItemsLayout();
     verticalScrollBar()->setValue(scrolled);
+}
+
+bool LayersTree::deselectRows(const QDeadlineTimer &deadline)
+{
+    // Each batch costs in proportion to its rows (QTreeWidget lists the rows that left
+    // the selection); the ranges of rows left selected stay few.
+    constexpr int RowsPerBatch = 8192;
+    const QSignalBlocker quiet(this);
+    QItemSelectionModel *rows = selectionModel();
+    while (rows->hasSelection()) {
+        const QItemSelectionRange range = rows->selection().first();
+        const int bottom = qMin(range.bottom(), range.top() + RowsPerBatch - 1);
+        const QModelIndex parent = range.parent();
+        rows->select(QItemSelection(model()->index(range.top(), 0, parent), model()->index(bottom, 0, parent)),
+                     QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        if (deadline.hasExpired())
+            break;
+    }
+    return !rows->hasSelection();
 }
 
 void LayersTree::takeTopLevelRows(const QSet<QTreeWidgetItem *> &rows)

@@ -91,6 +91,9 @@ public:
     // Takes the given top-level rows out of the tree (they are not deleted); the
     // other rows keep their order, selection and expanded state.
     void takeTopLevelRows(const QSet<QTreeWidgetItem *> &rows);
+    // Deselects selected rows, some thousands at a time, until none are left or `deadline`
+    // has passed (after at least one batch); true when none are left. The scene is not told.
+    bool deselectRows(const class QDeadlineTimer &deadline);
 
 protected:
     // Makes `rows` the top-level rows, in this order; rows left out leave the tree

@@ -452,6 +452,72 @@ private slots:
         QVERIFY(prompts.messages.isEmpty());
     }
 
+    // A document sent to the background lets go of a large selection in later turns of the
+    // event loop. Brought back to the front before that is done, it ends it at once, before
+    // the panels hear of it (they follow each switch once, with nothing selected); closed
+    // meanwhile, it just goes.
+    void aDocumentInTheBackgroundLetsGoOfItsSelectionInParts_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("left to its turns") << "";
+        QTest::newRow("brought back") << "back";
+        QTest::newRow("closed") << "close";
+    }
+    void aDocumentInTheBackgroundLetsGoOfItsSelectionInParts()
+    {
+        QFETCH(QString, then);
+        constexpr int Count = 500;
+        struct InPartsFrom {
+            int before = MV_QGraphicsScene::deselectedInPartsFrom();
+            InPartsFrom() { MV_QGraphicsScene::setDeselectedInPartsFrom(100); }
+            ~InPartsFrom() { MV_QGraphicsScene::setDeselectedInPartsFrom(before); }
+        } inParts;
+        PromptRecorder prompts;
+        open(prompts, documentFile(QStringLiteral("parts-a.vtd"), Count));
+        QTRY_VERIFY_WITH_TIMEOUT(!central()->isOpening(), 20000);
+        QPointer<MV_QGraphicsScene> first = central()->currentScene;
+        open(prompts, documentFile(QStringLiteral("parts-b.vtd"), Count));
+        QTRY_VERIFY_WITH_TIMEOUT(!central()->isOpening(), 20000);
+        QPointer<MV_QGraphicsScene> second = central()->currentScene;
+        QCOMPARE(second->selectionList.size(), Count - 1); // the hidden one refuses
+        QTRY_VERIFY(!first->isDeselectingInParts());
+        QVERIFY(first->selectionList.isEmpty());
+        auto documentOf = [](MV_QGraphicsScene *scene) { return qobject_cast<Document *>(scene->parent()); };
+
+        PanelUpdates panelUpdates;
+        tabs()->setCurrentWidget(documentOf(first)->view);
+        // In the background its objects are still selected: they go in later turns.
+        QVERIFY(second->isDeselectingInParts());
+        QCOMPARE(second->selectionList.size(), Count - 1);
+        if (then == "back") {
+            tabs()->setCurrentWidget(documentOf(second)->view);
+            QVERIFY(!second->isDeselectingInParts());
+            QVERIFY(second->selectionList.isEmpty());
+            QVERIFY(second->selectedItems().isEmpty());
+            QVERIFY(second->layersTree->selectedItems().isEmpty());
+            QCOMPARE(panelUpdates.takeCount(), 2);
+        } else if (then == "close") {
+            const QPointer<QGraphicsObject> object = second->selectionList.first()->toGraphicsObject();
+            QVERIFY(object);
+            tabCloseButton(tabs(), tabs()->indexOf(documentOf(second)->view))->click();
+            // Its objects are freed a slice at a time from the next turns on: none is
+            // deselected any more.
+            QVERIFY(second);
+            QVERIFY(!second->isDeselectingInParts());
+            QTRY_VERIFY(!second);
+            QVERIFY(!object);
+            QCOMPARE(central()->currentScene, first.data());
+            QCOMPARE(panelUpdates.takeCount(), 1);
+        } else {
+            QTRY_VERIFY(!second->isDeselectingInParts());
+            QVERIFY(second->selectionList.isEmpty());
+            QVERIFY(second->layersTree->selectedItems().isEmpty());
+            QCOMPARE(panelUpdates.takeCount(), 1);
+        }
+        QVERIFY(app->tabsConsistent());
+        QVERIFY(prompts.messages.isEmpty());
+    }
+
     // Closing a document whose objects are selected does not deselect them one by one, nor
     // tell the panels about it: the document just goes.
     void closingADocumentWithManySelectedSaysNothingOfIt()

@@ -322,6 +322,77 @@ private slots:
         QCOMPARE(doc.scene->selectionList.size(), 2);
     }
 
+    // A scene in the background lets go of a large selection in later turns of the event
+    // loop, a part per turn: its objects, then its layers tree's rows, then one rebuild of
+    // the selection state. A small one goes at once. Ended at once it is done in that call;
+    // dropped (its document goes) it stops where it stands; an object selected meanwhile by
+    // something else stays selected; an object's removal ends it first.
+    void aLargeSelectionGoesInParts_data()
+    {
+        QTest::addColumn<int>("inPartsFrom");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("left to its turns") << 100 << "";
+        QTest::newRow("ended at once") << 100 << "finish";
+        QTest::newRow("one selected meanwhile") << 100 << "select";
+        QTest::newRow("dropped") << 100 << "drop";
+        QTest::newRow("an object removed meanwhile") << 100 << "remove";
+        QTest::newRow("a small one at once") << 5000 << "";
+    }
+    void aLargeSelectionGoesInParts()
+    {
+        QFETCH(int, inPartsFrom);
+        QFETCH(QString, meanwhile);
+        Document doc;
+        constexpr int Count = 3000;
+        QList<MV_PlotObject *> objects;
+        for (int i = 0; i < Count; ++i) {
+            MV_DrawingItem *object = rectItem(i % 100, i / 100, 0.5, 0.5);
+            doc.scene->addPlotObject(object);
+            objects << object;
+        }
+        MV_DrawingItem *other = rectItem(-5, -5, 1, 1);
+        doc.scene->addPlotObject(other);
+        doc.scene->selectItems(objects);
+        QCOMPARE(doc.tree->selectedItems().size(), Count);
+        const int before = MV_QGraphicsScene::deselectedInPartsFrom();
+        MV_QGraphicsScene::setDeselectedInPartsFrom(inPartsFrom);
+        QSignalSpy rebuilt(doc.scene.get(), &MV_QGraphicsScene::selectionRebuilt);
+        doc.scene->clearSelectionInParts();
+        MV_QGraphicsScene::setDeselectedInPartsFrom(before);
+        const bool inParts = Count >= inPartsFrom;
+        QCOMPARE(doc.scene->isDeselectingInParts(), inParts);
+        QCOMPARE(doc.scene->selectionList.size(), inParts ? Count : 0);
+        QCOMPARE(objects.first()->isSelected(), inParts);
+        if (meanwhile == "finish")
+            doc.scene->finishDeselecting();
+        else if (meanwhile == "select")
+            doc.scene->selectItems({other});
+        else if (meanwhile == "drop")
+            doc.scene->dropDeselecting();
+        std::unique_ptr<MV_PlotObject> removed;
+        if (meanwhile == "remove") {
+            // The deselection ends before an object leaves: none it reaches is gone.
+            removed.reset(objects.takeFirst());
+            doc.scene->removePlotObjects({removed.get()});
+            QVERIFY(!doc.scene->isDeselectingInParts());
+            QVERIFY(!removed->scene());
+        }
+        QTRY_VERIFY(!doc.scene->isDeselectingInParts());
+        QCoreApplication::processEvents();
+        QList<QGraphicsItem *> selected;
+        if (meanwhile == "select")
+            selected = {other};
+        else if (meanwhile == "drop")
+            selected = doc.scene->selectedItems();
+        QCOMPARE(doc.scene->selectionList, selected);
+        QCOMPARE(doc.scene->selectedItems().size(), selected.size());
+        QCOMPARE(doc.tree->selectedItems().size(), selected.size());
+        QCOMPARE(other->isSelected(), meanwhile == "select");
+        QCOMPARE(objects.last()->isSelected(), meanwhile == "drop");
+        // One rebuild, at the end, besides that of the selection meanwhile.
+        QCOMPARE(rebuilt.count(), meanwhile == "drop" ? 0 : meanwhile == "select" ? 2 : 1);
+    }
+
     void deleteSelectedItemsRemovesTheSelection()
     {
         Document doc;
