@@ -227,6 +227,25 @@ struct Gathering {
     int next = 0;
 };
 
+// Goes on gathering `count` drawings from where `gathering` stands until `deadline`;
+// `add(i, strokes)` adds drawing i. The strokes once all are in, null before.
+template <class Add>
+std::shared_ptr<const PictureStrokes> gatherInParts(Gathering &gathering, int count, const QDeadlineTimer &deadline,
+                                                    Add add)
+{
+    if (!gathering.strokes) {
+        gathering.strokes = std::make_shared<PictureStrokes>();
+        gathering.strokes->reserve(count);
+    }
+    const int from = gathering.next;
+    for (; gathering.next < count; ++gathering.next) {
+        if (partIsOver(gathering.next, from, deadline))
+            return nullptr;
+        add(gathering.next, *gathering.strokes);
+    }
+    return std::move(gathering.strokes);
+}
+
 // Whether `microseconds` more of drawing in the GUI thread, of what workers could draw
 // instead, fit with what was drawn so in this turn of the event loop within the budget;
 // if they do, they are counted. Many groups in a view, or rows of a tree, are drawn in

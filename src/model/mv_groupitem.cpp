@@ -450,19 +450,13 @@ std::shared_ptr<const PictureStrokes> MV_GroupItem::pictureStrokes() const
 std::shared_ptr<const PictureStrokes> MV_GroupItem::gatherPictureStrokes(grouppicture::Gathering &gathering,
                                                                          const QDeadlineTimer &deadline)
 {
-    if (!gathering.strokes) {
-        gathering.strokes = std::make_shared<PictureStrokes>();
-        gathering.strokes->reserve(drawingChildren.size());
-    }
-    const int from = gathering.next;
-    for (; gathering.next < drawingChildren.size(); ++gathering.next) {
-        if (grouppicture::partIsOver(gathering.next, from, deadline))
-            return nullptr;
-        const MV_DrawingItem *child = drawingChildren.at(gathering.next);
-        if (child->isVisible())
-            gathering.strokes->add(child->itemPath, child->boundingRect(), child->normalPen, child->normalBrush);
-    }
-    return std::move(gathering.strokes);
+    return grouppicture::gatherInParts(gathering, drawingChildren.size(), deadline,
+                                       [this](int i, PictureStrokes &strokes) {
+                                           const MV_DrawingItem *child = drawingChildren.at(i);
+                                           if (child->isVisible())
+                                               strokes.add(child->itemPath, child->boundingRect(), child->normalPen,
+                                                           child->normalBrush);
+                                       });
 }
 
 QVariant MV_GroupItem::itemChange(GraphicsItemChange change, const QVariant &value)

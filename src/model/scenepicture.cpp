@@ -215,23 +215,14 @@ std::shared_ptr<const PictureStrokes> ScenePicture::gatherPictureStrokes(grouppi
                                                                          const QDeadlineTimer &deadline)
 {
     // A part per turn: the picture starts the gathering anew when the drawings change meanwhile.
-    if (!gathering.strokes) {
-        gathering.strokes = std::make_shared<PictureStrokes>();
-        gathering.strokes->reserve(m_drawings.size());
-    }
-    const int from = gathering.next;
-    for (; gathering.next < m_drawings.size(); ++gathering.next) {
-        if (grouppicture::partIsOver(gathering.next, from, deadline))
-            return nullptr;
-        const MV_DrawingItem *drawing = m_drawings.at(gathering.next);
+    return grouppicture::gatherInParts(gathering, m_drawings.size(), deadline, [this](int i, PictureStrokes &strokes) {
+        const MV_DrawingItem *drawing = m_drawings.at(i);
         if (!drawing->isVisible())
-            continue;
+            return;
         const bool selected = drawing->isSelected();
-        gathering.strokes->add(drawing->itemPath, drawing->sceneBoundingRect(),
-                               selected ? drawing->selectedPen : drawing->normalPen,
-                               selected ? drawing->selectedBrush : drawing->normalBrush, drawing->sceneTransform());
-    }
-    return std::move(gathering.strokes);
+        strokes.add(drawing->itemPath, drawing->sceneBoundingRect(), selected ? drawing->selectedPen : drawing->normalPen,
+                    selected ? drawing->selectedBrush : drawing->normalBrush, drawing->sceneTransform());
+    });
 }
 
 void ScenePicture::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *widget)
