@@ -85,16 +85,19 @@ bool LayersTree::deselectRows(const QDeadlineTimer &deadline)
     constexpr int RowsPerBatch = 8192;
     const QSignalBlocker quiet(this);
     QItemSelectionModel *rows = selectionModel();
-    while (rows->hasSelection()) {
-        const QItemSelectionRange range = rows->selection().first();
+    for (;;) {
+        // The selected ranges that are valid: rows gone meanwhile leave none behind.
+        const QItemSelection selected = rows->selection();
+        if (selected.isEmpty())
+            return true;
+        const QItemSelectionRange &range = selected.first();
         const int bottom = qMin(range.bottom(), range.top() + RowsPerBatch - 1);
         const QModelIndex parent = range.parent();
         rows->select(QItemSelection(model()->index(range.top(), 0, parent), model()->index(bottom, 0, parent)),
                      QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
         if (deadline.hasExpired())
-            break;
+            return rows->selection().isEmpty();
     }
-    return !rows->hasSelection();
 }
 
 void LayersTree::takeTopLevelRows(const QSet<QTreeWidgetItem *> &rows)
