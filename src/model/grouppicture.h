@@ -267,16 +267,11 @@ public:
     {
         return drawingCosts().cost(engine, toDevice, deviceRect);
     }
-    // The shown drawings as they are now, gathered in the GUI thread.
-    virtual std::shared_ptr<const PictureStrokes> pictureStrokes() const = 0;
-    // The same, gathered a part at a time: each call goes on from where `gathering`
-    // stands (as it was left by the last call, or fresh) until `deadline`, and gives them
-    // back once all are in, null before. By default all at once.
-    virtual std::shared_ptr<const PictureStrokes> gatherPictureStrokes(grouppicture::Gathering &,
-                                                                       const QDeadlineTimer &)
-    {
-        return pictureStrokes();
-    }
+    // The shown drawings as they are now, gathered in the GUI thread a part at a time: each
+    // call goes on from where `gathering` stands (as it was left by the last call, or fresh)
+    // until `deadline`, and gives them back once all are in, null before.
+    virtual std::shared_ptr<const PictureStrokes> gatherPictureStrokes(grouppicture::Gathering &gathering,
+                                                                       const QDeadlineTimer &deadline) = 0;
     // A picture is ready: the subject is to be repainted.
     virtual void pictureReady() = 0;
 

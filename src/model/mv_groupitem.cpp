@@ -441,12 +441,6 @@ const grouppicture::DirectCostMap &MV_GroupItem::drawingCosts() const
     return *m_drawingCosts;
 }
 
-std::shared_ptr<const PictureStrokes> MV_GroupItem::pictureStrokes() const
-{
-    grouppicture::Gathering gathering;
-    return const_cast<MV_GroupItem *>(this)->gatherPictureStrokes(gathering, QDeadlineTimer(QDeadlineTimer::Forever));
-}
-
 std::shared_ptr<const PictureStrokes> MV_GroupItem::gatherPictureStrokes(grouppicture::Gathering &gathering,
                                                                          const QDeadlineTimer &deadline)
 {

@@ -84,7 +84,6 @@ public:
     const grouppicture::DirectCostMap &drawingCosts() const override;
     double shownCost(grouppicture::Engine engine, const QTransform &toDevice, const QRect &deviceRect) override;
     QRectF pictureBounds() const override { return boundingRect(); }
-    std::shared_ptr<const PictureStrokes> pictureStrokes() const override;
     std::shared_ptr<const PictureStrokes> gatherPictureStrokes(grouppicture::Gathering &gathering,
                                                                const QDeadlineTimer &deadline) override;
     void pictureReady() override { update(); }

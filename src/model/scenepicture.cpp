@@ -205,12 +205,6 @@ const grouppicture::DirectCostMap &ScenePicture::drawingCosts() const
     return *m_costs;
 }
 
-std::shared_ptr<const PictureStrokes> ScenePicture::pictureStrokes() const
-{
-    grouppicture::Gathering gathering;
-    return const_cast<ScenePicture *>(this)->gatherPictureStrokes(gathering, QDeadlineTimer(QDeadlineTimer::Forever));
-}
-
 std::shared_ptr<const PictureStrokes> ScenePicture::gatherPictureStrokes(grouppicture::Gathering &gathering,
                                                                          const QDeadlineTimer &deadline)
 {

@@ -58,7 +58,6 @@ public:
 
     QRectF pictureBounds() const override { return m_bounds; }
     const grouppicture::DirectCostMap &drawingCosts() const override;
-    std::shared_ptr<const PictureStrokes> pictureStrokes() const override;
     std::shared_ptr<const PictureStrokes> gatherPictureStrokes(grouppicture::Gathering &gathering,
                                                                const QDeadlineTimer &deadline) override;
     void pictureReady() override { update(); }
