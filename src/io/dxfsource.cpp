@@ -1,6 +1,8 @@
 #include "io/dxfsource.h"
 
+#include "io/dxfrecording.h"
 #include "io/dxfrecords.h"
+#include "platform/memoryfile.h"
 #include "platform/regularfile.h"
 
 #include <dxflib/dl_creationadapter.h>
@@ -10,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QRegularExpression>
 #include <QTextCodec>
 #include <QtMath>
@@ -24,6 +27,10 @@
 #include <string>
 #include <string_view>
 #include <memory>
+#include <functional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -205,11 +212,20 @@ public:
                 sawEof = true;
             sectionStarts = lastPair0 == QLatin1String("SECTION");
         } else if (namesSection) {
-            if (QString::fromStdString(value).trimmed() != QLatin1String("HEADER"))
+            const QString name = QString::fromStdString(value).trimmed();
+            if (name != QLatin1String("HEADER"))
                 beginOther();
+            if (name == QLatin1String("ENTITIES") && atEntities) {
+                const std::function<void()> hook = std::move(atEntities);
+                atEntities = nullptr;
+                hook();
+            }
         }
     }
     bool sectionStarts = false;
+    // Called once, where the first ENTITIES section starts: after what came
+    // before it has been handed on.
+    std::function<void()> atEntities;
 
     void setVariableVector(const std::string &key, double v1, double v2, double, int) override
     {
@@ -539,9 +555,13 @@ public:
 // back as well.
 class CLocaleScope {
 public:
-    CLocaleScope()
+    // A scope on a thread that reads a part of a file leaves the process-wide
+    // locale to the scope of the whole read, which outlasts it.
+    enum Process { RestoreProcess, LeaveProcess };
+    explicit CLocaleScope(Process process = RestoreProcess)
     {
-        if (const char *numeric = setlocale(LC_NUMERIC, nullptr))
+        const char *numeric = process == RestoreProcess ? setlocale(LC_NUMERIC, nullptr) : nullptr;
+        if (numeric)
             previousNumeric = numeric;
         cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
         if (cLocale)
@@ -553,8 +573,10 @@ public:
             uselocale(previous);
             freelocale(cLocale);
         }
+        if (previousNumeric.empty())
+            return;
         const char *numeric = setlocale(LC_NUMERIC, nullptr);
-        if (!previousNumeric.empty() && (!numeric || previousNumeric != numeric))
+        if (!numeric || previousNumeric != numeric)
             setlocale(LC_NUMERIC, previousNumeric.c_str());
     }
     CLocaleScope(const CLocaleScope &) = delete;
@@ -570,26 +592,107 @@ private:
 
 namespace {
 
+// The entities of a large file, read in parts side by side. Each part is a file
+// of its own in memory: the whole file's header, for the library's version and
+// the texts' encoding, then an ENTITIES section holding the part's entities. A
+// part starts at an entity that stands on its own, so its read hands on what the
+// whole file's read would hand on for those entities, in the same order.
+class PartedRead {
+public:
+    ~PartedRead()
+    {
+        for (Part &part : parts) {
+            if (part.thread.joinable())
+                part.thread.join();
+        }
+    }
+
+    // Makes the parts and starts reading them; false when a part cannot be made
+    // (the file is then read whole).
+    bool start(const char *data, const DxfTextLayout &layout)
+    {
+        static constexpr std::string_view Opening = "  0\nSECTION\n  2\nENTITIES\n";
+        static constexpr std::string_view Closing = "  0\nENDSEC\n  0\nEOF\n";
+        const std::string_view header = layout.headerBegin >= 0
+                                            ? std::string_view(data + layout.headerBegin,
+                                                               size_t(layout.headerEnd - layout.headerBegin))
+                                            : std::string_view();
+        std::vector<qint64> bounds{layout.entitiesBegin};
+        bounds.insert(bounds.end(), layout.cuts.begin(), layout.cuts.end());
+        bounds.push_back(layout.entitiesEnd);
+        parts = std::vector<Part>(bounds.size() - 1);
+        for (size_t i = 0; i + 1 < bounds.size(); ++i) {
+            Part &part = parts[i];
+            const std::string_view entities(data + bounds[i], size_t(bounds[i + 1] - bounds[i]));
+            if (!part.file.append(header) || !part.file.append(Opening) || !part.file.append(entities)
+                || !part.file.append(Closing))
+                return false;
+        }
+        for (Part &part : parts) {
+            try {
+                part.thread = std::thread([&part] { part.read(); });
+            } catch (const std::system_error &) {
+                // no thread to be had: the part is read in its turn instead
+            }
+        }
+        return true;
+    }
+
+    // Hands the parts' entities to the receiver in file order, each part as soon
+    // as it is read; false when the library could not read one.
+    bool replayInto(DxfReceiver *receiver)
+    {
+        bool ok = true;
+        for (Part &part : parts) {
+            if (part.thread.joinable())
+                part.thread.join();
+            else
+                part.read();
+            ok = ok && part.ok;
+            part.recording.replay(receiver);
+        }
+        return ok;
+    }
+
+private:
+    struct Part {
+        platform::MemoryFile file;
+        DxfRecording recording;
+        std::thread thread;
+        bool ok = false;
+
+        void read()
+        {
+            CLocaleScope cLocale(CLocaleScope::LeaveProcess);
+            Adapter adapter(&recording);
+            DL_Dxf dxf;
+            ok = dxf.in(file.name(), &adapter);
+            adapter.flushPending();
+        }
+    };
+    std::vector<Part> parts;
+};
+
+// The least size of a part, and of a file that is read in parts.
+qint64 partBytesFor(qint64 fileSize, qint64 requested)
+{
+    if (requested > 0)
+        return requested;
+    constexpr qint64 LeastPart = 1 << 20;
+    const int threads = QThread::idealThreadCount();
+    if (threads < 2 || fileSize < 2 * LeastPart)
+        return 0;
+    return std::max(LeastPart, fileSize / threads);
+}
+
 // dxflib sizes its vertex, knot, control-point, fit-point and leader-vertex
 // arrays from the counts an entity declares, before it reads a single item; a
 // count that no file of this size could fill would exhaust memory or overflow
-// the library's size arithmetic and abort the program. The file is read here
-// first and refused when a declared count exceeds the number of pairs in the
-// whole file (see dxfDeclaredCountsFit).
-bool declaredCountsFit(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return true; // the library reports the file it cannot open
-    if (file.size() == 0)
-        return true;
-    if (const uchar *data = file.map(0, file.size()))
-        return dxfDeclaredCountsFit(reinterpret_cast<const char *>(data), file.size());
-    const QByteArray whole = file.readAll(); // a file that cannot be mapped
-    return dxfDeclaredCountsFit(whole.constData(), whole.size());
-}
-
-bool readLocalFile(const QString &fileName, const QByteArray &head, DxfReceiver *receiver, QString *error)
+// the library's size arithmetic and abort the program, so such a file is
+// refused before it is read (see dxfDeclaredCountsFit). The same pass finds
+// where the file may be cut into parts.
+bool readLocalFile(const QString &fileName, const QByteArray &head, DxfReceiver *receiver, QString *error,
+                   qint64 partBytes)
 {
     auto fail = [error](const QString &message) {
         if (error)
@@ -601,16 +704,45 @@ bool readLocalFile(const QString &fileName, const QByteArray &head, DxfReceiver 
     if (head.trimmed().isEmpty())
         return fail(QStringLiteral("The file is empty."));
 
-    if (!declaredCountsFit(fileName))
+    QFile file(fileName);
+    QByteArray whole;
+    const char *data = nullptr;
+    qint64 size = 0;
+    if (file.open(QIODevice::ReadOnly) && file.size() > 0) {
+        size = file.size();
+        data = reinterpret_cast<const char *>(file.map(0, size));
+        if (!data) { // a file that cannot be mapped
+            whole = file.readAll();
+            data = whole.constData();
+            size = whole.size();
+        }
+    }
+    // (the library reports a file it cannot open)
+    const DxfTextLayout layout = data ? dxfTextLayout(data, size, partBytesFor(size, partBytes)) : DxfTextLayout();
+    if (!layout.countsFit)
         return fail(QStringLiteral("The DXF file is damaged: an entity declares more points than the file holds."));
 
     Adapter adapter(receiver);
     {
+        CLocaleScope cLocale;
+        PartedRead parts;
+        platform::MemoryFile rest;
+        bool partsRead = true;
+        std::string readName = QFile::encodeName(fileName).toStdString();
+        if (!layout.cuts.empty() && parts.start(data, layout)
+            && rest.append(std::string_view(data, size_t(layout.entitiesBegin)))
+            && rest.append(std::string_view(data + layout.entitiesEnd, size_t(size - layout.entitiesEnd)))) {
+            // the file without its entities, which the parts hand on where they stood
+            readName = rest.name();
+            adapter.atEntities = [&] { partsRead = parts.replayInto(receiver); };
+        }
         // dxflib reports the group pairs (and so the end-of-file marker) only
         // when it reads a file by name.
-        CLocaleScope cLocale;
         DL_Dxf dxf;
-        if (!dxf.in(QFile::encodeName(fileName).toStdString(), &adapter))
+        const bool read = dxf.in(readName, &adapter);
+        if (adapter.atEntities) // never reached: hand the entities on all the same
+            adapter.atEntities();
+        if (!read || !partsRead)
             return fail(QStringLiteral("Cannot read %1.").arg(fileName));
     }
     adapter.flushHeader();
@@ -627,6 +759,12 @@ bool readLocalFile(const QString &fileName, const QByteArray &head, DxfReceiver 
 
 bool dxfDeclaredCountsFit(const char *data, qint64 size)
 {
+    return dxfTextLayout(data, size, 0).countsFit;
+}
+
+DxfTextLayout dxfTextLayout(const char *data, qint64 size, qint64 partBytes)
+{
+    DxfTextLayout layout;
     // The library reads a line as fgets does into a buffer of 1024: at most 1023
     // characters, up to and with the line feed; text after a NUL is not seen.
     constexpr qint64 LineSize = 1023;
@@ -662,8 +800,32 @@ bool dxfDeclaredCountsFit(const char *data, qint64 size)
             return code;
         return int(std::strtol(copy(line, length), nullptr, 10));
     };
+    // the value without the blanks around it (as QByteArray::trimmed takes them)
+    auto nameOf = [&](const char *line, qint64 length) {
+        const char *first = copy(line, length);
+        const char *last = first + std::strlen(first);
+        auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+        while (first < last && blank(*first))
+            ++first;
+        while (last > first && blank(last[-1]))
+            --last;
+        return std::string_view(first, size_t(last - first));
+    };
+    // Whether the text may be cut at `p`: the start of a line of its own, as the
+    // library's line reads restart there whatever came before.
+    auto lineStart = [&](const char *p) { return p == data || p[-1] == '\n'; };
+    auto offset = [&](const char *p) { return qint64(p - data); };
+
     enum Entity { Other, LwPolyline, Spline, Leader };
+    enum Section { Outside, Header, Entities, Elsewhere };
     Entity entity = Other;
+    Section section = Outside;
+    bool namesSection = false; // the pair after "0 SECTION" names the section
+    const char *sectionStart = nullptr;
+    bool entitiesSeen = false;
+    int headers = 0; // HEADER sections before the entities
+    bool inPolyline = false; // between POLYLINE and its SEQEND no part may start
+    qint64 lastCut = 0;
     long long pairs = 0;
     long long largestCount = 0;
     const char *codeLine = nullptr;
@@ -673,29 +835,81 @@ bool dxfDeclaredCountsFit(const char *data, qint64 size)
     while (nextLine(codeLine, codeLength) && nextLine(valueLine, valueLength)) {
         ++pairs;
         const int code = codeOf(codeLine, codeLength);
-        if (code == 0) {
-            // the name without the blanks around it (as QByteArray::trimmed takes them)
-            const char *first = copy(valueLine, valueLength);
-            const char *last = first + std::strlen(first);
-            auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-            while (first < last && blank(*first))
-                ++first;
-            while (last > first && blank(last[-1]))
-                --last;
-            const std::string_view name(first, size_t(last - first));
-            entity = name == "LWPOLYLINE" ? LwPolyline : name == "SPLINE" ? Spline : name == "LEADER" ? Leader : Other;
+        const bool sectionName = namesSection && code == 2;
+        namesSection = false;
+        if (sectionName) {
+            const std::string_view name = nameOf(valueLine, valueLength);
+            section = name == "HEADER" ? Header : name == "ENTITIES" && !entitiesSeen ? Entities : Elsewhere;
+            if (section == Header && !entitiesSeen && headers++ == 0 && lineStart(sectionStart))
+                layout.headerBegin = offset(sectionStart);
+            if (section == Entities) {
+                entitiesSeen = true;
+                if (lineStart(at))
+                    lastCut = layout.entitiesBegin = offset(at);
+            }
             continue;
         }
-        const bool sizesArray = (entity == LwPolyline && code == 90)
-                                || (entity == Spline && (code == 72 || code == 73 || code == 74))
-                                || (entity == Leader && code == 76);
-        if (sizesArray)
-            largestCount = std::max<long long>(largestCount, int(std::strtol(copy(valueLine, valueLength), nullptr, 10)));
+        if (code != 0) {
+            const bool sizesArray = (entity == LwPolyline && code == 90)
+                                    || (entity == Spline && (code == 72 || code == 73 || code == 74))
+                                    || (entity == Leader && code == 76);
+            if (sizesArray)
+                largestCount = std::max<long long>(largestCount, int(std::strtol(copy(valueLine, valueLength), nullptr, 10)));
+            continue;
+        }
+        const std::string_view name = nameOf(valueLine, valueLength);
+        entity = name == "LWPOLYLINE" ? LwPolyline : name == "SPLINE" ? Spline : name == "LEADER" ? Leader : Other;
+        if (name == "SECTION") {
+            namesSection = true;
+            sectionStart = codeLine;
+            section = Outside;
+            continue;
+        }
+        if (name == "ENDSEC") {
+            if (section == Header && layout.headerBegin >= 0 && layout.headerEnd == 0) {
+                if (lineStart(at))
+                    layout.headerEnd = offset(at);
+                else
+                    layout.headerBegin = -1;
+            }
+            if (section == Entities && layout.entitiesBegin >= 0) {
+                if (lineStart(codeLine))
+                    layout.entitiesEnd = offset(codeLine);
+                else
+                    layout.entitiesBegin = -1;
+            }
+            section = Outside;
+            continue;
+        }
+        if (section != Entities || layout.entitiesBegin < 0)
+            continue;
+        // A part starts at an entity that stands on its own: never inside a
+        // POLYLINE's vertices or an INSERT's attributes.
+        const bool follows = name == "VERTEX" || name == "SEQEND" || name == "ATTRIB";
+        if (partBytes > 0 && !inPolyline && !follows && lineStart(codeLine)
+            && offset(codeLine) - lastCut >= partBytes) {
+            lastCut = offset(codeLine);
+            layout.cuts.push_back(lastCut);
+        }
+        if (name == "POLYLINE")
+            inPolyline = true;
+        else if (name == "SEQEND")
+            inPolyline = false;
     }
-    return largestCount <= pairs;
+    layout.countsFit = largestCount <= pairs;
+    if (layout.headerEnd == 0)
+        layout.headerBegin = -1;
+    // Parts are read only where they read as the whole file does: the entities
+    // end where they should, and every header the parts need is the one copied.
+    const bool headerCopied = headers == 0 || (headers == 1 && layout.headerBegin >= 0);
+    if (layout.entitiesBegin < 0 || layout.entitiesEnd < 0 || !headerCopied) {
+        layout.entitiesBegin = layout.entitiesEnd = -1;
+        layout.cuts.clear();
+    }
+    return layout;
 }
 
-bool DxfLibSource::readData(const QByteArray &data, DxfReceiver *receiver, QString *error)
+bool DxfLibSource::readData(const QByteArray &data, DxfReceiver *receiver, QString *error, qint64 partBytes)
 {
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/vantrel-dxf-XXXXXX.dxf"));
     if (!file.open() || file.write(data) != data.size() || !file.flush()) {
@@ -703,10 +917,10 @@ bool DxfLibSource::readData(const QByteArray &data, DxfReceiver *receiver, QStri
             *error = QStringLiteral("Cannot write a temporary file: %1").arg(file.errorString());
         return false;
     }
-    return readLocalFile(file.fileName(), data.left(64), receiver, error);
+    return readLocalFile(file.fileName(), data.left(64), receiver, error, partBytes);
 }
 
-bool DxfLibSource::readFile(const QString &fileName, DxfReceiver *receiver, QString *error)
+bool DxfLibSource::readFile(const QString &fileName, DxfReceiver *receiver, QString *error, qint64 partBytes)
 {
     const QString refusal = platform::irregularFileRefusal(fileName);
     if (!refusal.isEmpty()) {
@@ -727,7 +941,7 @@ bool DxfLibSource::readFile(const QString &fileName, DxfReceiver *receiver, QStr
         QFile whole(fileName);
         if (!whole.open(QIODevice::ReadOnly))
             return false;
-        return readData(whole.readAll(), receiver, error);
+        return readData(whole.readAll(), receiver, error, partBytes);
     }
-    return readLocalFile(fileName, head, receiver, error);
+    return readLocalFile(fileName, head, receiver, error, partBytes);
 }

@@ -3,6 +3,7 @@
 #include "testregistry.h"
 #include "tst_dxfsupport.h"
 
+#include <QDir>
 #include <QRandomGenerator>
 #include <QTemporaryFile>
 #include <QTest>
@@ -44,6 +45,163 @@ bool plainDeclaredCountsFit(const QString &fileName)
             largestCount = std::max<long long>(largestCount, int(std::strtol(valueLine, nullptr, 10)));
     }
     return largestCount <= pairs;
+}
+
+// Writes down every call with every field of its record, numbers to the last bit.
+class DumpingReceiver : public DxfReceiver {
+public:
+    QStringList calls;
+
+    static QString n(double v) { return QString::number(v, 'g', 17); }
+    static QString p(const QPointF &v) { return n(v.x()) + ',' + n(v.y()); }
+    void add(const QString &call) { calls << call; }
+
+    void addHeader(const DxfHeaderRecord &h) override
+    {
+        QString s = "header";
+        for (auto it = h.coordinates.begin(); it != h.coordinates.end(); ++it)
+            s += ' ' + it.key() + '=' + p(it.value());
+        for (auto it = h.integers.begin(); it != h.integers.end(); ++it)
+            s += ' ' + it.key() + '=' + QString::number(it.value());
+        for (auto it = h.strings.begin(); it != h.strings.end(); ++it)
+            s += ' ' + it.key() + '=' + it.value();
+        add(s);
+    }
+    void addLType(const DxfNamedRecord &d) override { add("ltype " + d.name); }
+    void addLayer(const DxfNamedRecord &d) override { add("layer " + d.name); }
+    void addDimStyle(const DxfNamedRecord &d) override { add("dimstyle " + d.name); }
+    void addVport(const DxfNamedRecord &d) override { add("vport " + d.name); }
+    void addTextStyle(const DxfTextStyleRecord &d) override
+    {
+        add(QStringList{"style", d.name, d.fontName, n(d.height), n(d.widthFactor), n(d.obliqueAngle),
+                        QString::number(d.backward), QString::number(d.upsideDown)}
+                .join(' '));
+    }
+    void addAppId(const DxfNamedRecord &d) override { add("appid " + d.name); }
+    void addBlock(const DxfBlockRecord &d) override { add("block " + d.name + ' ' + p(d.basePoint)); }
+    void setBlock(const DxfNamedRecord &d) override { add("setblock " + d.name); }
+    void endBlock() override { add("endblock"); }
+    void addPoint(const DxfPointRecord &d) override { add("point " + p(d.point)); }
+    void addLine(const DxfLineRecord &d) override { add("line " + p(d.start) + ' ' + p(d.end)); }
+    void addRay(const DxfLineRecord &d) override { add("ray " + p(d.start) + ' ' + p(d.end)); }
+    void addXline(const DxfLineRecord &d) override { add("xline " + p(d.start) + ' ' + p(d.end)); }
+    void addArc(const DxfArcRecord &d) override
+    {
+        add("arc " + p(d.center) + ' ' + n(d.radius) + ' ' + n(d.startAngle) + ' ' + n(d.endAngle));
+    }
+    void addCircle(const DxfCircleRecord &d) override { add("circle " + p(d.center) + ' ' + n(d.radius)); }
+    void addEllipse(const DxfEllipseRecord &d) override
+    {
+        add("ellipse " + p(d.center) + ' ' + p(d.majorAxis) + ' ' + n(d.ratio) + ' ' + n(d.startParam) + ' '
+            + n(d.endParam));
+    }
+    static QString polyline(const DxfPolylineRecord &d)
+    {
+        QString s = QString::number(d.flags) + ' ' + n(d.extrusionZ);
+        for (const DxfVertexRecord &v : d.vertices)
+            s += ' ' + p(v.point) + '/' + n(v.bulge);
+        return s;
+    }
+    void addLWPolyline(const DxfPolylineRecord &d) override { add("lwpolyline " + polyline(d)); }
+    void addPolyline(const DxfPolylineRecord &d) override { add("polyline " + polyline(d)); }
+    void addSpline(const DxfSplineRecord &d) override
+    {
+        QString s = "spline " + QString::number(d.degree) + ' ' + QString::number(d.flags) + " knots";
+        for (double k : d.knots)
+            s += ' ' + n(k);
+        s += " weights";
+        for (double w : d.weights)
+            s += ' ' + n(w);
+        s += " control";
+        for (const QPointF &c : d.controlPoints)
+            s += ' ' + p(c);
+        s += " fit";
+        for (const QPointF &f : d.fitPoints)
+            s += ' ' + p(f);
+        add(s);
+    }
+    void addKnot(const DxfKnotRecord &d) override { add("knot " + n(d.value)); }
+    void addInsert(const DxfInsertRecord &d) override
+    {
+        add(QStringList{"insert", d.name, p(d.insertionPoint), n(d.xScale), n(d.yScale), n(d.rotation),
+                        QString::number(d.columns), QString::number(d.rows), n(d.columnSpacing), n(d.rowSpacing)}
+                .join(' '));
+    }
+    static QString solid(const DxfSolidRecord &d)
+    {
+        return p(d.corners[0]) + ' ' + p(d.corners[1]) + ' ' + p(d.corners[2]) + ' ' + p(d.corners[3]);
+    }
+    void addTrace(const DxfSolidRecord &d) override { add("trace " + solid(d)); }
+    void add3dFace(const DxfSolidRecord &d) override { add("3dface " + solid(d)); }
+    void addSolid(const DxfSolidRecord &d) override { add("solid " + solid(d)); }
+    void addMText(const DxfMTextRecord &d) override
+    {
+        add(QStringList{"mtext", p(d.insertionPoint), n(d.height), d.text, QString::number(d.attachmentPoint),
+                        n(d.lineSpacingFactor)}
+                .join(' '));
+    }
+    void addText(const DxfTextRecord &d) override
+    {
+        add(QStringList{"text", p(d.insertionPoint), n(d.height), d.text, d.style}.join(' '));
+    }
+};
+
+// One file with every kind of entity the source hands on, and some it passes
+// over, among the sections a drawing has: texts in a legacy code page, an
+// extruded (mirrored) arc, a paper-space line, POLYLINE vertices, INSERT
+// attributes, a grid INSERT, a block, and objects after the entities.
+QByteArray everyKindOfEntity()
+{
+    const Groups header{{9, "$ACADVER"}, {1, "AC1015"}, {9, "$DWGCODEPAGE"}, {3, "ANSI_1251"},
+                        {9, "$EXTMIN"},  {10, "0"},     {20, "0"},          {30, "0"},
+                        {9, "$INSUNITS"}, {70, "4"}};
+    const Groups tables{{0, "TABLE"}, {2, "LAYER"}, {70, "1"}, {0, "LAYER"}, {2, "Cut"}, {70, "0"},
+                        {62, "1"},    {6, "CONTINUOUS"}, {0, "ENDTAB"}};
+    const Groups blocks{{0, "BLOCK"}, {8, "0"}, {2, "B"}, {70, "0"}, {10, "1"}, {20, "2"}, {30, "0"}, {3, "B"},
+                        {0, "CIRCLE"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {0, "ENDBLK"}, {8, "0"}};
+    const Groups entities{
+        {0, "POINT"}, {8, "0"}, {10, "1.25"}, {20, "-2.5"},
+        {0, "LINE"}, {8, "Cut"}, {10, "0"}, {20, "0"}, {11, "3.0000000000000004"}, {21, "1e-3"},
+        {0, "RAY"}, {8, "0"}, {10, "1"}, {20, "1"}, {11, "0"}, {21, "1"},
+        {0, "XLINE"}, {8, "0"}, {10, "2"}, {20, "2"}, {11, "1"}, {21, "0"},
+        {0, "ARC"}, {8, "0"}, {10, "5"}, {20, "5"}, {40, "2"}, {50, "30"}, {51, "300"},
+        {0, "ARC"}, {8, "0"}, {10, "5"}, {20, "5"}, {40, "2"}, {50, "10"}, {51, "80"},
+        {210, "0"}, {220, "0"}, {230, "-1"},
+        {0, "CIRCLE"}, {8, "0"}, {10, "-1"}, {20, "-1"}, {40, "0.5"},
+        {0, "LINE"}, {67, "1"}, {8, "0"}, {10, "9"}, {20, "9"}, {11, "10"}, {21, "10"},
+        {0, "ELLIPSE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "4"}, {21, "0"}, {40, "0.5"}, {41, "0"}, {42, "3.14"},
+        {0, "LWPOLYLINE"}, {8, "0"}, {90, "3"}, {70, "1"}, {10, "0"}, {20, "0"}, {42, "0.5"}, {10, "2"}, {20, "0"},
+        {10, "2"}, {20, "2"},
+        {0, "POLYLINE"}, {8, "0"}, {66, "1"}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"},
+        {0, "VERTEX"}, {8, "0"}, {10, "1"}, {20, "1"}, {30, "0"},
+        {0, "VERTEX"}, {8, "0"}, {10, "2"}, {20, "3"}, {30, "0"}, {42, "-1"},
+        {0, "VERTEX"}, {8, "0"}, {10, "4"}, {20, "1"}, {30, "0"},
+        {0, "SEQEND"}, {8, "0"},
+        {0, "SPLINE"}, {8, "0"}, {70, "8"}, {71, "3"}, {72, "8"}, {73, "4"}, {74, "0"},
+        {40, "0"}, {40, "0"}, {40, "0"}, {40, "0"}, {40, "1"}, {40, "1"}, {40, "1"}, {40, "1"},
+        {10, "0"}, {20, "0"}, {10, "1"}, {20, "2"}, {10, "3"}, {20, "2"}, {10, "4"}, {20, "0"},
+        {0, "INSERT"}, {8, "0"}, {66, "1"}, {2, "B"}, {10, "10"}, {20, "0"}, {41, "2"}, {42, "2"}, {50, "90"},
+        {0, "ATTRIB"}, {8, "0"}, {10, "10"}, {20, "0"}, {40, "1"}, {1, "value"}, {2, "TAG"},
+        {0, "ATTRIB"}, {8, "0"}, {10, "10"}, {20, "1"}, {40, "1"}, {1, "other"}, {2, "TAG2"},
+        {0, "SEQEND"}, {8, "0"},
+        {0, "INSERT"}, {8, "0"}, {2, "B"}, {10, "20"}, {20, "0"}, {70, "3"}, {71, "2"}, {44, "5"}, {45, "6"},
+        {0, "SOLID"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}, {12, "0"}, {22, "1"}, {13, "1"}, {23, "1"},
+        {0, "TRACE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "2"}, {21, "0"}, {12, "0"}, {22, "2"}, {13, "2"}, {23, "2"},
+        {0, "3DFACE"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "3"}, {21, "0"}, {31, "0"},
+        {12, "3"}, {22, "3"}, {32, "0"}, {13, "0"}, {23, "3"}, {33, "0"},
+        {0, "MTEXT"}, {8, "0"}, {10, "1"}, {20, "2"}, {40, "2.5"}, {71, "5"}, {3, "first chunk "},
+        {3, "second chunk "}, {1, "last \\U+00B0"}, {44, "1.5"},
+        {0, "TEXT"}, {8, "0"}, {10, "3"}, {20, "4"}, {40, "2"}, {1, "\xcf\xf0\xe8"}, {7, "Standard"},
+        {0, "HATCH"}, {8, "0"}, {10, "0"}, {20, "0"}, {2, "SOLID"}, {70, "1"}, {91, "0"},
+        {0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "-1"}, {21, "-1"},
+    };
+    Groups g = section("HEADER", header);
+    g += section("TABLES", tables);
+    g += section("BLOCKS", blocks);
+    g += section("ENTITIES", entities);
+    g += section("OBJECTS", {{0, "DICTIONARY"}, {5, "C"}, {330, "0"}});
+    g += {{0, "EOF"}};
+    return text(g);
 }
 
 } // namespace
@@ -247,8 +405,16 @@ private slots:
         QCOMPARE(r.texts[2].text, QString::fromUtf8("\xc3\xa9t\xc3\xa9"));
     }
 
+    // Read whole, or in parts on threads of their own.
+    void numbersParseInCLocaleAndLocaleIsRestored_data()
+    {
+        QTest::addColumn<qint64>("partBytes");
+        QTest::newRow("whole") << qint64(0);
+        QTest::newRow("in parts") << qint64(1);
+    }
     void numbersParseInCLocaleAndLocaleIsRestored()
     {
+        QFETCH(qint64, partBytes);
         const char *candidates[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"};
         const std::string before = setlocale(LC_NUMERIC, nullptr);
         const char *used = nullptr;
@@ -261,14 +427,19 @@ private slots:
         if (!used)
             QSKIP("no locale with a decimal comma is installed");
         RecordingReceiver r;
-        const bool ok = DxfLibSource::readData(
-            file({}, {{0, "CIRCLE"}, {8, "0"}, {10, "1.5"}, {20, "2.25"}, {40, "0.125"}}), &r);
+        const QByteArray data = file({}, {{0, "CIRCLE"}, {8, "0"}, {10, "1.5"}, {20, "2.25"}, {40, "0.125"},
+                                          {0, "CIRCLE"}, {8, "0"}, {10, "-3.5"}, {20, "0.75"}, {40, "2.5"}});
+        QCOMPARE(dxfTextLayout(data.constData(), data.size(), partBytes).cuts.size(), size_t(partBytes ? 1 : 0));
+        const bool ok = DxfLibSource::readData(data, &r, nullptr, partBytes);
         const std::string after = setlocale(LC_NUMERIC, nullptr);
         setlocale(LC_NUMERIC, before.c_str());
         QVERIFY(ok);
         QCOMPARE(QString::fromStdString(after), QString::fromLatin1(used));
+        QCOMPARE(r.circles.size(), 2);
         QVERIFY(fuzzy(r.circles[0].center, QPointF(1.5, 2.25)));
         QVERIFY(fuzzy(r.circles[0].radius, 0.125));
+        QVERIFY(fuzzy(r.circles[1].center, QPointF(-3.5, 0.75)));
+        QVERIFY(fuzzy(r.circles[1].radius, 2.5));
     }
 
     void threadLocaleIsRestoredAfterRead()
@@ -392,6 +563,46 @@ private slots:
         QCOMPARE(r.inserts[0].rows, 3);
         QVERIFY(fuzzy(r.inserts[0].columnSpacing, 2.5));
         QVERIFY(fuzzy(r.inserts[0].rowSpacing, 4));
+    }
+
+    // A file read in parts hands the receiver what its read as a whole hands it,
+    // call for call and bit for bit, wherever it is cut: here before every
+    // entity that may start a part. The fixtures and a file with every kind of
+    // entity; a file whose entities do not end is read whole.
+    void readInPartsHandsOnWhatOneReadDoes_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<bool>("inParts");
+        const QString folder = vt::testDataDir() + "/dxf/";
+        const QStringList fixtures = QDir(folder).entryList({"*.dxf"}, QDir::Files, QDir::Name);
+        QVERIFY(fixtures.size() >= 10);
+        for (const QString &name : fixtures) {
+            QFile f(folder + name);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QTest::newRow(qPrintable(name)) << f.readAll() << true;
+        }
+        const QByteArray every = everyKindOfEntity();
+        QTest::newRow("every kind of entity") << every << true;
+        QByteArray crlf = every;
+        QTest::newRow("every kind, lines ended by CR LF") << crlf.replace("\n", "\r\n") << true;
+        QTest::newRow("every kind, entities that do not end")
+            << every.left(every.indexOf("ENDSEC\n0\nSECTION\n2\nOBJECTS")) << false;
+    }
+    void readInPartsHandsOnWhatOneReadDoes()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(bool, inParts);
+        QCOMPARE(!dxfTextLayout(data.constData(), data.size(), 1).cuts.empty(), inParts);
+        DumpingReceiver whole;
+        DumpingReceiver parted;
+        QString wholeError;
+        QString partedError;
+        const bool wholeRead = DxfLibSource::readData(data, &whole, &wholeError);
+        const bool partedRead = DxfLibSource::readData(data, &parted, &partedError, 1);
+        QCOMPARE(partedRead, wholeRead);
+        QCOMPARE(partedError, wholeError);
+        QVERIFY(whole.calls.size() > 10);
+        QCOMPARE(parted.calls, whole.calls);
     }
 
     // Only the pair right after "0 SECTION" names a section: a header variable whose
