@@ -1,11 +1,14 @@
 // The DXF reader stage (file to paths in millimetres, before any item is made):
 // a generated drawing of 100,000 LINEs and 5,000 ARCs next to ezdxf reading the
-// same file (through python3, skipped when it is missing); then a table of the
+// same file (through python3, skipped when it is missing), and the library's read
+// of it alone, whole and in parts; then a table of the
 // drawings of the import benchmark and of large ARC and MTEXT files at 1/100,
 // 1/10 and the full size, each the median of 3 runs next to ezdxf's median in
 // the same run; then the time and peak memory of refusing drawings whose block
 // references would make too much.
 #include "io/dxfreader.h"
+#include "io/dxfrecording.h"
+#include "io/dxfsource.h"
 #include "dxfdrawings.h"
 #include "dxfpairs.h"
 
@@ -24,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -112,6 +116,20 @@ void BM_EzdxfReadsSameFile(benchmark::State &state)
     }
 }
 BENCHMARK(BM_EzdxfReadsSameFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The source alone: dxflib through the adapter into a receiver that keeps the
+// records, the file read whole (range 0) next to the same file read in parts as
+// the import reads it (range 1, one part per processor).
+void BM_DxfSource(benchmark::State &state)
+{
+    const QString file = drawing().fileName;
+    const qint64 partBytes = state.range(0) ? 0 : std::numeric_limits<qint64>::max();
+    for (auto _ : state) {
+        DxfRecording records;
+        benchmark::DoNotOptimize(DxfLibSource::readFile(file, &records, nullptr, partBytes));
+    }
+}
+BENCHMARK(BM_DxfSource)->ArgName("inParts")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 using dxfbench::writeFile;
 
