@@ -30,6 +30,8 @@
 #include <functional>
 #include <system_error>
 #include <thread>
+#include <mutex>
+#include <condition_variable>
 #include <vector>
 
 namespace {
@@ -596,15 +598,18 @@ namespace {
 // of its own in memory: the whole file's header, for the library's version and
 // the texts' encoding, then an ENTITIES section holding the part's entities. A
 // part starts at an entity that stands on its own, so its read hands on what the
-// whole file's read would hand on for those entities, in the same order.
+// whole file's read would hand on for those entities, in the same order. Threads
+// of their own, one per processor, take the parts in file order.
 class PartedRead {
 public:
     ~PartedRead()
     {
-        for (Part &part : parts) {
-            if (part.thread.joinable())
-                part.thread.join();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true; // parts not yet taken are of no use any more
         }
+        for (std::thread &reader : readers)
+            reader.join();
     }
 
     // Makes the parts and starts reading them; false when a part cannot be made
@@ -621,6 +626,7 @@ public:
         bounds.insert(bounds.end(), layout.cuts.begin(), layout.cuts.end());
         bounds.push_back(layout.entitiesEnd);
         parts = std::vector<Part>(bounds.size() - 1);
+        done.assign(parts.size(), false);
         for (size_t i = 0; i + 1 < bounds.size(); ++i) {
             Part &part = parts[i];
             const std::string_view entities(data + bounds[i], size_t(bounds[i + 1] - bounds[i]));
@@ -628,11 +634,12 @@ public:
                 || !part.file.append(Closing))
                 return false;
         }
-        for (Part &part : parts) {
+        const size_t threads = std::min(parts.size(), size_t(std::max(1, QThread::idealThreadCount())));
+        for (size_t i = 0; i < threads; ++i) {
             try {
-                part.thread = std::thread([&part] { part.read(); });
+                readers.emplace_back([this] { readParts(); });
             } catch (const std::system_error &) {
-                // no thread to be had: the part is read in its turn instead
+                break; // no more threads to be had: the parts wait for those there are
             }
         }
         return true;
@@ -643,13 +650,15 @@ public:
     bool replayInto(DxfReceiver *receiver)
     {
         bool ok = true;
-        for (Part &part : parts) {
-            if (part.thread.joinable())
-                part.thread.join();
-            else
-                part.read();
-            ok = ok && part.ok;
-            part.recording.replay(receiver);
+        for (size_t i = 0; i < parts.size(); ++i) {
+            if (readers.empty()) {
+                parts[i].read(); // no thread to read it
+            } else {
+                std::unique_lock<std::mutex> lock(mutex);
+                partRead.wait(lock, [&] { return read > i; });
+            }
+            ok = ok && parts[i].ok;
+            parts[i].recording.replay(receiver);
         }
         return ok;
     }
@@ -658,7 +667,6 @@ private:
     struct Part {
         platform::MemoryFile file;
         DxfRecording recording;
-        std::thread thread;
         bool ok = false;
 
         void read()
@@ -670,7 +678,37 @@ private:
             adapter.flushPending();
         }
     };
+
+    // A reader thread: takes the next part not yet taken until none is left.
+    void readParts()
+    {
+        for (;;) {
+            size_t i = 0;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (stopping || taken == parts.size())
+                    return;
+                i = taken++;
+            }
+            parts[i].read();
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                done[i] = true;
+                while (read < parts.size() && done[read])
+                    ++read;
+            }
+            partRead.notify_all();
+        }
+    }
+
     std::vector<Part> parts;
+    std::vector<std::thread> readers;
+    std::mutex mutex;
+    std::condition_variable partRead;
+    size_t taken = 0;         // parts taken by a reader
+    std::vector<bool> done;   // parts read
+    size_t read = 0;          // the parts from the first on that are all read
+    bool stopping = false;
 };
 
 // The least size of a part, and of a file that is read in parts.
@@ -683,6 +721,17 @@ qint64 partBytesFor(qint64 fileSize, qint64 requested)
     if (threads < 2 || fileSize < 2 * LeastPart)
         return 0;
     return std::max(LeastPart, fileSize / threads);
+}
+
+// The first part is small and each next one twice the one before, up to the usual size:
+// the receiver waits for the first to be read before it hears of any entity, and for
+// each next one only as long as reading it takes beyond the time the parts before take
+// it. A receiver slower than the reading (arcs and splines to draw) then starts at once
+// and never waits, as with the file read whole.
+qint64 firstPartBytesFor(qint64 partBytes, qint64 requested)
+{
+    constexpr qint64 FirstPart = 64 << 10;
+    return requested > 0 ? requested : std::min(partBytes, FirstPart);
 }
 
 // dxflib sizes its vertex, knot, control-point, fit-point and leader-vertex
@@ -718,7 +767,9 @@ bool readLocalFile(const QString &fileName, const QByteArray &head, DxfReceiver 
         }
     }
     // (the library reports a file it cannot open)
-    const DxfTextLayout layout = data ? dxfTextLayout(data, size, partBytesFor(size, partBytes)) : DxfTextLayout();
+    const qint64 parts = partBytesFor(size, partBytes);
+    const DxfTextLayout layout = data ? dxfTextLayout(data, size, parts, firstPartBytesFor(parts, partBytes))
+                                      : DxfTextLayout();
     if (!layout.countsFit)
         return fail(QStringLiteral("The DXF file is damaged: an entity declares more points than the file holds."));
 
@@ -729,7 +780,7 @@ bool readLocalFile(const QString &fileName, const QByteArray &head, DxfReceiver 
         platform::MemoryFile rest;
         bool partsRead = true;
         std::string readName = QFile::encodeName(fileName).toStdString();
-        if (!layout.cuts.empty() && parts.start(data, layout)
+        if (!layout.cuts.empty() && rest.opensByName() && parts.start(data, layout)
             && rest.append(std::string_view(data, size_t(layout.entitiesBegin)))
             && rest.append(std::string_view(data + layout.entitiesEnd, size_t(size - layout.entitiesEnd)))) {
             // the file without its entities, which the parts hand on where they stood
@@ -762,7 +813,7 @@ bool dxfDeclaredCountsFit(const char *data, qint64 size)
     return dxfTextLayout(data, size, 0).countsFit;
 }
 
-DxfTextLayout dxfTextLayout(const char *data, qint64 size, qint64 partBytes)
+DxfTextLayout dxfTextLayout(const char *data, qint64 size, qint64 partBytes, qint64 firstPartBytes)
 {
     DxfTextLayout layout;
     // The library reads a line as fgets does into a buffer of 1024: at most 1023
@@ -886,8 +937,10 @@ DxfTextLayout dxfTextLayout(const char *data, qint64 size, qint64 partBytes)
         // A part starts at an entity that stands on its own: never inside a
         // POLYLINE's vertices or an INSERT's attributes.
         const bool follows = name == "VERTEX" || name == "SEQEND" || name == "ATTRIB";
-        if (partBytes > 0 && !inPolyline && !follows && lineStart(codeLine)
-            && offset(codeLine) - lastCut >= partBytes) {
+        const qint64 least = firstPartBytes > 0
+                                 ? std::min(partBytes, firstPartBytes << std::min<size_t>(layout.cuts.size(), 40))
+                                 : partBytes;
+        if (partBytes > 0 && !inPolyline && !follows && lineStart(codeLine) && offset(codeLine) - lastCut >= least) {
             lastCut = offset(codeLine);
             layout.cuts.push_back(lastCut);
         }

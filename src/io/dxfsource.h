@@ -41,11 +41,13 @@ struct DxfTextLayout {
     // to its "0 ENDSEC"; -1 when the section does not end as it should.
     qint64 entitiesBegin = -1;
     qint64 entitiesEnd = -1;
-    // The starts of entities, at least partBytes apart, where a part may begin:
-    // none inside a POLYLINE's vertices or an INSERT's attributes.
+    // The starts of entities where a part may begin, none inside a POLYLINE's vertices or
+    // an INSERT's attributes. Each part is at least partBytes long; when firstPartBytes is
+    // given, the first at least that long instead and each next one at least twice as long
+    // as the one before it, up to partBytes.
     std::vector<qint64> cuts;
 };
-DxfTextLayout dxfTextLayout(const char *data, qint64 size, qint64 partBytes);
+DxfTextLayout dxfTextLayout(const char *data, qint64 size, qint64 partBytes, qint64 firstPartBytes = 0);
 
 // Whether every array size that an entity of the DXF text declares (LWPOLYLINE
 // vertices, SPLINE knots, control and fit points, LEADER vertices) stays within the

@@ -1,6 +1,7 @@
 #include "platform/memoryfile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -32,6 +33,17 @@ bool MemoryFile::append(std::string_view bytes)
 std::string MemoryFile::name() const
 {
     return "/proc/self/fd/" + std::to_string(m_fd);
+}
+
+bool MemoryFile::opensByName() const
+{
+    if (m_fd < 0)
+        return false;
+    std::FILE *file = std::fopen(name().c_str(), "rb");
+    if (!file)
+        return false;
+    std::fclose(file);
+    return true;
 }
 
 } // namespace platform

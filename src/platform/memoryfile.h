@@ -19,6 +19,9 @@ public:
     bool append(std::string_view bytes);
     // A name by which this process opens the file from its start.
     std::string name() const;
+    // Whether the file opens by that name here (a system without /proc mounted has no such
+    // names).
+    bool opensByName() const;
 
 private:
     int m_fd = -1;

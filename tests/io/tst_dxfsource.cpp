@@ -605,6 +605,39 @@ private slots:
         QCOMPARE(parted.calls, whole.calls);
     }
 
+    // Parts grow from the first one's size, each twice the one before, up to their usual
+    // size; without a first size all have the usual size. Counted in entities of one size.
+    void partsGrowFromTheFirst_data()
+    {
+        QTest::addColumn<int>("usual");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<QList<int>>("entitiesPerPart");
+        QTest::newRow("growing to 8") << 8 << 1 << QList<int>{1, 2, 4, 8, 8, 8, 8, 1};
+        QTest::newRow("growing to 5") << 5 << 2 << QList<int>{2, 4, 5, 5, 5, 5, 5, 5, 4};
+        QTest::newRow("no first size") << 8 << 0 << QList<int>{8, 8, 8, 8, 8};
+    }
+    void partsGrowFromTheFirst()
+    {
+        QFETCH(int, usual);
+        QFETCH(int, first);
+        QFETCH(QList<int>, entitiesPerPart);
+        const Groups line{{0, "LINE"}, {8, "0"}, {10, "1"}, {20, "2"}, {11, "3"}, {21, "4"}};
+        Groups entities;
+        for (int i = 0; i < 40; ++i)
+            entities += line;
+        const QByteArray data = file({}, entities);
+        const qint64 length = text(line).size();
+        const DxfTextLayout layout = dxfTextLayout(data.constData(), data.size(), usual * length, first * length);
+        QList<int> parts;
+        qint64 from = layout.entitiesBegin;
+        for (qint64 cut : layout.cuts) {
+            parts << int((cut - from) / length);
+            from = cut;
+        }
+        parts << int((layout.entitiesEnd - from) / length);
+        QCOMPARE(parts, entitiesPerPart);
+    }
+
     // Only the pair right after "0 SECTION" names a section: a header variable whose
     // value has group code 2 ($DIMSTYLE) must not end the header early.
     void groupTwoHeaderVariablesKeepTheHeaderWhole()
