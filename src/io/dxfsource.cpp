@@ -599,7 +599,8 @@ namespace {
 // the texts' encoding, then an ENTITIES section holding the part's entities. A
 // part starts at an entity that stands on its own, so its read hands on what the
 // whole file's read would hand on for those entities, in the same order. Threads
-// of their own, one per processor, take the parts in file order.
+// of their own take the parts in file order: one per two processors (at least two),
+// which leaves room for the receiver, often slower than the reading.
 class PartedRead {
 public:
     ~PartedRead()
@@ -634,7 +635,7 @@ public:
                 || !part.file.append(Closing))
                 return false;
         }
-        const size_t threads = std::min(parts.size(), size_t(std::max(1, QThread::idealThreadCount())));
+        const size_t threads = std::min(parts.size(), size_t(std::max(2, QThread::idealThreadCount() / 2)));
         for (size_t i = 0; i < threads; ++i) {
             try {
                 readers.emplace_back([this] { readParts(); });
