@@ -768,8 +768,8 @@ bool readLocalFile(const QString &fileName, const QByteArray &head, DxfReceiver 
         }
     }
     // (the library reports a file it cannot open)
-    const qint64 parts = partBytesFor(size, partBytes);
-    const DxfTextLayout layout = data ? dxfTextLayout(data, size, parts, firstPartBytesFor(parts, partBytes))
+    const qint64 partSize = partBytesFor(size, partBytes);
+    const DxfTextLayout layout = data ? dxfTextLayout(data, size, partSize, firstPartBytesFor(partSize, partBytes))
                                       : DxfTextLayout();
     if (!layout.countsFit)
         return fail(QStringLiteral("The DXF file is damaged: an entity declares more points than the file holds."));
