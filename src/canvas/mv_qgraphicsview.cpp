@@ -9,7 +9,9 @@
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QMouseEvent>
+#include <QCoreApplication>
 #include <QOpenGLWidget>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionGraphicsItem>
@@ -159,6 +161,8 @@ MV_QGraphicsView::MV_QGraphicsView(QWidget *parent)
         format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
         format.setSamples(10);
         gl->setFormat(format);
+        canvasViewport->hide();
+        canvasAwaitsFirstShow = true;
     }
     setViewport(canvasViewport);
 
@@ -183,6 +187,41 @@ MV_QGraphicsView::MV_QGraphicsView(QWidget *parent)
     auto *filter = new GraphicsViewEventFilter(this);
     viewport()->installEventFilter(filter);
     installEventFilter(filter);
+}
+
+// The first show of an OpenGL canvas makes its context and framebuffer and draws its first
+// frame, and that frame has the renderer compile its shaders for the new context: under a
+// software renderer that holds the window for 70-100 ms, on top of whatever showed the view
+// (a new document's tab, and the window's repaint after it). So the canvas, hidden since it
+// was made, shows in turns of its own after its view: in the first its context and framebuffer
+// are made (grabbing its still empty frame makes them without drawing one), in the next it is
+// shown and asks for its first frame, which the window's repaint draws in the turn after.
+void MV_QGraphicsView::showEvent(QShowEvent *event)
+{
+    QGraphicsView::showEvent(event);
+    if (!canvasAwaitsFirstShow)
+        return;
+    canvasAwaitsFirstShow = false;
+    auto *canvas = static_cast<QOpenGLWidget *>(viewport());
+    // The view hears of its canvas's size now, as it would were the canvas shown with it, so
+    // that what it shows is placed as before (a fit to the document coming next is kept), and
+    // the canvas's own show later is no resize.
+    QResizeEvent resize(canvas->size(), QSize());
+    QCoreApplication::sendEvent(canvas, &resize);
+    canvas->setAttribute(Qt::WA_PendingResizeEvent, false);
+    QMetaObject::invokeMethod(
+        canvas,
+        [canvas] {
+            canvas->grabFramebuffer();
+            QMetaObject::invokeMethod(
+                canvas,
+                [canvas] {
+                    canvas->show();
+                    canvas->update(); // shown ready-made, the canvas asks for its frame itself
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 void MV_QGraphicsView::setRulerTheme(const QString &theme)
@@ -456,6 +495,12 @@ void MV_QGraphicsView::paintEvent(QPaintEvent *event)
         QGraphicsView::paintEvent(event);
         return;
     }
+    // Qt's own paint with nothing exposed draws nothing, but settles the view's account of the
+    // repaints it has asked for: without it, repaints asked for while the canvas could not show
+    // them (before its first show) stay pending for good, and the view lets the scene's later
+    // changes go unpainted.
+    QPaintEvent nothingExposed{QRegion()};
+    QGraphicsView::paintEvent(&nothingExposed);
     const QRectF exposed = mapToScene(event->region().boundingRect()).boundingRect();
     {
         QPainter painter(viewport());
@@ -487,6 +532,8 @@ void MV_QGraphicsView::paintEvent(QPaintEvent *event)
 
 void MV_QGraphicsView::drawBackground(QPainter *painter, const QRectF &rect)
 {
+    if (rect.isEmpty())
+        return;
     // The view fills its own background, so the scene hears of a new paint from here.
     if (ScenePicture *picture = ScenePicture::of(scene()))
         picture->beginFrame();
@@ -503,6 +550,8 @@ void MV_QGraphicsView::drawBackground(QPainter *painter, const QRectF &rect)
 
 void MV_QGraphicsView::drawForeground(QPainter *painter, const QRectF &rect)
 {
+    if (rect.isEmpty())
+        return;
     emit getRulerColor();
     if (!previewPath.isEmpty()) {
         painter->setBrush(Qt::NoBrush);

@@ -93,6 +93,7 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void enterEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void drawBackground(QPainter *painter, const QRectF &rect) override;
     void drawForeground(QPainter *painter, const QRectF &rect) override;
 
@@ -102,6 +103,8 @@ private:
 
     bool handPanning = false;
     QPoint panLastPos;
+    // An OpenGL canvas waits for its view's first show (see showEvent).
+    bool canvasAwaitsFirstShow = false;
     // While scene repaints are held: the scroll bars repaint the viewport themselves.
     QList<QMetaObject::Connection> scrollRepaints;
 };

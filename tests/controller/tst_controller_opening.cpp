@@ -10,6 +10,7 @@
 #include "model/itemstream.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_treeitem.h"
+#include "model/scenepicture.h"
 #include "promptrecorder.h"
 #include "tabclosebutton.h"
 #include "testregistry.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QGraphicsRectItem>
 #include <QLoggingCategory>
+#include <QOpenGLWidget>
 #include <QPointer>
 #include <QSet>
 #include <QSignalSpy>
@@ -450,6 +452,24 @@ private slots:
         }
         QCOMPARE(central()->currentScene, second.data());
         QVERIFY(prompts.messages.isEmpty());
+    }
+
+    // An opened document's OpenGL canvas shows a few turns after its tab, while the file is
+    // read. Once the document is in, the view shows the current picture of its drawings: what
+    // it asked for while its canvas was hidden does not keep it from repainting.
+    void anOpenedDocumentShowsTheCurrentPictureOfItsDrawings()
+    {
+        PromptRecorder prompts;
+        open(prompts, documentFile(QStringLiteral("pictured.vtd"), 20000));
+        auto *canvas = qobject_cast<QOpenGLWidget *>(central()->currentView->viewport());
+        if (!canvas)
+            QSKIP("no OpenGL canvas here");
+        QVERIFY(!canvas->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!central()->isOpening(), 20000);
+        QTRY_VERIFY(canvas->isVisible());
+        const ScenePicture *picture = central()->currentScene->drawingsPicture();
+        QVERIFY(picture);
+        QTRY_VERIFY_WITH_TIMEOUT(picture->drewPicture(), 10000);
     }
 
     // A document sent to the background lets go of a large selection in later turns of the

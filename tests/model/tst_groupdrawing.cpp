@@ -24,6 +24,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QUndoStack>
+#include <QOpenGLWidget>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -151,15 +152,17 @@ QList<QPainterPath> randomOutlines(QRandomGenerator &random, int count)
     return paths;
 }
 
-// A shown canvas of the document's own kind, on a raster viewport.
+// A shown canvas of the document's own kind, on a raster viewport (or the view's own, an
+// OpenGL one where there is OpenGL).
 struct Canvas
 {
     modeltest::Document doc;
     MV_QGraphicsView view;
 
-    Canvas()
+    explicit Canvas(bool raster = true)
     {
-        view.setViewport(new QWidget);
+        if (raster)
+            view.setViewport(new QWidget);
         view.setScene(doc.scene.get());
         view.resize(320, 320);
         view.show();
@@ -1171,6 +1174,37 @@ private slots:
             paints.count = 0;
             drawings.at(i)->setPlotMode(1);
             QTRY_VERIFY2(paints.count > 0, qPrintable(QStringLiteral("change %1").arg(i)));
+        }
+    }
+
+    // An OpenGL canvas shows a few turns after its view. Changes made before it shows (the
+    // drawings come, the view is fitted) are painted once it shows, and so is each change after.
+    void aCanvasShownAfterItsViewRepaintsForEachChange()
+    {
+        QRandomGenerator random(11);
+        const PictureBudget pictures(0);
+        Canvas canvas(false);
+        if (!qobject_cast<QOpenGLWidget *>(canvas.view.viewport()))
+            QSKIP("no OpenGL canvas here");
+        QVERIFY(!canvas.view.viewport()->isVisible());
+        const QList<MV_DrawingItem *> drawings = addDrawings(canvas, randomOutlines(random, 80), 3);
+        canvas.view.fitInView(QRectF(0, 0, 100, 100), Qt::KeepAspectRatio);
+        QTRY_VERIFY(canvas.view.viewport()->isVisible());
+        QTRY_VERIFY(canvas.doc.scene->drawingsPicture()->drewPicture());
+        struct Paints : QObject {
+            int count = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                count += event->type() == QEvent::Paint;
+                return false;
+            }
+        } paints;
+        canvas.view.viewport()->installEventFilter(&paints);
+        for (int i = 0; i < 3; ++i) {
+            paints.count = 0;
+            drawings.at(i)->setPlotMode(1);
+            QTRY_VERIFY2(paints.count > 0, qPrintable(QStringLiteral("change %1").arg(i)));
+            QTRY_VERIFY2(canvas.doc.scene->drawingsPicture()->drewPicture(), qPrintable(QStringLiteral("change %1").arg(i)));
         }
     }
 
