@@ -202,7 +202,10 @@ void MV_QGraphicsView::showEvent(QShowEvent *event)
     if (!canvasAwaitsFirstShow)
         return;
     canvasAwaitsFirstShow = false;
-    auto *canvas = static_cast<QOpenGLWidget *>(viewport());
+    // (a viewport set in the canvas's place shows as Qt shows it)
+    auto *canvas = qobject_cast<QOpenGLWidget *>(viewport());
+    if (!canvas)
+        return;
     // The view hears of its canvas's size now, as it would were the canvas shown with it, so
     // that what it shows is placed as before (a fit to the document coming next is kept), and
     // the canvas's own show later is no resize.
