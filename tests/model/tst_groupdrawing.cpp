@@ -1027,6 +1027,16 @@ VT_REGISTER_TEST(TestGroupDrawing);
 // A document of many separate drawings, whose drawing would hold a frame too long, shows
 // them from a picture drawn by a worker, laid below them while they leave themselves
 // out: the pixels they give drawn one by one, but for blending noise.
+// Counts the paints of the widgets it watches.
+struct PaintCount : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 class TestScenePicture : public QObject
 {
     Q_OBJECT
@@ -1158,14 +1168,7 @@ private slots:
         const PictureBudget pictures(0);
         canvas.settledPicture();
         QVERIFY(canvas.doc.scene->drawingsPicture()->drewPicture());
-        struct Paints : QObject {
-            int count = 0;
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                count += event->type() == QEvent::Paint;
-                return false;
-            }
-        } paints;
+        PaintCount paints;
         canvas.view.viewport()->installEventFilter(&paints);
         canvas.doc.scene->update();
         QTRY_VERIFY(paints.count > 0);
@@ -1191,14 +1194,7 @@ private slots:
         canvas.view.fitInView(QRectF(0, 0, 100, 100), Qt::KeepAspectRatio);
         QTRY_VERIFY(canvas.view.viewport()->isVisible());
         QTRY_VERIFY(canvas.doc.scene->drawingsPicture()->drewPicture());
-        struct Paints : QObject {
-            int count = 0;
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                count += event->type() == QEvent::Paint;
-                return false;
-            }
-        } paints;
+        PaintCount paints;
         canvas.view.viewport()->installEventFilter(&paints);
         for (int i = 0; i < 3; ++i) {
             paints.count = 0;
