@@ -498,10 +498,11 @@ void MV_QGraphicsView::paintEvent(QPaintEvent *event)
         QGraphicsView::paintEvent(event);
         return;
     }
-    // Qt's own paint with nothing exposed draws nothing, but settles the view's account of the
-    // repaints it has asked for: without it, repaints asked for while the canvas could not show
-    // them (before its first show) stay pending for good, and the view lets the scene's later
-    // changes go unpainted.
+    // Qt's own paint with nothing exposed draws nothing, but settles what the view and the
+    // scene hold as asked for. Without it the scene, once it has asked for a repaint of
+    // everything, takes no note of single changes until a view has painted it; and repaints
+    // the view asked for while its canvas could not show them (before its first show) stay
+    // pending for good. Either way the scene's later changes would go unpainted.
     QPaintEvent nothingExposed{QRegion()};
     QGraphicsView::paintEvent(&nothingExposed);
     const QRectF exposed = mapToScene(event->region().boundingRect()).boundingRect();
@@ -515,13 +516,13 @@ void MV_QGraphicsView::paintEvent(QPaintEvent *event)
                 painter.setWorldTransform(viewportTransform());
             const QTransform viewTransform = painter.worldTransform();
             drawBackground(&painter, exposed);
-            documentScene->drawTopLevelItems(&painter, below, viewport());
+            documentScene->drawTopLevelItems(&painter, below);
             painter.setWorldTransform(picture->sceneTransform() * viewTransform);
             const QStyleOptionGraphicsItem option;
             picture->paint(&painter, &option, viewport());
             painter.setWorldTransform(viewTransform);
             if (picture->covers(viewport())) {
-                documentScene->drawTopLevelItems(&painter, above, viewport());
+                documentScene->drawTopLevelItems(&painter, above);
                 painter.setWorldTransform(viewTransform);
                 painter.setOpacity(1);
                 drawForeground(&painter, exposed);

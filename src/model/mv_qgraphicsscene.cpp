@@ -80,11 +80,8 @@ void MV_QGraphicsScene::dropDrawingsPicture()
     m_drawingsPicture = nullptr;
 }
 
-void MV_QGraphicsScene::drawTopLevelItems(QPainter *painter, const QList<QGraphicsItem *> &items, QWidget *viewport)
+void MV_QGraphicsScene::drawTopLevelItems(QPainter *painter, const QList<QGraphicsItem *> &items)
 {
-    // Drawn for the view: Qt takes note that a view has painted the scene since the scene last
-    // asked for a repaint of everything, and the scene's items ask for repaints again.
-    drawItems(painter, 0, nullptr, nullptr, viewport);
     if (items.isEmpty())
         return;
     std::vector<QGraphicsItem *> drawn(items.cbegin(), items.cend());

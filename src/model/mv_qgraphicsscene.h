@@ -186,10 +186,10 @@ public:
     // A scene being freed shows nothing any more: the picture goes first, with what it
     // holds of the drawings, so that each drawing's data goes with the drawing.
     void dropDrawingsPicture();
-    // Draws these top-level items, given from the bottom up, and what they hold, as the view
-    // whose viewport is given draws them, onto a painter set to the view's transform; nothing
-    // is left out for lying outside the part of the view being painted.
-    void drawTopLevelItems(QPainter *painter, const QList<QGraphicsItem *> &items, QWidget *viewport);
+    // Draws these top-level items, given from the bottom up, and what they hold, as a view
+    // draws them, onto a painter set to the view's transform; nothing is left out for lying
+    // outside the part of the view being painted.
+    void drawTopLevelItems(QPainter *painter, const QList<QGraphicsItem *> &items);
 
 private slots:
     void onSelectionBoxTransformed(bool mergeUndoCommand);
