@@ -157,7 +157,6 @@ Run measure(const std::function<void(std::function<void()> done)> &work)
     return run;
 }
 
-// One open document as the window shows it: canvas view and layers tree side by side.
 // Lets the window's turns run until every canvas in it is shown: an OpenGL canvas shows a few
 // turns after its view, and what is measured starts from a window as the user sees it.
 void settleCanvases(QWidget *window)
@@ -175,6 +174,7 @@ void settleCanvases(QWidget *window)
     QCoreApplication::processEvents();
 }
 
+// One open document as the window shows it: canvas view and layers tree side by side.
 struct ShownDocument {
     QWidget window;
     MV_QGraphicsScene *scene = nullptr;
