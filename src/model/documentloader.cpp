@@ -286,6 +286,7 @@ bool DocumentLoader::addSlice(const QElapsedTimer &turn)
         if (members) {
             // Until its members have joined it, the group shows nothing, in the view or as a row.
             m_attaching = members;
+            m_attachingSorted = false;
             if (members->treeItem && members->treeItem->treeWidget())
                 members->treeItem->setHidden(true);
         }
@@ -311,7 +312,14 @@ bool DocumentLoader::attachSlice(const QElapsedTimer &turn)
         // paint): that takes a turn of its own, the next one.
         return false;
     }
-    group->childItems();
+    if (!m_attachingSorted) {
+        // Nothing else goes with the sort of a large group's members in its turn: the
+        // group shows in the next.
+        group->childItems();
+        m_attachingSorted = true;
+        return false;
+    }
+    m_attachingSorted = false;
     m_attaching = nullptr;
     if (group->treeItem && group->treeItem->treeWidget())
         group->treeItem->setHidden(false);

@@ -85,6 +85,8 @@ private:
     // In the scene, its row hidden, while its members join it; nothing after it is added
     // before they all have.
     QPointer<MV_GroupItem> m_attaching;
+    // Its members have all joined it and Qt has sorted them.
+    bool m_attachingSorted = false;
     // In the scene, in file order.
     QList<QPointer<MV_PlotObject>> m_added;
     int m_selectAt = 0;
