@@ -33,7 +33,10 @@ test: build
 
 bench: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
-	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && $(XVFB) "$$b" || exit 1; done
+	@# Only the benchmark programs: their folders of generated sources share the prefix.
+	@for b in $(BUILD_DIR)/bench/bench_*; do \
+		if [ -f "$$b" ] && [ -x "$$b" ]; then $(XVFB) "$$b" || exit 1; fi; \
+	done
 
 # AddressSanitizer and UBSan build of the whole suite, in a build folder of its own.
 ASAN_DIR ?= build-asan
