@@ -414,6 +414,8 @@ QString savedDocument(const QString &name, const QList<MV_PlotObject *> &objects
     return file;
 }
 
+double stallWhile(int steps, const std::function<void(int)> &step);
+
 // Opens, saves and closes a document through the window's own paths: the tab, the reading in
 // the background, the layers tree, the theme and the fit of the view; Save; the tab's close
 // and the freeing of the document after it.
@@ -448,11 +450,14 @@ void largeDocument(const char *what, int groups, int perGroup)
         emit central->centralWindow->tabCloseRequested(central->centralWindow->currentIndex());
         whenTrue([central] { return !central->findChild<SceneTeardown *>(); }, done);
     });
+    // The freed memory goes back to the system after the close, beside the window.
+    const double afterCloseMs = stallWhile(20, [](int) {});
     std::printf("Document of %d objects, %s (%.0f MB): save %.1f ms; open %.1f ms (longest GUI stall %.1f ms until "
                 "open, %.1f ms with the first repaint of %.1f ms after it, %.1f ms in it; %.0f bytes per object, %d "
-                "selected); close %.1f ms (longest GUI stall %.1f ms)%s\n",
+                "selected); close %.1f ms (longest GUI stall %.1f ms, %.1f ms in the 1.2 s after it)%s\n",
                 total, what, sizeMb, saveMs, open.ms, open.longestStallUntilDoneMs, open.longestStallMs,
                 open.repaintMs, open.longestStallInRepaintMs, perObject, selected, close.ms, close.longestStallMs,
+                afterCloseMs,
                 prompts.messages.isEmpty() ? "" : " (a message was shown)");
 }
 

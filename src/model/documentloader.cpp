@@ -6,7 +6,6 @@
 #include "model/mv_qgraphicsscene.h"
 #include "model/mv_treeitem.h"
 #include "model/undocommands.h"
-#include "platform/freedmemory.h"
 #include "platform/regularfile.h"
 
 #include <QDataStream>
@@ -450,20 +449,11 @@ void SceneTeardown::step()
         m_turn.start();
         return;
     }
-    if (m_mergeDue) {
-        // After a large group's pictures went, merging the freed blocks takes as long as
-        // a slice: a turn of its own.
-        m_mergeDue = false;
-        platform::mergeFreedBlocks();
-        m_turn.start();
-        return;
-    }
     int sinceClockLook = 0;
     while (!m_stack.isEmpty()) {
         if (++sinceClockLook >= ObjectsPerClockLook) {
             sinceClockLook = 0;
             if (timeIsUp(turn)) {
-                m_mergeDue = true;
                 m_turn.start();
                 return;
             }

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "model/mv_qgraphicsscene.h"
+#include "platform/freedmemory.h"
 
 class MV_GroupItem;
 class MV_PlotObject;
@@ -116,6 +117,9 @@ private:
     void step();
     void finishAll();
 
+    // The blocks of what is freed merge as they are freed (see FreedBlocksMergedAtOnce).
+    // First here, so that it goes last.
+    platform::FreedBlocksMergedAtOnce m_freedBlocksMerged;
     MV_QGraphicsScene *m_scene = nullptr;
     QPointer<QWidget> m_tree;
     // Objects to free, the next one last; a group's members lie above it and go first.
@@ -123,6 +127,5 @@ private:
     bool m_waited = false;
     bool m_rowsTaken = false;
     bool m_collected = false;
-    bool m_mergeDue = false;
     QTimer m_turn;
 };

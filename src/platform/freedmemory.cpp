@@ -1,6 +1,9 @@
 #include "platform/freedmemory.h"
 
+#include <QThreadPool>
+
 #include <cstdlib> // names the C library in use
+#include <mutex>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -8,13 +11,41 @@
 
 namespace platform {
 
-void mergeFreedBlocks()
-{
+namespace {
+
+std::mutex countLock;
+int mergingAtOnce = 0;
+
 #if defined(__GLIBC__)
-    // Merges the kept-aside blocks of every arena (objects read by a worker thread were
-    // allocated in that thread's arena) and gives whole free pages back to the system.
-    malloc_trim(0);
+// The size up to which the library keeps freed blocks aside, when nobody has changed it.
+constexpr int LibraryFastBlockBytes = 64 * int(sizeof(size_t)) / 4;
 #endif
+
+} // namespace
+
+FreedBlocksMergedAtOnce::FreedBlocksMergedAtOnce()
+{
+    const std::lock_guard<std::mutex> lock(countLock);
+    if (mergingAtOnce++ == 0) {
+#if defined(__GLIBC__)
+        // No block is small enough to be kept aside. The library first merges those it
+        // holds in the main arena.
+        mallopt(M_MXFAST, 0);
+#endif
+    }
+}
+
+FreedBlocksMergedAtOnce::~FreedBlocksMergedAtOnce()
+{
+    const std::lock_guard<std::mutex> lock(countLock);
+    if (--mergingAtOnce == 0) {
+#if defined(__GLIBC__)
+        mallopt(M_MXFAST, LibraryFastBlockBytes);
+        // The whole free pages go back to the system, in a thread of its own: each arena
+        // is held only while its own pages go.
+        QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+#endif
+    }
 }
 
 } // namespace platform

@@ -1,0 +1,54 @@
+#include "platform/freedmemory.h"
+#include "testregistry.h"
+
+#include <QTest>
+
+#include <cstdlib>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+class TestFreedMemory : public QObject
+{
+    Q_OBJECT
+private slots:
+    // While one lives (also when two are nested and the inner one has gone), small blocks
+    // freed are not kept aside unmerged; after the last one the library keeps them aside
+    // again, as it did before.
+    void smallFreedBlocksMergeAtOnceWhileOneLives()
+    {
+#if defined(__GLIBC__)
+        // More blocks of one size than the thread's own cache of freed blocks holds.
+        auto freeSmallBlocks = [] {
+            std::vector<void *> blocks(2000);
+            for (void *&block : blocks)
+                block = std::malloc(40);
+            for (void *block : blocks)
+                std::free(block);
+        };
+        auto keptAside = [] { return mallinfo2().fsmblks; };
+
+        {
+            platform::FreedBlocksMergedAtOnce outer;
+            {
+                platform::FreedBlocksMergedAtOnce inner;
+                const size_t before = keptAside();
+                freeSmallBlocks();
+                QCOMPARE(keptAside(), before);
+            }
+            const size_t before = keptAside();
+            freeSmallBlocks();
+            QCOMPARE(keptAside(), before);
+        }
+        const size_t before = keptAside();
+        freeSmallBlocks();
+        QVERIFY(keptAside() > before);
+#else
+        QSKIP("the C library in use keeps no freed blocks aside");
+#endif
+    }
+};
+VT_REGISTER_TEST(TestFreedMemory);
+#include "tst_freedmemory.moc"
