@@ -10,6 +10,18 @@
 #include <malloc.h>
 #endif
 
+// Under AddressSanitizer the blocks come from the sanitizer's own allocator, not the C library's.
+#if defined(__SANITIZE_ADDRESS__)
+#define VT_LIBRARY_ALLOCATOR 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VT_LIBRARY_ALLOCATOR 0
+#endif
+#endif
+#ifndef VT_LIBRARY_ALLOCATOR
+#define VT_LIBRARY_ALLOCATOR 1
+#endif
+
 class TestFreedMemory : public QObject
 {
     Q_OBJECT
@@ -19,7 +31,7 @@ private slots:
     // again, as it did before.
     void smallFreedBlocksMergeAtOnceWhileOneLives()
     {
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) && VT_LIBRARY_ALLOCATOR
         // More blocks of one size than the thread's own cache of freed blocks holds.
         auto freeSmallBlocks = [] {
             std::vector<void *> blocks(2000);
@@ -46,7 +58,7 @@ private slots:
         freeSmallBlocks();
         QVERIFY(keptAside() > before);
 #else
-        QSKIP("the C library in use keeps no freed blocks aside");
+        QSKIP("the blocks do not come from a C library that keeps freed blocks aside");
 #endif
     }
 };
