@@ -685,14 +685,17 @@ void MV_DXF_Reader::addArc(const DxfArcRecord &data)
 
     if (m_chainPath.elementCount() > 0) {
         const QPointF C = m_chainPath.currentPosition();
-        reserveMore(m_chainPath, kArcSteps + 1);
+        // Room is made only for a chain the arc goes on: a chain it does not meet is
+        // handed on as it is, not moved first into twice its memory.
         if (chainMatches(P0, C)) {
+            reserveMore(m_chainPath, kArcSteps + 1);
             for (int i = 1; i <= kArcSteps; ++i)
                 m_chainPath.lineTo(at(a0 + i * step));
             closeChainIfDone();
             return;
         }
         if (chainMatches(P1, C)) {
+            reserveMore(m_chainPath, kArcSteps + 1);
             const double start = a0 > a1 ? a0 - 2 * M_PI : a0;
             for (int i = 1; i <= kArcSteps; ++i)
                 m_chainPath.lineTo(at(a1 + i * (start - a1) / kArcSteps));

@@ -154,6 +154,27 @@ private slots:
         qDeleteAll(blocks);
     }
 
+    // Of many arcs, each path holds the memory of its own points only: an arc that does
+    // not meet the one before left that one's path with room for twice its points.
+    void arcsThatDoNotMeetKeepOnlyTheirOwnRoom()
+    {
+        MV_DXF_Reader r("arcs.dxf");
+        r.addArc({QPointF(0, 0), 10, 0, M_PI});
+        r.addArc({QPointF(100, 0), 10, 0, M_PI}); // apart from the first
+        r.addArc({QPointF(80, 0), 10, M_PI, 0}); // goes on from the second's end at (90, 0)
+        r.addLine({QPointF(500, 500), QPointF(510, 500)}); // hands on the chain of the two
+        const QList<DxfBlock *> blocks = r.takeModelBlocks();
+        QCOMPARE(blocks.size(), 1);
+        const QList<QPainterPath> &paths = blocks[0]->paths;
+        QCOMPARE(paths.size(), 2);
+        QCOMPARE(paths[0].elementCount(), 100);
+        QCOMPARE(paths[0].capacity(), 100);
+        QCOMPARE(paths[1].elementCount(), 199);
+        QVERIFY(near(paths[1].elementAt(99), QPointF(90, 0)));
+        QVERIFY(paths[1].capacity() < 2 * 199);
+        qDeleteAll(blocks);
+    }
+
     void extentsMapToMillimetresYDown_data()
     {
         QTest::addColumn<int>("units");
