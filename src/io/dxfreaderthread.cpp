@@ -25,7 +25,10 @@ void feedBlocks(ImportFeed &feed, const DxfImportResult &result)
     const QTransform mapping = result.mapping;
     for (const DxfImportResult::Block &block : result.blocks) {
         const int count = block.paths.size();
-        const int group = feed.addGroup(block.name, count);
+        qint64 elements = 0;
+        for (const QPainterPath &path : block.paths)
+            elements += path.elementCount();
+        const int group = feed.addGroup(block.name, count, elements);
         int first = 0;
         while (first < count) {
             int last = first;

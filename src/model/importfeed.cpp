@@ -30,10 +30,13 @@ QThreadPool &workers()
 class PathJoiner : public std::enable_shared_from_this<PathJoiner>
 {
 public:
-    void add(const QPainterPath &part)
+    // `expected`: the elements of all the paths to come when known, else 0.
+    explicit PathJoiner(qint64 expected) : m_expected(int(qBound<qint64>(0, expected, INT_MAX - 1))) {}
+
+    void add(const QList<QPainterPath> &parts)
     {
         QMutexLocker lock(&m_mutex);
-        m_queue.append(part);
+        m_queue.append(parts);
         if (m_running)
             return;
         m_running = true;
@@ -63,18 +66,18 @@ private:
     // far ends with, so the pieces joined give what their drawings give one by one.
     void append(const QList<QPainterPath> &parts)
     {
-        // Room made at once, and at least doubled: a path of millions of elements grown
-        // piece by piece would be moved to new memory at every few pieces.
+        // Room made at once: for all the elements to come when they are known, else at
+        // least doubled. A path of millions of elements grown piece by piece would be
+        // moved to new memory at every few pieces, each move new pages to be mapped.
         int more = 0;
         for (const QPainterPath &part : parts) {
             if (!part.isEmpty()) // an empty one adds nothing (a path with room made is not empty)
                 more += part.elementCount();
         }
         const int needed = m_joined.elementCount() + more;
-        if (more > 0 && m_joined.capacity() < needed)
-            m_joined.reserve(qMax(needed, 2 * m_joined.capacity()));
-        for (const QPainterPath &part : parts)
-            m_joined.addPath(part);
+        const int room = m_joined.capacity() < needed ? qMax(needed, qMax(m_expected + 1, 2 * m_joined.capacity()))
+                                                       : m_joined.capacity();
+        MV_GroupItem::joinPaths(m_joined, parts, room);
     }
 
     void drain()
@@ -97,6 +100,7 @@ private:
     QWaitCondition m_idle;
     QList<QPainterPath> m_queue;
     QPainterPath m_joined;
+    const int m_expected;
     bool m_running = false;
 };
 
@@ -152,7 +156,7 @@ void ImportFeed::put(int sequence, Event &&event)
     }
 }
 
-// Hands the combined paths of the pieces that are due in order (those up to the first
+// Hands the paths of the pieces that are due in order (those up to the first
 // still being made) to their groups' joiners, here rather than when the window takes the
 // pieces: the joining of a large drawing, the longest part of the work after its pieces
 // are made, goes on while they are made.
@@ -164,8 +168,8 @@ void ImportFeed::joinReady()
             continue;
         std::shared_ptr<PathJoiner> &joiner = m_joiners[event.group];
         if (!joiner)
-            joiner = std::make_shared<PathJoiner>();
-        joiner->add(event.piece.unitedPath);
+            joiner = std::make_shared<PathJoiner>(m_elements.value(event.group, 0));
+        joiner->add(event.piece.paths);
     }
 }
 
@@ -175,11 +179,13 @@ std::shared_ptr<PathJoiner> ImportFeed::joinerOf(int group) const
     return m_joiners.value(group);
 }
 
-int ImportFeed::addGroup(const QString &name, int count)
+int ImportFeed::addGroup(const QString &name, int count, qint64 elements)
 {
     QMutexLocker lock(&m_mutex);
     const int group = m_groups++;
     m_prefixes.insert(group, factoryNamePrefix(name));
+    if (elements > 0)
+        m_elements.insert(group, elements);
     lock.unlock();
     Event event;
     event.kind = Event::Group;

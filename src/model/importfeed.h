@@ -30,9 +30,11 @@ public:
     ~ImportFeed();
 
     // A new group named `name`; its drawings are named after the part of the name
-    // before its last colon; `count` is the number of its drawings when known, else -1.
+    // before its last colon; `count` is the number of its drawings when known, else -1;
+    // `elements`, the number of elements of all their paths when known, else -1 (the
+    // group's combined path then makes room for them at once).
     // Gives the group's number for the calls below.
-    int addGroup(const QString &name, int count = -1);
+    int addGroup(const QString &name, int count = -1, qint64 elements = -1);
     // Paths of a group, made by `makePaths` in a worker thread; the first becomes the
     // group's drawing number `first` of `count` (-1 while the count is not known: the
     // drawings are then numbered when the group ends).
@@ -74,6 +76,7 @@ private:
     int m_generation = 0;
     int m_groups = 0;
     QHash<int, QString> m_prefixes;
+    QHash<int, qint64> m_elements;
 };
 
 // The receiving end, in the GUI thread: brings the groups into the scene given by

@@ -185,7 +185,6 @@ ImportedPiece makeImportedPiece(const QList<QPainterPath> &paths, const QString 
     piece.drawings.reserve(paths.size());
     piece.costs.reserve(size_t(paths.size()));
     const PathNames names(prefix, qMax(count, 0));
-    int elements = 0;
     for (int i = 0; i < paths.size(); ++i) {
         const QPainterPath &path = paths.at(i);
         MV_DrawingItem *drawing =
@@ -197,15 +196,9 @@ ImportedPiece makeImportedPiece(const QList<QPainterPath> &paths, const QString 
         const QRectF place = drawing->mapRectToParent(drawing->boundingRect());
         piece.bounds |= place;
         piece.costs.push_back(grouppicture::DirectCostMap::Drawing::of(drawing, place));
-        if (!path.isEmpty())
-            elements += path.elementCount();
         piece.drawings.append(drawing);
     }
-    if (elements > 0) {
-        piece.unitedPath.reserve(elements + 1);
-        for (const QPainterPath &path : paths)
-            piece.unitedPath.addPath(path);
-    }
+    piece.paths = paths;
     return piece;
 }
 

@@ -239,8 +239,8 @@ const QPainterPath &MV_GroupItem::unitedPath() const
 {
     if (m_unitedPathDue) {
         m_unitedPathDue = false;
-        // One allocation for all the elements, then the paths in adoption order, as
-        // adding them one by one at adoption gave.
+        // The paths in adoption order, as adding them one by one at adoption gave, in one
+        // allocation for all their elements.
         QList<QPainterPath> parts;
         parts.reserve(drawingChildren.size() + groupChildren.size());
         int elements = 0;
@@ -257,13 +257,26 @@ const QPainterPath &MV_GroupItem::unitedPath() const
             elements += part.elementCount();
         }
         QPainterPath united;
-        if (elements > 0)
-            united.reserve(elements + 1);
-        for (const QPainterPath &part : qAsConst(parts))
-            united.addPath(part);
+        joinPaths(united, parts, elements + 1);
         m_unitedPath = united;
     }
     return m_unitedPath;
+}
+
+void MV_GroupItem::joinPaths(QPainterPath &united, const QList<QPainterPath> &parts, int room)
+{
+    // A path without elements takes the elements of the first path added to it as they
+    // are, shared, and room made in it before is dropped; the room is made after that.
+    bool roomDue = united.capacity() < room;
+    for (const QPainterPath &part : parts) {
+        if (roomDue && !united.isEmpty()) {
+            united.reserve(room);
+            roomDue = false;
+        }
+        united.addPath(part);
+    }
+    if (roomDue && !united.isEmpty())
+        united.reserve(room);
 }
 
 void MV_GroupItem::setItemZValue(qreal z, qreal span)

@@ -292,6 +292,13 @@ private slots:
             compareWithFactoryGroup(groups.at(i), read.blocks.at(i).paths, read.blocks.at(i).name);
             if (QTest::currentTestFailed())
                 return;
+            // Its combined path had room made for all its elements at once, known from
+            // the reading: not grown (and moved) as the pieces came.
+            int elements = 0;
+            for (const QPainterPath &path : read.blocks.at(i).paths)
+                elements += path.elementCount();
+            // (Qt starts any path with room for 16.)
+            QCOMPARE(groups.at(i)->unitedPath().capacity(), qMax(elements + 1, 16));
         }
     }
 
