@@ -642,9 +642,14 @@ void MV_DXF_Reader::addLine(const DxfLineRecord &data)
     const QPointF S = data.start, E = data.end;
     if (!finitePoint(S) || !finitePoint(E))
         return;
-    if (m_chainPath.elementCount() == 0) {
-        m_chainPath.moveTo(S);
+    // A path made from its first point has room for the few points of a line; a path
+    // moved to its first point has room for sixteen (the memory of most imported LINEs).
+    auto startChain = [this, &S, &E] {
+        m_chainPath = QPainterPath(S);
         m_chainPath.lineTo(E);
+    };
+    if (m_chainPath.elementCount() == 0) {
+        startChain();
     } else {
         const QPointF F = chainStart();
         const QPointF C = m_chainPath.currentPosition();
@@ -661,8 +666,7 @@ void MV_DXF_Reader::addLine(const DxfLineRecord &data)
             putInFront(S, E);
         } else {
             appendChainToCurrent();
-            m_chainPath.moveTo(S);
-            m_chainPath.lineTo(E);
+            startChain();
         }
     }
     closeChainIfDone();

@@ -154,24 +154,41 @@ private slots:
         qDeleteAll(blocks);
     }
 
-    // Of many arcs, each path holds the memory of its own points only: an arc that does
-    // not meet the one before left that one's path with room for twice its points.
-    void arcsThatDoNotMeetKeepOnlyTheirOwnRoom()
+    // Of many separate arcs or lines, each path holds the memory of about its own points:
+    // an arc that did not meet the one before left that one's path with room for twice its
+    // points, and a line's path had room for sixteen.
+    void separatePiecesKeepOnlyTheirOwnRoom_data()
     {
-        MV_DXF_Reader r("arcs.dxf");
-        r.addArc({QPointF(0, 0), 10, 0, M_PI});
-        r.addArc({QPointF(100, 0), 10, 0, M_PI}); // apart from the first
-        r.addArc({QPointF(80, 0), 10, M_PI, 0}); // goes on from the second's end at (90, 0)
-        r.addLine({QPointF(500, 500), QPointF(510, 500)}); // hands on the chain of the two
+        QTest::addColumn<bool>("arcs");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("room");
+        QTest::newRow("arcs") << true << 100 << 100;
+        QTest::newRow("lines") << false << 2 << 4;
+    }
+    void separatePiecesKeepOnlyTheirOwnRoom()
+    {
+        QFETCH(bool, arcs);
+        QFETCH(int, points);
+        QFETCH(int, room);
+        MV_DXF_Reader r("apart.dxf");
+        if (arcs) {
+            r.addArc({QPointF(0, 0), 10, 0, M_PI});
+            r.addArc({QPointF(100, 0), 10, 0, M_PI}); // apart from the first
+            r.addArc({QPointF(80, 0), 10, M_PI, 0}); // goes on from the second's end at (90, 0)
+        } else {
+            r.addLine({QPointF(0, 0), QPointF(10, 0)});
+            r.addLine({QPointF(110, 0), QPointF(90, 0)});
+            r.addLine({QPointF(70, 0), QPointF(90, 0)});
+        }
+        r.addLine({QPointF(500, 500), QPointF(510, 500)}); // hands on the chain of the last two
         const QList<DxfBlock *> blocks = r.takeModelBlocks();
         QCOMPARE(blocks.size(), 1);
         const QList<QPainterPath> &paths = blocks[0]->paths;
         QCOMPARE(paths.size(), 2);
-        QCOMPARE(paths[0].elementCount(), 100);
-        QCOMPARE(paths[0].capacity(), 100);
-        QCOMPARE(paths[1].elementCount(), 199);
-        QVERIFY(near(paths[1].elementAt(99), QPointF(90, 0)));
-        QVERIFY(paths[1].capacity() < 2 * 199);
+        QCOMPARE(paths[0].elementCount(), points);
+        QVERIFY2(paths[0].capacity() <= room, qPrintable(QString::number(paths[0].capacity())));
+        QCOMPARE(paths[1].elementCount(), 2 * points - 1);
+        QVERIFY(near(paths[1].elementAt(points - 1), QPointF(90, 0)));
         qDeleteAll(blocks);
     }
 
