@@ -42,8 +42,12 @@ FreedBlocksMergedAtOnce::~FreedBlocksMergedAtOnce()
 #if defined(__GLIBC__)
         mallopt(M_MXFAST, LibraryFastBlockBytes);
         // The whole free pages go back to the system, in a thread of its own: each arena
-        // is held only while its own pages go.
-        QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+        // is held only while its own pages go. Once the program's pool has gone (at its
+        // very end), here.
+        if (QThreadPool *pool = QThreadPool::globalInstance())
+            pool->start([] { malloc_trim(0); });
+        else
+            malloc_trim(0);
 #endif
     }
 }
