@@ -1,6 +1,7 @@
 #include "io/dxfreader.h"
 
 #include "io/dxfsource.h"
+#include "io/pathmapping.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -10,6 +11,8 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent>
 #include <QTransform>
 #include <QtMath>
 
@@ -104,16 +107,22 @@ MV_DXF_Reader::~MV_DXF_Reader()
 
 namespace {
 
-// Hands the records of a read, in order and in batches, to a receiver that works on
-// them in a thread of its own: the library's parsing and the receiver's geometry run
-// side by side.
+// Hands the records of a read, in order and in batches, to the reader, which works on
+// them in a thread of its own: the library's parsing and the reader's geometry run side
+// by side. The points of arcs and splines, most of the work and of the memory of a
+// drawing of curves, are made beforehand by workers, a batch each, while the reader
+// works on the batches before.
 class RecordRelay : public DxfReceiver
 {
 public:
-    explicit RecordRelay(DxfReceiver *target) : m_target(target), m_worker([this] { work(); }) {}
+    explicit RecordRelay(MV_DXF_Reader *target) : m_target(target)
+    {
+        m_preparers.setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 1));
+        m_worker = std::thread([this] { work(); });
+    }
     ~RecordRelay() override { close(); }
 
-    // Waits until the receiver has had every record.
+    // Waits until the reader has had every record.
     void close()
     {
         if (!m_worker.joinable())
@@ -122,50 +131,83 @@ public:
         m_worker.join();
     }
 
-    void addHeader(const DxfHeaderRecord &d) override { put([d](DxfReceiver *r) { r->addHeader(d); }); }
-    void addLType(const DxfNamedRecord &d) override { put([d](DxfReceiver *r) { r->addLType(d); }); }
-    void addLayer(const DxfNamedRecord &d) override { put([d](DxfReceiver *r) { r->addLayer(d); }); }
-    void addDimStyle(const DxfNamedRecord &d) override { put([d](DxfReceiver *r) { r->addDimStyle(d); }); }
-    void addVport(const DxfNamedRecord &d) override { put([d](DxfReceiver *r) { r->addVport(d); }); }
-    void addTextStyle(const DxfTextStyleRecord &d) override { put([d](DxfReceiver *r) { r->addTextStyle(d); }); }
-    void addAppId(const DxfNamedRecord &d) override { put([d](DxfReceiver *r) { r->addAppId(d); }); }
-    void addBlock(const DxfBlockRecord &d) override { put([d](DxfReceiver *r) { r->addBlock(d); }); }
-    void setBlock(const DxfNamedRecord &d) override { put([d](DxfReceiver *r) { r->setBlock(d); }); }
-    void endBlock() override { put([](DxfReceiver *r) { r->endBlock(); }); }
-    void addPoint(const DxfPointRecord &d) override { put([d](DxfReceiver *r) { r->addPoint(d); }); }
-    void addLine(const DxfLineRecord &d) override { put([d](DxfReceiver *r) { r->addLine(d); }); }
-    void addRay(const DxfLineRecord &d) override { put([d](DxfReceiver *r) { r->addRay(d); }); }
-    void addXline(const DxfLineRecord &d) override { put([d](DxfReceiver *r) { r->addXline(d); }); }
-    void addArc(const DxfArcRecord &d) override { put([d](DxfReceiver *r) { r->addArc(d); }); }
-    void addCircle(const DxfCircleRecord &d) override { put([d](DxfReceiver *r) { r->addCircle(d); }); }
-    void addEllipse(const DxfEllipseRecord &d) override { put([d](DxfReceiver *r) { r->addEllipse(d); }); }
-    void addLWPolyline(const DxfPolylineRecord &d) override { put([d](DxfReceiver *r) { r->addLWPolyline(d); }); }
-    void addPolyline(const DxfPolylineRecord &d) override { put([d](DxfReceiver *r) { r->addPolyline(d); }); }
-    void addSpline(const DxfSplineRecord &d) override { put([d](DxfReceiver *r) { r->addSpline(d); }); }
-    void addKnot(const DxfKnotRecord &d) override { put([d](DxfReceiver *r) { r->addKnot(d); }); }
-    void addInsert(const DxfInsertRecord &d) override { put([d](DxfReceiver *r) { r->addInsert(d); }); }
-    void addTrace(const DxfSolidRecord &d) override { put([d](DxfReceiver *r) { r->addTrace(d); }); }
-    void add3dFace(const DxfSolidRecord &d) override { put([d](DxfReceiver *r) { r->add3dFace(d); }); }
-    void addSolid(const DxfSolidRecord &d) override { put([d](DxfReceiver *r) { r->addSolid(d); }); }
-    void addMText(const DxfMTextRecord &d) override { put([d](DxfReceiver *r) { r->addMText(d); }); }
-    void addText(const DxfTextRecord &d) override { put([d](DxfReceiver *r) { r->addText(d); }); }
+    void addHeader(const DxfHeaderRecord &d) override { put([d](MV_DXF_Reader *r) { r->addHeader(d); }); }
+    void addLType(const DxfNamedRecord &d) override { put([d](MV_DXF_Reader *r) { r->addLType(d); }); }
+    void addLayer(const DxfNamedRecord &d) override { put([d](MV_DXF_Reader *r) { r->addLayer(d); }); }
+    void addDimStyle(const DxfNamedRecord &d) override { put([d](MV_DXF_Reader *r) { r->addDimStyle(d); }); }
+    void addVport(const DxfNamedRecord &d) override { put([d](MV_DXF_Reader *r) { r->addVport(d); }); }
+    void addTextStyle(const DxfTextStyleRecord &d) override { put([d](MV_DXF_Reader *r) { r->addTextStyle(d); }); }
+    void addAppId(const DxfNamedRecord &d) override { put([d](MV_DXF_Reader *r) { r->addAppId(d); }); }
+    void addBlock(const DxfBlockRecord &d) override { put([d](MV_DXF_Reader *r) { r->addBlock(d); }); }
+    void setBlock(const DxfNamedRecord &d) override { put([d](MV_DXF_Reader *r) { r->setBlock(d); }); }
+    void endBlock() override { put([](MV_DXF_Reader *r) { r->endBlock(); }); }
+    void addPoint(const DxfPointRecord &d) override { put([d](MV_DXF_Reader *r) { r->addPoint(d); }); }
+    void addLine(const DxfLineRecord &d) override { put([d](MV_DXF_Reader *r) { r->addLine(d); }); }
+    void addRay(const DxfLineRecord &d) override { put([d](MV_DXF_Reader *r) { r->addRay(d); }); }
+    void addXline(const DxfLineRecord &d) override { put([d](MV_DXF_Reader *r) { r->addXline(d); }); }
+    void addArc(const DxfArcRecord &d) override
+    {
+        auto made = prepare([d] { return MV_DXF_Reader::arcPath(d); });
+        put([d, made](MV_DXF_Reader *r) { r->addArc(d, made.get()); });
+    }
+    void addCircle(const DxfCircleRecord &d) override { put([d](MV_DXF_Reader *r) { r->addCircle(d); }); }
+    void addEllipse(const DxfEllipseRecord &d) override { put([d](MV_DXF_Reader *r) { r->addEllipse(d); }); }
+    void addLWPolyline(const DxfPolylineRecord &d) override { put([d](MV_DXF_Reader *r) { r->addLWPolyline(d); }); }
+    void addPolyline(const DxfPolylineRecord &d) override { put([d](MV_DXF_Reader *r) { r->addPolyline(d); }); }
+    void addSpline(const DxfSplineRecord &d) override
+    {
+        auto made = prepare([d] { return MV_DXF_Reader::splinePath(d); });
+        put([d, made](MV_DXF_Reader *r) { r->addSpline(d, made.get()); });
+    }
+    void addKnot(const DxfKnotRecord &d) override { put([d](MV_DXF_Reader *r) { r->addKnot(d); }); }
+    void addInsert(const DxfInsertRecord &d) override { put([d](MV_DXF_Reader *r) { r->addInsert(d); }); }
+    void addTrace(const DxfSolidRecord &d) override { put([d](MV_DXF_Reader *r) { r->addTrace(d); }); }
+    void add3dFace(const DxfSolidRecord &d) override { put([d](MV_DXF_Reader *r) { r->add3dFace(d); }); }
+    void addSolid(const DxfSolidRecord &d) override { put([d](MV_DXF_Reader *r) { r->addSolid(d); }); }
+    void addMText(const DxfMTextRecord &d) override { put([d](MV_DXF_Reader *r) { r->addMText(d); }); }
+    void addText(const DxfTextRecord &d) override { put([d](MV_DXF_Reader *r) { r->addText(d); }); }
 
 private:
-    using Call = std::function<void(DxfReceiver *)>;
+    using Call = std::function<void(MV_DXF_Reader *)>;
+    struct Batch {
+        std::vector<Call> calls;
+        // What the workers make for the calls, and when they have made it.
+        std::vector<std::function<void()>> preparations;
+        QFuture<void> prepared;
+    };
+
+    // A path the batch's worker makes with `make`, unless the drawing has been refused
+    // by then; the reader takes it from the slot given back.
+    template <typename Make>
+    std::shared_ptr<QPainterPath> prepare(Make make)
+    {
+        auto made = std::make_shared<QPainterPath>();
+        m_batch.preparations.push_back([made, make, target = m_target] {
+            if (!target->refused())
+                *made = make();
+        });
+        return made;
+    }
 
     void put(Call call)
     {
-        m_batch.push_back(std::move(call));
-        if (m_batch.size() >= BatchSize)
+        m_batch.calls.push_back(std::move(call));
+        if (m_batch.calls.size() >= BatchSize)
             flush(false);
     }
 
     void flush(bool last)
     {
+        if (!m_batch.preparations.empty()) {
+            m_batch.prepared = QtConcurrent::run(&m_preparers, [preparations = std::move(m_batch.preparations)] {
+                for (const std::function<void()> &prepare : preparations)
+                    prepare();
+            });
+        }
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_batch.empty())
+        if (!m_batch.calls.empty())
             m_queue.push_back(std::move(m_batch));
-        m_batch.clear();
+        m_batch = Batch();
         m_closed = m_closed || last;
         m_ready.notify_one();
     }
@@ -173,7 +215,7 @@ private:
     void work()
     {
         for (;;) {
-            std::vector<std::vector<Call>> batches;
+            std::vector<Batch> batches;
             bool closed = false;
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
@@ -181,8 +223,10 @@ private:
                 batches.swap(m_queue);
                 closed = m_closed;
             }
-            for (const std::vector<Call> &batch : batches) {
-                for (const Call &call : batch)
+            for (Batch &batch : batches) {
+                // Runs the batch's preparations here when no worker has begun them.
+                batch.prepared.waitForFinished();
+                for (const Call &call : batch.calls)
                     call(m_target);
             }
             if (closed && batches.empty())
@@ -191,12 +235,14 @@ private:
     }
 
     static constexpr size_t BatchSize = 256;
-    DxfReceiver *m_target;
-    std::vector<Call> m_batch;
+    MV_DXF_Reader *m_target;
+    Batch m_batch;
     std::mutex m_mutex;
     std::condition_variable m_ready;
-    std::vector<std::vector<Call>> m_queue;
+    std::vector<Batch> m_queue;
     bool m_closed = false;
+    // Before the thread, which uses them, and gone after it.
+    QThreadPool m_preparers;
     std::thread m_worker;
 };
 
@@ -324,7 +370,7 @@ QTransform MV_DXF_Reader::applyExtentsTransform(bool mapPaths)
     for (DxfBlock *b : qAsConst(m_modelBlocks)) {
         if (mapPaths) {
             for (QPainterPath &p : b->paths)
-                p = t.map(p);
+                mapPathInPlace(p, t);
         }
         const QPointF base = t.map(QPointF(b->basePointX, b->basePointY));
         b->basePointX = base.x();
@@ -410,6 +456,7 @@ bool MV_DXF_Reader::spendPoints(double points, const QString &what)
         m_pointsUsed += qint64(points);
         return true;
     }
+    m_refused.store(true, std::memory_order_relaxed);
     m_budgetError = QStringLiteral("The drawing is too large to import: %1 would make more than the %2 points "
                                    "that one import may hold.")
                         .arg(what)
@@ -672,20 +719,55 @@ void MV_DXF_Reader::addLine(const DxfLineRecord &data)
     closeChainIfDone();
 }
 
+namespace {
+
+// An arc as its points are walked: from its start angle counter-clockwise to its end.
+struct ArcWalk {
+    QPointF M;
+    double r = 0, a0 = 0, a1 = 0, step = 0;
+    bool finite = false;
+
+    explicit ArcWalk(const DxfArcRecord &data)
+        : M(data.center), r(data.radius), a0(data.startAngle), a1(data.endAngle)
+    {
+        finite = finitePoint(M) && std::isfinite(r) && std::isfinite(a0) && std::isfinite(a1);
+        const double forwardEnd = a0 > a1 ? a1 + 2 * M_PI : a1;
+        step = (forwardEnd - a0) / kArcSteps;
+    }
+    QPointF at(double a) const { return M + r * QPointF(std::cos(a), std::sin(a)); }
+    // Point i of the walk forward, 0 being the start.
+    QPointF forward(int i) const { return at(a0 + i * step); }
+};
+
+} // namespace
+
+QPainterPath MV_DXF_Reader::arcPath(const DxfArcRecord &data)
+{
+    const ArcWalk arc(data);
+    QPainterPath path;
+    if (!arc.finite)
+        return path;
+    reserveMore(path, kArcSteps + 1);
+    path.moveTo(arc.at(arc.a0));
+    for (int i = 1; i <= kArcSteps; ++i)
+        path.lineTo(arc.forward(i));
+    return path;
+}
+
 void MV_DXF_Reader::addArc(const DxfArcRecord &data)
+{
+    addArc(data, nullptr);
+}
+
+void MV_DXF_Reader::addArc(const DxfArcRecord &data, QPainterPath *made)
 {
     if (!m_inBlockDefinition)
         ensureCurrentBlock();
-    const QPointF M = data.center;
-    const double r = data.radius;
-    const double a0 = data.startAngle;
-    double a1 = data.endAngle;
-    if (!finitePoint(M) || !std::isfinite(r) || !std::isfinite(a0) || !std::isfinite(a1))
+    const ArcWalk arc(data);
+    if (!arc.finite)
         return;
-    auto at = [&](double a) { return M + r * QPointF(std::cos(a), std::sin(a)); };
-    const QPointF P0 = at(a0), P1 = at(a1);
-    const double forwardEnd = a0 > a1 ? a1 + 2 * M_PI : a1;
-    const double step = (forwardEnd - a0) / kArcSteps;
+    const QPointF P0 = arc.at(arc.a0), P1 = arc.at(arc.a1);
+    const bool madeWhole = made && made->elementCount() == kArcSteps + 1;
 
     if (m_chainPath.elementCount() > 0) {
         const QPointF C = m_chainPath.currentPosition();
@@ -694,24 +776,25 @@ void MV_DXF_Reader::addArc(const DxfArcRecord &data)
         if (chainMatches(P0, C)) {
             reserveMore(m_chainPath, kArcSteps + 1);
             for (int i = 1; i <= kArcSteps; ++i)
-                m_chainPath.lineTo(at(a0 + i * step));
+                m_chainPath.lineTo(madeWhole ? QPointF(made->elementAt(i)) : arc.forward(i));
             closeChainIfDone();
             return;
         }
         if (chainMatches(P1, C)) {
             reserveMore(m_chainPath, kArcSteps + 1);
-            const double start = a0 > a1 ? a0 - 2 * M_PI : a0;
+            const double start = arc.a0 > arc.a1 ? arc.a0 - 2 * M_PI : arc.a0;
             for (int i = 1; i <= kArcSteps; ++i)
-                m_chainPath.lineTo(at(a1 + i * (start - a1) / kArcSteps));
+                m_chainPath.lineTo(arc.at(arc.a1 + i * (start - arc.a1) / kArcSteps));
             closeChainIfDone();
             return;
         }
         appendChainToCurrent();
     }
-    reserveMore(m_chainPath, kArcSteps + 1);
-    m_chainPath.moveTo(P0);
-    for (int i = 1; i <= kArcSteps; ++i)
-        m_chainPath.lineTo(at(a0 + i * step));
+    // The arc starts a chain of its own: the path made for it, when there is one.
+    if (madeWhole)
+        m_chainPath.swap(*made);
+    else
+        m_chainPath = arcPath(data);
     closeChainIfDone();
 }
 
@@ -907,25 +990,15 @@ QPointF MV_DXF_Reader::bsplinePoint(double t, int degree, const QVector<QPointF>
     return sum;
 }
 
-void MV_DXF_Reader::addSpline(const DxfSplineRecord &data)
+QPainterPath MV_DXF_Reader::splinePath(const DxfSplineRecord &data)
 {
-    if (!m_inBlockDefinition)
-        ensureCurrentBlock();
-    if (data.controlPoints.isEmpty() || data.knots.isEmpty()) {
-        qCDebug(dxfLog) << "Invalid spline data";
-        return;
-    }
-    qCDebug(dxfLog) << "addSpline";
+    QPainterPath path;
     const int p = data.degree;
-    if (p > kMaxSplineDegree) {
-        // each point costs the square of the degree; writers stay far below this
-        qWarning() << "Spline of degree" << p << "left out.";
-        return;
-    }
+    if (data.controlPoints.isEmpty() || data.knots.isEmpty() || p > kMaxSplineDegree)
+        return path;
     const int n = data.controlPoints.size();
     const QVector<double> &k = data.knots;
     const bool useWeights = !data.weights.isEmpty();
-    QPainterPath path;
     bool started = false;
     QVector<QPointF> pts;
     pts.reserve(kSplineSpanSteps + 1);
@@ -956,7 +1029,34 @@ void MV_DXF_Reader::addSpline(const DxfSplineRecord &data)
             path.lineTo(q);
         }
     }
-    if (!started) {
+    return started ? path : QPainterPath();
+}
+
+void MV_DXF_Reader::addSpline(const DxfSplineRecord &data)
+{
+    addSpline(data, nullptr);
+}
+
+void MV_DXF_Reader::addSpline(const DxfSplineRecord &data, QPainterPath *made)
+{
+    if (!m_inBlockDefinition)
+        ensureCurrentBlock();
+    if (data.controlPoints.isEmpty() || data.knots.isEmpty()) {
+        qCDebug(dxfLog) << "Invalid spline data";
+        return;
+    }
+    qCDebug(dxfLog) << "addSpline";
+    if (data.degree > kMaxSplineDegree) {
+        // each point costs the square of the degree; writers stay far below this
+        qWarning() << "Spline of degree" << data.degree << "left out.";
+        return;
+    }
+    QPainterPath path;
+    if (made && !made->isEmpty())
+        path.swap(*made);
+    else
+        path = splinePath(data);
+    if (path.isEmpty()) {
         qCDebug(dxfLog) << "First control point is null";
         return;
     }

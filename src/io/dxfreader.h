@@ -14,6 +14,8 @@
 #include <QTransform>
 #include <QVector>
 
+#include <atomic>
+
 // The model-space blocks of one DXF file as paths in millimetres, y down.
 struct DxfImportResult {
     struct Block {
@@ -82,6 +84,19 @@ public:
     void addMText(const DxfMTextRecord &data) override;
     void addText(const DxfTextRecord &data) override;
 
+    // The path of an arc that starts a chain of its own (a move to its start and the
+    // lines to its points) and the path of a spline, as addArc and addSpline make them;
+    // empty for one that adds nothing. Any thread.
+    static QPainterPath arcPath(const DxfArcRecord &data);
+    static QPainterPath splinePath(const DxfSplineRecord &data);
+    // As addArc and addSpline, with that path made beforehand (in another thread; taken
+    // from `made` when used); null: it is made here when needed.
+    void addArc(const DxfArcRecord &data, QPainterPath *made);
+    void addSpline(const DxfSplineRecord &data, QPainterPath *made);
+    // Whether the drawing has been refused as too large: paths made beforehand are of
+    // no use any more. Any thread.
+    bool refused() const { return m_refused.load(std::memory_order_relaxed); }
+
     DxfBlock *ensureCurrentBlock();
     // Maps the model blocks into millimetres, y down, and gives the mapping; with
     // mapPaths false only the base points are mapped.
@@ -138,6 +153,7 @@ private:
     // Points made so far for the drawing, and why it was refused once it became too large.
     qint64 m_pointsUsed = 0;
     QString m_budgetError;
+    std::atomic_bool m_refused{false};
     // Points a reference to a block makes with all its nested references, by block name.
     QHash<QString, double> m_expandedPoints;
     QString m_baseName;

@@ -1,6 +1,7 @@
 #include "io/dxfreaderthread.h"
 
 #include "io/dxfreader.h"
+#include "io/pathmapping.h"
 #include "model/itemfactory.h"
 #include "model/importfeed.h"
 #include "model/mv_groupitem.h"
@@ -17,37 +18,42 @@ DXFReaderThread::~DXFReaderThread()
 namespace {
 
 // Hands the blocks to worker threads in runs of paths, each run mapped into
-// millimetres and made into drawings there.
-void feedBlocks(ImportFeed &feed, const DxfImportResult &result)
+// millimetres and made into drawings there. The runs take the paths out of the blocks,
+// so that each is mapped where it lies.
+void feedBlocks(ImportFeed &feed, DxfImportResult result)
 {
     constexpr int RunPaths = 1024;
     constexpr int RunElements = 65536;
     const QTransform mapping = result.mapping;
-    for (const DxfImportResult::Block &block : result.blocks) {
-        const int count = block.paths.size();
+    for (DxfImportResult::Block &block : result.blocks) {
+        QList<QPainterPath> &paths = block.paths;
+        const int count = paths.size();
         qint64 elements = 0;
-        for (const QPainterPath &path : block.paths)
+        for (const QPainterPath &path : qAsConst(paths))
             elements += path.elementCount();
         const int group = feed.addGroup(block.name, count, elements);
         int first = 0;
         while (first < count) {
-            int last = first;
+            QList<QPainterPath> run;
             int elements = 0;
-            while (last < count && last - first < RunPaths && elements < RunElements)
-                elements += block.paths.at(last++).elementCount();
-            const QList<QPainterPath> run = block.paths.mid(first, last - first);
+            while (first + run.size() < count && run.size() < RunPaths && elements < RunElements) {
+                run.append(QPainterPath());
+                run.last().swap(paths[first + run.size() - 1]);
+                elements += run.last().elementCount();
+            }
+            const int taken = run.size();
+            // The run's only holder: its paths are mapped where they lie.
             feed.addPaths(
                 group,
-                [run, mapping] {
-                    QList<QPainterPath> mapped;
-                    mapped.reserve(run.size());
-                    for (const QPainterPath &path : run)
-                        mapped.append(mapping.map(path));
-                    return mapped;
+                [run = std::move(run), mapping]() mutable {
+                    for (QPainterPath &path : run)
+                        mapPathInPlace(path, mapping);
+                    return std::move(run);
                 },
                 first, count);
-            first = last;
+            first += taken;
         }
+        paths.clear();
         feed.endGroup(group);
     }
     feed.finish(result.ok ? QString() : result.error, true);

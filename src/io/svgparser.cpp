@@ -1,6 +1,7 @@
 #include "io/svgparser.h"
 
 #include "io/svglengths.h"
+#include "io/pathmapping.h"
 #include "io/svgpathdata.h"
 #include "platform/regularfile.h"
 
@@ -153,7 +154,7 @@ std::optional<QPainterPath> readOutline(QXmlStreamReader &reader, const QXmlStre
         return std::nullopt;
     }
     if (a.hasAttribute(QLatin1String("transform")))
-        path = parseSvgTransform(a.value(QLatin1String("transform")).toString()).map(path);
+        mapPathInPlace(path, parseSvgTransform(a.value(QLatin1String("transform")).toString()));
     return path;
 }
 
@@ -442,9 +443,9 @@ QPainterPath SvgShapes::shapePath(int index) const
     QPainterPath path = shape.length >= 0 ? parseSvgPathData(QStringView(text).mid(shape.start, shape.length))
                                           : shape.path;
     if (shape.element >= 0)
-        path = transforms.at(shape.element).map(path);
+        mapPathInPlace(path, transforms.at(shape.element));
     if (shape.group >= 0)
-        path = transforms.at(shape.group).map(path);
+        mapPathInPlace(path, transforms.at(shape.group));
     return path;
 }
 

@@ -192,6 +192,61 @@ private slots:
         qDeleteAll(blocks);
     }
 
+    // Arcs and splines whose paths workers made beforehand give the very blocks the
+    // reader makes alone: arcs starting a chain, going on from its end forwards and
+    // backwards, apart from it; splines with a span of no length and without knots.
+    void pathsMadeBeforehandGiveTheSameBlocks()
+    {
+        DxfSplineRecord spline;
+        spline.controlPoints = {QPointF(0, 0), QPointF(10, 20), QPointF(30, 20), QPointF(40, 0), QPointF(60, 5)};
+        spline.knots = {0, 0, 0, 0, 0.5, 1, 1, 1, 1};
+        DxfSplineRecord still = spline;
+        still.controlPoints = {QPointF(5, 5), QPointF(5, 5), QPointF(5, 5), QPointF(5, 5)};
+        still.knots = {0, 0, 0, 0, 1, 1, 1, 1};
+        DxfSplineRecord weighted = spline;
+        weighted.weights = {1, 2, 1, 0.5, 1};
+        DxfSplineRecord knotless = spline;
+        knotless.knots.clear();
+        const QVector<DxfArcRecord> arcs = {
+            {QPointF(0, 0), 10, 0, M_PI},              // starts a chain
+            {QPointF(-20, 0), 10, 0, M_PI},            // goes on from (-10, 0), forwards
+            {QPointF(-40, 0), 10, M_PI, 2 * M_PI},     // goes on from its end at (-30, 0), backwards
+            {QPointF(300, 300), 5, 1.5 * M_PI, 0.5},   // apart: starts another, through angle 0
+            {QPointF(0, 0), qInf(), 0, 1},             // adds nothing
+        };
+        auto read = [&](bool beforehand) {
+            MV_DXF_Reader r("made.dxf");
+            for (const DxfArcRecord &arc : arcs) {
+                QPainterPath made = MV_DXF_Reader::arcPath(arc);
+                beforehand ? r.addArc(arc, &made) : r.addArc(arc);
+            }
+            r.addLine({QPointF(500, 0), QPointF(510, 0)}); // hands on the chain of the last arc
+            for (const DxfSplineRecord &s : {spline, still, weighted, knotless}) {
+                QPainterPath made = MV_DXF_Reader::splinePath(s);
+                beforehand ? r.addSpline(s, &made) : r.addSpline(s);
+            }
+            r.addLine({QPointF(600, 0), QPointF(610, 0)}); // hands on the first line
+            QList<QPainterPath> paths;
+            for (DxfBlock *b : r.takeModelBlocks()) {
+                paths += b->paths;
+                delete b;
+            }
+            return paths;
+        };
+        const QList<QPainterPath> alone = read(false), made = read(true);
+        QCOMPARE(made.size(), alone.size());
+        // two chains of arcs, two splines (one of no length is a lone point: nothing), the line
+        QCOMPARE(alone.size(), 5);
+        for (int i = 0; i < alone.size(); ++i) {
+            QCOMPARE(made[i].elementCount(), alone[i].elementCount());
+            for (int e = 0; e < alone[i].elementCount(); ++e) {
+                const QPainterPath::Element a = alone[i].elementAt(e), b = made[i].elementAt(e);
+                QVERIFY2(a.type == b.type && a.x == b.x && a.y == b.y, qPrintable(QStringLiteral("path %1, element %2").arg(i).arg(e)));
+            }
+        }
+        QCOMPARE(alone[0].elementCount(), 3 * 100 - 2); // one arc, two more going on from it
+    }
+
     void extentsMapToMillimetresYDown_data()
     {
         QTest::addColumn<int>("units");
