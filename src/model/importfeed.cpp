@@ -5,6 +5,7 @@
 #include "model/mv_qgraphicsscene.h"
 #include "model/sceneimport.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMutexLocker>
 #include <QWaitCondition>
@@ -386,31 +387,46 @@ void StreamedImport::startLanding(MV_QGraphicsScene *scene)
     connect(m_landing, &SceneImport::finished, this, &StreamedImport::finishOnce);
 }
 
-// The group's combined path from its pieces', and the numbers of drawings that came
-// before their count was known, are made in a worker; the group is complete then.
+// The numbers of drawings that came before their count was known are made in a worker;
+// the group is complete then. Its combined path, joined from its pieces' as they came,
+// is handed to it once the joining is done, whether it has landed by then or not.
 void StreamedImport::completeGroup(int id)
 {
     const Group &group = m_groups.value(id);
-    if (!group.item)
+    if (!group.item || !m_landing)
         return;
-    // its pieces' combined paths were handed to it before they came here
-    const std::shared_ptr<PathJoiner> joiner = m_feed->joinerOf(id);
+    if (const std::shared_ptr<PathJoiner> joiner = m_feed->joinerOf(id)) {
+        const QPointer<MV_GroupItem> item = group.item;
+        const quint64 version = item->pathsVersion();
+        workers().start([joiner, item, version] {
+            const QPainterPath united = joiner->take();
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [item, united, version] {
+                    if (item)
+                        item->offerUnitedPath(united, version);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    if (group.numbered) {
+        m_landing->completeGroup(group.item);
+        return;
+    }
     const int count = group.item->allChildren.size();
-    const QString prefix = group.numbered ? QString() : group.prefix;
-    const bool numbered = group.numbered;
+    const QString prefix = group.prefix;
     std::shared_ptr<ImportFeed> feed = m_feed;
-    workers().start([feed, id, joiner, count, prefix, numbered] {
-        const QPainterPath united = joiner ? joiner->take() : QPainterPath();
-        const QVector<QString> names = numbered ? QVector<QString>() : importedDrawingNames(prefix, 0, count, count);
-        feed->toReceiver([id, united, names](StreamedImport *self) {
+    workers().start([feed, id, count, prefix] {
+        const QVector<QString> names = importedDrawingNames(prefix, 0, count, count);
+        feed->toReceiver([id, names](StreamedImport *self) {
             MV_GroupItem *item = self->m_groups.value(id).item;
             if (!self->m_landing || !item)
                 return;
-            if (!names.isEmpty() && names.size() == item->allChildren.size()) {
+            if (names.size() == item->allChildren.size()) {
                 for (int i = 0; i < names.size(); ++i)
                     item->allChildren.at(i)->name = names.at(i);
             }
-            self->m_landing->completeGroup(item, united);
+            self->m_landing->completeGroup(item);
         });
     });
 }

@@ -73,6 +73,7 @@ void MV_GroupItem::memberGone(MV_PlotObject *child)
     removeObject(groupChildren, child);
     child->m_holder = nullptr;
     m_unitedPathDue = true;
+    ++m_pathsVersion;
     dropJoinedCosts();
     drawingsChanged();
     update();
@@ -90,6 +91,7 @@ void MV_GroupItem::adoptItems(QList<MV_PlotObject *> items, ChildAttachment atta
     if (attachment == AttachNow)
         attachChildren(QDeadlineTimer(QDeadlineTimer::Forever));
     m_unitedPathDue = true;
+    ++m_pathsVersion;
     dropJoinedCosts();
     drawingsChanged();
     updateBounds();
@@ -210,6 +212,7 @@ void MV_GroupItem::adoptImportedPiece(const ImportedPiece &piece)
     if (treeItem)
         treeItem->addChildren(rows);
     m_unitedPathDue = true;
+    ++m_pathsVersion;
     m_drawingCosts.reset();
     ++m_drawingsVersion;
     // Its area grows when it lands (takeJoinedBounds): until then it shows nothing, and
@@ -229,8 +232,10 @@ void MV_GroupItem::takeJoinedBounds()
     m_joinedBounds = QRectF();
 }
 
-void MV_GroupItem::setImportedUnitedPath(const QPainterPath &united)
+void MV_GroupItem::offerUnitedPath(const QPainterPath &united, quint64 version)
 {
+    if (!m_unitedPathDue || version != m_pathsVersion)
+        return;
     m_unitedPath = united;
     m_unitedPathDue = false;
 }
@@ -341,6 +346,7 @@ void MV_GroupItem::memberChanged(MV_PlotObject *member, bool pathChanged)
 {
     m_childPathChanged = m_childPathChanged || pathChanged;
     if (pathChanged) {
+        ++m_pathsVersion;
         // The group's area holds what its members draw: the scene finds them through it,
         // and its picture covers it.
         const QRectF grown = bounds | member->mapRectToParent(member->boundingRect());
@@ -476,6 +482,7 @@ QVariant MV_GroupItem::itemChange(GraphicsItemChange change, const QVariant &val
 
 void MV_GroupItem::memberEdited()
 {
+    ++m_pathsVersion;
     if (m_childEdited)
         return;
     m_childEdited = true;

@@ -70,8 +70,13 @@ public:
     void adoptImportedPiece(const ImportedPiece &piece);
     // The group's area takes in the pieces' rectangles that joined since it last did.
     void takeJoinedBounds();
-    // Its combined path, made in a worker thread once all its drawings had come.
-    void setImportedUnitedPath(const QPainterPath &united);
+    // Its combined path, made in a worker thread from its drawings as they were at
+    // pathsVersion() `version`: taken unless they have changed since, or the group has
+    // made it itself meanwhile.
+    void offerUnitedPath(const QPainterPath &united, quint64 version);
+    quint64 pathsVersion() const { return m_pathsVersion; }
+    // Whether its combined path is made (it is made when first asked for otherwise).
+    bool hasUnitedPath() const { return !m_unitedPathDue; }
 
     // Whether the group draws its drawings itself (see paint); they then have no
     // contents of their own for the scene.
@@ -145,6 +150,9 @@ private:
     mutable bool m_drawingCostsDue = false;
     // Counts the changes of the drawings, their looks or which of them show.
     quint64 m_drawingsVersion = 0;
+    // Counts the changes of what the combined path is made of: drawings joining or
+    // leaving, their paths or their places changed.
+    quint64 m_pathsVersion = 0;
     // The costs of an imported group's drawings, each worked out in the worker that made
     // it, in adoption order; they make the map once the group's area holds them all.
     mutable std::vector<grouppicture::DirectCostMap::Drawing> m_joinedCosts;

@@ -81,12 +81,11 @@ void SceneImport::addPiece(MV_GroupItem *group, const ImportedPiece &piece)
     schedule();
 }
 
-void SceneImport::completeGroup(MV_GroupItem *group, const QPainterPath &unitedPath)
+void SceneImport::completeGroup(MV_GroupItem *group)
 {
     Group *entry = groupOf(group);
     if (!entry)
         return;
-    group->setImportedUnitedPath(unitedPath);
     entry->complete = true;
     // Drawings stacked for a count that did not come true are stacked again.
     if (entry->expected >= 0 && entry->expected != group->allChildren.size())

@@ -48,8 +48,8 @@ public:
     // Drawings of a group added before, in order, made by makeImportedPiece and moved
     // to this thread.
     void addPiece(MV_GroupItem *group, const ImportedPiece &piece);
-    // All the group's drawings have come; `unitedPath` is its combined path.
-    void completeGroup(MV_GroupItem *group, const QPainterPath &unitedPath);
+    // All the group's drawings have come.
+    void completeGroup(MV_GroupItem *group);
     // No more groups: they land once all their drawings have joined them.
     void end();
     // Drops the groups and what has come of them; finished() follows.

@@ -161,6 +161,9 @@ MV_GroupItem *landedGroup(const QList<MV_PlotObject *> &objects)
 // paths by the item factory (its combined path made child by child).
 void compareWithFactoryGroup(MV_GroupItem *landed, const QList<QPainterPath> &paths, const QString &name)
 {
+    // The combined path joined while the drawings came is handed over once joined: it is
+    // what is compared, not one the group would make when asked.
+    QTRY_VERIFY(landed->hasUnitedPath());
     std::unique_ptr<MV_GroupItem> made(createImportedGroup(paths, name));
     made->unitedPath(); // made when first asked, from the children one by one
     made->setItemZValue(landed->zValue(), 1);

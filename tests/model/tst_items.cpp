@@ -204,6 +204,46 @@ private slots:
         QCOMPARE(b->zValue(), 4.5);
     }
 
+    // A combined path made elsewhere is taken only for the drawings it was made of, as
+    // they were: one offered after a drawing left, or after one moved, is not; the group
+    // then makes its own of what it holds.
+    void offeredCombinedPathOnlyForTheSameDrawings_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("none") << 0;
+        QTest::newRow("a drawing left") << 1;
+        QTest::newRow("a drawing moved") << 2;
+        QTest::newRow("made meanwhile") << 3;
+    }
+    void offeredCombinedPathOnlyForTheSameDrawings()
+    {
+        QFETCH(int, change);
+        // Drawn by the group (in its own coordinates), as imported drawings are.
+        auto *a = new MV_DrawingItem(modeltest::rectPath(0, 0, 1, 1), "a", QTransform());
+        auto *b = new MV_DrawingItem(modeltest::rectPath(2, 0, 1, 1), "b", QTransform());
+        MV_GroupItem group({a, b}, "g", QTransform());
+        QVERIFY(group.drawsChildren());
+        QVERIFY(!group.hasUnitedPath());
+        const quint64 version = group.pathsVersion();
+        const QPainterPath offered = modeltest::rectPath(50, 50, 1, 1);
+        if (change == 1)
+            delete a;
+        else if (change == 2)
+            b->setPos(b->pos() + QPointF(5, 0));
+        else if (change == 3)
+            group.unitedPath();
+        group.offerUnitedPath(offered, version);
+        QVERIFY(group.hasUnitedPath() == (change == 0 || change == 3));
+        if (change == 0) {
+            QCOMPARE(group.unitedPath(), offered);
+            return;
+        }
+        QPainterPath expected;
+        for (MV_PlotObject *child : group.allChildren)
+            expected.addPath(child->mapToParent(child->path()));
+        QCOMPARE(group.unitedPath(), expected);
+    }
+
     void emptyGroup()
     {
         MV_GroupItem group({}, "empty", QTransform());

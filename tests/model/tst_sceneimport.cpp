@@ -65,7 +65,7 @@ MV_GroupItem *groupInPieces(SceneImport *import, int count)
             paths << modeltest::rectPath((i % 100) * 3, (i / 100) * 3, 2, 2);
         import->addPiece(group, makeImportedPiece(paths, QStringLiteral("DXF"), first, count));
     }
-    import->completeGroup(group, group->unitedPath());
+    import->completeGroup(group);
     import->end();
     return group;
 }
@@ -233,7 +233,7 @@ private slots:
             QCoreApplication::processEvents();
         }
         if (inPieces) {
-            import->completeGroup(group, group->unitedPath());
+            import->completeGroup(group);
             import->end();
         }
         while (group->hasUnattachedChildren() && finished.isEmpty()) {
