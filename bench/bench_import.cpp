@@ -40,6 +40,7 @@
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/sceneimport.h"
+#include "platform/freedmemory.h"
 #include "promptrecorder.h"
 #include "tabclosebutton.h"
 #include "widgets/mv_qaction.h"
@@ -58,6 +59,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -204,14 +206,20 @@ struct ShownDocument {
         settleCanvases(&window);
     }
     ~ShownDocument() { close(); }
+    // As the window closes a document: its small blocks are merged as they are freed and
+    // the free pages given back, not left for the next import's first large blocks to merge.
     void close()
     {
         if (!scene)
             return;
-        delete view;
-        delete tree;
-        delete scene;
+        {
+            const platform::FreedBlocksMergedAtOnce merging;
+            delete view;
+            delete tree;
+            delete scene;
+        }
         scene = nullptr;
+        QThreadPool::globalInstance()->waitForDone();
     }
 };
 
