@@ -1229,26 +1229,67 @@ void MV_DXF_Reader::addMText(const DxfMTextRecord &data)
     const bool counted = !m_currentBlock->isDefinition;
     if (counted && overBudget())
         return;
+    // Room for the whole text is made once its first few thousand characters tell how
+    // many elements a character makes: a text of millions of points is not moved to new
+    // memory again and again as it grows.
+    constexpr qint64 SampleCharacters = 2048;
+    qint64 characters = 0, charactersSoFar = 0;
+    for (const QString &l : cleanLines)
+        characters += l.size();
+    bool roomMade = characters < 2 * SampleCharacters;
+    // The lines are outlined by workers, a run of lines each, a wave of runs at a time,
+    // and joined here in order. A font is not to be shared between threads: each run
+    // has one of its own, the same as this one.
+    constexpr int LinesPerRun = 16;
+    using Run = QPair<int, int>;
+    const std::function<QVector<QPainterPath>(const Run &)> outline = [&](const Run &run) {
+        const ScaledFont own(QStringLiteral("Arial"), data.height);
+        QVector<QPainterPath> lines;
+        lines.reserve(run.second - run.first);
+        for (int i = run.first; i < run.second; ++i) {
+            QPainterPath line;
+            line.addText(QPointF(0, 0), own.font, cleanLines.at(i));
+            const QPointF at(x0 + indent.value(i), y0 + i * advance);
+            mapPathInPlace(line, QTransform(f.scale, 0, 0, f.scale, at.x(), at.y()));
+            lines.append(line);
+        }
+        return lines;
+    };
+    const int lineCount = cleanLines.size();
+    const int wave = LinesPerRun * qMax(1, QThread::idealThreadCount());
     QPainterPath glyphs;
-    for (int i = 0; i < cleanLines.size(); ++i) {
-        QPainterPath line;
-        line.addText(QPointF(0, 0), f.font, cleanLines.at(i));
-        const QPointF at(x0 + indent.value(i), y0 + i * advance);
-        QPainterPath placed = QTransform(f.scale, 0, 0, f.scale, at.x(), at.y()).map(line);
-        if (glyphs.isEmpty() && !placed.isEmpty())
-            glyphs.swap(placed); // the same elements as appending it to the empty path
-        else
-            glyphs.addPath(placed);
-        if (counted && m_pointsUsed + glyphs.elementCount() > pointBudget) {
-            spendPoints(glyphs.elementCount(), QStringLiteral("the drawing's model space"));
-            return;
+    for (int waveStart = 0; waveStart < lineCount; waveStart += wave) {
+        QVector<Run> runs;
+        for (int from = waveStart; from < qMin(lineCount, waveStart + wave); from += LinesPerRun)
+            runs.append({from, qMin(qMin(lineCount, from + LinesPerRun), waveStart + wave)});
+        const QVector<QVector<QPainterPath>> outlined =
+            runs.size() > 1 ? QtConcurrent::blockingMapped<QVector<QVector<QPainterPath>>>(runs, outline)
+                            : QVector<QVector<QPainterPath>>{outline(runs.first())};
+        int i = waveStart;
+        for (const QVector<QPainterPath> &lines : outlined) {
+            for (QPainterPath line : lines) {
+                if (glyphs.isEmpty() && !line.isEmpty())
+                    glyphs.swap(line); // the same elements as appending it to the empty path
+                else
+                    glyphs.addPath(line);
+                charactersSoFar += cleanLines.at(i++).size();
+                if (!roomMade && charactersSoFar >= SampleCharacters) {
+                    roomMade = true;
+                    const double perCharacter = double(glyphs.elementCount()) / charactersSoFar;
+                    glyphs.reserve(int(qMin(perCharacter * characters * 1.05 + 16, double(pointBudget + 1))));
+                }
+                if (counted && m_pointsUsed + glyphs.elementCount() > pointBudget) {
+                    spendPoints(glyphs.elementCount(), QStringLiteral("the drawing's model space"));
+                    return;
+                }
+            }
         }
     }
     if (glyphs.isEmpty())
         return;
     // upright in y-up coordinates, the highest point at the insertion point's y
     const double top = glyphs.boundingRect().top();
-    const QTransform flip(1, 0, 0, -1, 0, data.insertionPoint.y() + top);
-    appendToCurrent(flip.map(glyphs));
+    mapPathInPlace(glyphs, QTransform(1, 0, 0, -1, 0, data.insertionPoint.y() + top));
+    appendToCurrent(glyphs);
     m_currentBlock->hasMText = true;
 }

@@ -598,6 +598,35 @@ private slots:
             QVERIFY(b.left() >= 200 && b.left() < 202);
     }
 
+    // A text of hundreds of lines is outlined by several workers: every line comes in its
+    // place and in its order, once, as the same line alone would.
+    void longMTextKeepsItsLinesInOrder()
+    {
+        QStringList lines;
+        for (int i = 0; i < 300; ++i)
+            lines << QStringLiteral("Part 7 cut");
+        MV_DXF_Reader r("mtext.dxf");
+        r.addMText({QPointF(10, 500), 2.5, lines.join(QStringLiteral("\\P")), 1, 1.0});
+        r.addLine({QPointF(0, 0), QPointF(1, 0)}); // hands on nothing: the text is its own path
+        const QList<DxfBlock *> blocks = r.takeModelBlocks();
+        QCOMPARE(blocks.size(), 1);
+        const QPainterPath text = blocks[0]->paths.first();
+        qDeleteAll(blocks);
+        QCOMPARE(text.elementCount() % lines.size(), 0);
+        const int perLine = text.elementCount() / lines.size();
+        QVERIFY(perLine > 10);
+        // each line is the first moved down by its number of line advances
+        const double advance = text.elementAt(0).y - text.elementAt(perLine).y;
+        QVERIFY(advance > 2.5);
+        for (int line = 1; line < lines.size(); ++line) {
+            for (int e = 0; e < perLine; ++e) {
+                const QPainterPath::Element a = text.elementAt(e), b = text.elementAt(line * perLine + e);
+                QVERIFY2(a.type == b.type && std::abs(a.x - b.x) < 1e-9 && std::abs(a.y - line * advance - b.y) < 1e-6,
+                         qPrintable(QStringLiteral("line %1, element %2").arg(line).arg(e)));
+            }
+        }
+    }
+
     void cleanMText_data()
     {
         QTest::addColumn<QString>("raw");
