@@ -1238,22 +1238,25 @@ void MV_DXF_Reader::addMText(const DxfMTextRecord &data)
         characters += l.size();
     bool roomMade = characters < 2 * SampleCharacters;
     // The lines are outlined by workers, a run of lines each, a wave of runs at a time,
-    // and joined here in order. A font is not to be shared between threads: each run
-    // has one of its own, the same as this one.
+    // and joined here in order.
     constexpr int LinesPerRun = 16;
     using Run = QPair<int, int>;
-    const std::function<QVector<QPainterPath>(const Run &)> outline = [&](const Run &run) {
-        const ScaledFont own(QStringLiteral("Arial"), data.height);
+    auto outline = [&](const Run &run, const QFont &font) {
         QVector<QPainterPath> lines;
         lines.reserve(run.second - run.first);
         for (int i = run.first; i < run.second; ++i) {
             QPainterPath line;
-            line.addText(QPointF(0, 0), own.font, cleanLines.at(i));
+            line.addText(QPointF(0, 0), font, cleanLines.at(i));
             const QPointF at(x0 + indent.value(i), y0 + i * advance);
             mapPathInPlace(line, QTransform(f.scale, 0, 0, f.scale, at.x(), at.y()));
             lines.append(line);
         }
         return lines;
+    };
+    // A font is not to be shared between threads: each worker's run has one of its own,
+    // the same as this one.
+    const std::function<QVector<QPainterPath>(const Run &)> outlineInWorker = [&](const Run &run) {
+        return outline(run, ScaledFont(f.font.family(), data.height).font);
     };
     const int lineCount = cleanLines.size();
     const int wave = LinesPerRun * qMax(1, QThread::idealThreadCount());
@@ -1263,8 +1266,8 @@ void MV_DXF_Reader::addMText(const DxfMTextRecord &data)
         for (int from = waveStart; from < qMin(lineCount, waveStart + wave); from += LinesPerRun)
             runs.append({from, qMin(qMin(lineCount, from + LinesPerRun), waveStart + wave)});
         const QVector<QVector<QPainterPath>> outlined =
-            runs.size() > 1 ? QtConcurrent::blockingMapped<QVector<QVector<QPainterPath>>>(runs, outline)
-                            : QVector<QVector<QPainterPath>>{outline(runs.first())};
+            runs.size() > 1 ? QtConcurrent::blockingMapped<QVector<QVector<QPainterPath>>>(runs, outlineInWorker)
+                            : QVector<QVector<QPainterPath>>{outline(runs.first(), f.font)};
         int i = waveStart;
         for (const QVector<QPainterPath> &lines : outlined) {
             for (QPainterPath line : lines) {

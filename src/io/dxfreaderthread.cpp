@@ -35,11 +35,11 @@ void feedBlocks(ImportFeed &feed, DxfImportResult result)
         int first = 0;
         while (first < count) {
             QList<QPainterPath> run;
-            int elements = 0;
-            while (first + run.size() < count && run.size() < RunPaths && elements < RunElements) {
+            int runElements = 0;
+            while (first + run.size() < count && run.size() < RunPaths && runElements < RunElements) {
                 run.append(QPainterPath());
                 run.last().swap(paths[first + run.size() - 1]);
-                elements += run.last().elementCount();
+                runElements += run.last().elementCount();
             }
             const int taken = run.size();
             // The run's only holder: its paths are mapped where they lie.
