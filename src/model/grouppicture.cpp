@@ -362,6 +362,24 @@ bool fitsInThisTurn(double microseconds)
     return true;
 }
 
+bool drawsStraightOn(QWidget *canvas, Engine engine, double microseconds)
+{
+    // Mesa's software renderer grows what it holds for a context the first time a frame
+    // draws more than the context ever drew: that frame costs several times as much for
+    // what lies beyond (a canvas just made, drawing a freshly imported drawing of 35,000
+    // points, took 90 ms where the same frame drawn again takes 13 ms).
+    constexpr double Growth = 5;
+    constexpr const char *Grown = "grouppicture.grown";
+    const bool grows = engine == Engine::OpenGL && canvas;
+    const double grown = grows ? canvas->property(Grown).toDouble() : 0;
+    const double cost = grows ? microseconds + Growth * qMax(0.0, microseconds - grown) : microseconds;
+    if (!fitsInThisTurn(cost))
+        return false;
+    if (grows && microseconds > grown)
+        canvas->setProperty(Grown, microseconds);
+    return true;
+}
+
 } // namespace grouppicture
 
 namespace {
@@ -486,7 +504,7 @@ bool GroupPicture::paint(QPainter *painter, QWidget *widget)
         return true;
     }
     // Drawn straight while what is drawn so in this turn fits in a frame.
-    if (grouppicture::fitsInThisTurn(m_subject->shownCost(kind, toDevice, deviceRect)))
+    if (grouppicture::drawsStraightOn(widget, kind, m_subject->shownCost(kind, toDevice, deviceRect)))
         return false;
 
     // The view a quarter larger on every side, where the group lies.

@@ -35,6 +35,7 @@ class PictureStrokes;
 class QThreadPool;
 
 class QPaintEngine;
+class QWidget;
 
 namespace grouppicture {
 
@@ -251,6 +252,10 @@ std::shared_ptr<const PictureStrokes> gatherInParts(Gathering &gathering, int co
 // if they do, they are counted. Many groups in a view, or rows of a tree, are drawn in
 // one turn: each cheap enough for a frame, together they may not be. GUI thread only.
 bool fitsInThisTurn(double microseconds);
+// Whether drawing what costs `microseconds` straight onto the viewport `canvas` (drawn by
+// `engine`) fits in this turn, as fitsInThisTurn; with OpenGL a frame drawing more than the
+// canvas ever drew costs more for the part beyond.
+bool drawsStraightOn(QWidget *canvas, Engine engine, double microseconds);
 
 } // namespace grouppicture
 

@@ -550,7 +550,7 @@ bool MV_GroupItem::paintPicture(QPainter *painter, QWidget *widget)
     grouppicture::Engine kind;
     if (!widget || !grouppicture::engineOf(painter->paintEngine(), kind))
         return false;
-    if (grouppicture::fitsInThisTurn(drawingCost(kind)))
+    if (grouppicture::drawsStraightOn(widget, kind, drawingCost(kind)))
         return false;
     if (!m_picture)
         m_picture = std::make_unique<GroupPicture>(this);

@@ -233,7 +233,7 @@ void ScenePicture::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QW
     grouppicture::Engine kind;
     if (!grouppicture::engineOf(engine, kind))
         return;
-    if (grouppicture::fitsInThisTurn(drawingCosts().total(kind)))
+    if (grouppicture::drawsStraightOn(widget, kind, drawingCosts().total(kind)))
         return;
     if (!m_picture)
         m_picture = std::make_unique<GroupPicture>(this);

@@ -998,6 +998,34 @@ private slots:
         QVERIFY(differenceOf(shown, Canvas().picture()).pixels > 0);
     }
 
+    // An OpenGL canvas draws straight at first only what stays within a frame even at the
+    // cost of a first frame that draws more than the canvas ever drew; each straight frame
+    // grows what the canvas may draw next. Each canvas grows apart; raster frames always
+    // cost the same.
+    void aFreshOpenGLCanvasDrawsStraightAsItGrows()
+    {
+        using grouppicture::Engine;
+        const PictureBudget pictures(1000);
+        QWidget canvas, other;
+        auto straight = [](QWidget *on, Engine engine, double microseconds) {
+            const bool drawn = grouppicture::drawsStraightOn(on, engine, microseconds);
+            QCoreApplication::processEvents(); // the next turn starts afresh
+            return drawn;
+        };
+        QCoreApplication::processEvents();
+        QVERIFY(straight(&canvas, Engine::Raster, 900));
+        QVERIFY(!straight(&canvas, Engine::OpenGL, 500));
+        QVERIFY(straight(&canvas, Engine::OpenGL, 150));
+        QVERIFY(straight(&canvas, Engine::OpenGL, 150));
+        QVERIFY(straight(&canvas, Engine::OpenGL, 250));
+        QVERIFY(straight(&canvas, Engine::OpenGL, 350));
+        QVERIFY(straight(&canvas, Engine::OpenGL, 450));
+        QVERIFY(!straight(&canvas, Engine::OpenGL, 700));
+        QVERIFY(straight(&canvas, Engine::OpenGL, 450));
+        QVERIFY(!straight(&other, Engine::OpenGL, 250));
+        QVERIFY(straight(&other, Engine::Raster, 900));
+    }
+
     // Thumbnails of groups each cheap enough for a frame are drawn at once only while
     // together they fit in one (many rows of a tree show in one paint); the rest are
     // drawn by a worker, the same pictures, and in a later turn at once again.
