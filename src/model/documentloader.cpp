@@ -473,9 +473,18 @@ void SceneTeardown::step()
             }
         }
         m_stack.removeLast();
-        if (!object->parentItem() && object->scene())
+        // Each object leaves the scene (and its group) before it is freed: an item freed while
+        // in the scene is only kept in a list of the index, all of them at once freed with it.
+        if (object->scene())
             object->scene()->removeItem(object);
         delete object;
+    }
+    if (!m_objectsFreed) {
+        // The scene goes in a turn of its own: with a large document its index and its
+        // list of the items that left it take a while to free.
+        m_objectsFreed = true;
+        m_turn.start();
+        return;
     }
     finishAll();
     emit finished();

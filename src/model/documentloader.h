@@ -127,5 +127,6 @@ private:
     bool m_waited = false;
     bool m_rowsTaken = false;
     bool m_collected = false;
+    bool m_objectsFreed = false;
     QTimer m_turn;
 };
