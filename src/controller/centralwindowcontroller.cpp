@@ -275,6 +275,8 @@ void CentralWindowController::updateSceneAndView()
             panel->setSelectionBox(nullptr);
             panel->hide();
         }
+        // Nor the tools of a selection that is gone with its document.
+        updateFromSelectionProperties();
         return;
     }
     currentDocument->blockSignals(false);

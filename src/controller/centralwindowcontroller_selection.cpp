@@ -146,9 +146,9 @@ void checkFillMode(QButtonGroup *group, int plotMode)
 void CentralWindowController::updateFromSelectionProperties()
 {
     qDebug() << "MV_QGraphicsScene::update From SelectionProperties";
-    if (!currentScene)
-        return;
-    const SelectionProperties &summary = currentScene->selectionProperties;
+    // With no document the tools and panels show what they show when nothing is selected.
+    static const SelectionProperties nothing;
+    const SelectionProperties &summary = currentScene ? currentScene->selectionProperties : nothing;
     StackedToolsWidget *tools = mainWindow->centralWidget->topPanel->stackedToolsWidget;
     VectorToolsTopFrame *vectorTools = vectorToolsOf(mainWindow);
 

@@ -257,6 +257,28 @@ private slots:
         QCOMPARE(toolPages()->currentIndex(), 2);
     }
 
+    // Closing a document with objects selected, the tools come back to those of what is then
+    // current: the main tools when nothing is selected there or no document is left.
+    void closingASelectionShowsTheToolsOfWhatIsLeft_data()
+    {
+        QTest::addColumn<int>("documents");
+        QTest::newRow("the last one") << 1;
+        QTest::newRow("one of two") << 2;
+    }
+    void closingASelectionShowsTheToolsOfWhatIsLeft()
+    {
+        QFETCH(int, documents);
+        openDocuments(documents);
+        app->addRect(QRectF(0, 0, 20, 20))->setSelected(true);
+        QCOMPARE(toolPages()->currentIndex(), 2);
+        PromptRecorder prompts;
+        prompts.answers << QMessageBox::Discard;
+        emit tabs()->tabCloseRequested(tabs()->currentIndex());
+        QCOMPARE(tabs()->count(), documents - 1);
+        QVERIFY(app->tabsConsistent());
+        QCOMPARE(toolPages()->currentIndex(), 0);
+    }
+
     void closingAChangedDocumentAsks_data()
     {
         QTest::addColumn<int>("answer");
