@@ -146,6 +146,7 @@ bool CentralWindowController::getPolyList()
             settings.dpi = object->plotProperties->infill.DPI;
             settings.engravingSpeed = object->plotProperties->infill.EngravingSpeed;
             settings.cuttingSpeed = object->plotProperties->outline.CuttingSpeed;
+            settings.outlinePasses = job::outlinePasses(object->plotProperties->outline.NoOfPass);
         }
         previewSettings.insert(object, settings);
         queuedPolygonsJobs.append({object->mapToScene(object->path()), object});

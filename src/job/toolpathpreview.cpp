@@ -78,15 +78,16 @@ QPainterPath outlinePreviewPath(const QList<QPolygonF> &polygons)
 
 namespace {
 
-// Adds the block's minutes, or skips a block whose speed cannot give a time.
-void addBlockTime(ObjectPreview &preview, const QPainterPath &path, double speed, const char *block)
+// Adds the block's minutes, once for each time it is sent, or skips a block whose speed cannot
+// give a time.
+void addBlockTime(ObjectPreview &preview, const QPainterPath &path, double speed, const char *block, int times = 1)
 {
     if (!(speed > 0) || !qIsFinite(speed)) {
         qDebug() << "Preview:" << block << "block skipped in the estimate, its speed is" << speed;
         ++preview.skippedBlocks;
         return;
     }
-    const double minutes = blockMinutes(path, speed);
+    const double minutes = blockMinutes(path, speed) * times;
     qDebug() << block << "Engraving estimated Time" << minutes << " minutes";
     preview.minutes += minutes;
 }
@@ -114,7 +115,7 @@ ObjectPreview buildObjectPreview(const QList<QPolygonF> &polygons, const QList<Q
     }
     if (settings.plotMode & 2) {
         preview.outlinePath = outlinePreviewPath(current);
-        addBlockTime(preview, preview.outlinePath, settings.cuttingSpeed, "Outline");
+        addBlockTime(preview, preview.outlinePath, settings.cuttingSpeed, "Outline", settings.outlinePasses);
     }
     return preview;
 }

@@ -19,6 +19,7 @@ struct ObjectSettings
     int dpi = 0;                  // fill row density
     double engravingSpeed = 0;    // fill
     double cuttingSpeed = 0;      // outline
+    int outlinePasses = 1;        // times the outline is cut, as the job sends it
 };
 
 struct ObjectPreview

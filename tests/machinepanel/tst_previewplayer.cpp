@@ -122,6 +122,32 @@ private slots:
         QCOMPARE(app.previewBox()->estimatedTimeLabel->text(), QStringLiteral("0.06"));
     }
 
+    // The estimate counts the outline as often as the job sends it: 60 mm at 30 mm/s is 0.04 min
+    // a pass (the number of passes bounded as the run bounds it).
+    void estimateCountsEveryPass_data()
+    {
+        QTest::addColumn<int>("passes");
+        QTest::addColumn<QString>("estimate");
+        QTest::newRow("1 pass") << 1 << QStringLiteral("0.04");
+        QTest::newRow("3 passes") << 3 << QStringLiteral("0.12");
+        QTest::newRow("0 passes cut once") << 0 << QStringLiteral("0.04");
+        QTest::newRow("150 passes cut 100 times") << 150 << QStringLiteral("4.00");
+    }
+    void estimateCountsEveryPass()
+    {
+        QFETCH(int, passes);
+        QFETCH(QString, estimate);
+        PanelApp &app = *shared;
+        PromptRecorder prompts;
+        MV_DrawingItem *rect = outlineRect(app, QRectF(10, 10, 20, 10));
+        rect->plotProperties->outline.NoOfPass = passes;
+        select(app, {rect});
+        QTest::mouseClick(app.tabs()->pathPlanningWidget->prepareBtn, Qt::LeftButton);
+        QTRY_COMPARE(app.previewBox()->previewView->previewPath.elementCount(), 5);
+        QTRY_COMPARE(app.previewBox()->estimatedTimeLabel->text(), estimate);
+        QVERIFY(prompts.messages.isEmpty());
+    }
+
     // Polygons handed in directly count for an object of the request only.
     void handedPolygonsJoinTheRequest()
     {
