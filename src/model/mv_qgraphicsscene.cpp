@@ -555,10 +555,16 @@ void MV_QGraphicsScene::appendPlotObjects(const QList<MV_PlotObject *> &objects)
         tree->addTopLevelItems(rows);
 }
 
-void MV_QGraphicsScene::removePlotObjects(const QList<MV_PlotObject *> &objects)
+void MV_QGraphicsScene::removePlotObjects(const QList<MV_PlotObject *> &objects, QVector<StackingPlace> *places)
 {
     // A deselection in parts would reach objects gone by then: it ends first.
     finishDeselecting();
+    if (places) {
+        places->clear();
+        places->reserve(objects.size());
+        for (MV_PlotObject *object : objects)
+            places->append({-1, object->zValue()});
+    }
     // Removing selected objects changes the selection once for the whole list.
     bool selectionChanges = false;
     {
@@ -579,7 +585,11 @@ void MV_QGraphicsScene::removePlotObjects(const QList<MV_PlotObject *> &objects)
                 else
                     topLevelRows.insert(row);
             }
-            tree->takeTopLevelRows(topLevelRows);
+            const QHash<QTreeWidgetItem *, int> rows = tree->takeTopLevelRows(topLevelRows);
+            if (places) {
+                for (int i = 0; i < objects.size(); ++i)
+                    (*places)[i].row = rows.value(objects.at(i)->treeItem, -1);
+            }
             tree->setUpdatesEnabled(updates);
         }
         for (MV_PlotObject *object : objects) {
@@ -597,6 +607,50 @@ void MV_QGraphicsScene::removePlotObjects(const QList<MV_PlotObject *> &objects)
     }
     if (selectionChanges)
         emit selectionChanged();
+}
+
+void MV_QGraphicsScene::restorePlotObjects(const QList<MV_PlotObject *> &objects,
+                                           const QVector<StackingPlace> &places)
+{
+    LayersTree *tree = layersTree.part();
+    QVector<QPair<int, QTreeWidgetItem *>> rows;
+    for (int i = 0; i < objects.size(); ++i) {
+        MV_PlotObject *object = objects.at(i);
+        const StackingPlace place = places.value(i);
+        MV_TreeItem *row = object->treeItem;
+        if (place.row < 0 || !tree || !row || row->treeWidget() || row->parent()) {
+            insertPlotObject(object);
+            continue;
+        }
+        if (object->scene() != this)
+            addItem(object);
+        ++m_topLevelObjects;
+        object->setItemZValue(place.z, 1);
+        rows.append({place.row, row});
+    }
+    if (rows.isEmpty())
+        return;
+    QVector<QPair<int, QTreeWidgetItem *>> taken;
+    {
+        const QSignalBlocker treeSignals(tree);
+        taken = tree->insertTopLevelRows(rows);
+    }
+    // The z values follow the rows as they were. When the rows around were moved meanwhile
+    // (moving rows is not undone), the z values are made to follow the rows as they are now.
+    const int count = tree->topLevelItemCount();
+    const auto objectAt = [tree](int i) { return static_cast<MV_TreeItem *>(tree->topLevelItem(i))->plotObject; };
+    const bool ordered = std::all_of(taken.cbegin(), taken.cend(), [&](const QPair<int, QTreeWidgetItem *> &place) {
+        const MV_PlotObject *before = place.first > 0 ? objectAt(place.first - 1) : nullptr;
+        const MV_PlotObject *after = place.first + 1 < count ? objectAt(place.first + 1) : nullptr;
+        const qreal z = objectAt(place.first)->zValue();
+        return (!before || before->zValue() < z) && (!after || z < after->zValue());
+    });
+    if (!ordered) {
+        for (int i = 0; i < count; ++i) {
+            if (MV_PlotObject *object = objectAt(i))
+                object->setItemZValue(i, 1);
+        }
+    }
 }
 
 void MV_QGraphicsScene::removePlotObject(MV_PlotObject *object)

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QTransform>
+#include <QVector>
 
 class GraphicsTreeWidget;
 class MV_CropBox;
@@ -109,7 +110,19 @@ public:
 
     // Helpers of the undo commands.
     void insertPlotObject(MV_PlotObject *object);
-    void removePlotObjects(const QList<MV_PlotObject *> &objects);
+    // Where a top-level object stood: its top-level row in the layers tree (-1 for none) and
+    // its z value.
+    struct StackingPlace {
+        int row = -1;
+        qreal z = 0;
+    };
+    // Takes the objects out of the scene and their rows out of the layers tree; `places`, when
+    // given, receives where each stood, in the order of `objects`.
+    void removePlotObjects(const QList<MV_PlotObject *> &objects, QVector<StackingPlace> *places = nullptr);
+    // Puts objects back where removePlotObjects found them (`places` in the order of
+    // `objects`): each row at its place among the top-level rows, each object at its z value.
+    // An object without a place comes back as insertPlotObject adds it.
+    void restorePlotObjects(const QList<MV_PlotObject *> &objects, const QVector<StackingPlace> &places);
     void removePlotObject(MV_PlotObject *object);
 
     // While a blocker lives, selection changes do not rebuild the selection state;

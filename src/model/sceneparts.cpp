@@ -5,6 +5,8 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
+#include <algorithm>
+
 QItemSelection LayersTree::rowsWhere(const QTreeWidget *tree,
                                      const std::function<bool(QTreeWidgetItem *)> &wanted, int &count,
                                      QTreeWidgetItem *&last)
@@ -100,25 +102,68 @@ bool LayersTree::deselectRows(const QDeadlineTimer &deadline)
     }
 }
 
-void LayersTree::takeTopLevelRows(const QSet<QTreeWidgetItem *> &rows)
+QHash<QTreeWidgetItem *, int> LayersTree::takeTopLevelRows(const QSet<QTreeWidgetItem *> &rows)
 {
+    QHash<QTreeWidgetItem *, int> places;
     QTreeWidgetItem *root = invisibleRootItem();
     // A few rows are taken one by one; many at once in one pass, since finding a
     // row means searching the rows before it.
     if (rows.size() <= 16) {
+        // From the last place up, so that each place is counted with the rows before it.
+        QVector<QPair<int, QTreeWidgetItem *>> found;
         for (QTreeWidgetItem *row : rows) {
             const int index = root->indexOfChild(row);
             if (index >= 0)
-                root->takeChild(index);
+                found.append({index, row});
         }
-        return;
+        std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        for (const auto &place : qAsConst(found)) {
+            root->takeChild(place.first);
+            places.insert(place.second, place.first);
+        }
+        return places;
     }
     const int count = root->childCount();
     QList<QTreeWidgetItem *> kept;
     kept.reserve(count);
     for (int i = 0; i < count; ++i) {
-        if (!rows.contains(root->child(i)))
-            kept.append(root->child(i));
+        QTreeWidgetItem *row = root->child(i);
+        if (rows.contains(row))
+            places.insert(row, i);
+        else
+            kept.append(row);
     }
     setTopLevelRows(kept);
+    return places;
+}
+
+QVector<QPair<int, QTreeWidgetItem *>> LayersTree::insertTopLevelRows(QVector<QPair<int, QTreeWidgetItem *>> rows)
+{
+    // In the order of their places: each then counts the rows put in before it.
+    std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QTreeWidgetItem *root = invisibleRootItem();
+    if (rows.size() <= 16) {
+        for (auto &place : rows) {
+            place.first = qBound(0, place.first, root->childCount());
+            root->insertChild(place.first, place.second);
+        }
+        return rows;
+    }
+    const int count = root->childCount();
+    QList<QTreeWidgetItem *> merged;
+    merged.reserve(count + rows.size());
+    int next = 0;
+    auto insertDue = [&](bool all) {
+        for (; next < rows.size() && (all || rows.at(next).first <= merged.size()); ++next) {
+            rows[next].first = merged.size();
+            merged.append(rows.at(next).second);
+        }
+    };
+    for (int i = 0; i < count; ++i) {
+        insertDue(false);
+        merged.append(root->child(i));
+    }
+    insertDue(true);
+    setTopLevelRows(merged);
+    return rows;
 }

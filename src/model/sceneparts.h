@@ -5,12 +5,14 @@
 // document makes the parts and sets them on the scene right after creating it. A scene
 // without them (a preview, a test of the model) holds its objects all the same.
 #include <QGraphicsObject>
+#include <QHash>
 #include <QItemSelection>
 #include <QPointF>
 #include <QPointer>
 #include <QSet>
 #include <QTransform>
 #include <QTreeWidget>
+#include <QVector>
 #include <functional>
 
 class MV_PlotObject;
@@ -89,8 +91,13 @@ public:
     bool rowsMirrored = false;
 
     // Takes the given top-level rows out of the tree (they are not deleted); the
-    // other rows keep their order, selection and expanded state.
-    void takeTopLevelRows(const QSet<QTreeWidgetItem *> &rows);
+    // other rows keep their order, selection and expanded state. Gives the place each
+    // taken row had.
+    QHash<QTreeWidgetItem *, int> takeTopLevelRows(const QSet<QTreeWidgetItem *> &rows);
+    // Puts rows that are in no tree among the top-level rows, each at the place it is
+    // given (counted in the tree as it will be; places beyond the end append); the other
+    // rows keep their order, selection and expanded state. Gives the place each row took.
+    QVector<QPair<int, QTreeWidgetItem *>> insertTopLevelRows(QVector<QPair<int, QTreeWidgetItem *>> rows);
     // Deselects selected rows, some thousands at a time, until none are left or `deadline`
     // has passed (after at least one batch); true when none are left. The scene is not told.
     bool deselectRows(const class QDeadlineTimer &deadline);

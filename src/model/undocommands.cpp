@@ -174,12 +174,34 @@ DeleteCommand::DeleteCommand(MV_QGraphicsScene *scene, MV_PlotObject *object)
 
 void DeleteCommand::redo()
 {
-    removeFromScene();
+    QList<MV_PlotObject *> live;
+    QVector<int> at;
+    for (int i = 0; i < items.size(); ++i) {
+        if (items.at(i)) {
+            live.append(items.at(i));
+            at.append(i);
+        }
+    }
+    QVector<MV_QGraphicsScene::StackingPlace> found;
+    scene->removePlotObjects(live, &found);
+    places = QVector<MV_QGraphicsScene::StackingPlace>(items.size());
+    for (int j = 0; j < at.size(); ++j)
+        places[at.at(j)] = found.at(j);
+    scene->update();
 }
 
 void DeleteCommand::undo()
 {
-    addToScene();
+    QList<MV_PlotObject *> live;
+    QVector<MV_QGraphicsScene::StackingPlace> where;
+    for (int i = 0; i < items.size(); ++i) {
+        if (items.at(i)) {
+            live.append(items.at(i));
+            where.append(places.value(i));
+        }
+    }
+    scene->restorePlotObjects(live, where);
+    scene->update();
 }
 
 HideCommand::HideCommand(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &items)

@@ -3,6 +3,8 @@
 // merges with another. Commands refer to objects through guarded pointers, skip
 // objects that were destroyed, and free the objects that are out of the scene
 // when the command itself is discarded.
+#include "model/mv_qgraphicsscene.h"
+
 #include <QList>
 #include <QPointer>
 #include <QRectF>
@@ -13,7 +15,6 @@
 #include <QVector>
 
 class MV_PlotObject;
-class MV_QGraphicsScene;
 class MV_TextItem;
 class QGraphicsItem;
 
@@ -52,6 +53,7 @@ public:
     void redo() override;
 };
 
+// Undo puts each object back at its place in the stacking order and in the layers tree.
 class DeleteCommand : public PlotObjectListCommand
 {
 public:
@@ -59,6 +61,10 @@ public:
     DeleteCommand(MV_QGraphicsScene *scene, MV_PlotObject *object);
     void undo() override;
     void redo() override;
+
+private:
+    // Where each of `items` stood when it was last removed.
+    QVector<MV_QGraphicsScene::StackingPlace> places;
 };
 
 class HideCommand : public PlotObjectListCommand

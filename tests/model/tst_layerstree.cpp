@@ -62,7 +62,7 @@ private slots:
         QCOMPARE(a->zValue(), 2.0);
     }
 
-    // Many rows leave in one pass; the others keep order, selection and expansion.
+    // Many rows leave, and come back, in one pass; the others keep order, selection and expansion.
     void manyRowsLeaveAtOnce()
     {
         Document doc;
@@ -84,8 +84,11 @@ private slots:
         QVERIFY(!staying.at(2)->treeItem->isSelected());
         QVERIFY(group->treeItem->isExpanded());
         QCOMPARE(doc.scene->selectionList.size(), 3);
+        // They come back at once too, each at its place; the other rows keep their state.
         doc.scene->undoStack->undo();
-        QCOMPARE(doc.rowObjects(), staying + leaving);
+        QCOMPARE(doc.rowObjects(), objects);
+        QVERIFY(staying.at(1)->treeItem->isSelected());
+        QVERIFY(group->treeItem->isExpanded());
     }
 
     void destroyingTheTreeFirstLeavesObjectsWithoutRows()

@@ -91,21 +91,74 @@ private slots:
         QTEST(command.text(), "text");
     }
 
-    void undoingADeletionAppendsTheRow()
+    // Undoing a delete puts each object back where it stood: its row among the others in the
+    // layers tree, and its place in the stacking order on the canvas (all the squares overlap at
+    // (5, 5), so the canvas tells their stacking there). Many rows go and come back in one pass.
+    void undoingADeletionRestoresThePlace_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<int>>("deleted");
+        QTest::newRow("the middle one of three") << 3 << QList<int>{1};
+        QTest::newRow("first and last of five") << 5 << QList<int>{4, 0};
+        QTest::newRow("two in the middle, selected upwards") << 6 << QList<int>{3, 2};
+        QList<int> everyThird;
+        for (int i = 1; i < 90; i += 3)
+            everyThird << i;
+        QTest::newRow("every third of ninety") << 90 << everyThird;
+    }
+    void undoingADeletionRestoresThePlace()
+    {
+        QFETCH(int, count);
+        QFETCH(QList<int>, deleted);
+        Document doc;
+        QList<MV_PlotObject *> objects;
+        for (int i = 0; i < count; ++i)
+            objects << rectItem(i * 0.01, 0, 10, 10, QStringLiteral("R%1").arg(i));
+        doc.scene->addItems(objects, false);
+        auto stackingAtTheCommonPoint = [&doc] {
+            QList<MV_PlotObject *> bottomUp;
+            for (QGraphicsItem *item : doc.scene->items(QPointF(5, 5), Qt::IntersectsItemShape, Qt::AscendingOrder))
+                if (auto *object = qobject_cast<MV_PlotObject *>(item->toGraphicsObject()))
+                    bottomUp << object;
+            return bottomUp;
+        };
+        QCOMPARE(stackingAtTheCommonPoint(), objects);
+        QList<MV_PlotObject *> gone, kept = objects;
+        for (int i : deleted) {
+            gone << objects.at(i);
+            kept.removeOne(objects.at(i));
+        }
+        doc.scene->clearSelectedItems();
+        doc.scene->selectItems(gone);
+        doc.scene->deleteSelectedItems();
+        QCOMPARE(doc.rowObjects(), kept);
+        QCOMPARE(stackingAtTheCommonPoint(), kept);
+        for (int round = 0; round < 2; ++round) {
+            doc.scene->undoStack->undo();
+            QCOMPARE(doc.rowObjects(), objects);
+            QCOMPARE(stackingAtTheCommonPoint(), objects);
+            doc.scene->undoStack->redo();
+            QCOMPARE(doc.rowObjects(), kept);
+        }
+    }
+
+    // Rows moved in the layers tree after the delete (which is not undone) keep their new order:
+    // the object comes back at its row, and the stacking follows the rows as they are.
+    void undoingADeletionAfterRowsMoved()
     {
         Document doc;
-        MV_DrawingItem *a = rectItem(0, 0, 1, 1), *b = rectItem(2, 0, 1, 1), *c = rectItem(4, 0, 1, 1);
+        MV_DrawingItem *a = rectItem(0, 0, 10, 10), *b = rectItem(1, 0, 10, 10), *c = rectItem(2, 0, 10, 10);
         doc.scene->addItems({a, b, c}, false);
-        QCOMPARE(zValues({a, b, c}), (QList<qreal>{0, 1, 2}));
-        doc.scene->deleteItems({a});
-        QVERIFY(!a->scene());
-        QCOMPARE(doc.rowObjects(), (QList<MV_PlotObject *>{b, c}));
+        doc.scene->deleteItems({b});
+        // c dragged above a, as the tree's drop does it.
+        doc.tree->takeTopLevelItem(1);
+        doc.tree->insertTopLevelItem(0, c->treeItem);
+        c->setItemZValue(0, 1);
+        a->setItemZValue(1, 1);
         doc.scene->undoStack->undo();
-        QCOMPARE(a->scene(), doc.scene.get());
-        QCOMPARE(doc.rowObjects(), (QList<MV_PlotObject *>{b, c, a}));
-        QCOMPARE(zValues({a, b, c}), (QList<qreal>{2, 1, 2}));
-        doc.scene->undoStack->redo();
-        QCOMPARE(doc.rowObjects(), (QList<MV_PlotObject *>{b, c}));
+        QCOMPARE(doc.rowObjects(), (QList<MV_PlotObject *>{c, b, a}));
+        QVERIFY2(c->zValue() < b->zValue() && b->zValue() < a->zValue(),
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(c->zValue()).arg(b->zValue()).arg(a->zValue())));
     }
 
     void undoAndRedoOfAddMultiple()
