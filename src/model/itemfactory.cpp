@@ -5,6 +5,7 @@
 #include "model/mv_imageitem.h"
 #include "model/mv_textitem.h"
 #include "model/mv_treeitem.h"
+#include "model/texthtml.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -262,7 +263,7 @@ CloneSource cloneSourceOf(MV_PlotObject *object)
         break;
     case ItemType::Text:
         if (MV_QGraphicsTextItem *text = static_cast<MV_TextItem *>(object)->textItem) {
-            source.html = text->toHtml();
+            source.html = textDocumentHtml(text->document());
             source.hasHtml = true;
         }
         break;

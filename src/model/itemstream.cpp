@@ -6,6 +6,7 @@
 #include "model/mv_qgraphicsscene.h"
 #include "model/mv_textitem.h"
 #include "model/mv_treeitem.h"
+#include "model/texthtml.h"
 
 #include <QGraphicsPixmapItem>
 #include <QIODevice>
@@ -345,7 +346,7 @@ void writeDrawingPayload(QDataStream &stream, MV_DrawingItem *item)
 
 void writeTextPayload(QDataStream &stream, MV_TextItem *item)
 {
-    stream << (item->textItem ? item->textItem->document()->toHtml() : QString());
+    stream << (item->textItem ? textDocumentHtml(item->textItem->document()) : QString());
 }
 
 void writeItemRecord(QDataStream &stream, MV_PlotObject *object)

@@ -1,5 +1,6 @@
 #include "modelfixture.h"
 #include "testregistry.h"
+#include "textspacing.h"
 
 #include "model/itemstream.h"
 #include "model/mv_groupitem.h"
@@ -8,6 +9,7 @@
 
 #include <QBuffer>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QUndoStack>
 #include <memory>
@@ -370,6 +372,87 @@ private slots:
         Document doc;
         QCOMPARE(readDocument(record, doc.scene.get()), QDataStream::Ok);
         QCOMPARE(doc.tree->topLevelItemCount(), 1);
+    }
+
+    // A text keeps its letter spacing through the document file, of either kind and with other
+    // formats around it: "Hello" bold, "World" with word spacing, the spacing on "lo Wo" across
+    // both. The record holds it as CSS in the HTML, which Qt's own reader takes back, so every
+    // reader of the record (document, library, copies) gets it.
+    void letterSpacingIsKept_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<qreal>("value");
+        QTest::newRow("the first entry of the combo: 0 per cent") << int(QFont::PercentageSpacing) << 0.0;
+        QTest::newRow("200 per cent") << int(QFont::PercentageSpacing) << 200.0;
+        QTest::newRow("the last entry of the combo: 1700 per cent") << int(QFont::PercentageSpacing) << 1700.0;
+        QTest::newRow("150 per cent") << int(QFont::PercentageSpacing) << 150.0;
+        QTest::newRow("2.5 px") << int(QFont::AbsoluteSpacing) << 2.5;
+        QTest::newRow("-1 px") << int(QFont::AbsoluteSpacing) << -1.0;
+    }
+    void letterSpacingIsKept()
+    {
+        QFETCH(int, type);
+        QFETCH(qreal, value);
+        Document doc;
+        auto *text = new MV_TextItem("Hello World", "Label", QTransform::fromTranslate(40, 40));
+        QTextDocument *written = text->textItem->document();
+        QTextCursor cursor(written);
+        cursor.setPosition(0);
+        cursor.setPosition(5, QTextCursor::KeepAnchor);
+        QTextCharFormat bold;
+        bold.setFontWeight(QFont::Bold);
+        cursor.mergeCharFormat(bold);
+        cursor.setPosition(6);
+        cursor.setPosition(11, QTextCursor::KeepAnchor);
+        QTextCharFormat word;
+        word.setFontWordSpacing(3);
+        cursor.mergeCharFormat(word);
+        textspacing::setLetterSpacing(written, 3, 8, QFont::SpacingType(type), value);
+        doc.scene->addPlotObject(text);
+
+        Document copy;
+        QCOMPARE(readDocument(writeDocument(doc.scene.get()), copy.scene.get()), QDataStream::Ok);
+        QCOMPARE(copy.rowObjects().size(), 1);
+        const QTextDocument *read = static_cast<MV_TextItem *>(copy.rowObjects().first())->textItem->document();
+        QCOMPARE(read->toPlainText(), written->toPlainText());
+        const QStringList expected = textspacing::characterFormats(written);
+        QVERIFY(expected.at(4).contains(QLatin1String("letter ")) && !expected.at(4).contains(QLatin1String("none")));
+        QCOMPARE(textspacing::characterFormats(read), expected);
+    }
+
+    // A text record written before letter spacing was kept (HTML as QTextDocument::toHtml wrote
+    // it, which leaves the spacing out) reads as it always did: the same text and formats, no
+    // letter spacing.
+    void textWrittenBeforeReadsAsBefore()
+    {
+        const QString html = QStringLiteral(
+            "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0//EN\" \"http://www.w3.org/TR/REC-html40/strict.dtd\">\n"
+            "<html><head><meta name=\"qrichtext\" content=\"1\" /><style type=\"text/css\">\n"
+            "p, li { white-space: pre-wrap; }\n"
+            "</style></head><body style=\" font-family:'DejaVu LGC Sans'; font-size:12pt; font-weight:400; "
+            "font-style:normal;\">\n"
+            "<p style=\" margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; "
+            "text-indent:0px;\"><span style=\" font-weight:600;\">Hello</span> <span style=\" "
+            "word-spacing:3px;\">World</span></p></body></html>");
+        QByteArray record;
+        QDataStream s(&record, QIODevice::WriteOnly);
+        s.setVersion(QDataStream::Qt_5_6);
+        s << qint32(65543);
+        Composer{s}.header("Old", QTransform::fromTranslate(3, 4), 1, *defaultPlotProperties, true, true);
+        s << html;
+
+        Document doc;
+        QCOMPARE(readDocument(record, doc.scene.get()), QDataStream::Ok);
+        QCOMPARE(doc.rowObjects().size(), 1);
+        const QTextDocument *read = static_cast<MV_TextItem *>(doc.rowObjects().first())->textItem->document();
+        QTextDocument before;
+        before.setHtml(html);
+        const QStringList formats = textspacing::characterFormats(read);
+        QCOMPARE(formats, textspacing::characterFormats(&before));
+        QVERIFY(formats.first().startsWith(QLatin1String("H: letter none, word 0, weight ")));
+        QVERIFY(formats.first().section(' ', -1) != formats.at(5).section(' ', -1)); // bold, then not
+        QVERIFY(formats.last().startsWith(QLatin1String("d: letter none, word 3, weight ")));
+        QCOMPARE(read->toPlainText(), QStringLiteral("Hello World"));
     }
 };
 VT_REGISTER_TEST(TestItemStream);

@@ -2,19 +2,26 @@
 // or its whole text, one undo step per change, nothing without selected text.
 #include "toolsfixture.h"
 #include "app/maincentralwidget.h"
+#include "app/mainwindow.h"
+#include "app/mainmenu.h"
 #include "canvas/centralwindow.h"
 #include "canvas/mv_selectionbox.h"
 #include "canvas/mv_selectionpropertywidget.h"
+#include "model/mv_groupitem.h"
 #include "model/mv_textitem.h"
 #include "promptrecorder.h"
 #include "testregistry.h"
+#include "textspacing.h"
 #include "tools/toolpanelcontrollers.h"
 #include "tools/toppanel.h"
 #include "tools/toppanelcontroller.h"
+#include "widgets/mv_qaction.h"
 #include "widgets/mv_qcombobox.h"
 #include "widgets/mv_qtoolbutton.h"
 
 #include <QButtonGroup>
+#include <QDir>
+#include <QFile>
 #include <QFontComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -465,6 +472,84 @@ private slots:
         QVERIFY(!frame()->leftAlignBtn->isChecked());
         QCOMPARE(item->textItem->document()->toHtml(), before);
         QCOMPARE(scene()->undoStack->count(), steps);
+    }
+
+    // Letter spacing chosen on the text page stays on the text whichever way the user takes it:
+    // saved and opened again, copied and pasted, grouped with a drawing (the text stays as it
+    // is: Group takes vector objects only), and copied by Un-Group (the text itself, and a text
+    // in a group inside the group ungrouped).
+    void letterSpacingGoesEveryWay_data()
+    {
+        QTest::addColumn<QString>("way");
+        for (const char *way : {"save and open", "copy and paste", "group", "ungroup the text",
+                                "ungroup a group holding it in a group"})
+            QTest::newRow(way) << QString::fromLatin1(way);
+    }
+    void letterSpacingGoesEveryWay()
+    {
+        QFETCH(QString, way);
+        PromptRecorder prompts;
+        MV_TextItem *text = addText(QStringLiteral("Hello World"));
+        scene()->selectItems({text});
+        frame()->letterSpacingCombo->setCurrentIndex(3);
+        const QStringList spaced = textspacing::characterFormats(text->textItem->document());
+        QVERIFY2(spaced.first().contains(QLatin1String("letter percent 300")), qPrintable(spaced.first()));
+        scene()->clearSelectedItems();
+        // The text objects of a scene other than `text`, wherever they are.
+        auto otherTexts = [text](MV_QGraphicsScene *in) {
+            QList<MV_TextItem *> found;
+            for (QGraphicsItem *item : in->items())
+                if (item->type() == ItemType::Text && item != text)
+                    found << static_cast<MV_TextItem *>(item);
+            return found;
+        };
+
+        MV_TextItem *result = nullptr;
+        if (way == QLatin1String("save and open")) {
+            const QString path = QDir(app->dir()).filePath(QStringLiteral("spaced.vtd"));
+            prompts.fileAnswers << QStringList{path} << QStringList{path};
+            app->menu()->saveAsAction->trigger();
+            QVERIFY(QFile::exists(path));
+            // Closed (it is saved: nothing is asked) and opened again from the file.
+            emit app->tabs()->tabCloseRequested(app->tabs()->currentIndex());
+            app->menu()->openAction->trigger();
+            QTRY_VERIFY(!app->central()->isOpening());
+            const QList<MV_TextItem *> read = otherTexts(scene());
+            QCOMPARE(read.size(), 1);
+            result = read.first();
+        } else if (way == QLatin1String("copy and paste")) {
+            scene()->selectItems({text});
+            app->menu()->copyAction->trigger();
+            app->menu()->pasteAction->trigger();
+            QCOMPARE(scene()->selectionList.size(), 1);
+            result = qgraphicsitem_cast<MV_TextItem *>(scene()->selectionList.first());
+            QVERIFY(result && result != text);
+        } else if (way == QLatin1String("group")) {
+            MV_DrawingItem *drawing = app->addRect(QRectF(0, 40, 10, 10));
+            scene()->selectItems({text, drawing});
+            app->window->contextMenu->groupAction->trigger();
+            QTRY_VERIFY(!drawing->isVisible());
+            QVERIFY(text->isVisible() && !text->parentItem());
+            result = text;
+        } else {
+            MV_PlotObject *ungrouped = text;
+            if (way == QLatin1String("ungroup a group holding it in a group")) {
+                scene()->removePlotObjects({text});
+                auto *inner = new MV_GroupItem({text}, QStringLiteral("Inner"), QTransform());
+                auto *outer = new MV_GroupItem({inner}, QStringLiteral("Outer"), QTransform());
+                scene()->addPlotObject(outer);
+                ungrouped = outer;
+            }
+            scene()->selectItems({ungrouped});
+            app->window->contextMenu->unGroupAction->trigger();
+            QTRY_VERIFY(!ungrouped->isVisible());
+            QTRY_COMPARE(otherTexts(scene()).size(), 1);
+            result = otherTexts(scene()).first();
+        }
+        QVERIFY(result);
+        QCOMPARE(result->textItem->toPlainText(), QStringLiteral("Hello World"));
+        QCOMPARE(textspacing::characterFormats(result->textItem->document()), spaced);
+        QVERIFY2(prompts.messages.isEmpty(), qPrintable(prompts.messages.value(0).text));
     }
 };
 
