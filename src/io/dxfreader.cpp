@@ -264,19 +264,30 @@ QTransform MV_DXF_Reader::finish(bool mapPaths)
         closeSolidStrip();
     }
     m_chainPath = QPainterPath();
-    if (overBudget()) {
+    auto dropAll = [this] {
         // nothing of a drawing that is too large is kept
         m_pendingInserts.clear();
         qDeleteAll(m_modelBlocks);
         m_modelBlocks.clear();
         m_currentBlock = nullptr;
+    };
+    if (overBudget()) {
+        dropAll();
         return QTransform();
     }
     expandPendingInserts();
+    qint64 objects = 0;
     for (DxfBlock *b : qAsConst(m_modelBlocks)) {
         if (!b->hasMText)
             b->refineBlock();
         b->shapes.clear(); // of no use once the paths are mapped
+        objects += b->paths.size();
+    }
+    // Joining the pieces settles how many objects the drawing makes: each path one.
+    if (objects > objectBudget) {
+        refuse(QStringLiteral("its %1 outlines").arg(objects), true);
+        dropAll();
+        return QTransform();
     }
     return applyExtentsTransform(mapPaths);
 }
@@ -448,21 +459,29 @@ void MV_DXF_Reader::appendChainToCurrent()
 
 // --- the budget of what one import makes -------------------------------------
 
-bool MV_DXF_Reader::spendPoints(double points, const QString &what)
+bool MV_DXF_Reader::spend(double points, double objects, const QString &what)
 {
     if (overBudget())
         return false;
-    if (m_pointsUsed + points <= pointBudget) {
+    const bool tooManyObjects = m_objectsUsed + objects > objectBudget;
+    if (!tooManyObjects && m_pointsUsed + points <= pointBudget) {
         m_pointsUsed += qint64(points);
+        m_objectsUsed += qint64(objects);
         return true;
     }
+    refuse(what, tooManyObjects);
+    return false;
+}
+
+void MV_DXF_Reader::refuse(const QString &what, bool tooManyObjects)
+{
     m_refused.store(true, std::memory_order_relaxed);
-    m_budgetError = QStringLiteral("The drawing is too large to import: %1 would make more than the %2 points "
+    m_budgetError = QStringLiteral("The drawing is too large to import: %1 would make more than the %2 %3 "
                                    "that one import may hold.")
                         .arg(what)
-                        .arg(pointBudget);
+                        .arg(tooManyObjects ? objectBudget : pointBudget)
+                        .arg(tooManyObjects ? QStringLiteral("objects") : QStringLiteral("points"));
     qWarning() << m_budgetError;
-    return false;
 }
 
 void MV_DXF_Reader::appendToCurrent(const QPainterPath &path)
@@ -473,32 +492,35 @@ void MV_DXF_Reader::appendToCurrent(const QPainterPath &path)
         m_currentBlock->paths.append(path);
         return;
     }
-    if (!spendPoints(path.elementCount(), QStringLiteral("the drawing's model space")))
+    if (!spend(path.elementCount(), 0, QStringLiteral("the drawing's model space")))
         return;
     // The joining at the end looks at the path's shape, found now that its data is
     // at hand, while the library still reads.
     m_currentBlock->appendPath(path);
 }
 
-double MV_DXF_Reader::expandedPoints(const QString &blockName)
+MV_DXF_Reader::Expansion MV_DXF_Reader::expansionOf(const QString &blockName)
 {
-    const auto known = m_expandedPoints.constFind(blockName);
-    if (known != m_expandedPoints.constEnd())
+    const auto known = m_expansions.constFind(blockName);
+    if (known != m_expansions.constEnd())
         return known.value();
     const DxfBlock *block = m_blockDefinitions.value(blockName, nullptr);
     if (!block || m_insertChain.contains(blockName))
-        return 0; // unknown, or a block that contains itself: nothing is drawn for it
-    double points = 0;
+        return {}; // unknown, or a block that contains itself: nothing is drawn for it
+    Expansion size;
     for (const QPainterPath &p : block->paths)
-        points += p.elementCount() + pointsPerCopiedPath;
+        size.points += p.elementCount();
+    size.objects = block->paths.size();
     m_insertChain.append(blockName);
     for (const DxfInsertRecord &n : m_nestedInserts.value(blockName)) {
-        points += gridCopies(n) * expandedPoints(n.name);
-        points = std::min(points, 2.0 * pointBudget); // enough to know it is too much
+        const Expansion nested = expansionOf(n.name);
+        // enough to know it is too much
+        size.points = std::min(size.points + gridCopies(n) * nested.points, 2.0 * pointBudget);
+        size.objects = std::min(size.objects + gridCopies(n) * nested.objects, 2.0 * objectBudget);
     }
     m_insertChain.removeLast();
-    m_expandedPoints.insert(blockName, points);
-    return points;
+    m_expansions.insert(blockName, size);
+    return size;
 }
 
 double MV_DXF_Reader::gridCopies(const DxfInsertRecord &insert)
@@ -539,7 +561,7 @@ void MV_DXF_Reader::addBlock(const DxfBlockRecord &data)
     delete m_blockDefinitions.value(data.name, nullptr);
     m_blockDefinitions.insert(data.name, b);
     m_nestedInserts.remove(data.name);
-    m_expandedPoints.clear();
+    m_expansions.clear();
     m_currentBlock = b;
     m_inBlockDefinition = true;
 }
@@ -584,7 +606,7 @@ void MV_DXF_Reader::insertBlock(const DxfBlock *block, const QTransform &transfo
     const QList<DxfInsertRecord> nested = m_nestedInserts.value(block->name);
     for (const DxfInsertRecord &n : nested) {
         const DxfBlock *child = m_blockDefinitions.value(n.name, nullptr);
-        if (!child || m_insertChain.contains(child->name) || expandedPoints(n.name) == 0)
+        if (!child || m_insertChain.contains(child->name) || expansionOf(n.name).points == 0)
             continue; // unknown, a block that contains itself, or one that draws nothing
         forEachGridCopy(n, child, [&](const QTransform &t) { insertBlock(child, t * transform, depth + 1, into); });
     }
@@ -639,7 +661,7 @@ void MV_DXF_Reader::addInsert(const DxfInsertRecord &data)
         // kept, and drawn wherever the enclosing block is inserted
         if (m_currentBlock) {
             m_nestedInserts[m_currentBlock->name].append(data);
-            m_expandedPoints.clear();
+            m_expansions.clear();
         }
         return;
     }
@@ -651,13 +673,13 @@ void MV_DXF_Reader::addInsert(const DxfInsertRecord &data)
     ensureCurrentBlock();
     // Everything the reference makes is counted now and made only when the whole
     // drawing is known to stay within the budget.
-    const double points = gridCopies(data) * expandedPoints(data.name);
-    if (points == 0)
+    const Expansion size = expansionOf(data.name);
+    if (size.points == 0)
         return;
     const QString what = gridCopies(data) > 1
                              ? QStringLiteral("the block \"%1\" inserted %2 times").arg(data.name).arg(qint64(gridCopies(data)))
                              : QStringLiteral("the block \"%1\" with the blocks it inserts").arg(data.name);
-    if (!spendPoints(points, what)) {
+    if (!spend(gridCopies(data) * size.points, gridCopies(data) * size.objects, what)) {
         m_pendingInserts.clear();
         return;
     }
@@ -1282,7 +1304,7 @@ void MV_DXF_Reader::addMText(const DxfMTextRecord &data)
                     glyphs.reserve(int(qMin(perCharacter * characters * 1.05 + 16, double(pointBudget + 1))));
                 }
                 if (counted && m_pointsUsed + glyphs.elementCount() > pointBudget) {
-                    spendPoints(glyphs.elementCount(), QStringLiteral("the drawing's model space"));
+                    spend(glyphs.elementCount(), 0, QStringLiteral("the drawing's model space"));
                     return;
                 }
             }

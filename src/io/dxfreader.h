@@ -107,12 +107,12 @@ public:
                                 const QVector<double> &knots, const QVector<double> &weights, bool useWeights);
     static QString cleanMText(const QString &raw);
 
-    // Points one import may make at most (path elements, counted before they are
-    // made where block references multiply them); a drawing beyond it is refused.
+    // Points (path elements) and objects (paths, each of which becomes a drawing) one
+    // import may make at most; a drawing beyond either is refused. Where block references
+    // multiply them, both are counted before anything is made (each copied path an
+    // object); the objects of the whole drawing are known once its pieces are joined.
     static constexpr qint64 pointBudget = 20000000;
-    // What each path that a block reference copies counts besides its own points:
-    // every copy becomes an object of its own, of about 3 KB.
-    static constexpr qint64 pointsPerCopiedPath = 128;
+    static constexpr qint64 objectBudget = 250000;
     bool overBudget() const { return !m_budgetError.isEmpty(); }
     QString budgetError() const { return m_budgetError; }
 
@@ -124,8 +124,16 @@ private:
     void appendChainToCurrent();
     // Appends a path to the current block; model-space points are counted against the budget.
     void appendToCurrent(const QPainterPath &path);
-    bool spendPoints(double points, const QString &what);
-    double expandedPoints(const QString &blockName);
+    // What a reference to a block makes with all its nested references.
+    struct Expansion {
+        double points = 0;
+        double objects = 0;
+    };
+    // Counts what `what` makes against the budget, or refuses the drawing when it would
+    // go beyond it.
+    bool spend(double points, double objects, const QString &what);
+    void refuse(const QString &what, bool tooManyObjects);
+    Expansion expansionOf(const QString &blockName);
     static double gridCopies(const DxfInsertRecord &insert);
     void closeSolidStrip();
     void addPolylineCommon(const DxfPolylineRecord &data);
@@ -150,12 +158,14 @@ private:
         DxfInsertRecord insert;
     };
     QVector<PendingInsert> m_pendingInserts;
-    // Points made so far for the drawing, and why it was refused once it became too large.
+    // Points and objects made so far for the drawing, and why it was refused once it
+    // became too large.
     qint64 m_pointsUsed = 0;
+    qint64 m_objectsUsed = 0;
     QString m_budgetError;
     std::atomic_bool m_refused{false};
-    // Points a reference to a block makes with all its nested references, by block name.
-    QHash<QString, double> m_expandedPoints;
+    // What a reference to a block makes with all its nested references, by block name.
+    QHash<QString, Expansion> m_expansions;
     QString m_baseName;
     bool m_inBlockDefinition = false;
     QVector<QPointF> m_solidLeft;

@@ -161,8 +161,8 @@ private slots:
     }
 
     // A few hundred bytes asking for 2000 x 1000 copies of a circle, and 3 KB of
-    // blocks each inserting the one before ten times: both make more points than an
-    // import may hold and are refused before anything is made, with a message naming
+    // blocks each inserting the one before ten times: both make more than an import
+    // may hold and are refused before anything is made, with a message naming
     // what was too large; nothing of them is kept. (Copy limits once let the first
     // in, cut short, and the second through to minutes of chaining.)
     void multiplyingReferencesAreRefusedWhole_data()
@@ -202,9 +202,9 @@ private slots:
         QCOMPARE(r.blocks.size(), 0);
     }
 
-    // The references are counted before any copy is made, each copied path with
-    // what the object it becomes weighs: a 290-byte file asking for a million
-    // copies of a circle and a file of 200,000 references were read to the end
+    // The references are counted before any copy is made, each copied path as the
+    // object it becomes: a 290-byte file asking for a million copies of a circle and a
+    // file of 200,000 references to two shapes (400,000 objects) were read to the end
     // (minutes and gigabytes, or a refusal after 52 s and 700 MB). Both are refused
     // within 2 s of this thread's time and nothing is kept. Their peak memory stays
     // below 100 MB, well inside the 300 MB asked for: the copies made before the
