@@ -23,6 +23,7 @@
 #include "model/documentloader.h"
 #include "model/itemstream.h"
 #include "model/mv_qgraphicsscene.h"
+#include "model/sceneimport.h"
 #include "platform/regularfile.h"
 #include "settings/settingspanelcontroller.h"
 #include "tools/toppanel.h"
@@ -338,14 +339,24 @@ bool CentralWindowController::isOpening(const Document *document) const
     return std::any_of(documents.cbegin(), documents.cend(), [](const Document *d) { return d->loader; });
 }
 
-bool CentralWindowController::refusedWhileOpening(const Document *document)
+bool CentralWindowController::refusedWhileIncomplete(const Document *document)
 {
-    if (!document || !document->loader)
+    if (!document)
         return false;
-    Prompt::information(centralWindow, tr("Still opening"),
-                        tr("The document \"%1\" is still being opened. Try again once it is open.")
-                            .arg(document->fileName));
-    return true;
+    if (document->loader) {
+        Prompt::information(centralWindow, tr("Still opening"),
+                            tr("The document \"%1\" is still being opened. Try again once it is open.")
+                                .arg(document->fileName));
+        return true;
+    }
+    // What is still coming in is not in the document yet: nothing is saved or sent without it.
+    if (const SceneImport *import = SceneImport::stillComingInto(document->scene)) {
+        Prompt::information(centralWindow, tr("Still importing"),
+                            tr("The file \"%1\" is still being imported into \"%2\". Try again once it is in.")
+                                .arg(QFileInfo(import->source()).fileName(), document->fileName));
+        return true;
+    }
+    return false;
 }
 
 bool CentralWindowController::maySaveBeforeClosing(Document *document)

@@ -237,6 +237,7 @@ public:
     static bool isSameFile(const QString &a, const QString &b);
     // Whether a document's file is still being read (any document's, for null).
     bool isOpening(const Document *document = nullptr) const;
-    // Says that the document cannot be saved or run yet, when its file is still being read.
-    bool refusedWhileOpening(const Document *document);
+    // Says that the document cannot be saved, run, framed or previewed yet, when its file is
+    // still being read or a drawing imported into it is still coming in.
+    bool refusedWhileIncomplete(const Document *document);
 };

@@ -64,7 +64,7 @@ void CentralWindowController::openDocumentFile()
 
 void CentralWindowController::saveCurrentDocumentToFile()
 {
-    if (!currentDocument || refusedWhileOpening(currentDocument))
+    if (!currentDocument || refusedWhileIncomplete(currentDocument))
         return;
     if (currentDocument->filePath.isEmpty()) {
         saveAsCurrentDocumentToFile();
@@ -87,7 +87,7 @@ bool CentralWindowController::storeDocument(Document *document)
 
 void CentralWindowController::saveAsCurrentDocumentToFile()
 {
-    if (!currentDocument || refusedWhileOpening(currentDocument))
+    if (!currentDocument || refusedWhileIncomplete(currentDocument))
         return;
     QString path =
         Prompt::getSaveFileName(centralWindow, tr("Save Current Document"), QString(), documentFilter());

@@ -91,6 +91,8 @@ void CentralWindowController::playOrStopPreview()
 
 bool CentralWindowController::getPolyList()
 {
+    if (refusedWhileIncomplete(currentDocument))
+        return false;
     if (!currentScene)
         return true;
     QList<MV_PlotObject *> selected;

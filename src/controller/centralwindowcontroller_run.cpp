@@ -79,9 +79,13 @@ void CentralWindowController::refreshRunWidgets()
 void CentralWindowController::initiateRunProcess()
 {
     // A second click while a run is prepared starts nothing (and changes no run document).
-    if (runDispatch->isPreparing() || refusedWhileOpening(currentDocument))
+    if (runDispatch->isPreparing())
         return;
     refreshRunWidgets();
+    if (refusedWhileIncomplete(currentDocument)) {
+        runDispatch->refuse();
+        return;
+    }
     runDispatch->runPolygonMode = runPolygonModeDistance;
     if (runDispatch->initiateRunProcess(currentScene ? currentScene->layersTree.data() : nullptr, currentScene))
         runDocument = currentDocument;
@@ -110,7 +114,7 @@ void CentralWindowController::closePerformerMessage()
 
 void CentralWindowController::initiateBoxProcess()
 {
-    if (refusedWhileOpening(currentDocument))
+    if (refusedWhileIncomplete(currentDocument))
         return;
     refreshRunWidgets();
     runDispatch->initiateBoxProcess(currentScene ? currentScene->layersTree.data() : nullptr);

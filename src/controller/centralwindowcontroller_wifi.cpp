@@ -98,6 +98,10 @@ void CentralWindowController::onWifiToggleClicked(bool checked)
 {
     WifiGroupBox *box = wifiGroupBox();
     if (checked) {
+        if (refusedWhileIncomplete(currentDocument)) {
+            centralWindow->pathPlanningWidget->wifiBtn->setChecked(false);
+            return;
+        }
         if (!currentScene || currentScene->selectionList.isEmpty()) {
             centralWindow->pathPlanningWidget->wifiBtn->setChecked(false);
             Prompt::information(centralWindow, tr("No Selection"), tr("Please select one or more objects to send."));

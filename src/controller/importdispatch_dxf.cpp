@@ -51,6 +51,7 @@ void DxfImportDispatch::importDxfFile(const QString &fileName)
     // takes them as they come.
     auto *reader = new DXFReaderThread(fileName, parent() ? parent() : this);
     auto *import = new StreamedImport(m_currentScene, this);
+    import->setSource(fileName);
     reader->feed = import->feed();
     connect(import, &StreamedImport::readingEnded, this, [this](const QString &errorText) {
         qDebug() << "DXF read complete, updating scene...";

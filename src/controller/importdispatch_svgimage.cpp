@@ -129,6 +129,7 @@ void SvgImageImportDispatch::importSvgFile(const QString &fileName)
     // over, and land in the document while the reader reads on.
     auto *parser = new SVGParser(fileName, parent() ? parent() : this);
     auto *import = new StreamedImport(m_currentScene, this);
+    import->setSource(fileName);
     auto sink = std::make_shared<SvgFeedSink>(import->feed());
     parser->sink = sink.get();
     connect(import, &StreamedImport::readingEnded, this, [this](const QString &errorText) {

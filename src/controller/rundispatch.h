@@ -69,6 +69,9 @@ public:
     // Frames the rectangle of what a job of the visible objects holds, with the panel's travel
     // speed and laser power, after asking about the text objects it leaves out.
     void initiateBoxProcess(const GraphicsTreeWidget *tree);
+    // Ends a preparation without dispatching it, or a request refused before it started: the
+    // card and WiFi toggles are unchecked.
+    void refuse();
 
 signals:
     void runProcessSignal(QString);
@@ -90,8 +93,6 @@ public slots:
 
 private:
     void setRunButtonsEnabled(bool enabled);
-    // Ends a preparation without dispatching it: both toggles are unchecked.
-    void refuse();
     bool writeWifiJobFile(const QRectF &rect, const QString &fullRunData);
     void removeStaleWifiJobFile();
     bool isChecked(const QAbstractButton *button) const;

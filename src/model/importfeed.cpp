@@ -384,6 +384,7 @@ void StreamedImport::handle(ImportFeed::Event &event)
 void StreamedImport::startLanding(MV_QGraphicsScene *scene)
 {
     m_landing = SceneImport::begin(scene);
+    m_landing->setSource(m_source);
     connect(m_landing, &SceneImport::finished, this, &StreamedImport::finishOnce);
 }
 

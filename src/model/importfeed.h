@@ -89,6 +89,8 @@ public:
     ~StreamedImport() override;
 
     std::shared_ptr<ImportFeed> feed() const { return m_feed; }
+    // The file read, named by the document while its groups come in (SceneImport::source).
+    void setSource(const QString &fileName) { m_source = fileName; }
     // Whether the reader failed (nothing is added then).
     bool failed() const { return m_failed; }
 
@@ -117,6 +119,7 @@ private:
     std::shared_ptr<ImportFeed> m_feed;
     QHash<int, Group> m_groups;
     QPointer<SceneImport> m_landing;
+    QString m_source;
     bool m_sceneAsked = false;
     bool m_readingEnded = false;
     bool m_failed = false;

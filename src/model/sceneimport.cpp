@@ -100,11 +100,23 @@ void SceneImport::end()
     schedule();
 }
 
+const SceneImport *SceneImport::stillComingInto(const MV_QGraphicsScene *scene)
+{
+    if (!scene)
+        return nullptr;
+    for (const SceneImport *import : scene->findChildren<SceneImport *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!import->m_done)
+            return import;
+    }
+    return nullptr;
+}
+
 void SceneImport::discard()
 {
     if (m_landing)
         return;
     m_landing = true;
+    m_done = true;
     for (const Group &group : qAsConst(m_groups))
         delete group.item.data();
     m_groups.clear();
@@ -285,6 +297,7 @@ void SceneImport::land()
     show();
     commit();
     select();
+    m_done = true;
 }
 
 // The groups enter the document as one undo step.
@@ -326,6 +339,7 @@ void SceneImport::select()
 
 void SceneImport::finish()
 {
+    m_done = true;
     if (m_finished)
         return;
     m_finished = true;

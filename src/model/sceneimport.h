@@ -22,6 +22,7 @@
 #include <QObject>
 #include <QPainterPath>
 #include <QPointer>
+#include <QString>
 
 class MV_GroupItem;
 class MV_QGraphicsScene;
@@ -54,6 +55,13 @@ public:
     void end();
     // Drops the groups and what has come of them; finished() follows.
     void discard();
+
+    // The file the groups come from, named when the document is asked for meanwhile.
+    void setSource(const QString &fileName) { m_source = fileName; }
+    QString source() const { return m_source; }
+    // The first import into `scene` whose groups have not landed yet (and were not
+    // dropped); null when none is coming in.
+    static const SceneImport *stillComingInto(const MV_QGraphicsScene *scene);
 
     ~SceneImport() override;
 
@@ -97,4 +105,7 @@ private:
     LandingTurn m_landingTurn = Joining;
     bool m_finished = false;
     bool m_starting = false;
+    // The groups have landed or were dropped.
+    bool m_done = false;
+    QString m_source;
 };
