@@ -58,12 +58,6 @@ QByteArray dxfOfSquares(int count)
     return dxf + "0\nENDSEC\n0\nEOF\n";
 }
 
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TestControllerImporting : public QObject
@@ -133,7 +127,7 @@ private slots:
         const QString documentPath = app->dir() + QStringLiteral("/plate.vtd");
         prompts.fileAnswers << QStringList{documentPath};
         app->menu()->saveAsAction->trigger();
-        const QByteArray savedBefore = contentOf(documentPath);
+        const QByteArray savedBefore = ControllerFixture::contentOf(documentPath);
         QVERIFY(!savedBefore.isEmpty());
         scene->selectItems({plate});
 
@@ -188,7 +182,7 @@ private slots:
         }
         QCOMPARE(prompts.fileRequests.size(), fileRequestsBefore);
         // Nothing was written or sent.
-        QCOMPARE(contentOf(documentPath), savedBefore);
+        QCOMPARE(ControllerFixture::contentOf(documentPath), savedBefore);
         QVERIFY(!QFile::exists(wifi::wifiJobFilePath()));
         QTest::qWait(200);
         QCOMPARE(run.count() + card.count() + box.count(), 0);

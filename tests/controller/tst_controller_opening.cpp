@@ -42,12 +42,6 @@ QPainterPath square(double size)
     return path;
 }
 
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Counts the window activation events an item is sent.
 class ActivationWatcher : public QGraphicsRectItem
 {
@@ -258,7 +252,7 @@ private slots:
         QFETCH(bool, halfWay);
         const int total = 20000;
         const QString path = documentFile(QStringLiteral("large.vtd"), total);
-        const QByteArray saved = contentOf(path);
+        const QByteArray saved = ControllerFixture::contentOf(path);
         PromptRecorder prompts;
         open(prompts, path);
         Document *opening = central()->currentDocument;
@@ -330,7 +324,7 @@ private slots:
         // Once open, the document saves to the very bytes it was read from.
         tabs()->setCurrentWidget(opening->view);
         app->menu()->saveAction->trigger();
-        QCOMPARE(contentOf(path), saved);
+        QCOMPARE(ControllerFixture::contentOf(path), saved);
     }
 
     // Switching tabs and closing one tell no object of the documents that their window went

@@ -13,6 +13,7 @@
 #include "model/mv_qgraphicsscene.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <memory>
@@ -46,6 +47,13 @@ public:
         QPainterPath path;
         path.addRect(rect);
         return central()->currentScene->addDrawingItem(path, name);
+    }
+
+    // The bytes of a file; empty when it cannot be read.
+    static QByteArray contentOf(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     // Every open document has exactly one tab, the current tab shows the current document, and
