@@ -66,23 +66,29 @@ MV_GroupItem *groupOfDrawings(const QList<QPainterPath> &paths, const QList<int>
 // a drawing copy takes the source's plot mode through setPlotMode.
 MV_PlotObject *buildLeaf(const CloneSource &source, const QString &name)
 {
+    MV_PlotObject *clone = nullptr;
     switch (source.type) {
     case ItemType::Image:
-        return new MV_ImageItem(source.image, name, source.sceneTransform);
+        clone = new MV_ImageItem(source.image, name, source.sceneTransform);
+        break;
     case ItemType::Drawing: {
-        auto *clone = new MV_DrawingItem(source.path, name, source.sceneTransform, source.isHole);
-        clone->setPlotMode(source.plotMode);
-        return clone;
+        auto *drawing = new MV_DrawingItem(source.path, name, source.sceneTransform, source.isHole);
+        drawing->setPlotMode(source.plotMode);
+        clone = drawing;
+        break;
     }
     case ItemType::Text: {
-        auto *clone = new MV_TextItem(QString(), name, source.sceneTransform);
-        if (source.hasHtml && clone->textItem)
-            clone->textItem->setHtml(source.html);
-        return clone;
+        auto *text = new MV_TextItem(QString(), name, source.sceneTransform);
+        if (source.hasHtml && text->textItem)
+            text->textItem->setHtml(source.html);
+        clone = text;
+        break;
     }
     default:
         return nullptr;
     }
+    clone->setVisible(source.visible);
+    return clone;
 }
 
 // Children keep their names; every group level gets its own "-Copy".
@@ -94,7 +100,9 @@ MV_GroupItem *buildGroup(const CloneSource &source)
         if (clone)
             children.append(clone);
     }
-    return new MV_GroupItem(children, source.name + QStringLiteral("-Copy"), QTransform());
+    auto *group = new MV_GroupItem(children, source.name + QStringLiteral("-Copy"), QTransform());
+    group->setVisible(source.visible);
+    return group;
 }
 
 MV_PlotObject *buildByType(const CloneSource &source)
@@ -253,6 +261,8 @@ CloneSource cloneSourceOf(MV_PlotObject *object)
     source.name = object->name;
     source.sceneTransform = object->sceneTransform();
     source.plotMode = object->plotMode;
+    // Its own flag, whether or not its group is shown.
+    source.visible = object->isVisibleTo(object->parentItem());
     switch (source.type) {
     case ItemType::Image:
         source.image = static_cast<MV_ImageItem *>(object)->currentImage;
@@ -372,8 +382,11 @@ void moveToGuiThread(const QList<MV_PlotObject *> &objects)
         object->moveToThread(gui);
         if (object->type() == ItemType::Text) {
             auto *text = static_cast<MV_TextItem *>(object);
-            if (text->textItem && text->textItem->thread() != gui)
+            if (text->textItem && text->textItem->thread() != gui) {
+                // Read here, while this thread's fonts are still there (see finishGuiWork).
+                text->textItem->keepContentForRemake();
                 text->textItem->moveToThread(gui);
+            }
         }
     }
 }
@@ -392,6 +405,9 @@ void finishGuiWork(const QList<MV_PlotObject *> &objects)
         if (object->type() == ItemType::Image) {
             auto *image = static_cast<MV_ImageItem *>(object);
             image->showImage(image->currentImage);
+        } else if (object->type() == ItemType::Text) {
+            if (auto *text = static_cast<MV_TextItem *>(object)->textItem)
+                text->remakeDocument();
         } else if (object->type() == ItemType::Group) {
             static_cast<MV_GroupItem *>(object)->updateBounds();
         }

@@ -64,6 +64,7 @@ struct CloneSource
     QString html;                // text
     bool hasHtml = false;        // text
     QImage image;                // image: its current picture
+    bool visible = true;         // a member hidden in its group stays hidden in the copy
     QList<CloneSource> children; // group: its plot-object children in order
 };
 
@@ -91,6 +92,7 @@ QList<QPolygonF> flattenPathsToPolygons(const QList<QPainterPath> &paths);
 // Objects built outside the GUI thread: moves them, with all their child objects, to
 // the GUI thread. Must be called in the thread the objects live in.
 void moveToGuiThread(const QList<MV_PlotObject *> &objects);
-// Makes, in the GUI thread, the pixmaps and thumbnails that objects built in another
-// thread could not make there.
+// Makes, in the GUI thread, the pixmaps, text documents and thumbnails that objects built
+// in another thread could not make there (or not for good: a text laid out in a thread
+// keeps fonts that go when the thread ends).
 void finishGuiWork(const QList<MV_PlotObject *> &objects);

@@ -48,8 +48,9 @@ public:
     QLinearGradient progressGradient;
     QPainterPath progressPath;
     int progressValue = 0;
-    // Set on objects built outside the GUI thread whose pixmaps could not be made there
-    // (images, and the groups holding them): finishGuiWork makes them in the GUI thread.
+    // Set on objects built outside the GUI thread whose pixmaps or text documents must not
+    // stay as made there (images, texts, and the groups holding them): finishGuiWork makes
+    // them in the GUI thread.
     bool guiWorkPending = false;
 
     virtual void setItemZValue(qreal z, qreal span);

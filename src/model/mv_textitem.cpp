@@ -1,5 +1,7 @@
 #include "model/mv_textitem.h"
 
+#include "model/texthtml.h"
+
 #include <QDebug>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -42,6 +44,23 @@ MV_QGraphicsTextItem::MV_QGraphicsTextItem(QString text, MV_TextItem *parent)
     adjustSize();
     connect(document(), SIGNAL(contentsChange(int, int, int)), this, SLOT(updateGeometry(int, int, int)));
     setDefaultTextColor(QColor(255, 0, 0));
+}
+
+void MV_QGraphicsTextItem::keepContentForRemake()
+{
+    m_keptHtml = textDocumentHtml(document());
+}
+
+void MV_QGraphicsTextItem::remakeDocument()
+{
+    const QString html = m_keptHtml.isNull() ? textDocumentHtml(document()) : m_keptHtml;
+    m_keptHtml = QString();
+    // The same steps as making a text and reading it from its record, here.
+    QTextDocument *old = document();
+    setDocument(new EmbeddedResourcesTextDocument(this));
+    delete old;
+    connect(document(), SIGNAL(contentsChange(int, int, int)), this, SLOT(updateGeometry(int, int, int)));
+    setHtml(html);
 }
 
 void MV_QGraphicsTextItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
@@ -125,11 +144,15 @@ MV_TextItem::MV_TextItem(QString text, QString name, QTransform transform, QGrap
 {
     textItem = new MV_QGraphicsTextItem(text, this);
     createTreeItem();
+    // Made by a worker (a document read, copies for ungrouping): its document is made
+    // anew in the GUI thread (finishGuiWork).
+    guiWorkPending = !isInGuiThread();
 }
 
 MV_TextItem::MV_TextItem(QGraphicsItem *parent) : MV_PlotObject(parent)
 {
     textItem = new MV_QGraphicsTextItem(QString(), this);
+    guiWorkPending = !isInGuiThread();
 }
 
 void MV_TextItem::textGeometryChanged()

@@ -21,6 +21,12 @@ public:
 
     // Refits the text box to its content on one line.
     void refitWidth();
+    // A document laid out in a thread keeps that thread's fonts, which go when the thread
+    // ends. In the thread that made the text, before it is handed over: keeps its content.
+    void keepContentForRemake();
+    // In the GUI thread: makes the document anew there, from the content kept (or, when
+    // none was, from the document itself, which must then have been laid out here).
+    void remakeDocument();
 
 signals:
     void cursorPositionChanged(QTextCursor cursor);
@@ -41,6 +47,10 @@ protected:
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    // See keepContentForRemake; null when nothing is kept.
+    QString m_keptHtml;
 };
 
 class MV_TextItem : public MV_PlotObject
