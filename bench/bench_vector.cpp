@@ -1,6 +1,8 @@
 // The vector tools' clipping next to the same work done by calling the clipping library
-// directly on ready integer paths: the difference is what our conversions and the per-object
-// regions cost.
+// directly on ready integer paths: the difference is what our conversions, the per-object
+// regions and the rebuilt contours (one per outline and hole) cost.
+//   each boolean operation and Simplify on 1,000 overlapping circles, each an object of its own
+//   (the reference tests' lattice, all running one way, so both sides compute the same region);
 //   union of 10,000 overlapping circles, each an object of its own (a 100 x 100 grid,
 //   neighbours overlapping, all running one way, so both sides compute the same union);
 //   offset of one outline of 50,000 points by 1 mm with round corners.
@@ -16,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -77,6 +80,87 @@ void BM_UniteCircles_ClipperDirect(benchmark::State &state)
         benchmark::DoNotOptimize(united);
     }
     state.SetLabel(std::to_string(paths.size()) + " circles");
+}
+
+const char *const OperationNames[] = {"unite", "subtract", "intersect", "exclude", "boundary", "simplify"};
+
+void BM_ThousandCircles_Ours(benchmark::State &state)
+{
+    const QList<QPolygonF> circles = georef::overlappingCircles();
+    QList<QList<QPolygonF>> objects;
+    for (const QPolygonF &c : circles)
+        objects.append({c});
+    const PolygonClipper clipper{};
+    size_t contours = 0;
+    for (auto _ : state) {
+        QList<QPolygonF> result;
+        switch (state.range(0)) {
+        case 0:
+            result = clipper.unitePolygons(objects);
+            break;
+        case 1:
+            result = clipper.subtractPolygons(objects.last(), objects.mid(0, objects.size() - 1));
+            break;
+        case 2:
+            result = clipper.intersectPolygons(objects);
+            break;
+        case 3:
+            result = clipper.excludePolygons(objects);
+            break;
+        case 4:
+            result = clipper.outerBoundary(objects);
+            break;
+        default:
+            result = clipper.unionClosedPolygons(circles, false);
+        }
+        contours = size_t(result.size());
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetLabel(std::string(OperationNames[state.range(0)]) + ", " + std::to_string(contours) + " contours");
+}
+
+void BM_ThousandCircles_ClipperDirect(benchmark::State &state)
+{
+    using namespace ClipperLib;
+    const Paths paths = readyPaths(georef::overlappingCircles());
+    size_t contours = 0;
+    for (auto _ : state) {
+        Paths result;
+        Clipper c;
+        switch (state.range(0)) {
+        case 0: // unite
+        case 4: // boundary
+            c.AddPaths(paths, ptSubject, true);
+            c.Execute(ctUnion, result, pftNonZero, pftNonZero);
+            if (state.range(0) == 4)
+                result.erase(std::remove_if(result.begin(), result.end(), [](const Path &p) { return !Orientation(p); }),
+                             result.end());
+            break;
+        case 1:
+            c.AddPath(paths.back(), ptSubject, true);
+            c.AddPaths(Paths(paths.begin(), paths.end() - 1), ptClip, true);
+            c.Execute(ctDifference, result, pftNonZero, pftNonZero);
+            break;
+        case 2:
+            result = {paths.front()};
+            for (size_t i = 1; i < paths.size(); ++i) {
+                Clipper step;
+                step.AddPaths(result, ptSubject, true);
+                step.AddPath(paths[i], ptClip, true);
+                step.Execute(ctIntersection, result, pftNonZero, pftNonZero);
+            }
+            break;
+        case 3:
+            c.AddPaths(paths, ptSubject, true);
+            c.Execute(ctUnion, result, pftEvenOdd, pftEvenOdd);
+            break;
+        default:
+            SimplifyPolygons(paths, result, pftEvenOdd);
+        }
+        contours = result.size();
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetLabel(std::string(OperationNames[state.range(0)]) + ", " + std::to_string(contours) + " contours");
 }
 
 void BM_OffsetOutline_Ours(benchmark::State &state)
@@ -161,6 +245,9 @@ void BM_Nesting50Parts(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_Nesting50Parts)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_ThousandCircles_Ours)->DenseRange(0, 5)->MinTime(1.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThousandCircles_ClipperDirect)->DenseRange(0, 5)->MinTime(1.0)->Unit(benchmark::kMillisecond);
 
 // At least two seconds each, so that the large runs repeat on warm memory like their peers.
 BENCHMARK(BM_UniteCircles_Ours)->Arg(100)->Arg(45)->MinTime(2.0)->Unit(benchmark::kMillisecond);

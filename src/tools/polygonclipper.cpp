@@ -1,5 +1,7 @@
 #include "tools/polygonclipper.h"
 
+#include "tools/regioncontours.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -105,42 +107,49 @@ QList<QPolygonF> PolygonClipper::toPolygons(const Paths &paths) const
     return polygons;
 }
 
-QList<QPolygonF> PolygonClipper::unitePolygons(const QList<QList<QPolygonF>> &objects) const
+Paths PolygonClipper::regionOf(const QList<QPolygonF> &polygons, const char *operation) const
 {
-    // Each object's own region, as a run fills it: its polygons even-odd. The library gives its
-    // outer contours one direction and its holes the other, so under the nonzero rule the regions
-    // add up wherever they overlap, whichever way their shapes were drawn, and a hole stays only
-    // where no object covers it.
+    return clipped(ctUnion, toPaths(polygons), pftEvenOdd, {}, pftEvenOdd, operation);
+}
+
+Paths PolygonClipper::regionsOf(const QList<QList<QPolygonF>> &objects, const char *operation) const
+{
+    // A region's outlines run one way and its holes the other, so under the nonzero rule these
+    // regions add up wherever they overlap, whichever way their shapes were drawn, and a hole
+    // stays only where no object covers it.
     Paths regions;
     for (const QList<QPolygonF> &object : objects) {
-        const Paths region = evenOddUnion(object, "unitePolygons");
+        const Paths region = regionOf(object, operation);
         regions.insert(regions.end(), region.begin(), region.end());
     }
-    Paths united;
-    runGuarded("unitePolygons", [&] {
-        Clipper clipper;
-        clipper.AddPaths(regions, ptSubject, true);
-        PolyTree tree;
-        clipper.Execute(ctUnion, tree, pftNonZero, pftNonZero);
-        PolyTreeToPaths(tree, united);
-    });
-    return toPolygons(united);
+    return regions;
 }
 
-Paths PolygonClipper::evenOddUnion(const QList<QPolygonF> &polygons, const char *operation) const
+Paths PolygonClipper::clipped(ClipType type, const Paths &subject, PolyFillType subjectFill, const Paths &clip,
+                              PolyFillType clipFill, const char *operation)
 {
-    Paths united;
+    Paths result;
     runGuarded(operation, [&] {
         Clipper clipper;
-        clipper.AddPaths(toPaths(polygons), ptSubject, true);
-        clipper.Execute(ctUnion, united, pftEvenOdd, pftEvenOdd);
+        // Strictly simple: otherwise the library's contours may cross one another where shapes run
+        // along each other, and regionContours needs contours that do not cross.
+        clipper.StrictlySimple(true);
+        clipper.AddPaths(subject, ptSubject, true);
+        clipper.AddPaths(clip, ptClip, true);
+        clipper.Execute(type, result, subjectFill, clipFill);
     });
-    return united;
+    return regionContours(result);
 }
 
-QList<QPolygonF> PolygonClipper::outerBoundary(const QList<QPolygonF> &polygons) const
+QList<QPolygonF> PolygonClipper::unitePolygons(const QList<QList<QPolygonF>> &objects) const
 {
-    const Paths united = evenOddUnion(polygons, "outerBoundary");
+    return toPolygons(clipped(ctUnion, regionsOf(objects, "unitePolygons"), pftNonZero, {}, pftNonZero, "unitePolygons"));
+}
+
+QList<QPolygonF> PolygonClipper::outerBoundary(const QList<QList<QPolygonF>> &objects) const
+{
+    const Paths united = clipped(ctUnion, regionsOf(objects, "outerBoundary"), pftNonZero, {}, pftNonZero,
+                                 "outerBoundary");
     QList<QPolygonF> outlines;
     outlines.reserve(int(united.size()));
     for (const Path &path : united) {
@@ -195,6 +204,7 @@ QList<QPolygonF> PolygonClipper::unionClosedPolygons(const QList<QPolygonF> &pol
                 SimplifyPolygons(toPaths(closed), processed, pftEvenOdd);
             }
         });
+        processed = regionContours(processed);
         result = toPolygons(processed);
     }
     result.append(open);
@@ -202,40 +212,33 @@ QList<QPolygonF> PolygonClipper::unionClosedPolygons(const QList<QPolygonF> &pol
 }
 
 QList<QPolygonF> PolygonClipper::subtractPolygons(const QList<QPolygonF> &subject,
-                                                  const QList<QPolygonF> &clip) const
+                                                  const QList<QList<QPolygonF>> &cutters) const
 {
-    Paths difference;
-    runGuarded("subtractPolygons", [&] {
-        Clipper clipper;
-        clipper.AddPaths(toPaths(subject), ptSubject, true);
-        clipper.AddPaths(toPaths(clip), ptClip, true);
-        clipper.Execute(ctDifference, difference, pftEvenOdd, pftEvenOdd);
-    });
-    return toPolygons(difference);
+    return toPolygons(clipped(ctDifference, toPaths(subject), pftEvenOdd, regionsOf(cutters, "subtractPolygons"),
+                              pftNonZero, "subtractPolygons"));
 }
 
 QList<QPolygonF> PolygonClipper::intersectPolygons(const QList<QList<QPolygonF>> &objects) const
 {
     if (objects.isEmpty())
         return {};
-    QList<QPolygonF> accumulated = objects.first();
+    // The first object's region, then what each next one keeps of it.
+    Paths common = regionOf(objects.first(), "intersectPolygons");
     for (int i = 1; i < objects.size(); ++i) {
-        Paths common;
-        runGuarded("intersectPolygons", [&] {
-            Clipper clipper;
-            clipper.AddPaths(toPaths(accumulated), ptSubject, true);
-            clipper.AddPaths(toPaths(objects.at(i)), ptClip, true);
-            clipper.Execute(ctIntersection, common, pftNonZero, pftNonZero);
-        });
+        common = clipped(ctIntersection, common, pftEvenOdd, toPaths(objects.at(i)), pftEvenOdd, "intersectPolygons");
         qDebug() << "CLIPPER:: Intersection::" << common.size();
-        accumulated = toPolygons(common);
     }
-    return accumulated;
+    return toPolygons(common);
 }
 
-QList<QPolygonF> PolygonClipper::excludePolygons(const QList<QPolygonF> &polygons) const
+QList<QPolygonF> PolygonClipper::excludePolygons(const QList<QList<QPolygonF>> &objects) const
 {
-    return toPolygons(evenOddUnion(polygons, "excludePolygons"));
+    // A point lies in an odd number of the objects' regions exactly when the rings of all objects
+    // together cover it an odd number of times: one even-odd pass over every ring.
+    QList<QPolygonF> rings;
+    for (const QList<QPolygonF> &object : objects)
+        rings.append(object);
+    return toPolygons(regionOf(rings, "excludePolygons"));
 }
 
 double PolygonClipper::pathArea(const Path &path)

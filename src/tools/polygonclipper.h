@@ -28,28 +28,32 @@ public:
     ClipperLib::Paths toPaths(const QList<QPolygonF> &polygons) const;
     QList<QPolygonF> toPolygons(const ClipperLib::Paths &paths) const;
 
-    // The union of the objects, each given by its polygons and filling what they cover an odd
-    // number of times: outer contours and the holes that no object covers, whatever the
-    // directions of the polygons and however they overlap.
+    // The boolean operations take objects, each given by its polygons and standing for the region
+    // a run fills of it: what its polygons cover an odd number of times, whatever their directions.
+    // Their results hold one contour for each outline and each hole of the region, none touching
+    // itself (outlines run the library's way, holes the other): parts that meet at a point have
+    // an outline each, and an outline that touches itself is an outline and a hole.
+    //
+    // The union of the objects: holes only where no object covers.
     QList<QPolygonF> unitePolygons(const QList<QList<QPolygonF>> &objects) const;
-    // Outer contours (non-negative orientation) of the even-odd union.
-    QList<QPolygonF> outerBoundary(const QList<QPolygonF> &polygons) const;
+    // The outlines of the union's parts, holes dropped (an island inside a hole is a part).
+    QList<QPolygonF> outerBoundary(const QList<QList<QPolygonF>> &objects) const;
     // Closed-polygon offset by delta millimetres; joinType is a ClipperLib::JoinType (0 square,
     // 1 round, 2 miter); limit is the arc tolerance in units for round joins, else the miter limit.
     QList<QPolygonF> offsetPolygons(const QList<QPolygonF> &polygons, float delta, int joinType,
                                     double limit) const;
     // The closed polygons united (strict: nonzero union into strictly simple polygons, else an
-    // even-odd simplification), followed by the open ones unchanged; points with non-finite or
-    // unworkable coordinates are dropped from all of them.
+    // even-odd simplification) into contours as the boolean operations give them, followed by the
+    // open ones unchanged; points with non-finite or unworkable coordinates are dropped from all
+    // of them.
     QList<QPolygonF> unionClosedPolygons(const QList<QPolygonF> &polygons, bool strict) const;
 
-    // The polygons of the subject minus those of the clip, both filled even-odd.
-    QList<QPolygonF> subtractPolygons(const QList<QPolygonF> &subject, const QList<QPolygonF> &clip) const;
-    // Nonzero intersection folded over the objects' polygon lists from the first on; each step
-    // intersects the result so far with the next object.
+    // The subject minus the union of the cutters.
+    QList<QPolygonF> subtractPolygons(const QList<QPolygonF> &subject, const QList<QList<QPolygonF>> &cutters) const;
+    // What every object covers; each object intersects the result so far in turn.
     QList<QPolygonF> intersectPolygons(const QList<QList<QPolygonF>> &objects) const;
-    // Even-odd union: what an odd number of the polygons covers.
-    QList<QPolygonF> excludePolygons(const QList<QPolygonF> &polygons) const;
+    // What an odd number of the objects covers.
+    QList<QPolygonF> excludePolygons(const QList<QList<QPolygonF>> &objects) const;
 
     // Helpers on integer paths.
     static double pathArea(const ClipperLib::Path &path);
@@ -73,5 +77,12 @@ public:
                                    QList<QPolygonF> &open);
 
 private:
-    ClipperLib::Paths evenOddUnion(const QList<QPolygonF> &polygons, const char *operation) const;
+    // The region a run fills of one object: what its polygons cover an odd number of times.
+    ClipperLib::Paths regionOf(const QList<QPolygonF> &polygons, const char *operation) const;
+    // The regions of the objects one after the other: filled nonzero, they give their union.
+    ClipperLib::Paths regionsOf(const QList<QList<QPolygonF>> &objects, const char *operation) const;
+    // One operation of the library, its result as one contour for each outline and each hole.
+    static ClipperLib::Paths clipped(ClipperLib::ClipType type, const ClipperLib::Paths &subject,
+                                     ClipperLib::PolyFillType subjectFill, const ClipperLib::Paths &clip,
+                                     ClipperLib::PolyFillType clipFill, const char *operation);
 };

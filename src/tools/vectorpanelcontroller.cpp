@@ -121,12 +121,9 @@ QList<MV_PlotObject *> VectorPanelController::eligibleObjects(MV_QGraphicsScene 
     return objects;
 }
 
-QList<QPolygonF> VectorPanelController::sourcePolygons(const QList<MV_PlotObject *> &objects)
+QList<QPolygonF> VectorPanelController::sourcePolygons(MV_PlotObject *object)
 {
-    QList<QPolygonF> polygons;
-    for (MV_PlotObject *object : objects)
-        polygons.append(getPolygonsFromPathUnrefined(scenePathOf(object)));
-    return polygons;
+    return getPolygonsFromPathUnrefined(scenePathOf(object));
 }
 
 QList<QList<QPolygonF>> VectorPanelController::sourcePolygonsByObject(const QList<MV_PlotObject *> &objects)
@@ -134,7 +131,7 @@ QList<QList<QPolygonF>> VectorPanelController::sourcePolygonsByObject(const QLis
     QList<QList<QPolygonF>> polygons;
     polygons.reserve(objects.size());
     for (MV_PlotObject *object : objects)
-        polygons.append(sourcePolygons({object}));
+        polygons.append(sourcePolygons(object));
     return polygons;
 }
 
@@ -173,10 +170,11 @@ void VectorPanelController::performVectorAction()
         if (!intersectObjects(scene, objects))
             return;
     } else if (action == menu->vectorExcludeAction) {
-        addResultGroup(scene, clipper.excludePolygons(sourcePolygons(objects)), QStringLiteral("Excluded Object"));
+        addResultGroup(scene, clipper.excludePolygons(sourcePolygonsByObject(objects)),
+                       QStringLiteral("Excluded Object"));
     } else if (action == menu->vectorBoundaryAction) {
-        addResultGroup(scene, clipper.outerBoundary(sourcePolygons(objects)), QStringLiteral("Boundary Object"),
-                       PlotOutline);
+        addResultGroup(scene, clipper.outerBoundary(sourcePolygonsByObject(objects)),
+                       QStringLiteral("Boundary Object"), PlotOutline);
     } else if (action == menu->vectorSimplifyAction) {
         simplifyObjects(scene, objects);
     } else if (action == menu->vectorRestoreAction) {
@@ -202,8 +200,8 @@ void VectorPanelController::subtractObjects(MV_QGraphicsScene *scene, QList<MV_P
         return;
     // The object clicked last is cut by all the others.
     MV_PlotObject *subject = objects.takeLast();
-    const QList<QPolygonF> difference = PolygonClipper().subtractPolygons(sourcePolygons({subject}),
-                                                                          sourcePolygons(objects));
+    const QList<QPolygonF> difference = PolygonClipper().subtractPolygons(sourcePolygons(subject),
+                                                                          sourcePolygonsByObject(objects));
     addResultGroup(scene, difference, QStringLiteral("Subtracted Object"));
 }
 

@@ -47,9 +47,9 @@ public:
     // The drawings and groups the boolean operations, Simplify and Restore work on: the
     // click-order list when it holds any object, else the scene's selected items.
     static QList<MV_PlotObject *> eligibleObjects(MV_QGraphicsScene *scene);
-    // The objects' paths in scene coordinates, one polygon per subpath, in object order.
-    static QList<QPolygonF> sourcePolygons(const QList<MV_PlotObject *> &objects);
-    // The same, one list per object.
+    // The object's path in scene coordinates, one polygon per subpath.
+    static QList<QPolygonF> sourcePolygons(MV_PlotObject *object);
+    // The same for each object, in object order.
     static QList<QList<QPolygonF>> sourcePolygonsByObject(const QList<MV_PlotObject *> &objects);
 
 signals:

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QLineF>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cfloat>
@@ -29,6 +30,21 @@ QPolygonF circle(QPointF centre, double radius, int points)
         polygon << centre + QPointF(radius * std::cos(a), radius * std::sin(a));
     }
     return polygon;
+}
+
+QList<QPolygonF> overlappingCircles()
+{
+    QRandomGenerator random(1000);
+    QList<QPolygonF> circles;
+    for (int row = 0; row < 25; ++row) {
+        for (int column = 0; column < 40; ++column) {
+            const QPointF jitter(random.bounded(0.2) - 0.1, random.bounded(0.2) - 0.1);
+            QPolygonF c = circle(QPointF(column * 4.6, row * 4.6) + jitter, 3.0);
+            c << c.first();
+            circles << c;
+        }
+    }
+    return circles;
 }
 
 double signedArea(const QPolygonF &polygon)

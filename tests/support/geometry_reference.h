@@ -22,6 +22,11 @@ QPolygonF poly(std::initializer_list<QPointF> points);
 QPolygonF square(double x, double y, double side);
 // Open polygon of `points` points on a circle, running counter-clockwise on screen (y down).
 QPolygonF circle(QPointF centre, double radius, int points = 64);
+// A thousand closed circles of radius 3 mm, 64 points each, on a 40 x 25 lattice of 4.6 mm moved
+// by up to 0.1 mm each (seeded): each overlaps its four neighbours, diagonal neighbours keep
+// apart, and a small gap stays in the middle of every four. Nothing comes nearer to anything
+// than the clipping helpers' micrometre grid can tell apart.
+QList<QPolygonF> overlappingCircles();
 // Shoelace area, positive for the way the clipping library runs outer contours.
 double signedArea(const QPolygonF &polygon);
 

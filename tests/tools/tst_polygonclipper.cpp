@@ -3,6 +3,7 @@
 #include "geometry_reference.h"
 #include "testregistry.h"
 #include "tools/polygonclipper.h"
+#include "tools/regioncontours.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+Q_DECLARE_METATYPE(ClipperLib::Paths)
 
 namespace {
 
@@ -103,18 +106,21 @@ private slots:
         QCOMPARE(clipper.toPolygons(paths).size(), 6);
     }
 
-    void outerBoundaryDropsOverlapAndHoles()
+    void outerBoundaryOutlinesTheUnionWithoutHoles()
     {
-        const QList<QPolygonF> parts = clipper.outerBoundary({square(0, 0, 10), square(5, 0, 10)});
-        QCOMPARE(parts.size(), 2);
-        for (const QPolygonF &part : parts) {
-            QCOMPARE(signedArea(part), 50.0);
-            QVERIFY(part.boundingRect() == QRectF(0, 0, 5, 10) || part.boundingRect() == QRectF(10, 0, 5, 10));
-        }
+        // What both squares cover belongs to the outline as much as what one covers.
+        const QList<QPolygonF> parts = clipper.outerBoundary({{square(0, 0, 10)}, {square(5, 0, 10)}});
+        QCOMPARE(parts.size(), 1);
+        QCOMPARE(signedArea(parts.first()), 150.0);
+        QCOMPARE(parts.first().boundingRect(), QRectF(0, 0, 15, 10));
+        // A shape pasted over itself is outlined once.
+        const QList<QPolygonF> pasted = clipper.outerBoundary({{square(0, 0, 10)}, {square(0, 0, 10)}});
+        QCOMPARE(pasted.size(), 1);
+        QCOMPARE(signedArea(pasted.first()), 100.0);
         // A frame (square with a reversed inner square) keeps only its outer contour.
         QPolygonF inner = square(2, 2, 6);
         std::reverse(inner.begin(), inner.end());
-        const QList<QPolygonF> frame = clipper.outerBoundary({square(0, 0, 10), inner});
+        const QList<QPolygonF> frame = clipper.outerBoundary({{square(0, 0, 10), inner}});
         QCOMPARE(frame.size(), 1);
         QCOMPARE(signedArea(frame.first()), 100.0);
     }
@@ -172,6 +178,72 @@ private slots:
         QCOMPARE(holeCount, holes);
     }
 
+    // Contours of a region in whatever form the clipping library gives them come out as one
+    // contour for each outline and hole, each running its way, whatever way they came in.
+    void regionContoursGivesEachOutlineAndHoleOnce_data()
+    {
+        using ClipperLib::Path;
+        using ClipperLib::Paths;
+        QTest::addColumn<Paths>("contours");
+        QTest::addColumn<double>("area");
+        QTest::addColumn<int>("outlines");
+        QTest::addColumn<int>("holes");
+        const auto box = [](ClipperLib::cInt x, ClipperLib::cInt y, ClipperLib::cInt w, ClipperLib::cInt h) {
+            return Path{{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+        };
+        const auto backwards = [](Path path) {
+            std::reverse(path.begin(), path.end());
+            return path;
+        };
+        QTest::newRow("a square") << Paths{box(0, 0, 10, 10)} << 100.0 << 1 << 0;
+        QTest::newRow("a square running backwards") << Paths{backwards(box(0, 0, 10, 10))} << 100.0 << 1 << 0;
+        QTest::newRow("a frame whose hole runs the outline's way")
+            << Paths{box(0, 0, 30, 30), box(10, 10, 10, 10)} << 800.0 << 1 << 1;
+        QTest::newRow("an island in a hole, all running one way")
+            << Paths{box(0, 0, 30, 30), box(5, 5, 20, 20), box(10, 10, 10, 10)} << 600.0 << 2 << 1;
+        QTest::newRow("two squares meeting at a corner, as one contour")
+            << Paths{{{0, 0}, {10, 0}, {10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}, {0, 10}}} << 200.0 << 2 << 0;
+        QTest::newRow("an outline touching itself, with a notch up to the touch")
+            << Paths{{{0, 0}, {20, 0}, {20, 20}, {10, 20}, {15, 10}, {5, 10}, {10, 20}, {0, 20}}} << 350.0 << 1 << 1;
+        QTest::newRow("a hole meeting its outline at two corners: two parts")
+            << Paths{box(0, 0, 20, 20), {{0, 10}, {10, 5}, {20, 10}, {10, 15}}} << 300.0 << 2 << 0;
+        QTest::newRow("two squares along a common edge: one outline")
+            << Paths{box(0, 0, 10, 10), box(10, 0, 10, 10)} << 200.0 << 1 << 0;
+        QTest::newRow("a square along part of a longer edge: one outline")
+            << Paths{box(0, 0, 20, 10), box(0, 10, 10, 10)} << 300.0 << 1 << 0;
+        QTest::newRow("a corner on another's edge: two parts touching at a point")
+            << Paths{box(0, 0, 10, 10), {{10, 5}, {15, 0}, {20, 5}, {15, 10}}} << 150.0 << 2 << 0;
+        QTest::newRow("a hole and an island that share stretches both ways")
+            << Paths{box(0, 0, 40, 40), backwards(box(10, 10, 20, 20)), box(10, 10, 10, 20)} << 1400.0 << 1 << 1;
+        // A crossing the library rounded to two corners a grid step apart: the parts touch there.
+        QTest::newRow("two triangles joined by a seam one step long")
+            << Paths{{{0, 0}, {100, 0}, {50, 49}, {50, 50}}, {{50, 49}, {100, 100}, {0, 100}, {50, 50}}} << 5000.0 << 2
+            << 0;
+        QTest::newRow("nothing") << Paths{} << 0.0 << 0 << 0;
+    }
+    void regionContoursGivesEachOutlineAndHoleOnce()
+    {
+        QFETCH(ClipperLib::Paths, contours);
+        QFETCH(double, area);
+        QFETCH(int, outlines);
+        QFETCH(int, holes);
+        const ClipperLib::Paths result = regionContours(contours);
+        int outlineCount = 0, holeCount = 0;
+        double total = 0;
+        for (const ClipperLib::Path &contour : result) {
+            ++(ClipperLib::Orientation(contour) ? outlineCount : holeCount);
+            total += ClipperLib::Area(contour);
+            // None touches itself.
+            for (size_t i = 0; i < contour.size(); ++i) {
+                for (size_t j = i + 1; j < contour.size(); ++j)
+                    QVERIFY(contour[i] != contour[j]);
+            }
+        }
+        QCOMPARE(total, area);
+        QCOMPARE(outlineCount, outlines);
+        QCOMPARE(holeCount, holes);
+    }
+
     void areasAddUpOnRandomPairs()
     {
         // area(A ∪ B) + area(A ∩ B) = area(A) + area(B), (A − B) + (A ∩ B) = A, and the odd part
@@ -185,8 +257,8 @@ private slots:
             const double areaA = qAbs(signedArea(a)), areaB = qAbs(signedArea(b));
             const double united = regionArea(clipper.unitePolygons({{a}, {b}}));
             const double common = regionArea(clipper.intersectPolygons({{a}, {b}}));
-            const double difference = regionArea(clipper.subtractPolygons({a}, {b}));
-            const double odd = regionArea(clipper.excludePolygons({a, b}));
+            const double difference = regionArea(clipper.subtractPolygons({a}, {{b}}));
+            const double odd = regionArea(clipper.excludePolygons({{a}, {b}}));
             QVERIFY2(qAbs(united + common - areaA - areaB) < 0.01, qPrintable(QString::number(round)));
             QVERIFY2(qAbs(difference + common - areaA) < 0.01, qPrintable(QString::number(round)));
             QVERIFY2(qAbs(odd + 2 * common - areaA - areaB) < 0.01, qPrintable(QString::number(round)));
@@ -250,7 +322,7 @@ private slots:
         const QPolygonF damaged = poly({{0, 0}, {10, 0}, {qQNaN(), qQNaN()}, {10, 10}, {0, 10},
                                         {std::numeric_limits<double>::infinity(), 3}});
         QCOMPARE(regionArea(clipper.unitePolygons({{damaged}})), 100.0);
-        QCOMPARE(regionArea(clipper.excludePolygons({damaged, square(20, 0, 1)})), 101.0);
+        QCOMPARE(regionArea(clipper.excludePolygons({{damaged}, {square(20, 0, 1)}})), 101.0);
         QCOMPARE(clipper.offsetPolygons({poly({{qQNaN(), 0}})}, 1, 1, 3.0).size(), 0);
 
         // Integer paths beyond the library's range: a warning and an empty result.

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <algorithm>
@@ -75,7 +76,75 @@ QList<Shapes> shapeTable()
          {{square(0, 0, 20), square(5, 5, 10)}, {square(3, 3, 14)}}},
         {"frame whose inner square runs its way, and a square apart",
          {{square(0, 0, 20), square(5, 5, 10)}, {square(30, 0, 10)}}},
+        {"O whose counter runs its way, and a square inside the counter",
+         {{circle({20, 20}, 15), circle({20, 20}, 8)}, {square(17, 17, 6)}}},
+        {"overlapping squares drawn opposite ways", {{square(0, 0, 10)}, {reversed(square(5, 5, 10))}}},
+        {"a square pasted twice", {{square(0, 0, 10)}, {square(0, 0, 10)}}},
+        {"a circle pasted twice, once turned over", {{circle({20, 20}, 10)}, {reversed(circle({20, 20}, 10))}}},
+        {"two overlapping cutters across a bar",
+         {{square(0, 0, 10)}, {square(5, 0, 10)}, {poly({{-5, 3}, {20, 3}, {20, 7}, {-5, 7}})}}},
+        {"four nested cutters over a square",
+         {{square(0, 0, 40)}, {square(5, 5, 30)}, {square(10, 10, 20)}, {square(15, 15, 10)}, {square(16, 16, 8)}}},
+        {"three nested squares drawn the same way", {{square(0, 0, 30)}, {square(5, 5, 20)}, {square(10, 10, 10)}}},
+        {"three nested squares in one object", {{square(0, 0, 30), square(5, 5, 20), square(10, 10, 10)}}},
+        {"squares sharing part of an edge", {{square(0, 0, 10)}, {square(10, 5, 10)}}},
+        {"overlapping squares with edges in common", {{square(0, 0, 10)}, {poly({{0, 0}, {10, 0}, {10, 5}, {0, 5}})}}},
+        {"a square over the middle of another with edges in common",
+         {{square(0, 0, 10)}, {poly({{5, 0}, {15, 0}, {15, 10}, {5, 10}})}}},
+        {"a triangle inside a square touching its edge at a point",
+         {{square(0, 0, 10)}, {poly({{5, 0}, {8, 5}, {2, 5}})}}},
+        {"a corner touching the middle of an edge", {{square(0, 0, 10)}, {poly({{10, 5}, {15, 0}, {20, 5}, {15, 10}})}}},
+        {"two squares inside a frame touching at a corner",
+         {{square(0, 0, 30)}, {square(5, 5, 10)}, {square(15, 15, 10)}}},
+        {"four squares around a gap, touching at corners",
+         {{square(10, 0, 10)}, {square(0, 10, 10)}, {square(20, 10, 10)}, {square(10, 20, 10)}}},
+        {"four squares around a gap, touching at corners, in one object",
+         {{square(10, 0, 10), square(0, 10, 10), square(20, 10, 10), square(10, 20, 10)}}},
+        {"an outline that touches itself at a point, and a square apart",
+         {{poly({{0, 0}, {20, 0}, {20, 20}, {10, 20}, {15, 10}, {5, 10}, {10, 20}, {0, 20}})}, {square(30, 0, 5)}}},
+        {"an outline that touches itself at a point, and a square in its notch",
+         {{poly({{0, 0}, {20, 0}, {20, 20}, {10, 20}, {15, 10}, {5, 10}, {10, 20}, {0, 20}})}, {square(9, 12, 2)}}},
     };
+}
+
+// Objects of one or two rings on a 5 mm grid, with edges along the axes and the diagonals, so
+// that shapes often share corners, meet at points and run along each other's edges, and every
+// crossing lies on whole micrometres (as in the table, the results can then be exact); rings
+// run either way, and a bow tie crosses itself.
+QList<Shapes> gridShapes(int count)
+{
+    QRandomGenerator random(51);
+    const auto grid = [&](int cells) { return 5.0 * random.bounded(cells); };
+    QList<Shapes> table;
+    for (int i = 0; i < count; ++i) {
+        Objects objects;
+        const int objectCount = 2 + int(random.bounded(3));
+        for (int o = 0; o < objectCount; ++o) {
+            QList<QPolygonF> rings;
+            const int ringCount = 1 + int(random.bounded(4)) / 3;
+            for (int r = 0; r < ringCount; ++r) {
+                const double x = grid(5), y = grid(5), w = 5 + grid(4), h = 5 + grid(4);
+                QPolygonF ring;
+                switch (random.bounded(4)) {
+                case 0:
+                    ring = poly({{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}});
+                    break;
+                case 1: // a diamond
+                    ring = poly({{x + w, y}, {x + 2 * w, y + w}, {x + w, y + 2 * w}, {x, y + w}});
+                    break;
+                case 2: // a right triangle
+                    ring = poly({{x, y}, {x + w, y}, {x, y + w}});
+                    break;
+                default: // a bow tie
+                    ring = poly({{x, y}, {x + w, y + w}, {x + w, y}, {x, y + w}});
+                }
+                rings << (random.bounded(2) ? reversed(ring) : ring);
+            }
+            objects << rings;
+        }
+        table.append({QStringLiteral("grid shapes %1").arg(i), objects});
+    }
+    return table;
 }
 
 struct Operation
@@ -89,11 +158,10 @@ QList<Operation> operations()
     const PolygonClipper clipper{};
     return {
         {"unite", [clipper](const Objects &o) { return clipper.unitePolygons(o); }},
-        {"subtract",
-         [clipper](const Objects &o) { return clipper.subtractPolygons(o.last(), flattened(o.mid(0, o.size() - 1))); }},
+        {"subtract", [clipper](const Objects &o) { return clipper.subtractPolygons(o.last(), o.mid(0, o.size() - 1)); }},
         {"intersect", [clipper](const Objects &o) { return clipper.intersectPolygons(o); }},
-        {"exclude", [clipper](const Objects &o) { return clipper.excludePolygons(flattened(o)); }},
-        {"boundary", [clipper](const Objects &o) { return clipper.outerBoundary(flattened(o)); }},
+        {"exclude", [clipper](const Objects &o) { return clipper.excludePolygons(o); }},
+        {"boundary", [clipper](const Objects &o) { return clipper.outerBoundary(o); }},
     };
 }
 
@@ -128,7 +196,7 @@ private slots:
     void booleanOperationsAgreeWithShapely()
     {
         QJsonArray cases;
-        for (const Shapes &shapes : shapeTable()) {
+        for (const Shapes &shapes : shapeTable() + gridShapes(150)) {
             for (const Operation &operation : operations()) {
                 cases.append(caseJson(shapes.name + " / " + operation.op, operation.op, shapes.objects,
                                       operation.run(shapes.objects)));
@@ -137,19 +205,47 @@ private slots:
         checkWithShapely(cases, "vector-booleans.json");
     }
 
+    // A thousand overlapping circles, each an object of its own. Their crossings fall between
+    // whole micrometres, so the areas may differ by what the clipping helpers' grid allows; the
+    // rings must not.
+    void booleanOperationsOnAThousandCirclesAgreeWithShapely()
+    {
+        const QList<QPolygonF> rings = georef::overlappingCircles();
+        Objects circles;
+        for (const QPolygonF &ring : rings)
+            circles.append({ring});
+        QList<QPair<QString, QList<QPolygonF>>> results;
+        for (const Operation &operation : operations())
+            results.append({operation.op, operation.run(circles)});
+        results.append({"simplify", PolygonClipper().unionClosedPolygons(rings, false)});
+        QJsonArray cases;
+        for (const auto &result : results) {
+            QJsonObject json = caseJson("1000 circles / " + result.first, result.first,
+                                        result.first == "simplify" ? Objects{rings} : circles, result.second);
+            json.insert("relative", 0.0005);
+            cases.append(json);
+        }
+        checkWithShapely(cases, "vector-circles.json");
+    }
+
     void simplifyAgreesWithShapelyAndKeepsOpenPolylines()
     {
         const PolygonClipper clipper{};
+        // Simplify gets its outlines closed; an open polyline of the drawing comes along.
+        const QPolygonF open = poly({{0, 50}, {10, 60}, {20, 50}});
         QJsonArray cases;
-        for (const Shapes &shapes : shapeTable()) {
-            const QList<QPolygonF> input = flattened(shapes.objects);
-            QList<QPolygonF> closedInput, openInput;
-            PolygonClipper::splitClosedAndOpen(input, closedInput, openInput);
-            const QList<QPolygonF> result = clipper.unionClosedPolygons(input, false);
-            // Open polylines follow the simplified contours unchanged.
-            QCOMPARE(result.mid(result.size() - openInput.size()), openInput);
-            cases.append(caseJson(shapes.name + " / simplify", "simplify", {closedInput},
-                                  result.mid(0, result.size() - openInput.size())));
+        for (const Shapes &shapes : shapeTable() + gridShapes(150)) {
+            QList<QPolygonF> closedInput;
+            for (QPolygonF ring : flattened(shapes.objects)) {
+                if (!PolygonClipper::isClosed(ring))
+                    ring << ring.first();
+                closedInput << ring;
+            }
+            const QList<QPolygonF> result = clipper.unionClosedPolygons(closedInput + QList<QPolygonF>{open}, false);
+            // The open polyline follows the simplified contours unchanged.
+            QVERIFY(!result.isEmpty());
+            QCOMPARE(result.last(), open);
+            cases.append(caseJson(shapes.name + " / simplify", "simplify", {closedInput}, result.mid(0, result.size() - 1)));
         }
         checkWithShapely(cases, "vector-simplify.json");
     }

@@ -179,7 +179,8 @@ private slots:
             << "vectorSubtractAction" << "Subtracted Object" << 91.0 << int(PlotFill);
         QTest::newRow("intersect") << "vectorIntersectAction" << "Intersected Object" << 9.0 << int(PlotFill);
         QTest::newRow("exclude") << "vectorExcludeAction" << "Excluded Object" << 182.0 << int(PlotFill);
-        QTest::newRow("boundary") << "vectorBoundaryAction" << "Boundary Object" << 182.0 << int(PlotOutline);
+        QTest::newRow("boundary: the outline of both") << "vectorBoundaryAction" << "Boundary Object" << 191.0
+                                                       << int(PlotOutline);
     }
     void booleanOperations()
     {
@@ -208,6 +209,89 @@ private slots:
 
         scene()->undoStack->undo();
         QVERIFY(groupsNamed(name).isEmpty());
+    }
+
+    // As a user goes: shapes drawn, clicked on the canvas with Ctrl in turn (or all selected with
+    // a drag), then the tool button. Each object stands for what a run fills of it.
+    void booleansAsAUserRunsThem_data()
+    {
+        using Objects = QList<QList<QPolygonF>>;
+        QTest::addColumn<Objects>("objects"); // a drawing each, of these outlines, clicked in turn
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("area");
+        QTest::addColumn<int>("rings");
+        const QPolygonF square(QRectF(0, 0, 10, 10));
+        QTest::newRow("boundary of partly overlapping squares: one outline")
+            << Objects{{square}, {square.translated(5, 5)}} << "vectorBoundaryBtn" << "Boundary Object" << 175.0 << 1;
+        QTest::newRow("boundary of a square pasted over itself: one outline")
+            << Objects{{square}, {square}} << "vectorBoundaryBtn" << "Boundary Object" << 100.0 << 1;
+        // A bar, clicked last, across two cutters that overlap each other.
+        QTest::newRow("subtract: what either cutter covers goes")
+            << Objects{{square}, {square.translated(5, 0)}, {QPolygonF(QRectF(-5, 3, 25, 4))}} << "vectorSubtractBtn"
+            << "Subtracted Object" << 40.0 << 2;
+        // An O whose counter runs the way its outside does.
+        QTest::newRow("intersect of a square and the counter of an O")
+            << Objects{{QPolygonF(QRectF(7, 7, 6, 6))}, {QPolygonF(QRectF(0, 0, 20, 20)), QPolygonF(QRectF(5, 5, 10, 10))}}
+            << "vectorIntersectBtn" << "Intersected Object" << 0.0 << 0;
+        QTest::newRow("exclude of squares touching at a corner: an outline each")
+            << Objects{{square}, {square.translated(10, 10)}} << "vectorExcludeBtn" << "Excluded Object" << 200.0 << 2;
+        QTest::newRow("unite of a square pasted over itself")
+            << Objects{{square}, {square}} << "vectorUniteBtn" << "United Object" << 100.0 << 1;
+    }
+    void booleansAsAUserRunsThem()
+    {
+        QFETCH(QList<QList<QPolygonF>>, objects);
+        QFETCH(QString, button);
+        QFETCH(QString, name);
+        QFETCH(double, area);
+        QFETCH(int, rings);
+        // The new document's canvas shows in turns of its own, and fits the page when it does.
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTest::qWait(200);
+        MV_QGraphicsView *view = central()->currentView;
+        view->setTransform(QTransform::fromScale(10, 10));
+        view->centerOn(10, 10);
+        QList<MV_DrawingItem *> drawings;
+        for (const QList<QPolygonF> &outlines : objects) {
+            QPainterPath path;
+            for (const QPolygonF &outline : outlines) {
+                path.addPolygon(outline);
+                path.closeSubpath();
+            }
+            drawings << new MV_DrawingItem(path, QStringLiteral("shape %1").arg(drawings.size()), QTransform());
+            scene()->addPlotObject(drawings.last());
+        }
+        QCoreApplication::processEvents();
+        if (objects.count(objects.last()) == 1) {
+            // The first clicked at its top left corner, the others at their bottom right, away
+            // from what is selected already and from later shapes.
+            for (int i = 0; i < drawings.size(); ++i) {
+                const QRectF bounds = drawings.at(i)->sceneBoundingRect();
+                const QPointF at = i ? bounds.bottomRight() - QPointF(0.5, 0.5) : bounds.topLeft() + QPointF(0.5, 0.5);
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, i ? Qt::ControlModifier : Qt::NoModifier,
+                                  view->mapFromScene(at));
+            }
+            QCOMPARE(scene()->selectionOrder.size(), drawings.size());
+            QCOMPARE(scene()->selectionOrder.last().data(), drawings.last());
+        } else {
+            // Shapes pasted over one another: a drag around them all.
+            QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->mapFromScene(QPointF(-3, -3)));
+            QTest::mouseMove(view->viewport(), view->mapFromScene(QPointF(10, 10)));
+            QTest::mouseMove(view->viewport(), view->mapFromScene(QPointF(23, 23)));
+            QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->mapFromScene(QPointF(23, 23)));
+            for (MV_DrawingItem *drawing : drawings)
+                QVERIFY(drawing->isSelected());
+        }
+        auto *tool = window->centralWidget->topPanel->findChild<MV_QToolButton *>(button);
+        QVERIFY(tool);
+        QTRY_VERIFY(tool->isVisible());
+        QTest::mouseClick(tool, Qt::LeftButton);
+
+        const QList<MV_GroupItem *> groups = groupsNamed(name);
+        QCOMPARE(groups.size(), 1);
+        QVERIFY2(qAbs(groupArea(groups.first()) - area) < 1e-6, qPrintable(QString::number(groupArea(groups.first()))));
+        QCOMPARE(groups.first()->drawingChildren.size(), rings);
     }
 
     void subtractFollowsTheClickOrder()
