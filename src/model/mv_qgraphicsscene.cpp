@@ -563,7 +563,7 @@ void MV_QGraphicsScene::removePlotObjects(const QList<MV_PlotObject *> &objects,
         places->clear();
         places->reserve(objects.size());
         for (MV_PlotObject *object : objects)
-            places->append({-1, object->zValue()});
+            places->append({object->scene() == this && !object->parentItem(), -1, object->zValue()});
     }
     // Removing selected objects changes the selection once for the whole list.
     bool selectionChanges = false;
@@ -618,7 +618,8 @@ void MV_QGraphicsScene::restorePlotObjects(const QList<MV_PlotObject *> &objects
         MV_PlotObject *object = objects.at(i);
         const StackingPlace place = places.value(i);
         MV_TreeItem *row = object->treeItem;
-        if (place.row < 0 || !tree || !row || row->treeWidget() || row->parent()) {
+        const bool rowPlaced = tree && place.row >= 0 && row && !row->treeWidget() && !row->parent();
+        if (!place.topLevel || (tree && !rowPlaced)) {
             insertPlotObject(object);
             continue;
         }
@@ -626,7 +627,8 @@ void MV_QGraphicsScene::restorePlotObjects(const QList<MV_PlotObject *> &objects
             addItem(object);
         ++m_topLevelObjects;
         object->setItemZValue(place.z, 1);
-        rows.append({place.row, row});
+        if (rowPlaced)
+            rows.append({place.row, row});
     }
     if (rows.isEmpty())
         return;

@@ -110,9 +110,10 @@ public:
 
     // Helpers of the undo commands.
     void insertPlotObject(MV_PlotObject *object);
-    // Where a top-level object stood: its top-level row in the layers tree (-1 for none) and
-    // its z value.
+    // Where an object stood: whether at the top level of this scene, its top-level row in the
+    // layers tree (-1 for none) and its z value.
     struct StackingPlace {
+        bool topLevel = false;
         int row = -1;
         qreal z = 0;
     };
@@ -121,7 +122,7 @@ public:
     void removePlotObjects(const QList<MV_PlotObject *> &objects, QVector<StackingPlace> *places = nullptr);
     // Puts objects back where removePlotObjects found them (`places` in the order of
     // `objects`): each row at its place among the top-level rows, each object at its z value.
-    // An object without a place comes back as insertPlotObject adds it.
+    // An object that was not at the top level comes back as insertPlotObject adds it.
     void restorePlotObjects(const QList<MV_PlotObject *> &objects, const QVector<StackingPlace> &places);
     void removePlotObject(MV_PlotObject *object);
 

@@ -7,6 +7,7 @@
 #include "model/mv_textitem.h"
 #include "model/undocommands.h"
 
+#include <QPointer>
 #include <QTest>
 #include <QUndoStack>
 
@@ -351,7 +352,7 @@ private slots:
         QCOMPARE(zValues({a, b}), (QList<qreal>{0, 1}));
         scene.deleteItems({a});
         scene.undoStack->undo();
-        QCOMPARE(a->zValue(), 1.0);
+        QCOMPARE(zValues({a, b}), (QList<qreal>{0, 1}));
     }
 };
 
