@@ -109,6 +109,8 @@ PlotObjectListCommand::~PlotObjectListCommand()
 {
     // Objects that only this command still holds (out of every scene, not inside a
     // group) would otherwise never be freed.
+    if (!tookObjectsOut)
+        return;
     for (const QPointer<MV_PlotObject> &item : qAsConst(items)) {
         if (item && !item->scene() && !item->parentItem())
             delete item.data();
@@ -130,12 +132,14 @@ void PlotObjectListCommand::addToScene()
 {
     for (MV_PlotObject *object : liveItems())
         scene->insertPlotObject(object);
+    tookObjectsOut = false;
     scene->update();
 }
 
 void PlotObjectListCommand::removeFromScene()
 {
     scene->removePlotObjects(liveItems());
+    tookObjectsOut = true;
     scene->update();
 }
 
@@ -187,6 +191,7 @@ void DeleteCommand::redo()
     places = QVector<MV_QGraphicsScene::StackingPlace>(items.size());
     for (int j = 0; j < at.size(); ++j)
         places[at.at(j)] = found.at(j);
+    tookObjectsOut = true;
     scene->update();
 }
 
@@ -201,6 +206,7 @@ void DeleteCommand::undo()
         }
     }
     scene->restorePlotObjects(live, where);
+    tookObjectsOut = false;
     scene->update();
 }
 

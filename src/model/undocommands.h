@@ -1,8 +1,8 @@
 #pragma once
 // The undo commands of a document. Each push performs the change at once; none
 // merges with another. Commands refer to objects through guarded pointers, skip
-// objects that were destroyed, and free the objects that are out of the scene
-// when the command itself is discarded.
+// objects that were destroyed, and, when discarded, free the objects that they took
+// out of the scene themselves and that are still out of it.
 #include "model/mv_qgraphicsscene.h"
 
 #include <QList>
@@ -42,6 +42,11 @@ protected:
     QList<MV_PlotObject *> liveItems() const;
     void addToScene();
     void removeFromScene();
+
+    // The objects are out of the scene by this command's doing (a done delete, an undone
+    // add): nobody else holds them. Otherwise another command may (the same objects deleted
+    // again after this delete was undone).
+    bool tookObjectsOut = false;
 };
 
 class AddCommand : public PlotObjectListCommand

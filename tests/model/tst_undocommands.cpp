@@ -354,6 +354,25 @@ private slots:
         scene.undoStack->undo();
         QCOMPARE(zValues({a, b}), (QList<qreal>{0, 1}));
     }
+
+    // An object deleted again after its delete was undone: the first delete, dropped from the
+    // history by the second, leaves the object to the second, whose undo brings it back. (The
+    // first freed it, out of the scene by then, and the object was lost.)
+    void deletingAgainAfterAnUndo()
+    {
+        Document doc;
+        MV_DrawingItem *a = rectItem(0, 0, 1, 1), *b = rectItem(2, 0, 1, 1);
+        doc.scene->addItems({a, b}, false);
+        QPointer<MV_PlotObject> guarded = a;
+        doc.scene->deleteItems({a});
+        doc.scene->undoStack->undo();
+        doc.scene->deleteItems({a});
+        QVERIFY(guarded);
+        doc.scene->undoStack->undo();
+        QVERIFY(guarded);
+        QCOMPARE(a->scene(), doc.scene.get());
+        QCOMPARE(doc.rowObjects(), (QList<MV_PlotObject *>{a, b}));
+    }
 };
 
 VT_REGISTER_TEST(TestUndoCommands);
