@@ -169,6 +169,11 @@ QString knownHostsFilePath()
     return dataFile("known_hosts");
 }
 
+QString pendingHostKeyFilePath()
+{
+    return dataFile("hostkey.pending");
+}
+
 void noteFreshJobFile(const QString &path)
 {
     freshJobFile() = QFileInfo(path).absoluteFilePath();

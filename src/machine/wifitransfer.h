@@ -56,6 +56,7 @@ QString jobFolder();         // where the job files wait for their upload: "wifi
 QString hostIdFilePath();    // "hostID.txt"
 QString portFilePath();      // "port.txt"
 QString knownHostsFilePath();// the machines' trusted host keys: "known_hosts"
+QString pendingHostKeyFilePath(); // a new machine's keys until the user decides: "hostkey.pending"
 
 // The WiFi job file most recently written for a preparation of this program run; an upload
 // takes it at most once, and a new preparation or a refused run withdraws it.

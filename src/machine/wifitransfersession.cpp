@@ -84,6 +84,7 @@ QProcessEnvironment WifiTransferSession::scriptEnvironment() const
     env.insert(QStringLiteral("VANTREL_DATA_DIR"), platform::dataDir());
     env.insert(QStringLiteral("VANTREL_JOB_DIR"), wifi::jobFolder());
     env.insert(QStringLiteral("VANTREL_KNOWN_HOSTS"), wifi::knownHostsFilePath());
+    env.insert(QStringLiteral("VANTREL_PENDING_HOST_KEY"), wifi::pendingHostKeyFilePath());
     env.insert(QStringLiteral("VANTREL_SSH_PORT"), QString::number(settings.sshPort));
     env.remove(QStringLiteral("VANTREL_SSH_IDENTITY"));
     if (!settings.identityFile.isEmpty())
@@ -139,11 +140,14 @@ void WifiTransferSession::onHostKeyFinished(int exitCode, QProcess::ExitStatus s
     }
     if (exitCode == wifi::UnknownHostKeyExit) {
         const QStringList fingerprints = wifi::hostKeyFingerprints(out);
+        // The scanned keys wait only for the user's yes.
         if (fingerprints.isEmpty()) {
+            QFile::remove(wifi::pendingHostKeyFilePath());
             emit hostKeyFailed(QStringLiteral("The machine's key could not be read."));
             return;
         }
         if (!wifi::confirmHostKey(dialogParent, hostAddress, fingerprints)) {
+            QFile::remove(wifi::pendingHostKeyFilePath());
             emit hostKeyFailed(QStringLiteral("The machine's key was not trusted."));
             return;
         }

@@ -369,6 +369,8 @@ private slots:
         QCOMPARE(failed.first().first().toString(), QStringLiteral("The machine's key was not trusted."));
         QVERIFY(readBytes(wifi::knownHostsFilePath()).isEmpty());
         QCOMPARE(port.count(), 0);
+        // The scanned key is not kept for later either.
+        QCOMPARE(QDir(data->path()).entryList({"*pending*"}, QDir::AllEntries | QDir::Hidden), QStringList());
     }
 };
 

@@ -19,15 +19,15 @@ login=$1
 check_login "$login"
 host=${login#*@}
 entry=$(host_entry "$host")
-pending="$DATA_DIR/hostkey.pending"
+pending=${VANTREL_PENDING_HOST_KEY:-$DATA_DIR/hostkey.pending}
 
 if [ "$trust" = yes ]; then
-    [ -s "$pending" ] || fail "No scanned key of $host to trust."
-    keys=$(awk -v e="$entry" '$1 == e' "$pending")
+    # The scanned keys serve this one decision, whatever comes of it.
+    keys=$(awk -v e="$entry" '$1 == e' "$pending" 2>/dev/null)
+    rm -f "$pending"
     [ -n "$keys" ] || fail "No scanned key of $host to trust."
     ssh-keygen -F "$entry" -f "$KNOWN_HOSTS" >/dev/null 2>&1 && fail "A key of $host is already trusted."
     printf '%s\n' "$keys" >>"$KNOWN_HOSTS" || fail "Cannot write $KNOWN_HOSTS"
-    rm -f "$pending"
 fi
 
 if ! ssh-keygen -F "$entry" -f "$KNOWN_HOSTS" >/dev/null 2>&1; then

@@ -1,6 +1,7 @@
 # Shared by the WiFi transfer scripts (sourced, not run). The program passes:
-#   VANTREL_DATA_DIR      folder of port.txt and the pending host key
+#   VANTREL_DATA_DIR      folder of port.txt
 #   VANTREL_KNOWN_HOSTS   the machines' trusted host keys
+#   VANTREL_PENDING_HOST_KEY  the scanned keys of a machine not known yet, until the user decides
 #   VANTREL_JOB_DIR       folder of the job files waiting for their upload
 #   VANTREL_SSH_PORT      the machine's SSH port (22 when unset)
 #   VANTREL_SSH_IDENTITY  private key for the login (optional; else the user's own keys)
