@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -25,25 +26,42 @@ constexpr quint32 kEndSignature = 0x06054b50;
 constexpr quint32 kZip64EndSignature = 0x06064b50;
 constexpr quint32 kZip64LocatorSignature = 0x07064b50;
 constexpr quint32 kDirectorySignature = 0x02014b50;
+constexpr quint32 kLocalSignature = 0x04034b50;
 constexpr int kEndSize = 22;
+constexpr int kLocalHeaderSize = 30;
 constexpr int kZip64LocatorSize = 20;
 constexpr int kZip64EndSize = 56;
 constexpr int kDirectoryEntrySize = 46;
 // The central directory is read into memory; no library archive comes near this.
 constexpr qint64 kMaxDirectoryBytes = qint64(64) * 1024 * 1024;
-// General purpose flag: the name is UTF-8.
+// General purpose flags: the checksum and the sizes follow the data (a local header then may
+// leave them at zero); the name is UTF-8.
+constexpr quint16 kDataDescriptorFlag = 0x8;
 constexpr quint16 kUtf8NameFlag = 0x800;
+// A size or offset field holding this keeps its value in the zip64 extra field.
+constexpr quint32 kZip64Marker = 0xffffffff;
+constexpr quint16 kZip64ExtraId = 0x0001;
 // File type bits of a Unix mode, kept in the high half of a directory entry's external attributes.
 constexpr quint32 kUnixTypeMask = 0170000;
 constexpr quint32 kUnixRegular = 0100000;
 constexpr quint32 kUnixFolder = 0040000;
 
-// One entry of the central directory, as stored.
-struct DirectoryEntry {
+// The fields that an entry's directory record and its local header both hold.
+struct EntryHeader {
     QByteArray name;
+    quint16 flags = 0;
+    quint16 method = 0;
+    quint32 crc = 0;
+    quint64 compressedSize = 0;
+    quint64 size = 0;
+};
+
+// One entry of the central directory, as stored.
+struct DirectoryEntry : EntryHeader {
     bool utf8Name = false;
     // The stored Unix file type; 0 when the tool that made the archive stored none.
     quint32 fileType = 0;
+    quint64 localHeaderAt = 0;
 };
 
 // The stored name decoded as the entry reader decodes it; every byte counts, a NUL included.
@@ -318,13 +336,76 @@ bool unpackInto(const QString &archivePath, const QString &staging, const Rules 
     return true;
 }
 
-bool readDirectory(const QString &archivePath, QList<DirectoryEntry> *entries, QString *error)
+// Replaces the fields that hold the zip64 marker, in the order given, by the values of the zip64
+// extra field in `extra`; fields without a value there keep the marker.
+void readZip64Fields(const QByteArray &extra, std::initializer_list<quint64 *> fields)
 {
-    QFile file(archivePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read the archive: %1").arg(file.errorString());
-        return false;
+    for (int at = 0; at + 4 <= extra.size();) {
+        const int id = le16(extra.constData() + at);
+        const int size = le16(extra.constData() + at + 2);
+        const int end = qMin(at + 4 + size, extra.size());
+        if (id == kZip64ExtraId) {
+            int next = at + 4;
+            for (quint64 *field : fields) {
+                if (*field != kZip64Marker)
+                    continue;
+                if (next + 8 > end)
+                    return;
+                *field = le64(extra.constData() + next);
+                next += 8;
+            }
+            return;
+        }
+        at = end;
     }
+}
+
+// Why the local header of `entry` says otherwise than its directory record; empty when they
+// agree. The entry reader goes by the local header and the vetting by the directory, so any
+// difference could let an entry past the vetting as something else. A local header that leaves
+// the checksum and sizes to a data descriptor states them as zero.
+QString localHeaderMismatch(QFile &file, const DirectoryEntry &entry)
+{
+    const QString name = decodedName(entry);
+    const QByteArray head = readAt(file, qint64(entry.localHeaderAt), kLocalHeaderSize);
+    if (head.size() != kLocalHeaderSize || le32(head.constData()) != kLocalSignature)
+        return QStringLiteral("damaged archive: the local header of \"%1\" is missing").arg(name);
+    const char *p = head.constData();
+    EntryHeader local;
+    local.flags = le16(p + 6);
+    local.method = le16(p + 8);
+    local.crc = le32(p + 14);
+    local.compressedSize = le32(p + 18);
+    local.size = le32(p + 22);
+    const int nameLength = le16(p + 26);
+    const int extraLength = le16(p + 28);
+    const qint64 nameAt = qint64(entry.localHeaderAt) + kLocalHeaderSize;
+    local.name = readAt(file, nameAt, nameLength);
+    const QByteArray extra = readAt(file, nameAt + nameLength, extraLength);
+    if (local.name.size() != nameLength || extra.size() != extraLength)
+        return QStringLiteral("damaged archive: the local header of \"%1\" is cut short").arg(name);
+    readZip64Fields(extra, {&local.size, &local.compressedSize});
+
+    const bool deferred = local.flags & kDataDescriptorFlag;
+    const char *field = nullptr;
+    if (local.name != entry.name)
+        field = "name";
+    else if (local.method != entry.method)
+        field = "compression method";
+    else if (local.crc != entry.crc && !(deferred && local.crc == 0))
+        field = "checksum";
+    else if (local.compressedSize != entry.compressedSize && !(deferred && local.compressedSize == 0))
+        field = "compressed size";
+    else if (local.size != entry.size && !(deferred && local.size == 0))
+        field = "size";
+    if (!field)
+        return QString();
+    return QStringLiteral("damaged archive: \"%1\" has another %2 in its local header than in the directory")
+        .arg(name, QLatin1String(field));
+}
+
+bool readDirectory(QFile &file, QList<DirectoryEntry> *entries, QString *error)
+{
     qint64 offset = 0, size = 0, count = 0;
     if (!findDirectory(file, &offset, &size, &count, error))
         return false;
@@ -354,8 +435,16 @@ bool readDirectory(const QString &archivePath, QList<DirectoryEntry> *entries, Q
         }
         DirectoryEntry entry;
         entry.name = QByteArray(record + kDirectoryEntrySize, nameLength);
-        entry.utf8Name = le16(record + 8) & kUtf8NameFlag;
+        entry.flags = le16(record + 8);
+        entry.utf8Name = entry.flags & kUtf8NameFlag;
+        entry.method = le16(record + 10);
+        entry.crc = le32(record + 16);
+        entry.compressedSize = le32(record + 20);
+        entry.size = le32(record + 24);
         entry.fileType = (le32(record + 38) >> 16) & kUnixTypeMask;
+        entry.localHeaderAt = le32(record + 42);
+        readZip64Fields(directory.mid(at + kDirectoryEntrySize + nameLength, extraLength),
+                        {&entry.size, &entry.compressedSize, &entry.localHeaderAt});
         entries->append(entry);
         at += kDirectoryEntrySize + nameLength + extraLength + commentLength;
     }
@@ -367,8 +456,13 @@ bool readDirectory(const QString &archivePath, QList<DirectoryEntry> *entries, Q
 Result unpack(const QString &archivePath, const QString &baseDir, const Rules &rules)
 {
     Result result;
+    QFile file(archivePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = QStringLiteral("cannot read the archive: %1").arg(file.errorString());
+        return result;
+    }
     QList<DirectoryEntry> directory;
-    if (!readDirectory(archivePath, &directory, &result.error))
+    if (!readDirectory(file, &directory, &result.error))
         return result;
     if (directory.size() > rules.maxEntries) {
         result.error = QStringLiteral("the archive holds more than %1 entries").arg(rules.maxEntries);
@@ -376,6 +470,9 @@ Result unpack(const QString &archivePath, const QString &baseDir, const Rules &r
     }
     QStringList storedNames;
     for (const DirectoryEntry &entry : qAsConst(directory)) {
+        result.error = localHeaderMismatch(file, entry);
+        if (!result.error.isEmpty())
+            return result;
         const QString name = decodedName(entry);
         // The reader below turns backslashes into separators, so they are looked for here.
         if (entry.name.contains('\\')) {

@@ -3,12 +3,13 @@
 // every entry is vetted before anything is written, and the whole archive is refused when
 // one entry could write anywhere but the library folder: an absolute path, a drive letter,
 // a ".." or empty path component, a backslash in a name, a link, a device or any other
-// entry that is not a plain file or folder, or a name that the entry reader gives otherwise
-// than the zip's directory stores it. Plain files directly in the library folder
-// with the library's extension are taken; other files inside that folder are passed over;
-// anything outside it refuses the archive. Declared and real sizes are capped, so a small
-// archive cannot fill the disk. The files are unpacked into a temporary folder beside the
-// library folder and moved into place only when all of them were unpacked.
+// entry that is not a plain file or folder, a name that the entry reader gives otherwise
+// than the zip's directory stores it, or an entry whose local header gives another name,
+// compression method, checksum or size than the directory. Plain files directly in the
+// library folder with the library's extension are taken; other files inside that folder are
+// passed over; anything outside it refuses the archive. Declared and real sizes are capped,
+// so a small archive cannot fill the disk. The files are unpacked into a temporary folder
+// beside the library folder and moved into place only when all of them were unpacked.
 #include <QString>
 #include <QStringList>
 

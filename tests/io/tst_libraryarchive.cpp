@@ -89,6 +89,30 @@ private slots:
         // The same bomb declaring one kilobyte: stopped while unpacking.
         QTest::newRow("zip bomb lying about its size")
             << QList<ZipEntry>{zeros("savedLibraryProperties/bomb.vtdl", quint64(1) << 30, 1024)} << "";
+        // The reader goes by the local header, the vetting by the directory: every field they
+        // share must agree. The local headers tell the truth here, the directory does not.
+        const ZipEntry plain = file("savedLibraryProperties/lying.vtdl", "an item of some length");
+        const ZipEntry packed = zeros("savedLibraryProperties/lying.vtdl", 1 << 20);
+        ZipEntry first = file("savedLibraryProperties/first.vtdl", "1");
+        ZipEntry second = file("savedLibraryProperties/second.vtdl", "2");
+        first.listedName = second.name;
+        second.listedName = first.name;
+        QTest::newRow("directory: names swapped") << QList<ZipEntry>{first, second} << "in its local header";
+        const struct {
+            const char *row;
+            ZipEntry entry;
+            void (*lie)(ZipEntry &);
+        } lies[] = {
+            {"directory: size", plain, [](ZipEntry &e) { e.listedSize = e.data.size() + 1000; }},
+            {"directory: compressed size", plain, [](ZipEntry &e) { e.listedCompressedSize = e.data.size() + 1000; }},
+            {"directory: compression method", packed, [](ZipEntry &e) { e.listedMethod = 0; }},
+            {"directory: checksum", plain, [](ZipEntry &e) { e.listedCrc = 0x1234567; }},
+        };
+        for (const auto &lie : lies) {
+            ZipEntry entry = lie.entry;
+            lie.lie(entry);
+            QTest::newRow(lie.row) << QList<ZipEntry>{entry} << "in its local header";
+        }
         QList<ZipEntry> crowd;
         for (int i = 0; i <= 10000; ++i)
             crowd << file(QByteArray("savedLibraryProperties/") + QByteArray::number(i) + ".txt", "");
@@ -127,7 +151,12 @@ private slots:
 
     void goodArchiveReplacesTheLibraryFiles()
     {
+        // Written to a stream: the local header leaves its checksum and sizes to the record after
+        // the data.
+        ZipEntry streamed = file("savedLibraryProperties/streamed.vtdl", "streamed item");
+        streamed.dataDescriptor = true;
         const QString path = archive({file("savedLibraryProperties/", ""),
+                                      streamed,
                                       file("savedLibraryProperties/good.vtdl", "new item"),
                                       file("savedLibraryProperties/old.vtdl", "newer item"),
                                       file("savedLibraryProperties/Upper.VTDL", "upper"),
@@ -136,9 +165,10 @@ private slots:
                                       file("savedLibraryProperties/sub/deep.vtdl", "passed over")});
         const libraryarchive::Result result = libraryarchive::unpack(path, work(), kDefaultRules);
         QVERIFY2(result.ok, qPrintable(result.error));
-        QCOMPARE(result.installed, (QStringList{"good.vtdl", "old.vtdl", "Upper.VTDL"}));
+        QCOMPARE(result.installed, (QStringList{"streamed.vtdl", "good.vtdl", "old.vtdl", "Upper.VTDL"}));
         const QMap<QString, QByteArray> expected{{"configProperties.txt", "settings"},
                                                  {"savedLibraryProperties/", ""},
+                                                 {"savedLibraryProperties/streamed.vtdl", "streamed item"},
                                                  {"savedLibraryProperties/good.vtdl", "new item"},
                                                  {"savedLibraryProperties/old.vtdl", "newer item"},
                                                  {"savedLibraryProperties/Upper.VTDL", "upper"},

@@ -97,33 +97,43 @@ QByteArray buildZip(const QList<ZipEntry> &entries)
         const quint32 size = quint32(e.deflated ? e.size : quint64(e.data.size()));
         const quint32 offset = quint32(out.size());
         const quint32 method = e.deflated ? 8 : 0;
-        // The fields that the local header and the directory entry share.
-        auto shared = [&](QByteArray &to) {
+        // The fields that the local header and the directory entry share; the directory's own
+        // values where it says otherwise.
+        auto shared = [&](QByteArray &to, bool local) {
+            auto pick = [local](qint64 listed, quint32 value) { return !local && listed >= 0 ? quint32(listed) : value; };
+            const bool deferred = local && e.dataDescriptor;
+            const QByteArray &name = !local && !e.listedName.isEmpty() ? e.listedName : e.name;
             put16(to, 20);
-            put16(to, 0x800); // names in UTF-8
-            put16(to, method);
+            put16(to, e.dataDescriptor ? 0x808 : 0x800); // names in UTF-8, maybe a data descriptor
+            put16(to, pick(e.listedMethod, method));
             put16(to, 0);
             put16(to, 0x21);
-            put32(to, crc);
-            put32(to, quint32(e.data.size()));
-            put32(to, size);
-            put16(to, quint32(e.name.size()));
+            put32(to, deferred ? 0 : pick(e.listedCrc, crc));
+            put32(to, deferred ? 0 : pick(e.listedCompressedSize, quint32(e.data.size())));
+            put32(to, deferred ? 0 : pick(e.listedSize, size));
+            put16(to, quint32(name.size()));
             put16(to, 0);
+            return name;
         };
         put32(out, 0x04034b50);
-        shared(out);
-        out += e.name;
+        out += shared(out, true);
         out += e.data;
+        if (e.dataDescriptor) {
+            put32(out, 0x08074b50);
+            put32(out, crc);
+            put32(out, quint32(e.data.size()));
+            put32(out, size);
+        }
 
         put32(directory, 0x02014b50);
         put16(directory, (3 << 8) | 20); // made by Unix
-        shared(directory);
+        const QByteArray name = shared(directory, false);
         put16(directory, 0);
         put16(directory, 0);
         put16(directory, 0);
         put32(directory, e.unixMode << 16);
         put32(directory, offset);
-        directory += e.name;
+        directory += name;
     }
     const quint32 directoryAt = quint32(out.size());
     out += directory;

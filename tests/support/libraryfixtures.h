@@ -25,6 +25,16 @@ struct ZipEntry {
     bool deflated = false;
     quint32 crc = 0;          // of the uncompressed data, for deflated entries
     quint64 size = 0;         // uncompressed size written into the headers, for deflated entries
+    // The local header leaves the checksum and the sizes to a record after the data, as a tool
+    // writing to a stream does.
+    bool dataDescriptor = false;
+    // What the directory says otherwise than the local header, which tells the truth: a name
+    // when not empty, a compression method, checksum or size when not negative.
+    QByteArray listedName;
+    int listedMethod = -1;
+    qint64 listedCrc = -1;
+    qint64 listedCompressedSize = -1;
+    qint64 listedSize = -1;
 };
 
 ZipEntry file(const QByteArray &name, const QByteArray &data);
