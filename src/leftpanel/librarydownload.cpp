@@ -53,7 +53,7 @@ void LibraryDownload::startDownload()
 
 void LibraryDownload::requestArchive(const QUrl &url)
 {
-    downloadReply = network->get(platform::downloadRequest(url));
+    downloadReply = platform::startDownload(*network, platform::downloadRequest(url));
     QNetworkReply *reply = downloadReply;
     connect(reply, &QNetworkReply::metaDataChanged, this, &LibraryDownload::onHeaders);
     connect(reply, &QNetworkReply::readyRead, this, &LibraryDownload::onReadyRead);
@@ -66,17 +66,26 @@ bool LibraryDownload::followRedirect()
     const QUrl target = platform::redirectTarget(downloadReply);
     if (target.isEmpty())
         return false;
+    const QUrl origin = downloadReply->url();
+    // The redirect's own body is not wanted.
+    dropReply();
     const QString refusal = platform::checkRedirect(&visited, target);
     if (!refusal.isEmpty()) {
         stopTransfer();
         fail("Network Issue: " + refusal);
         return true;
     }
-    // The redirect's own body is not wanted.
-    QNetworkReply *redirect = downloadReply;
-    releaseTransfer();
-    redirect->abort();
-    requestArchive(target);
+    redirectCheck = new QObject(this);
+    platform::checkRedirectAddresses(origin, target, redirectCheck, [this, target](const QString &addressRefusal) {
+        redirectCheck->deleteLater();
+        redirectCheck = nullptr;
+        if (addressRefusal.isEmpty()) {
+            requestArchive(target);
+            return;
+        }
+        stopTransfer();
+        fail("Network Issue: " + addressRefusal);
+    });
     return true;
 }
 
@@ -87,9 +96,14 @@ void LibraryDownload::onHeaders()
         stopWhenTooLarge(0);
 }
 
+bool LibraryDownload::isTransferring() const
+{
+    return redirectCheck || (downloadReply && downloadReply->isRunning());
+}
+
 void LibraryDownload::cancelDownload()
 {
-    if (!downloadReply || !downloadReply->isRunning())
+    if (!isTransferring())
         return;
     stopTransfer();
     discardArchive();
@@ -98,7 +112,7 @@ void LibraryDownload::cancelDownload()
 
 void LibraryDownload::onTimeout()
 {
-    if (!downloadReply || !downloadReply->isRunning())
+    if (!isTransferring())
         return;
     qDebug() << "Download timed out";
     stopTransfer();
@@ -110,9 +124,17 @@ void LibraryDownload::stopTransfer()
     // The aborted transfer's own end is not reported: this stop is.
     cancelled = true;
     timer->stop();
+    delete redirectCheck;
+    redirectCheck = nullptr;
+    dropReply();
+}
+
+void LibraryDownload::dropReply()
+{
     QNetworkReply *reply = downloadReply;
     releaseTransfer();
-    reply->abort();
+    if (reply)
+        reply->abort();
 }
 
 void LibraryDownload::releaseTransfer()

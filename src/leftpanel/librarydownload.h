@@ -35,7 +35,8 @@ public:
     const QString archiveName;
     const libraryarchive::Rules rules;
 
-    // The running transfer, a child of the worker; null before it starts and once it ended.
+    // The running transfer, a child of the worker; null before it starts, while the addresses of
+    // a redirect are checked, and once it ended.
     QNetworkReply *downloadReply = nullptr;
     // Set by a cancel or the time-out, so that the end of the aborted transfer is not
     // reported a second time; cleared when a new download starts.
@@ -55,9 +56,11 @@ protected:
 private:
     void requestArchive(const QUrl &url);
     void onHeaders();
-    // Follows the running reply's redirect, or ends the download when it may not; false when
-    // the reply is no redirect.
+    // Follows the running reply's redirect once its addresses are checked, or ends the download
+    // when it may not; false when the reply is no redirect.
     bool followRedirect();
+    // Whether a transfer runs or a redirect's addresses are being checked.
+    bool isTransferring() const;
     void onReadyRead();
     // Ends the transfer with a report when `received` body bytes, or the announced length
     // before the body, pass the cap.
@@ -65,8 +68,10 @@ private:
     void onProgress(qint64 received, qint64 total);
     void onFinished();
     void onTimeout();
-    // Aborts the transfer without a report of its own.
+    // Aborts the transfer, or the check of a redirect, without a report of its own.
     void stopTransfer();
+    // Aborts the running reply, if any, and lets it go.
+    void dropReply();
     void releaseTransfer();
     void discardArchive();
     void fail(const QString &message);
@@ -75,6 +80,8 @@ private:
     QNetworkAccessManager *network = nullptr;
     QTimer *timer = nullptr;
     QTemporaryFile *archive = nullptr;
+    // The context of the running check of a redirect's addresses; deleting it drops the check.
+    QObject *redirectCheck = nullptr;
     qint64 receivedBytes = 0;
     // The addresses this download was sent to, the first one included.
     QStringList visited;

@@ -552,7 +552,7 @@ void UtilitiesPanelController::requestFeed(const QUrl &url, QSaveFile *feed, con
 {
     QNetworkRequest request = platform::downloadRequest(url);
     request.setTransferTimeout(FeedTimeoutMs);
-    QNetworkReply *reply = network->get(request);
+    QNetworkReply *reply = platform::startDownload(*network, request);
     // A transfer that ends early takes its unfinished file along; the old feed stays.
     feed->setParent(reply);
     auto stop = [reply](const QString &reason) {
@@ -574,10 +574,19 @@ void UtilitiesPanelController::requestFeed(const QUrl &url, QSaveFile *feed, con
             stop(refusal);
             return;
         }
-        // The redirect's own body is not wanted; the feed moves on to the next transfer.
+        // The redirect's own body is not wanted; the feed moves on to the next transfer once
+        // the addresses are checked.
         disconnect(reply, nullptr, this, nullptr);
         disconnect(reply, nullptr, feed, nullptr);
-        requestFeed(target, feed, hops);
+        feed->setParent(this);
+        platform::checkRedirectAddresses(reply->url(), target, feed, [this, feed, target, hops](const QString &refusal) {
+            if (refusal.isEmpty()) {
+                requestFeed(target, feed, hops);
+                return;
+            }
+            qWarning() << "Download failed:" << refusal;
+            feed->deleteLater();
+        });
         reply->abort();
         reply->deleteLater();
     });

@@ -3,6 +3,8 @@
 #include "platform/workingdir.h"
 
 #include <QFile>
+#include <QHostInfo>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -60,6 +62,14 @@ QNetworkRequest downloadRequest(const QUrl &url)
     return request;
 }
 
+QNetworkReply *startDownload(QNetworkAccessManager &network, const QNetworkRequest &request)
+{
+    QNetworkReply *reply = network.get(request);
+    // Set before the transfer starts (it starts once the event loop runs again).
+    reply->setReadBufferSize(DownloadReadBufferBytes);
+    return reply;
+}
+
 QUrl redirectTarget(const QNetworkReply *reply)
 {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -81,6 +91,65 @@ QString checkRedirect(QStringList *visited, const QUrl &target)
         return QStringLiteral("redirect loop: more than %1 redirects").arg(MaxDownloadRedirects);
     visited->append(next);
     return QString();
+}
+
+AddressKind addressKind(const QHostAddress &address)
+{
+    bool isIPv4 = false;
+    const quint32 v4 = address.toIPv4Address(&isIPv4);
+    if (isIPv4) {
+        const quint32 first = v4 >> 24;
+        if (first == 127 || first == 0)
+            return AddressKind::Loopback;
+        if (first == 10 || (v4 >> 20) == 0xac1 || (v4 >> 16) == 0xc0a8)
+            return AddressKind::Private;
+        if ((v4 >> 16) == 0xa9fe)
+            return AddressKind::LinkLocal;
+        return AddressKind::Public;
+    }
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return AddressKind::Public;
+    if (address.isLoopback() || address == QHostAddress(QHostAddress::AnyIPv6))
+        return AddressKind::Loopback;
+    const Q_IPV6ADDR bytes = address.toIPv6Address();
+    if ((bytes[0] & 0xfe) == 0xfc || (bytes[0] == 0xfe && (bytes[1] & 0xc0) == 0xc0))
+        return AddressKind::Private;
+    if (bytes[0] == 0xfe && (bytes[1] & 0xc0) == 0x80)
+        return AddressKind::LinkLocal;
+    return AddressKind::Public;
+}
+
+QString inwardRedirectProblem(const QList<QHostAddress> &from, const QList<QHostAddress> &to)
+{
+    // One bit per kind of the origin's addresses.
+    unsigned originKinds = 0;
+    for (const QHostAddress &address : from)
+        originKinds |= 1u << unsigned(addressKind(address));
+    for (const QHostAddress &address : to) {
+        const AddressKind kind = addressKind(address);
+        if (kind == AddressKind::Public || (originKinds & (1u << unsigned(kind))) != 0)
+            continue;
+        const char *name = kind == AddressKind::Private     ? "a private"
+                           : kind == AddressKind::LinkLocal ? "a link-local"
+                                                            : "a loopback";
+        return QStringLiteral("redirected to %1 address (%2)").arg(QLatin1String(name), address.toString());
+    }
+    return QString();
+}
+
+void checkRedirectAddresses(const QUrl &from, const QUrl &to, QObject *context,
+                            std::function<void(const QString &refusal)> done)
+{
+    const QString target = to.host();
+    QHostInfo::lookupHost(from.host(), context, [target, context, done](const QHostInfo &origin) {
+        const QList<QHostAddress> originAddresses = origin.addresses();
+        QHostInfo::lookupHost(target, context, [target, originAddresses, done](const QHostInfo &destination) {
+            if (destination.addresses().isEmpty())
+                done(QStringLiteral("redirected to %1, whose address cannot be found").arg(target));
+            else
+                done(inwardRedirectProblem(originAddresses, destination.addresses()));
+        });
+    });
 }
 
 QString downloadSizeProblem(const QNetworkReply *reply, qint64 received, qint64 cap)

@@ -1,13 +1,13 @@
 // Small DXF files as CAD programs write them, read end to end from a file: each
 // once came in at the wrong scale, vanished or exhausted memory.
 #include "io/dxfreader.h"
+#include "peakmemory.h"
 #include "testregistry.h"
 #include "tst_dxfsupport.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -80,36 +80,6 @@ QByteArray manyInserts(int count)
             + '\n';
     return dxf + text({{0, "ENDSEC"}, {0, "EOF"}});
 }
-
-// Resident memory of this process in kB, as /proc/self/status gives it.
-qint64 statusKb(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const auto m = QRegularExpression(QLatin1String(field) + QStringLiteral(":\\s+(\\d+) kB")).match(QString::fromLatin1(f.readAll()));
-    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
-}
-
-// Sets the peak resident memory back to what the process holds now.
-bool resetPeakMemory()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    return f.open(QIODevice::WriteOnly) && f.write("5") == 1 && f.flush();
-}
-
-// Sanitizer builds run the same code several times slower and hold freed memory back.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr double kSanitizerFactor = 4;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr double kSanitizerFactor = 4;
-#else
-constexpr double kSanitizerFactor = 1;
-#endif
-#else
-constexpr double kSanitizerFactor = 1;
-#endif
 
 double threadCpuSeconds()
 {
@@ -232,15 +202,15 @@ private slots:
 
         // the reader logs every reference
         QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-        const bool peakReset = resetPeakMemory();
-        const qint64 residentBefore = statusKb("VmRSS");
-        const qint64 peakBefore = statusKb("VmHWM");
+        const bool peakReset = libtest::resetPeakMemory();
+        const qint64 residentBefore = libtest::statusKb("VmRSS");
+        const qint64 peakBefore = libtest::statusKb("VmHWM");
         const double cpuBefore = threadCpuSeconds();
         QElapsedTimer clock;
         clock.start();
         const DxfImportResult r = MV_DXF_Reader::readFile(name);
         const double cpu = threadCpuSeconds() - cpuBefore;
-        const double peakMb = (statusKb("VmHWM") - residentBefore) / 1024.0;
+        const double peakMb = (libtest::statusKb("VmHWM") - residentBefore) / 1024.0;
         QLoggingCategory::setFilterRules(QString());
         qInfo("%s: refused in %.0f ms (%.0f ms of CPU), peak memory %.0f MB above the start%s", QTest::currentDataTag(),
               clock.nsecsElapsed() / 1e6, cpu * 1000, peakMb, peakReset ? "" : " (peak not resettable)");
@@ -248,8 +218,8 @@ private slots:
         QVERIFY(!r.ok);
         QVERIFY2(r.error.contains(named) && r.error.contains(QLatin1String("too large")), qPrintable(r.error));
         QCOMPARE(r.blocks.size(), 0);
-        QVERIFY2(cpu < 2.0 * kSanitizerFactor, qPrintable(QString::number(cpu)));
-        const double peakBound = 100 * kSanitizerFactor;
+        QVERIFY2(cpu < 2.0 * libtest::SanitizerFactor, qPrintable(QString::number(cpu)));
+        const double peakBound = 100 * libtest::SanitizerFactor;
         if (!peakReset && peakBefore > residentBefore + peakBound * 1024)
             QSKIP("The peak memory cannot be reset here and was already higher before the read");
         QVERIFY2(peakMb < peakBound, qPrintable(QString::number(peakMb)));

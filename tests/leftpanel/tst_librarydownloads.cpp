@@ -3,6 +3,7 @@
 // archives, and failures that are each reported exactly once.
 #include "../controller/tst_controllerfixture.h"
 #include "libraryfixtures.h"
+#include "peakmemory.h"
 #include "promptrecorder.h"
 #include "testregistry.h"
 
@@ -24,6 +25,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QSslConfiguration>
 #include <QSignalSpy>
@@ -32,6 +34,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QUndoStack>
+
+#include <atomic>
 
 using namespace libtest;
 
@@ -248,12 +252,12 @@ private slots:
     }
 
     // A download stops at its cap: a length announced above it is refused before the body, a
-    // body that grows beyond it is cut off there; the partial archive is removed either way. A
-    // redirect loop is named as such.
+    // body that grows beyond it is cut off there, at once and without more of it in memory than
+    // the read buffer; the partial archive is removed either way. A redirect loop is named as
+    // such, and a redirect leads to no other kind of address than the one it comes from.
     void downloadsStopAtTheirCap_data()
     {
         const qint64 realCap = DefaultLibraryDownload().maxArchiveBytes;
-        const qint64 smallCap = 1 << 20;
         const QByteArray zip = archiveOf(Library{false});
         HttpsServer::Response announces5GiB{200, {}, -1, false};
         announces5GiB.announcedLength = qint64(5) << 30;
@@ -272,8 +276,10 @@ private slots:
         QTest::addColumn<QString>("failure"); // empty: the library arrives
         QTest::newRow("announces 5 GiB") << announces5GiB << realCap << "announces 5368709120 bytes";
         QTest::newRow("announces one byte above the cap") << justAbove << realCap << "announces";
-        QTest::newRow("no length, without end") << noLength << smallCap << "grew to more than the 1 MB allowed";
-        QTest::newRow("chunks without end") << chunks << smallCap << "grew to more than the 1 MB allowed";
+        // Sent by a server of its own, as fast as the download takes it.
+        const qint64 largeCap = qint64(32) << 20;
+        QTest::newRow("no length, without end") << noLength << largeCap << "grew to more than the 32 MB allowed";
+        QTest::newRow("chunks without end") << chunks << largeCap << "grew to more than the 32 MB allowed";
         QTest::newRow("one byte above the cap") << HttpsServer::Response{200, zip, -1, false} << qint64(zip.size() - 1)
                                                 << "announces";
         QTest::newRow("exactly at the cap") << HttpsServer::Response{200, zip, -1, false} << qint64(zip.size())
@@ -282,6 +288,13 @@ private slots:
         QTest::newRow("redirect to plain http") << loop.withLocation("http://downloads.example.org/a.zip") << realCap
                                                 << "redirected to a refused address";
         QTest::newRow("redirect to the archive") << loop.withLocation("/moved/archive.zip") << realCap << QString();
+        // The test server is this machine's own: no other kind of address may follow it, over
+        // https as well.
+        QTest::newRow("redirect to a private address over https") << loop.withLocation("https://10.0.0.1/a.zip")
+                                                                  << realCap << "redirected to a private address";
+        QTest::newRow("redirect to a link-local address over https")
+            << loop.withLocation("https://169.254.169.254/latest/meta-data/") << realCap
+            << "redirected to a link-local address";
         HttpsServer::Response chain = loop;
         chain.location = "chain"; // on to a new address each time
         QTest::newRow("redirects without end") << chain << realCap << "redirect loop";
@@ -304,8 +317,15 @@ private slots:
         }
         server->routes["/moved/archive.zip"] = HttpsServer::Response(200, archiveOf(library));
         server->routes[library.archivePath()] = response;
+        std::unique_ptr<FloodServer> flood;
+        if (response.endless && response.announcedLength < 0) {
+            flood.reset(new FloodServer(response.chunked));
+            QVERIFY(flood->start(cap));
+        }
+        // Sees any connection the download tries to a host that is not the test's own.
+        RecordingProxy elsewhere;
         auto *worker = new DefaultLibraryDownload();
-        worker->serverUrl = server->baseUrl();
+        worker->serverUrl = flood ? flood->url("/library") : server->baseUrl();
         worker->targetDir = app->dir();
         worker->maxArchiveBytes = cap;
         QList<QPair<bool, QString>> finished, extracted;
@@ -315,11 +335,12 @@ private slots:
         QObject receiver;
         connect(worker, &LibraryDownload::downloadFinished, &receiver, [&](bool ok, QString m) { finished.append({ok, m}); });
         connect(worker, &LibraryDownload::extractFinished, &receiver, [&](bool ok, QString m) { extracted.append({ok, m}); });
-        QTimer watch;
-        connect(&watch, &QTimer::timeout, &receiver, [&] {
+        auto measureStored = [&] {
             for (const QFileInfo &f : QDir(app->dir()).entryInfoList({"*.zip.*"}, QDir::Files | QDir::Hidden))
                 stored = qMax(stored, f.size());
-        });
+        };
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, &receiver, measureStored);
         watch.start(1);
         QThread thread;
         // The thread also ends when a check below fails.
@@ -330,7 +351,39 @@ private slots:
         worker->moveToThread(&thread);
         connect(&thread, &QThread::started, worker, &DefaultLibraryDownload::downloadLibrary);
         connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+        std::atomic<qint64> endedAt{-1};
+        connect(worker, &LibraryDownload::downloadFinished, worker, [&] { endedAt = FloodServer::nowMs(); },
+                Qt::DirectConnection);
         thread.start();
+        if (flood) {
+            // From its first bytes to its end, this thread only watches the download (closely, so
+            // that it has not passed its cap when it turns busy below), and what the window does
+            // meanwhile is not measured with it.
+            auto watchUntil = [&](auto done) {
+                const QDeadlineTimer deadline(30000);
+                while (!done() && !deadline.hasExpired()) {
+                    measureStored();
+                    QThread::yieldCurrentThread();
+                }
+                return done();
+            };
+            QVERIFY(watchUntil([&] { return flood->sent() > 0; }));
+            const PeakMemory peak;
+            // The download's thread is busy for a moment, as with a slow disk: what the network
+            // delivers meanwhile waits outside the program.
+            QMetaObject::invokeMethod(worker, [] { QThread::msleep(1000); });
+            QVERIFY(watchUntil([&] { return endedAt >= 0; }));
+            // It ended right when it passed its cap, and took no more than its read buffer into
+            // memory.
+            const qint64 grewKb = peak.grownKb();
+            const qint64 endedAfterCap = endedAt - flood->markPassedAt();
+            qInfo("%s: %lld MB sent, ended %lld ms after the cap, peak memory %lld MB above the start",
+                  QTest::currentDataTag(), flood->sent() >> 20, endedAfterCap, grewKb >> 10);
+            QVERIFY(flood->markPassedAt() >= 0);
+            QVERIFY2(endedAfterCap < 2000, qPrintable(QString::number(endedAfterCap)));
+            QVERIFY(peak.resettable);
+            QVERIFY2(grewKb < 64 * 1024 * SanitizerFactor, qPrintable(QString::number(grewKb)));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() && (!finished.first().first || !extracted.isEmpty()), 20000);
         QTest::qWait(100);
         watch.stop();
@@ -348,6 +401,7 @@ private slots:
             QVERIFY(!QDir(app->dir()).exists(library.folder()));
         }
         QCOMPARE(leftovers(app->dir()), QStringList());
+        QCOMPARE(elsewhere.requests, QStringList());
     }
 
     // What the user is told of an archive that announces too much.

@@ -4,6 +4,8 @@
 #include "utilitiesfixture.h"
 
 #include "leftpanel/updatefeed.h"
+#include "libraryfixtures.h"
+#include "peakmemory.h"
 #include "testregistry.h"
 
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -244,6 +247,50 @@ private slots:
         f.page()->checkUpdateGB->close();
     }
 
+    // A feed without end, without a length or in chunks, is cut off right when it passes 1 MB,
+    // and no more of it is read into memory.
+    void endlessFeedStopsAtItsCap_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("no length, without end") << false;
+        QTest::newRow("chunks without end") << true;
+    }
+    void endlessFeedStopsAtItsCap()
+    {
+        QFETCH(bool, chunked);
+        UtilitiesFixture &f = *fixture;
+        libtest::FloodServer server(chunked);
+        QVERIFY(server.start(1024 * 1024));
+        QVERIFY(writeFile(QDir(f.dir()).filePath("downloadServer.txt"), server.url("/feeds").toEncoded() + "\n"));
+        const QString stored = QDir(f.dir()).filePath("updates.json");
+        const QByteArray before = feed("\"v14\": {\"version\": \"1.1.0\"}");
+        QVERIFY(writeFile(stored, before));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Download failed: .*more than the 1 MB allowed"));
+        // The window's own first showing is not part of what is timed.
+        f.page()->checkUpdateGB->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.page()->checkUpdateGB));
+        f.page()->checkForUpdatesBtn->click();
+        // What the download holds is measured from its first bytes on. The window is busy for a
+        // moment while the feed arrives: what the network delivers meanwhile waits outside the
+        // program.
+        QTRY_VERIFY(server.sent() > 0);
+        const libtest::PeakMemory peak;
+        QThread::msleep(300);
+        QTRY_VERIFY_WITH_TIMEOUT(server.closedAt() >= 0, 30000);
+        const qint64 grewKb = peak.grownKb();
+        qInfo("%s: %lld MB sent, closed %lld ms after the cap, peak memory %lld MB above the start",
+              QTest::currentDataTag(), server.sent() >> 20, server.closedAt() - server.markPassedAt(), grewKb >> 10);
+        QVERIFY(server.markPassedAt() >= 0);
+        QVERIFY2(server.closedAt() - server.markPassedAt() < 2000,
+                 qPrintable(QString::number(server.closedAt() - server.markPassedAt())));
+        QVERIFY(peak.resettable);
+        QVERIFY2(grewKb < 64 * 1024 * libtest::SanitizerFactor, qPrintable(QString::number(grewKb)));
+        QTest::qWait(200);
+        QCOMPARE(readFile(stored), before);
+        QCOMPARE(QDir(f.dir()).entryList({"updates.json*"}, QDir::Files | QDir::Hidden), QStringList{"updates.json"});
+        f.page()->checkUpdateGB->close();
+    }
+
     // The feed follows a redirect on the same server, but not one that leads back.
     void feedFollowsRedirectsButNotLoops()
     {
@@ -267,6 +314,17 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(server.paths.size(), 4);
         QCOMPARE(readFile(stored), good);
+
+        // From this machine's own server to a private address, over https: not even tried.
+        libtest::RecordingProxy elsewhere;
+        server.redirects["/feeds/updates.json"] = "https://10.0.0.1/updates.json";
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Download failed: .*redirected to a private address"));
+        f.page()->checkForUpdatesBtn->click();
+        QTRY_COMPARE(server.paths.size(), 5);
+        QTest::qWait(300);
+        QCOMPARE(elsewhere.requests, QStringList());
+        QCOMPARE(readFile(stored), good);
+        QCOMPARE(QDir(f.dir()).entryList({"updates.json*"}, QDir::Files | QDir::Hidden), QStringList{"updates.json"});
         f.page()->checkUpdateGB->close();
     }
 

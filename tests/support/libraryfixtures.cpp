@@ -3,11 +3,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QProcess>
 #include <QSslSocket>
 #include <QtEndian>
 
+#include <chrono>
+#include <memory>
 #include <zlib.h>
 
 namespace libtest {
@@ -317,6 +320,105 @@ void HttpsServer::release()
         held.first->disconnectFromHost();
     }
     m_held.clear();
+}
+
+RecordingProxy::RecordingProxy()
+    : m_before(QNetworkProxy::applicationProxy())
+{
+    listen(QHostAddress(QHostAddress::LocalHost), 0);
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), serverPort()));
+}
+
+RecordingProxy::~RecordingProxy()
+{
+    QNetworkProxy::setApplicationProxy(m_before);
+}
+
+void RecordingProxy::incomingConnection(qintptr descriptor)
+{
+    auto *socket = new QTcpSocket(this);
+    socket->setSocketDescriptor(descriptor);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+        if (!socket->canReadLine())
+            return;
+        requests.append(QString::fromLatin1(socket->readLine()).trimmed());
+        socket->write("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        socket->disconnectFromHost();
+    });
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+}
+
+FloodServer::FloodServer(bool chunked)
+    : m_chunked(chunked)
+{
+}
+
+FloodServer::~FloodServer()
+{
+    m_stop = true;
+    wait();
+}
+
+qint64 FloodServer::nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool FloodServer::start(qint64 mark)
+{
+    m_mark = mark;
+    QThread::start();
+    m_listening.acquire();
+    return m_port != 0;
+}
+
+QUrl FloodServer::url(const QString &path) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path));
+}
+
+void FloodServer::run()
+{
+    QTcpServer listener;
+    if (listener.listen(QHostAddress(QHostAddress::LocalHost), 0))
+        m_port = listener.serverPort();
+    m_listening.release();
+    while (m_port && !m_stop) {
+        if (!listener.waitForNewConnection(50))
+            continue;
+        while (QTcpSocket *socket = listener.nextPendingConnection()) {
+            serve(*socket);
+            delete socket;
+        }
+    }
+}
+
+void FloodServer::serve(QTcpSocket &socket)
+{
+    QByteArray request;
+    while (!request.contains("\r\n\r\n") && !m_stop) {
+        if (!socket.waitForReadyRead(10000))
+            return;
+        request += socket.readAll();
+    }
+    socket.write(QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n")
+                 + (m_chunked ? "Transfer-Encoding: chunked\r\n\r\n" : "\r\n"));
+    const QByteArray block(1024 * 1024, '\0');
+    const QByteArray piece = m_chunked ? QByteArray::number(block.size(), 16) + "\r\n" + block + "\r\n" : block;
+    while (!m_stop && socket.state() == QAbstractSocket::ConnectedState) {
+        socket.write(piece);
+        // Only what the client took counts: the next block waits until this one left.
+        while (!m_stop && socket.bytesToWrite() > 0 && socket.state() == QAbstractSocket::ConnectedState)
+            socket.waitForBytesWritten(50);
+        if (socket.bytesToWrite() > 0)
+            break;
+        m_sent += block.size();
+        if (m_sent >= m_mark && m_markPassedAt < 0)
+            m_markPassedAt = nowMs();
+    }
+    if (!m_stop)
+        m_closedAt = nowMs();
 }
 
 } // namespace libtest

@@ -1,7 +1,8 @@
 #pragma once
-// Fixtures of the library tests: zip archives built byte by byte (so that a test can store any
-// name, file type or size a hostile server might send), a local HTTPS server on 127.0.0.1 with
-// certificates made by the openssl program, and a snapshot of a folder tree.
+// Fixtures of the library and download tests: zip archives built byte by byte (so that a test
+// can store any name, file type or size a hostile server might send), a local HTTPS server on
+// 127.0.0.1 with certificates made by the openssl program, a server that sends without end, a
+// proxy that notes where the program tried to go, and a snapshot of a folder tree.
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -12,9 +13,15 @@
 #include <QString>
 #include <QTcpServer>
 #include <QMetaType>
+#include <QNetworkProxy>
+#include <QSemaphore>
+#include <QThread>
 #include <QUrl>
 
+#include <atomic>
+
 class QSslSocket;
+class QTcpSocket;
 
 namespace libtest {
 
@@ -111,6 +118,65 @@ private:
     QSslCertificate m_certificate;
     QSslKey m_key;
     QList<QPair<QPointer<QSslSocket>, QByteArray>> m_held;
+};
+
+// A web proxy on 127.0.0.1 that lets nothing through and notes the first line of each request
+// ("CONNECT 10.0.0.1:443 HTTP/1.1"). The application's proxy while it lives, it sees every
+// connection the program tries to a host other than this machine's loopback address, which Qt
+// reaches directly.
+class RecordingProxy : public QTcpServer
+{
+    Q_OBJECT
+public:
+    RecordingProxy();
+    ~RecordingProxy() override;
+
+    QStringList requests;
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    const QNetworkProxy m_before;
+};
+
+// An http server on 127.0.0.1 in a thread of its own that answers each request with a body
+// without end, zero bytes without a length or in chunks, as fast as the client takes them. It
+// counts the body bytes the client took and notes when they first passed a mark and when the
+// client closed the connection.
+class FloodServer : public QThread
+{
+public:
+    explicit FloodServer(bool chunked);
+    // Stops sending and ends the thread.
+    ~FloodServer() override;
+    // Listens; false when it cannot.
+    bool start(qint64 mark);
+    // "http://127.0.0.1:<port>" followed by `path`.
+    QUrl url(const QString &path) const;
+
+    qint64 sent() const { return m_sent; }
+    // Milliseconds of the steady clock (nowMs) when the body passed the mark, and when the client
+    // had closed the connection; -1 until then.
+    qint64 markPassedAt() const { return m_markPassedAt; }
+    qint64 closedAt() const { return m_closedAt; }
+
+    static qint64 nowMs();
+
+protected:
+    void run() override;
+
+private:
+    void serve(QTcpSocket &socket);
+
+    const bool m_chunked;
+    qint64 m_mark = 0;
+    quint16 m_port = 0;
+    QSemaphore m_listening;
+    std::atomic<bool> m_stop{false};
+    std::atomic<qint64> m_sent{0};
+    std::atomic<qint64> m_markPassedAt{-1};
+    std::atomic<qint64> m_closedAt{-1};
 };
 
 } // namespace libtest
