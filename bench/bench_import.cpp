@@ -43,6 +43,7 @@
 #include "platform/freedmemory.h"
 #include "promptrecorder.h"
 #include "tabclosebutton.h"
+#include "userwait.h"
 #include "widgets/mv_qaction.h"
 
 #include <QApplication>
@@ -330,41 +331,6 @@ void dxfImport(const char *what, const QString &file, int expectedObjects, int r
 
 // --- a document of 200,000 objects ------------------------------------------------------
 
-// Small closed paths (lines and a curve): `groups` groups of `perGroup` (the groups lie over
-// each other, a millimetre apart), or as many objects without groups when `groups` is 0 (on
-// a grid of 450 columns).
-QList<MV_PlotObject *> smallObjects(int groups, int perGroup)
-{
-    QList<MV_PlotObject *> objects;
-    const int blocks = groups > 0 ? groups : 1;
-    const int columns = groups > 0 ? 100 : 450;
-    for (int g = 0; g < blocks; ++g) {
-        QList<QPainterPath> paths;
-        for (int i = 0; i < perGroup; ++i) {
-            QPainterPath p;
-            const double x = (i % columns) * 4.0, y = (i / columns) * 4.0 + g;
-            p.moveTo(x, y);
-            p.lineTo(x + 2, y);
-            p.cubicTo(x + 2.5, y, x + 3, y + 0.5, x + 3, y + 1);
-            p.lineTo(x, y + 2);
-            p.closeSubpath();
-            paths << p;
-        }
-        if (groups > 0) {
-            MV_GroupItem *group = createGroupFromPaths(paths, QStringLiteral("SVG Item: %1 Paths").arg(perGroup), {});
-            group->setPlotMode(2);
-            objects << group;
-            continue;
-        }
-        for (int i = 0; i < paths.size(); ++i) {
-            auto *drawing = new MV_DrawingItem(paths.at(i), QStringLiteral("Path %1").arg(i), QTransform());
-            drawing->setPlotMode(2);
-            objects << drawing;
-        }
-    }
-    return objects;
-}
-
 // The whole window, in a working folder of its own (settings files are read from there).
 struct Window {
     QString oldDir;
@@ -407,19 +373,7 @@ void whenTrue(std::function<bool()> finished, std::function<void()> done)
 // The objects saved as a document file by the program itself.
 QString savedDocument(const QString &name, const QList<MV_PlotObject *> &objects)
 {
-    const QString file = dxfbench::workFile(name);
-    MV_QGraphicsScene scene(QRectF(-10000, -10000, 20000, 20000));
-    scene.appendPlotObjects(objects);
-    QSaveFile out(file);
-    out.open(QIODevice::WriteOnly);
-    QDataStream stream(&out);
-    stream.setVersion(QDataStream::Qt_5_6);
-    stream << &scene;
-    out.commit();
-    // Items leave a scene in linear time only once it has polished them (a turn of the
-    // event loop after they were added); without it Qt looks each one up in a list.
-    QCoreApplication::processEvents();
-    return file;
+    return userwait::documentFile(dxfbench::workFile(name), objects);
 }
 
 double stallWhile(int steps, const std::function<void(int)> &step);
@@ -430,7 +384,7 @@ double stallWhile(int steps, const std::function<void(int)> &step);
 void largeDocument(const char *what, int groups, int perGroup)
 {
     const int total = (groups > 0 ? groups : 1) * perGroup;
-    const QString file = savedDocument(QStringLiteral("large.vtd"), smallObjects(groups, perGroup));
+    const QString file = savedDocument(QStringLiteral("large.vtd"), userwait::smallObjects(groups, perGroup));
     const double sizeMb = QFileInfo(file).size() / 1e6;
 
     Window w;
@@ -479,8 +433,8 @@ double frameMs(MV_QGraphicsView *view);
 
 void documentTabs(int count, double &firstPerObject)
 {
-    const QString firstFile = savedDocument(QStringLiteral("tabs-a.vtd"), smallObjects(0, count));
-    const QString secondFile = savedDocument(QStringLiteral("tabs-b.vtd"), smallObjects(0, count));
+    const QString firstFile = savedDocument(QStringLiteral("tabs-a.vtd"), userwait::smallObjects(0, count));
+    const QString secondFile = savedDocument(QStringLiteral("tabs-b.vtd"), userwait::smallObjects(0, count));
     Window w;
     PromptRecorder prompts;
     CentralWindowController *central = w.central();

@@ -1,0 +1,344 @@
+#include "userwait.h"
+
+#include "app/appfonts.h"
+#include "app/mainmenu.h"
+#include "app/mainwindow.h"
+#include "app/mainwindowcontroller.h"
+#include "canvas/centralwindow.h"
+#include "canvas/mv_qgraphicsview.h"
+#include "controller/centralwindowcontroller.h"
+#include "model/grouppicture.h"
+#include "model/itemfactory.h"
+#include "model/itemstream.h"
+#include "model/mv_drawingitem.h"
+#include "model/mv_groupitem.h"
+#include "model/mv_qgraphicsscene.h"
+#include "promptrecorder.h"
+#include "tabclosebutton.h"
+#include "widgets/mv_qaction.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOpenGLWidget>
+#include <QPointer>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace userwait {
+
+namespace {
+
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Sees the paints of every widget; tells `onPaint` of those of the canvas.
+class PaintWatch : public QObject
+{
+public:
+    std::function<QWidget *()> canvas;
+    std::function<void()> onPaint;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && canvas && watched == canvas())
+            onPaint();
+        return false;
+    }
+};
+
+// Waits until the renderer has drawn all it was given for `canvas`.
+void finishRendering(QWidget *canvas)
+{
+    auto *gl = qobject_cast<QOpenGLWidget *>(canvas);
+    if (!gl || !gl->context())
+        return;
+    gl->makeCurrent();
+    gl->context()->functions()->glFinish();
+    gl->doneCurrent();
+}
+
+} // namespace
+
+QString Wait::text() const
+{
+    return QStringLiteral("%1 ms (longest stall %2 ms, GUI CPU %3 ms in it, %4 ms in all)%5")
+        .arg(wallMs, 0, 'f', 1)
+        .arg(longestStallMs, 0, 'f', 1)
+        .arg(longestTurnCpuMs, 0, 'f', 1)
+        .arg(totalCpuMs, 0, 'f', 1)
+        .arg(timedOut ? QStringLiteral(" TIMED OUT") : QString());
+}
+
+Wait measure(const std::function<void()> &action, const std::function<bool()> &ready,
+             const std::function<QWidget *()> &canvas, int timeoutMs)
+{
+    QEventLoop loop;
+    QElapsedTimer clock;
+    Wait wait;
+    qint64 lastTick = 0, lastCpu = 0, startCpu = 0, longest = 0, longestCpu = 0, readyAt = -1;
+    bool over = false;
+    // Closes the gap since the last tick (at a tick, and at the end).
+    auto gapEnds = [&] {
+        const qint64 now = clock.nsecsElapsed(), cpu = threadCpuNs();
+        if (now - lastTick > longest) {
+            longest = now - lastTick;
+            longestCpu = cpu - lastCpu;
+        }
+        lastTick = now;
+        lastCpu = cpu;
+        return now;
+    };
+    auto seeReady = [&] {
+        if (readyAt < 0 && ready())
+            readyAt = clock.nsecsElapsed();
+        return readyAt >= 0;
+    };
+    auto end = [&](bool timedOut) {
+        if (over)
+            return;
+        over = true;
+        const qint64 now = gapEnds();
+        wait.wallMs = now / 1e6;
+        wait.totalCpuMs = (lastCpu - startCpu) / 1e6;
+        wait.timedOut = timedOut;
+        loop.quit();
+    };
+
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        gapEnds();
+        if (clock.elapsed() > timeoutMs)
+            end(true);
+        // Without a canvas to show it, the result being there is all.
+        else if (seeReady() && !canvas())
+            end(false);
+    });
+
+    PaintWatch watch;
+    watch.canvas = canvas;
+    watch.onPaint = [&] {
+        if (over)
+            return;
+        ++wait.frames;
+        if (!seeReady())
+            return;
+        // After the repaint that holds this paint has returned.
+        QPointer<QWidget> painted = canvas();
+        QTimer::singleShot(0, &watch, [&, painted] {
+            if (over || grouppicture::rendersInFlight() > 0)
+                return;
+            finishRendering(painted);
+            end(false);
+        });
+    };
+    qApp->installEventFilter(&watch);
+
+    clock.start();
+    startCpu = lastCpu = threadCpuNs();
+    ticker.start();
+    action();
+    if (!over)
+        loop.exec();
+    qApp->removeEventFilter(&watch);
+    ticker.stop();
+    wait.readyMs = readyAt >= 0 ? readyAt / 1e6 : wait.wallMs;
+    wait.longestStallMs = longest / 1e6;
+    wait.longestTurnCpuMs = longestCpu / 1e6;
+    return wait;
+}
+
+Wait median(const QList<Wait> &runs)
+{
+    Wait m;
+    if (runs.isEmpty())
+        return m;
+    auto mid = [&runs](auto field) {
+        QList<double> values;
+        for (const Wait &w : runs)
+            values << double(w.*field);
+        std::sort(values.begin(), values.end());
+        return values.at(values.size() / 2);
+    };
+    m.wallMs = mid(&Wait::wallMs);
+    m.readyMs = mid(&Wait::readyMs);
+    m.longestStallMs = mid(&Wait::longestStallMs);
+    m.longestTurnCpuMs = mid(&Wait::longestTurnCpuMs);
+    m.totalCpuMs = mid(&Wait::totalCpuMs);
+    m.frames = int(mid(&Wait::frames));
+    m.timedOut = std::any_of(runs.begin(), runs.end(), [](const Wait &w) { return w.timedOut; });
+    return m;
+}
+
+void settle(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms || grouppicture::rendersInFlight() > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+int runOnEachCanvas(int argc, char **argv)
+{
+    (void)argc;
+    if (qEnvironmentVariableIsSet("VT_BENCH_CANVAS"))
+        return -1;
+    int status = 0;
+    for (const char *kind : {"default", "raster"}) {
+        std::printf("=== %s canvas ===\n", kind);
+        std::fflush(stdout);
+        const pid_t child = fork();
+        if (child == 0) {
+            setenv("VT_BENCH_CANVAS", kind, 1);
+            if (std::string(kind) == "raster")
+                setenv("QT_XCB_GL_INTEGRATION", "none", 1);
+            execv("/proc/self/exe", argv);
+            _exit(127);
+        }
+        int childStatus = 1;
+        if (child < 0 || waitpid(child, &childStatus, 0) < 0 || !WIFEXITED(childStatus)
+            || WEXITSTATUS(childStatus) != 0)
+            status = 1;
+    }
+    return status;
+}
+
+QString canvasName()
+{
+    return qEnvironmentVariable("VT_BENCH_CANVAS") == QLatin1String("raster") ? QStringLiteral("raster")
+                                                                              : QStringLiteral("default canvas");
+}
+
+QString canvasOf(const MV_QGraphicsView *view)
+{
+    return view && qobject_cast<QOpenGLWidget *>(view->viewport()) ? QStringLiteral("OpenGL")
+                                                                   : QStringLiteral("raster");
+}
+
+ShownWindow::ShownWindow() : m_prompts(new PromptRecorder)
+{
+    initApplicationResources();
+    m_oldDir = QDir::currentPath();
+    QDir::setCurrent(m_dir.path());
+    m_window.reset(new MainWindow);
+    m_window->resize(1400, 900);
+    m_window->show();
+    // An OpenGL canvas shows a few turns after its view: start from the window as the user sees it.
+    QElapsedTimer clock;
+    clock.start();
+    auto hidden = [this] {
+        for (MV_QGraphicsView *view : m_window->findChildren<MV_QGraphicsView *>())
+            if (view->isVisible() && !view->viewport()->isVisible())
+                return true;
+        return false;
+    };
+    do
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (hidden() && clock.elapsed() < 5000);
+    settle();
+}
+
+ShownWindow::~ShownWindow()
+{
+    m_window.reset();
+    QDir::setCurrent(m_oldDir);
+}
+
+CentralWindowController *ShownWindow::central() const
+{
+    return m_window->controller->centralWindowController;
+}
+
+QWidget *ShownWindow::currentCanvas() const
+{
+    MV_QGraphicsView *view = central()->currentView;
+    return view ? view->viewport() : nullptr;
+}
+
+void ShownWindow::openThroughMenu(const QString &path)
+{
+    m_prompts->fileAnswers << QStringList{path};
+    m_window->mainMenu->openAction->trigger();
+}
+
+void ShownWindow::closeTabOf(MV_QGraphicsView *view)
+{
+    CentralWindow *tabs = central()->centralWindow;
+    tabCloseButton(tabs, tabs->indexOf(view))->click();
+}
+
+} // namespace userwait
+
+namespace userwait {
+
+QList<MV_PlotObject *> smallObjects(int groups, int perGroup)
+{
+    QList<MV_PlotObject *> objects;
+    const int blocks = groups > 0 ? groups : 1;
+    const int columns = groups > 0 ? 100 : 450;
+    for (int g = 0; g < blocks; ++g) {
+        QList<QPainterPath> paths;
+        for (int i = 0; i < perGroup; ++i) {
+            QPainterPath p;
+            const double x = (i % columns) * 4.0, y = (i / columns) * 4.0 + g;
+            p.moveTo(x, y);
+            p.lineTo(x + 2, y);
+            p.cubicTo(x + 2.5, y, x + 3, y + 0.5, x + 3, y + 1);
+            p.lineTo(x, y + 2);
+            p.closeSubpath();
+            paths << p;
+        }
+        if (groups > 0) {
+            MV_GroupItem *group = createGroupFromPaths(paths, QStringLiteral("SVG Item: %1 Paths").arg(perGroup), {});
+            group->setPlotMode(2);
+            objects << group;
+            continue;
+        }
+        for (int i = 0; i < paths.size(); ++i) {
+            auto *drawing = new MV_DrawingItem(paths.at(i), QStringLiteral("Path %1").arg(i), QTransform());
+            drawing->setPlotMode(2);
+            objects << drawing;
+        }
+    }
+    return objects;
+}
+
+QString documentFile(const QString &path, const QList<MV_PlotObject *> &objects)
+{
+    {
+        MV_QGraphicsScene scene(QRectF(-10000, -10000, 20000, 20000));
+        scene.appendPlotObjects(objects);
+        QSaveFile out(path);
+        out.open(QIODevice::WriteOnly);
+        QDataStream stream(&out);
+        stream.setVersion(QDataStream::Qt_5_6);
+        stream << &scene;
+        out.commit();
+        // Items leave a scene in linear time only once it has polished them (a turn of the
+        // event loop after they were added); without it Qt looks each one up in a list.
+        QCoreApplication::processEvents();
+    }
+    return path;
+}
+
+} // namespace userwait
