@@ -162,7 +162,8 @@ void paintPaths(int count)
     QString error;
     const QList<QPainterPath> paths =
         SVGParser::parseSvgFile(svgFile(w.workFile(QStringLiteral("paths.svg")), count), error);
-    MV_GroupItem *group = createImportedGroup(paths, QStringLiteral("SVG Item: %1 Paths").arg(paths.size()));
+    MV_GroupItem *group = createGroupFromPaths(paths, QStringLiteral("SVG Item: %1 Paths").arg(paths.size()), {});
+    group->setPlotMode(2);
     const QString file = userwait::documentFile(w.workFile(QStringLiteral("paths.vtd")), {group});
     const Wait open = openDocument(w, file, 1);
     userwait::settle();

@@ -151,16 +151,7 @@ MV_QGraphicsView::MV_QGraphicsView(QWidget *parent)
     setDragMode(QGraphicsView::NoDrag);
 
     QWidget *canvasViewport = viewport::createViewport(this);
-    if (auto *gl = qobject_cast<QOpenGLWidget *>(canvasViewport)) {
-        QSurfaceFormat format;
-        format.setDepthBufferSize(24);
-        format.setStencilBufferSize(8);
-        format.setVersion(3, 2);
-        format.setProfile(QSurfaceFormat::CoreProfile);
-        format.setRenderableType(QSurfaceFormat::OpenGL);
-        format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
-        format.setSamples(10);
-        gl->setFormat(format);
+    if (qobject_cast<QOpenGLWidget *>(canvasViewport)) {
         canvasViewport->hide();
         canvasAwaitsFirstShow = true;
     }
@@ -190,12 +181,12 @@ MV_QGraphicsView::MV_QGraphicsView(QWidget *parent)
 }
 
 // The first show of an OpenGL canvas makes its context and framebuffer and draws its first
-// frame, and that frame has the renderer compile its shaders for the new context: under a
-// software renderer that holds the window for 70-100 ms, on top of whatever showed the view
+// frame, which has the renderer compile its shaders for the new context: under a software
+// renderer that holds the window for tens of milliseconds, on top of whatever showed the view
 // (a new document's tab, and the window's repaint after it). So the canvas, hidden since it
-// was made, shows in turns of its own after its view: in the first its context and framebuffer
-// are made (grabbing its still empty frame makes them without drawing one), in the next it is
-// shown and asks for its first frame, which the window's repaint draws in the turn after.
+// was made, shows in a turn of its own after its view: in the view's, the canvas hears of its
+// size, which makes its context and framebuffer and draws its first frame; in the next it is
+// shown and asks for its frame, which the window's repaint draws.
 void MV_QGraphicsView::showEvent(QShowEvent *event)
 {
     QGraphicsView::showEvent(event);
@@ -215,14 +206,8 @@ void MV_QGraphicsView::showEvent(QShowEvent *event)
     QMetaObject::invokeMethod(
         canvas,
         [canvas] {
-            canvas->grabFramebuffer();
-            QMetaObject::invokeMethod(
-                canvas,
-                [canvas] {
-                    canvas->show();
-                    canvas->update(); // shown ready-made, the canvas asks for its frame itself
-                },
-                Qt::QueuedConnection);
+            canvas->show();
+            canvas->update(); // shown ready-made, the canvas asks for its frame itself
         },
         Qt::QueuedConnection);
 }
@@ -484,14 +469,27 @@ void MV_QGraphicsView::computeTickPositions(const QRectF &visible)
 
 void MV_QGraphicsView::paintEvent(QPaintEvent *event)
 {
+    auto *canvas = qobject_cast<OpenGLCanvas *>(viewport());
+    if (!canvas || !canvas->paintsThroughRaster()) {
+        paintCanvas(event);
+        return;
+    }
+    canvas->openRasterFrame();
+    paintCanvas(event);
+    canvas->closeRasterFrame();
+}
+
+void MV_QGraphicsView::paintCanvas(QPaintEvent *event)
+{
     // A scene of many drawings shown from its picture: Qt would still sort all the drawings
     // in view by stacking order and visit each at every frame, only for each to leave
     // itself out. The view lays the background, the scene's other items below the picture,
     // the picture and the items above it itself, as Qt would.
     auto *documentScene = qobject_cast<MV_QGraphicsScene *>(scene());
     ScenePicture *picture = documentScene ? documentScene->drawingsPicture() : nullptr;
-    const auto engine = qobject_cast<QOpenGLWidget *>(viewport()) ? grouppicture::Engine::OpenGL
-                                                                   : grouppicture::Engine::Raster;
+    auto *canvas = qobject_cast<OpenGLCanvas *>(viewport());
+    const auto engine = canvas && !canvas->paintsThroughRaster() ? grouppicture::Engine::OpenGL
+                                                                  : grouppicture::Engine::Raster;
     QList<QGraphicsItem *> below, above;
     if (!picture || cacheMode() != CacheNone || (optimizationFlags() & IndirectPainting) || !rubberBandRect().isNull()
         || !picture->laysDrawings(engine) || !picture->itemsBesides(below, above)) {

@@ -3,12 +3,17 @@
 #include "canvas/mv_qrubberband.h"
 #include "model/mv_qgraphicsscene.h"
 #include "testregistry.h"
+#include "widgets/viewportfactory.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QOpenGLWidget>
+#include <QScreen>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <memory>
 
@@ -373,6 +378,55 @@ private slots:
         // The next band selects again.
         f.band(QPointF(5, 5), QPointF(35, 35));
         QVERIFY(f.a->isSelected());
+    }
+
+    // Where OpenGL is drawn in software, the OpenGL canvas shows the very pixels the raster
+    // canvas shows, smoothed edges and rulers alike: its frames are drawn by the raster engine.
+    void aSoftwareOpenGLCanvasShowsWhatTheRasterCanvasShows()
+    {
+        if (!viewport::softwareOpenGL())
+            QSKIP("no OpenGL drawn in software here");
+        MV_QGraphicsScene scene(QRectF(-10000, -10000, 20000, 20000));
+        QPainterPath slanted;
+        slanted.moveTo(0, 0);
+        slanted.lineTo(100, 37);
+        slanted.addEllipse(QPointF(50, 45), 30, 25);
+        scene.addDrawingItem(slanted, QStringLiteral("slanted"));
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        auto *openGL = new MV_QGraphicsView(&window);
+        auto *raster = new MV_QGraphicsView(&window);
+        raster->setViewport(new QWidget);
+        QVERIFY(qobject_cast<QOpenGLWidget *>(openGL->viewport()));
+        for (MV_QGraphicsView *view : {openGL, raster}) {
+            view->setScene(&scene);
+            view->setFixedSize(420, 320);
+            layout->addWidget(view);
+        }
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(openGL->viewport()->isVisible());
+        for (MV_QGraphicsView *view : {openGL, raster}) {
+            view->setTransform(QTransform::fromScale(3, 3));
+            view->centerOn(50, 40);
+        }
+        QTest::qWait(200);
+        auto fromScreen = [&window](QWidget *canvas) {
+            const QPoint at = canvas->mapToGlobal(QPoint());
+            return window.screen()->grabWindow(0, at.x(), at.y(), canvas->width(), canvas->height()).toImage();
+        };
+        const QImage drawnByOpenGL = fromScreen(openGL->viewport());
+        const QImage drawnByRaster = fromScreen(raster->viewport());
+        QCOMPARE(drawnByOpenGL, drawnByRaster);
+        // Smoothed: along the slanted line lie shades between the canvas and the pen, not
+        // only the two.
+        QSet<QRgb> shades;
+        for (int x = 0; x < 100; ++x) {
+            const QPoint p = openGL->mapFromScene(QPointF(x, x * 0.37));
+            for (int dy = -2; dy <= 2; ++dy)
+                shades.insert(drawnByRaster.pixel(p + QPoint(0, dy)));
+        }
+        QVERIFY2(shades.size() > 4, qPrintable(QString::number(shades.size())));
     }
 
     void overlayPathsAndLinesPaint()
