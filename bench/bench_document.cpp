@@ -6,17 +6,16 @@
 //    the scene, selected, the view fitted to them and painted; next to it, in the same run, File
 //    > Save of the same document; then the close by the tab's close button, until the other
 //    tab is painted, and until the closed document is freed;
-//  - paint: a group of 50,000 imported SVG paths: a frame zoomed to fit; fifteen wheel notches
-//    in (8.1 times), until the first correct frame; a frame there; and the notches back out.
+//  - paint: File > Add SVG of 50,000 paths, until the group is in and selected; View > Zoom to
+//    fit; a frame zoomed to fit; fifteen wheel notches in (8.1 times), until the first correct
+//    frame; a frame there; and the notches back out.
 // The longest stall of each and the GUI thread's CPU time in it are given with the time.
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
 #include "canvas/mv_qgraphicsview.h"
 #include "controller/centralwindowcontroller.h"
-#include "io/svgparser.h"
 #include "model/document.h"
 #include "model/documentloader.h"
-#include "model/itemfactory.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "promptrecorder.h"
@@ -159,32 +158,43 @@ void wheel(MV_QGraphicsView *view, int notches)
 void paintPaths(int count)
 {
     ShownWindow w;
-    QString error;
-    const QList<QPainterPath> paths =
-        SVGParser::parseSvgFile(svgFile(w.workFile(QStringLiteral("paths.svg")), count), error);
-    MV_GroupItem *group = createGroupFromPaths(paths, QStringLiteral("SVG Item: %1 Paths").arg(paths.size()), {});
-    group->setPlotMode(2);
-    const QString file = userwait::documentFile(w.workFile(QStringLiteral("paths.vtd")), {group});
-    const Wait open = openDocument(w, file, 1);
+    CentralWindowController *central = w.central();
+    const QString file = svgFile(w.workFile(QStringLiteral("paths.svg")), count);
+    // The imported group is in the scene with all its drawings, and selected.
+    auto landed = [&] {
+        MV_QGraphicsScene *scene = central->currentScene;
+        auto *group = scene && scene->selectionList.size() == 1
+                          ? dynamic_cast<MV_GroupItem *>(scene->selectionList.first())
+                          : nullptr;
+        return group && group->allChildren.size() == count && !group->hasUnattachedChildren();
+    };
+    auto canvas = [&] { return w.currentCanvas(); };
+    const Wait import = userwait::measure(
+        [&] {
+            w.prompts().fileAnswers << QStringList{file};
+            w.window()->mainMenu->addSVGAction->trigger();
+        },
+        landed, canvas);
     userwait::settle();
-    MV_QGraphicsView *view = w.central()->currentView;
+    MV_QGraphicsView *view = central->currentView;
+    auto always = [] { return true; };
+    const Wait fit =
+        userwait::measure([&] { w.window()->mainMenu->zoomToFitAction->trigger(); }, always, canvas);
+    userwait::settle();
     auto frames = [&] {
         QList<Wait> runs;
         for (int i = 0; i < 5; ++i)
-            runs << userwait::measure([&] { view->viewport()->update(); }, [] { return true; },
-                                      [&] { return view->viewport(); });
+            runs << userwait::measure([&] { view->viewport()->update(); }, always, canvas);
         return userwait::median(runs);
     };
     const Wait fitted = frames();
-    const Wait zoomIn = userwait::measure([&] { wheel(view, 15); }, [] { return true; },
-                                          [&] { return view->viewport(); });
+    const Wait zoomIn = userwait::measure([&] { wheel(view, 15); }, always, canvas);
     userwait::settle();
     const Wait zoomed = frames();
-    const Wait zoomOut = userwait::measure([&] { wheel(view, -15); }, [] { return true; },
-                                           [&] { return view->viewport(); });
-    std::printf("%d SVG paths in one group (%s viewport, %d paths read):\n", count,
-                qPrintable(userwait::canvasOf(view)), paths.size());
-    row("File > Open until shown", open);
+    const Wait zoomOut = userwait::measure([&] { wheel(view, -15); }, always, canvas);
+    std::printf("%d SVG paths in one group (%s viewport):\n", count, qPrintable(userwait::canvasOf(view)));
+    row("File > Add SVG until shown", import);
+    row("View > Zoom to fit until shown", fit);
     row("a frame zoomed to fit (median of 5)", fitted);
     row("15 notches in until a correct frame", zoomIn);
     row("a frame zoomed in 8x (median of 5)", zoomed);

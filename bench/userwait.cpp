@@ -96,6 +96,11 @@ Wait measure(const std::function<void()> &action, const std::function<bool()> &r
     Wait wait;
     qint64 lastTick = 0, lastCpu = 0, startCpu = 0, longest = 0, longestCpu = 0, readyAt = -1;
     bool over = false;
+    // The last paint of the canvas: when it ended, and whether it left no picture in the making
+    // (the canvas starts settled, as it was painted before the action).
+    qint64 lastPaintEnd = -1;
+    bool lastPaintCorrect = true;
+    int paintsSinceReady = 0, quietTicks = 0;
     // Closes the gap since the last tick (at a tick, and at the end).
     auto gapEnds = [&] {
         const qint64 now = clock.nsecsElapsed(), cpu = threadCpuNs();
@@ -112,12 +117,13 @@ Wait measure(const std::function<void()> &action, const std::function<bool()> &r
             readyAt = clock.nsecsElapsed();
         return readyAt >= 0;
     };
-    auto end = [&](bool timedOut) {
+    // `shownAt`: when the frame that shows the result ended (now, when not given).
+    auto end = [&](bool timedOut, qint64 shownAt = -1) {
         if (over)
             return;
         over = true;
         const qint64 now = gapEnds();
-        wait.wallMs = now / 1e6;
+        wait.wallMs = (shownAt >= 0 ? shownAt : now) / 1e6;
         wait.totalCpuMs = (lastCpu - startCpu) / 1e6;
         wait.timedOut = timedOut;
         loop.quit();
@@ -126,13 +132,31 @@ Wait measure(const std::function<void()> &action, const std::function<bool()> &r
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(10);
+    // VT_BENCH_TRACE=1: a line a second on where a wait stands, for a wait that does not end.
+    const bool trace = qEnvironmentVariableIntValue("VT_BENCH_TRACE") != 0;
+    qint64 tracedAt = 0;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         gapEnds();
-        if (clock.elapsed() > timeoutMs)
+        if (trace && clock.elapsed() - tracedAt >= 1000) {
+            tracedAt = clock.elapsed();
+            std::fprintf(stderr,
+                         "userwait: %.1f s, ready %d, %d frames (%d since ready, the last %s), %d pictures in the "
+                         "making\n",
+                         tracedAt / 1e3, int(ready()), wait.frames, paintsSinceReady,
+                         lastPaintCorrect ? "correct" : "stale", grouppicture::rendersInFlight());
+        }
+        if (clock.elapsed() > timeoutMs) {
             end(true);
-        // Without a canvas to show it, the result being there is all.
-        else if (seeReady() && !canvas())
-            end(false);
+        } else if (seeReady()) {
+            // Without a canvas to show it, the result being there is all. When the last step
+            // of the result changed nothing the canvas shows, no paint follows: the canvas
+            // shows it from its last frame, if that one was correct, once two ticks have
+            // passed without a paint (a repaint asked for comes in the next turn).
+            if (!canvas())
+                end(false);
+            else if (++quietTicks > 2 && lastPaintCorrect && grouppicture::rendersInFlight() == 0)
+                end(false, std::max(readyAt, lastPaintEnd));
+        }
     });
 
     PaintWatch watch;
@@ -141,15 +165,20 @@ Wait measure(const std::function<void()> &action, const std::function<bool()> &r
         if (over)
             return;
         ++wait.frames;
-        if (!seeReady())
-            return;
+        const bool afterReady = seeReady();
+        if (afterReady)
+            ++paintsSinceReady;
+        quietTicks = 0;
         // After the repaint that holds this paint has returned.
         QPointer<QWidget> painted = canvas();
-        QTimer::singleShot(0, &watch, [&, painted] {
-            if (over || grouppicture::rendersInFlight() > 0)
+        QTimer::singleShot(0, &watch, [&, painted, afterReady] {
+            if (over)
                 return;
+            lastPaintCorrect = grouppicture::rendersInFlight() == 0;
             finishRendering(painted);
-            end(false);
+            lastPaintEnd = clock.nsecsElapsed();
+            if (afterReady && lastPaintCorrect)
+                end(false);
         });
     };
     qApp->installEventFilter(&watch);

@@ -20,7 +20,12 @@
 //    is in the making showed a stale one. The next paint, once the new picture is there, counts.
 // The frame ends when the window's repaint that drew it has returned (for an OpenGL canvas also
 // composed into the window, and finished by the renderer: glFinish), which is when the measure
-// ends. When `canvas` gives null (no document left to show), `ready` alone ends the wait.
+// ends. When the last step of the result changes nothing the canvas shows (a group's members
+// becoming its child items after it was drawn whole, a zoom to what is shown already), no paint
+// follows it: then, once `ready` holds and two ticks have passed without a paint, the last frame
+// (or the one shown before the action: measures start from a settled canvas) stands for it if it
+// was correct, and the wait ends where `ready` was first seen, or that frame ended if later.
+// When `canvas` gives null (no document left to show), `ready` alone ends the wait.
 //
 // Stalls: a 10 ms timer ticks in the GUI thread; it can only tick between turns of the event
 // loop, so the longest gap between two ticks is the longest turn (plus at most one interval).

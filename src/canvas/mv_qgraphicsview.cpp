@@ -182,11 +182,11 @@ MV_QGraphicsView::MV_QGraphicsView(QWidget *parent)
 
 // The first show of an OpenGL canvas makes its context and framebuffer and draws its first
 // frame, which has the renderer compile its shaders for the new context: under a software
-// renderer that holds the window for tens of milliseconds, on top of whatever showed the view
+// renderer each holds the window for tens of milliseconds, on top of whatever showed the view
 // (a new document's tab, and the window's repaint after it). So the canvas, hidden since it
-// was made, shows in a turn of its own after its view: in the view's, the canvas hears of its
-// size, which makes its context and framebuffer and draws its first frame; in the next it is
-// shown and asks for its frame, which the window's repaint draws.
+// was made, shows in turns of its own after its view: in the view's, the canvas hears of its
+// size, which makes its context and framebuffer (its updates held, it draws no frame yet); in
+// the next it is shown and asks for its first frame, which the window's repaint draws.
 void MV_QGraphicsView::showEvent(QShowEvent *event)
 {
     QGraphicsView::showEvent(event);
@@ -201,13 +201,14 @@ void MV_QGraphicsView::showEvent(QShowEvent *event)
     // that what it shows is placed as before (a fit to the document coming next is kept), and
     // the canvas's own show later is no resize.
     QResizeEvent resize(canvas->size(), QSize());
+    canvas->setUpdatesEnabled(false);
     QCoreApplication::sendEvent(canvas, &resize);
     canvas->setAttribute(Qt::WA_PendingResizeEvent, false);
     QMetaObject::invokeMethod(
         canvas,
         [canvas] {
             canvas->show();
-            canvas->update(); // shown ready-made, the canvas asks for its frame itself
+            canvas->setUpdatesEnabled(true); // and shown ready-made, the canvas asks for its frame
         },
         Qt::QueuedConnection);
 }
