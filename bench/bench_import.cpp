@@ -160,23 +160,6 @@ Run measure(const std::function<void(std::function<void()> done)> &work)
     return run;
 }
 
-// Lets the window's turns run until every canvas in it is shown: an OpenGL canvas shows a few
-// turns after its view, and what is measured starts from a window as the user sees it.
-void settleCanvases(QWidget *window)
-{
-    QElapsedTimer clock;
-    clock.start();
-    auto hidden = [window] {
-        for (MV_QGraphicsView *view : window->findChildren<MV_QGraphicsView *>())
-            if (view->isVisible() && !view->viewport()->isVisible())
-                return true;
-        return false;
-    };
-    while (hidden() && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QCoreApplication::processEvents();
-}
-
 // One open document as the window shows it: canvas view and layers tree side by side.
 struct ShownDocument {
     QWidget window;
@@ -204,7 +187,7 @@ struct ShownDocument {
         window.show();
         view->fitInView(QRectF(0, 0, 1000, 1000), Qt::KeepAspectRatio);
         QCoreApplication::processEvents();
-        settleCanvases(&window);
+        userwait::settleCanvases(&window);
     }
     ~ShownDocument() { close(); }
     // As the window closes a document: its small blocks are merged as they are freed and
@@ -345,7 +328,7 @@ struct Window {
         window->resize(1400, 900);
         window->show();
         QCoreApplication::processEvents();
-        settleCanvases(window.get());
+        userwait::settleCanvases(window.get());
     }
     ~Window()
     {

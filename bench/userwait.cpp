@@ -219,6 +219,21 @@ Wait median(const QList<Wait> &runs)
     return m;
 }
 
+void settleCanvases(QWidget *window)
+{
+    QElapsedTimer clock;
+    clock.start();
+    auto hidden = [window] {
+        for (MV_QGraphicsView *view : window->findChildren<MV_QGraphicsView *>())
+            if (view->isVisible() && !view->viewport()->isVisible())
+                return true;
+        return false;
+    };
+    do
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (hidden() && clock.elapsed() < 5000);
+}
+
 void settle(int ms)
 {
     QElapsedTimer clock;
@@ -272,18 +287,8 @@ ShownWindow::ShownWindow() : m_prompts(new PromptRecorder)
     m_window.reset(new MainWindow);
     m_window->resize(1400, 900);
     m_window->show();
-    // An OpenGL canvas shows a few turns after its view: start from the window as the user sees it.
-    QElapsedTimer clock;
-    clock.start();
-    auto hidden = [this] {
-        for (MV_QGraphicsView *view : m_window->findChildren<MV_QGraphicsView *>())
-            if (view->isVisible() && !view->viewport()->isVisible())
-                return true;
-        return false;
-    };
-    do
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    while (hidden() && clock.elapsed() < 5000);
+    // Start from the window as the user sees it.
+    settleCanvases(m_window.get());
     settle();
 }
 

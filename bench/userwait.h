@@ -72,6 +72,9 @@ Wait measure(const std::function<void()> &action, const std::function<bool()> &r
 // Each field the median of the runs (the middle one; the upper of two).
 Wait median(const QList<Wait> &runs);
 
+// Turns the event loop until every canvas in `window` is shown (an OpenGL canvas shows a few
+// turns after its view), for at most 5 s.
+void settleCanvases(QWidget *window);
 // Turns the event loop for `ms` milliseconds, and on until no picture is being made: what one
 // measure left behind (a freed document, pictures) does not land in the next.
 void settle(int ms = 300);
