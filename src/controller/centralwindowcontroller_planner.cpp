@@ -47,9 +47,9 @@ QPolygonF builtInArc()
     return arc;
 }
 
-void drawMotionStates(QGraphicsScene *scene, const QList<MotionState> &states, double limit)
+void drawMotionStates(QGraphicsScene *scene, const SampleStore<MotionState> &states, double limit)
 {
-    for (int j = 0; j + 1 < states.size(); ++j) {
+    for (size_t j = 0; j + 1 < states.size(); ++j) {
         const MotionState &a = states[j], &b = states[j + 1];
         scene->addLine(QLineF(a.Px, a.Py, b.Px, b.Py),
                        motionPen(motionSpeedColour(std::hypot(b.Vx, b.Vy), limit), 2));

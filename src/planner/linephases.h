@@ -10,11 +10,6 @@
 
 namespace linePhases {
 
-// Tag of the line constructors that only set the line up: the plan comes later.
-struct Unplanned
-{
-};
-
 // The fields of a line transition in both editions, between two corners of type Corner;
 // P is the edition's point type.
 template <class Corner, class P>

@@ -14,7 +14,7 @@ using motionPlanner::jMax;
 using motionPlanner::vMax;
 
 LineTransition::LineTransition(QLineF *cornerlessLine, QLineF *fullLine, CornerTransition *previousCorner,
-                               CornerTransition *nextCorner, linePhases::Unplanned)
+                               CornerTransition *nextCorner, TransitionBase::Unplanned)
     : cornerlessLine(cornerlessLine), fullLine(fullLine)
 {
     type = Line;
@@ -27,7 +27,7 @@ LineTransition::LineTransition(QLineF *cornerlessLine, QLineF *fullLine, CornerT
 
 LineTransition::LineTransition(QLineF *cornerlessLine, QLineF *fullLine, CornerTransition *previousCorner,
                                CornerTransition *nextCorner)
-    : LineTransition(cornerlessLine, fullLine, previousCorner, nextCorner, linePhases::Unplanned())
+    : LineTransition(cornerlessLine, fullLine, previousCorner, nextCorner, TransitionBase::Unplanned())
 {
     qCDebug(plannerLog).noquote()
         << "----------------------------------\nLineTransition::"

@@ -24,7 +24,7 @@ public:
                    CornerTransition *nextCorner);
     // The same line without a plan (not valid).
     LineTransition(QLineF *cornerlessLine, QLineF *fullLine, CornerTransition *previousCorner,
-                   CornerTransition *nextCorner, linePhases::Unplanned);
+                   CornerTransition *nextCorner, TransitionBase::Unplanned);
 
     void sampleMotionStates() override;
     double totalTime() override;

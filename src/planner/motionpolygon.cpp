@@ -46,7 +46,12 @@ struct QtChain
         Corner *a = &startOf(e), *b = &endOf(e);
         plan.transitions[size_t(e)] = std::make_unique<LineTransition>(&plan.cornerlessLines[size_t(e)],
                                                                        &plan.lines[size_t(e)], a, b,
-                                                                       linePhases::Unplanned());
+                                                                       TransitionBase::Unplanned());
+    }
+    void replaceWithOverlapping(int e)
+    {
+        Corner *a = &startOf(e), *b = &endOf(e);
+        plan.transitions[size_t(e)] = std::make_unique<OverlappingTransition>(a, b, TransitionBase::Unplanned());
     }
     void loadLineBoundary(int e) { line(e).updateBoundaryConditions(); }
     void note(const char *what, int index) const
@@ -132,6 +137,9 @@ void MotionPolygon::updateAllTransitions()
             updateWindowTransition(k);
         transitions.push_back(std::move(window.front()));
         window.erase(window.begin());
+        // A window of one edge is the last: the kept line ends at its stop corner.
+        if (last == 0)
+            endCorner = std::move(stopCorner);
         restoreCornersAfterWindow(a, last + 1);
         qCDebug(plannerLog) << "MotionPolygon::updateAllTransitions:: Time taken:\t " << a << window.size();
     }
@@ -167,8 +175,9 @@ void MotionPolygon::fillWindow(int first)
         window.push_back(getNextTransition(&cornerlessLines[j], &lines[j], corners[j].get(), corners[j + 1].get()));
     }
     const int e = first + d - 1;
-    stopCorners.push_back(std::make_unique<CornerTransition>(&cornerlessLines[e], nullptr, &lines[e], nullptr));
-    window.push_back(getNextTransition(&cornerlessLines[e], &lines[e], corners[e].get(), stopCorners.back().get()));
+    // The window's transitions that pointed at the last stop corner are gone.
+    stopCorner = std::make_unique<CornerTransition>(&cornerlessLines[e], nullptr, &lines[e], nullptr);
+    window.push_back(getNextTransition(&cornerlessLines[e], &lines[e], corners[e].get(), stopCorner.get()));
 }
 
 std::unique_ptr<MotionTransition> MotionPolygon::makeTransition(QLineF *cornerlessLine, QLineF *fullLine,
@@ -265,6 +274,16 @@ void MotionPolygon::updateWindowTransition(int index)
     }
 }
 
+double MotionPolygon::planTime(std::size_t k) const
+{
+    // The last part that begins at or before sample k.
+    const auto after = std::upper_bound(parts.begin(), parts.end(), k,
+                                        [](std::size_t sample, const Part &p) { return sample < p.first; });
+    const Part &p = *(after - 1);
+    const MotionState &s = motionStates[k];
+    return p.start + (p.line ? s.transitionTime : s.T - p.shift);
+}
+
 void MotionPolygon::updateCornerTransitions()
 {
     double cornersTime = 0, othersTime = 0;
@@ -273,12 +292,12 @@ void MotionPolygon::updateCornerTransitions()
         return i < transitions.size() && transitions[i]->type == MotionTransition::Overlapping;
     };
     // Each part's samples carry times from the part's own start; the plan's time runs on
-    // from part to part.
+    // from part to part. Once in motionStates, a part's own samples go.
     double partStart = 0;
-    auto appendPart = [&](const QList<MotionState> &states, double shift, bool line, double duration) {
-        motionStates += states;
-        for (const MotionState &s : states)
-            planTimes.push_back(partStart + (line ? s.transitionTime : s.T - shift));
+    auto appendPart = [&](QList<MotionState> &states, double shift, bool line, double duration) {
+        parts.push_back({motionStates.size(), partStart, shift, line});
+        motionStates.appendAll(states);
+        states = QList<MotionState>();
         partStart += duration;
     };
     for (size_t i = 1; i < corners.size(); ++i) {
@@ -289,10 +308,11 @@ void MotionPolygon::updateCornerTransitions()
             t.sampleMotionStates();
             // A line's phases shorter than 1e-8 s are not sampled: its time is that of its samples.
             const bool line = t.type == MotionTransition::Line;
-            appendPart(t.motionStates, 0, line,
-                       line && !t.motionStates.isEmpty() ? t.motionStates.last().transitionTime : t.totalTime());
-            othersTime += t.totalTime();
+            const double duration =
+                line && !t.motionStates.isEmpty() ? t.motionStates.last().transitionTime : t.totalTime();
             qCDebug(plannerLog) << t.type << t.motionStates.size();
+            appendPart(t.motionStates, 0, line, duration);
+            othersTime += t.totalTime();
         }
         if (i == corners.size() - 1)
             break;
@@ -300,20 +320,20 @@ void MotionPolygon::updateCornerTransitions()
         const bool before = isOverlapping(i - 1), after = isOverlapping(i);
         if (before && after)
             continue;
+        // Its second half, its first half or the whole blend.
+        double shift = 0, duration = c.Tc;
         if (before) {
             c.sampleSecondHalf();
-            cornersTime += 0.5 * c.Tc;
-            appendPart(c.motionStates, 0.5 * c.Tc, false, 0.5 * c.Tc);
+            shift = duration = 0.5 * c.Tc;
         } else if (after) {
             c.sampleFirstHalf();
-            cornersTime += 0.5 * c.Tc;
-            appendPart(c.motionStates, 0, false, 0.5 * c.Tc);
+            duration = 0.5 * c.Tc;
         } else {
             c.sampleMotionStates();
-            cornersTime += c.Tc;
-            appendPart(c.motionStates, 0, false, c.Tc);
         }
+        cornersTime += duration;
         qCDebug(plannerLog) << c.type << c.motionStates.size();
+        appendPart(c.motionStates, shift, false, duration);
     }
     qCDebug(plannerLog) << "------------------------------------------------------------------\n ";
     qCDebug(plannerLog) << "MotionPolygon::updateCornerTransitions: [corners others] " << corners.size()
@@ -323,7 +343,7 @@ void MotionPolygon::updateCornerTransitions()
     qCDebug(plannerLog) << "------------------------------------------------------------------\n ";
     if (!plannerLog().isDebugEnabled())
         return;
-    for (const MotionState &s : qAsConst(motionStates)) {
+    for (const MotionState &s : motionStates) {
         if (isAlmostZero(s.T, 1e-8))
             qCDebug(plannerLog) << "";
         auto f4 = [](double v) { return QStringLiteral("%1").arg(v, 10, 'f', 4); };

@@ -3,10 +3,12 @@
 // and a line or an overlapping transition on every edge. Each edge is planned in a window
 // with up to three following edges, as if the motion stopped at the end of the window;
 // the window's first transition is kept. The samples of the whole motion end up in
-// motionStates, in path order; each transition's sample times start at 0.
+// motionStates, in path order; each transition's sample times start at 0, and planTime
+// gives the time of any sample since the start of the plan.
 
 #include "planner/cornertransition.h"
 #include "planner/motiontransition.h"
+#include "planner/samplestore.h"
 
 #include <QLineF>
 #include <QList>
@@ -30,9 +32,13 @@ public:
     std::vector<std::unique_ptr<CornerTransition>> corners;
     std::vector<std::unique_ptr<MotionTransition>> transitions; // kept, one per edge
     std::vector<std::unique_ptr<MotionTransition>> window;
-    QList<MotionState> motionStates;
-    // The time since the start of the plan of every sample of motionStates.
-    std::vector<double> planTimes;
+    // The samples of the whole motion; each part's own list is emptied once its samples are
+    // here.
+    SampleStore<MotionState> motionStates;
+    // The time since the start of the plan of sample k of motionStates.
+    double planTime(std::size_t k) const;
+    // The duration of the whole motion.
+    double motionTime() const { return motionStates.empty() ? 0.0 : planTime(motionStates.size() - 1); }
 
 protected:
     struct Deferred
@@ -65,6 +71,18 @@ protected:
                                                      CornerTransition *previousCorner, CornerTransition *nextCorner);
 
 private:
-    // The stop corners at the end of each window.
-    std::vector<std::unique_ptr<CornerTransition>> stopCorners;
+    // The stop corner at the end of the window being planned, and the one the last edge
+    // keeps.
+    std::unique_ptr<CornerTransition> stopCorner;
+    std::unique_ptr<CornerTransition> endCorner;
+    // The parts of the motion in motionStates: where each begins, when it starts, and how
+    // its samples' own times give their time in the part.
+    struct Part
+    {
+        std::size_t first;
+        double start;
+        double shift; // subtracted from T (corner halves)
+        bool line;    // a line's samples carry their time in transitionTime
+    };
+    std::vector<Part> parts;
 };

@@ -58,6 +58,13 @@ OverlappingTransition::OverlappingTransition(CornerTransition *previousCorner, C
     logParams();
 }
 
+OverlappingTransition::OverlappingTransition(CornerTransition *previousCorner, CornerTransition *nextCorner,
+                                             TransitionBase::Unplanned)
+    : previousCorner(previousCorner), nextCorner(nextCorner)
+{
+    type = Overlapping;
+}
+
 void OverlappingTransition::logParams() const
 {
     qCDebug(plannerLog) << "Possible: OverlappingParams:: \n"

@@ -18,6 +18,8 @@ class OverlappingTransition : public MotionTransition
 public:
     // Plans at once; both corners must be given. The transition owns neither.
     OverlappingTransition(CornerTransition *previousCorner, CornerTransition *nextCorner);
+    // The same transition without a plan (not valid).
+    OverlappingTransition(CornerTransition *previousCorner, CornerTransition *nextCorner, TransitionBase::Unplanned);
 
     void sampleMotionStates() override;
     double totalTime() override;

@@ -183,20 +183,31 @@ bool profileIsPhysical(const LineProfile &p, const SpeedChange &ends, double len
            && highest <= l.vMax * (1 + Slack) && largestAcc <= l.aMax * (1 + Slack);
 }
 
-double distanceToSegments(double x, double y, const std::vector<Segment> &segments)
+namespace {
+
+// The square of the distance from (x, y) to the nearest of the segments.
+double squaredDistanceToSegments(double x, double y, const NearSegments &segments)
 {
     double best = 1e300;
     for (const Segment &g : segments) {
         const double dx = g.x2 - g.x1, dy = g.y2 - g.y1;
         const double len2 = dx * dx + dy * dy;
         const double t = len2 > 0 ? std::clamp(((x - g.x1) * dx + (y - g.y1) * dy) / len2, 0.0, 1.0) : 0.0;
-        best = std::min(best, std::hypot(g.x1 + t * dx - x, g.y1 + t * dy - y));
+        const double ex = g.x1 + t * dx - x, ey = g.y1 + t * dy - y;
+        best = std::min(best, ex * ex + ey * ey);
     }
     return best;
 }
 
+double squared(double x)
+{
+    return x * x;
+}
+
+} // namespace
+
 bool overlappingIsPhysical(const OverlappingParams &p, const AxisState &x0, const AxisState &y0,
-                           const AxisState &x1, const AxisState &y1, const std::vector<Segment> &near,
+                           const AxisState &x1, const AxisState &y1, const NearSegments &near,
                            const Limits &l)
 {
     const double T = p.T;
@@ -208,14 +219,27 @@ bool overlappingIsPhysical(const OverlappingParams &p, const AxisState &x0, cons
         if (!(std::abs(j) <= l.jMax * (1 + Slack)))
             return false;
     }
+    const AxisState x = axisAt(x0, p.alphaX, T, p.J1x, p.J2x, T);
+    const AxisState y = axisAt(y0, p.alphaY, T, p.J1y, p.J2y, T);
+    // The profile must end in the next corner's middle state, up to the rounding of its closed
+    // forms: a profile made for a corner that has changed since does not.
+    const double e = EndStateTolerance;
+    if (!(std::hypot(x.p - x1.p, y.p - y1.p) <= e * (1 + std::abs(x1.p) + std::abs(y1.p))
+          && std::hypot(x.v - x1.v, y.v - y1.v) <= e * l.vMax && std::hypot(x.a - x1.a, y.a - y1.a) <= e * l.aMax))
+        return false;
+    // Compared as squares: the distance to the segments is the one part that takes time.
+    const double speed2 = squared(l.vMax * (1 + Slack)), acceleration2 = squared(l.aMax * (1 + Slack));
+    const double distance2 = squared(l.tolerance * (1 + Slack) + 1e-9);
     auto stateOk = [&](double t) {
         const AxisState x = axisAt(x0, p.alphaX, T, p.J1x, p.J2x, t);
         const AxisState y = axisAt(y0, p.alphaY, T, p.J1y, p.J2y, t);
-        return std::hypot(x.v, y.v) <= l.vMax * (1 + Slack) && std::hypot(x.a, y.a) <= l.aMax * (1 + Slack)
-               && distanceToSegments(x.p, y.p, near) <= l.tolerance * (1 + Slack) + 1e-9;
+        return x.v * x.v + y.v * y.v <= speed2 && x.a * x.a + y.a * y.a <= acceleration2
+               && squaredDistanceToSegments(x.p, y.p, near) <= distance2;
     };
-    // The times the editions sample (T/20 added up), the points between them and the two
-    // switches, where the acceleration peaks.
+    // The switches, where the acceleration peaks, then the times the editions sample (T/20
+    // added up) and the points between them.
+    if (!stateOk(p.alphaX * T) || !stateOk(p.alphaY * T) || !stateOk(T))
+        return false;
     const double step = T / 20;
     double t = 0;
     for (int k = 0; k <= 20 && t <= T; ++k, t += step) {
@@ -224,38 +248,45 @@ bool overlappingIsPhysical(const OverlappingParams &p, const AxisState &x0, cons
                 return false;
         }
     }
-    if (!stateOk(p.alphaX * T) || !stateOk(p.alphaY * T) || !stateOk(T))
-        return false;
-    const AxisState x = axisAt(x0, p.alphaX, T, p.J1x, p.J2x, T);
-    const AxisState y = axisAt(y0, p.alphaY, T, p.J1y, p.J2y, T);
-    // The profile must end in the next corner's middle state, up to the rounding of its closed
-    // forms: a profile made for a corner that has changed since does not.
-    const double e = EndStateTolerance;
-    return std::hypot(x.p - x1.p, y.p - y1.p) <= e * (1 + std::abs(x1.p) + std::abs(y1.p))
-           && std::hypot(x.v - x1.v, y.v - y1.v) <= e * l.vMax && std::hypot(x.a - x1.a, y.a - y1.a) <= e * l.aMax;
+    return true;
 }
 
 std::optional<OverlappingParams> physicalOverlapping(const AxisState &x0, const AxisState &y0, const AxisState &x1,
-                                                     const AxisState &y1, const std::vector<Segment> &near,
+                                                     const AxisState &y1, const NearSegments &near,
                                                      const Limits &l)
 {
-    std::optional<OverlappingParams> best;
-    auto consider = [&](const OverlappingParams &q) {
-        if ((!best || q.T < best->T) && overlappingIsPhysical(q, x0, y0, x1, y1, near, l))
-            best = q;
+    // The candidates: the average-speed duration and the durations of the switch fractions
+    // 0.1 .. 0.85; the quickest that keeps the limits is taken, so they are checked from the
+    // quickest on, each made only when its turn comes.
+    struct Candidate
+    {
+        double T;
+        double fraction; // 0: the average-speed duration
     };
+    Candidate candidates[33];
+    int count = 0;
     const double T = overlappingProfile::averageSpeedDuration(x0.p, y0.p, x1.p, y1.p, x0.v, y0.v, x1.v, y1.v);
     if (T > 0 && std::isfinite(T))
-        consider(overlappingProfile::paramsForDuration(T, x0, x1, y0, y1));
+        candidates[count++] = {T, 0};
     double fraction = 0.1;
     for (int i = 0; i < 16; ++i, fraction += 0.05) {
         const overlappingProfile::Durations roots = overlappingProfile::durationsFor(fraction, x0, x1);
         for (double root : {roots.minus, roots.plus}) {
             if (root > 0 && std::isfinite(root))
-                consider(overlappingProfile::paramsForDurationAndFractionX(root, fraction, x0, x1, y0, y1));
+                candidates[count++] = {root, fraction};
         }
     }
-    return best;
+    // Of equal durations the first found is kept, as a scan in this order would.
+    std::stable_sort(candidates, candidates + count, [](const Candidate &a, const Candidate &b) { return a.T < b.T; });
+    for (int i = 0; i < count; ++i) {
+        const Candidate &c = candidates[i];
+        const OverlappingParams q =
+            c.fraction == 0 ? overlappingProfile::paramsForDuration(c.T, x0, x1, y0, y1)
+                            : overlappingProfile::paramsForDurationAndFractionX(c.T, c.fraction, x0, x1, y0, y1);
+        if (overlappingIsPhysical(q, x0, y0, x1, y1, near, l))
+            return q;
+    }
+    return std::nullopt;
 }
 
 } // namespace physicalMotion

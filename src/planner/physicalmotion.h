@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -63,12 +64,12 @@ BlendShape physicalBlend(double startAngle, double endAngle, double v, const Lim
 // keeps the jerk limit per axis and passes its corner point within the tolerance. A
 // corner at rest keeps them.
 template <class C>
-bool blendIsPhysical(const C &c, const Limits &l)
+bool blendKeepsLimits(const C &c, const Limits &l)
 {
     using cornerBlend::xOf;
     using cornerBlend::yOf;
-    if (!c.isInner() || c.Vc == 0)
-        return c.Vc == 0 && c.Lc == 0 && c.Tc == 0;
+    if (c.Vc == 0)
+        return c.Lc == 0 && c.Tc == 0;
     for (double v : {c.Tc, c.Vc, c.Ac, c.Lc, c.Ec, c.Jx, c.Jy}) {
         if (!std::isfinite(v))
             return false;
@@ -88,6 +89,15 @@ bool blendIsPhysical(const C &c, const Limits &l)
         return false;
     const auto mid = cornerBlend::blendStateAt(c, c.Tc / 2);
     return std::hypot(xOf(mid.position) - xOf(c.pc), yOf(mid.position) - yOf(c.pc)) <= l.tolerance * (1 + Slack);
+}
+
+// The same for a corner of a plan: its first and last point are stops.
+template <class C>
+bool blendIsPhysical(const C &c, const Limits &l)
+{
+    if (!c.isInner())
+        return c.Vc == 0 && c.Lc == 0 && c.Tc == 0;
+    return blendKeepsLimits(c, l);
 }
 
 // Makes the corner's blend keep the limits without speeding it up: a blend that is only
@@ -157,25 +167,33 @@ void setProfile(Line &line, const LineProfile &p)
 
 // ---- Overlapping profiles -------------------------------------------------------------
 
-// The polyline near a transition, for the distance of its motion from the path.
+// The polyline near a transition, for the distance of its motion from the path: its own
+// edge and up to two on either side.
 struct Segment
 {
     double x1, y1, x2, y2;
 };
-double distanceToSegments(double x, double y, const std::vector<Segment> &segments);
+struct NearSegments
+{
+    Segment segment[5];
+    int count = 0;
+    void add(const Segment &s) { segment[count++] = s; }
+    const Segment *begin() const { return segment; }
+    const Segment *end() const { return segment + count; }
+};
 
 using overlappingProfile::AxisState;
 
 // Whether the profile leads from (x0, y0) to (x1, y1) within the limits and the tolerance
 // of the segments.
 bool overlappingIsPhysical(const OverlappingParams &p, const AxisState &x0, const AxisState &y0,
-                           const AxisState &x1, const AxisState &y1, const std::vector<Segment> &near,
+                           const AxisState &x1, const AxisState &y1, const NearSegments &near,
                            const Limits &l);
 
 // The quickest overlapping profile between the two states that keeps the limits, tried at
 // the average-speed duration and at the durations of the switch fractions 0.1 .. 0.85.
 std::optional<OverlappingParams> physicalOverlapping(const AxisState &x0, const AxisState &y0, const AxisState &x1,
-                                                     const AxisState &y1, const std::vector<Segment> &near,
+                                                     const AxisState &y1, const NearSegments &near,
                                                      const Limits &l);
 
 // ---- The whole chain -------------------------------------------------------------------
@@ -183,8 +201,8 @@ std::optional<OverlappingParams> physicalOverlapping(const AxisState &x0, const 
 // Works on an edition's chain of corners 0 .. edges() and transitions 0 .. edges() - 1
 // through an adapter with: edges(), corner(k), transition(e) (type and valid), line(e),
 // overlapping(e), startOf(e) and endOf(e) (the transition's own corners), edgeLength(e),
-// segment(e), replaceWithLine(e) (an unplanned line), loadLineBoundary(e) and note(what,
-// index), which reports each replacement.
+// segment(e), replaceWithLine(e) and replaceWithOverlapping(e) (unplanned),
+// loadLineBoundary(e) and note(what, index), which reports each replacement.
 template <class Chain>
 class ChainRepair
 {
@@ -194,25 +212,42 @@ public:
     {
     }
 
-    // Checks every part; a part that fails is repaired and its neighbours are checked again.
-    // Corners only ever slow down, so this ends; should it take more work than a plan of
-    // this length can need, every corner becomes a stop.
+    // Checks every part; a part that fails is replaced by the quickest one that keeps the
+    // limits, and its neighbours are checked again. Repairs only ever slow corners down, so
+    // this ends; should it take more work than a plan of this length can need, every corner
+    // becomes a stop. Then the corners that the windows' searches or the repairs left
+    // slower than their neighbours allow are sped up.
     void run()
     {
         if (E <= 0)
             return;
         queued.assign(size_t(2 * E + 1), 0);
+        adjusted.assign(size_t(E + 1), 0);
         for (int k = 1; k < E; ++k)
             push(cornerTask(k));
         for (int e = 0; e < E; ++e)
             push(edgeTask(e));
+        if (!drain())
+            return;
+        speedUp();
+        drain();
+    }
+
+private:
+    using Corner = typename Chain::Corner;
+    using Record = typename Corner::Record;
+
+    // Works through the queue; false when it gave up and stopped at every corner.
+    bool drain()
+    {
         long work = 0;
         const long workLimit = 40L * (E + 1) + 1000;
         while (!tasks.empty()) {
             if (++work > workLimit) {
                 chain.note("no plan keeps the limits within the work allowed: a stop at every corner", -1);
+                tasks.clear();
                 stopAtEveryCorner();
-                return;
+                return false;
             }
             const int task = tasks.front();
             tasks.pop_front();
@@ -222,11 +257,8 @@ public:
             else
                 checkEdge(task / 2);
         }
+        return true;
     }
-
-private:
-    using Corner = typename Chain::Corner;
-    using Record = typename Corner::Record;
 
     // Tasks: 2k checks corner k, 2e + 1 checks edge e.
     static int cornerTask(int k) { return 2 * k; }
@@ -249,16 +281,15 @@ private:
             push(edgeTask(k));
     }
 
-    bool cornerSampled(int k)
-    {
-        return chain.transition(k - 1).type == TransitionBase::Line || chain.transition(k).type == TransitionBase::Line;
-    }
+    bool isLine(int e) { return chain.transition(e).type == TransitionBase::Line; }
+    bool cornerSampled(int k) { return isLine(k - 1) || isLine(k); }
 
     void checkCorner(int k)
     {
         if (cornerSampled(k) && !blendIsPhysical(chain.corner(k), l)) {
             chain.note("corner blend breaks a limit: slowed", k);
             makeBlendPhysical(chain.corner(k), l);
+            adjusted[size_t(k)] = 1;
             cornerChanged(k);
         }
     }
@@ -287,11 +318,11 @@ private:
                 {yOf(m.position), yOf(m.velocity), yOf(m.acceleration)}};
     }
 
-    std::vector<Segment> near(int e)
+    NearSegments near(int e)
     {
-        std::vector<Segment> segments;
+        NearSegments segments;
         for (int i = std::max(0, e - 2); i <= std::min(E - 1, e + 2); ++i)
-            segments.push_back(chain.segment(i));
+            segments.add(chain.segment(i));
         return segments;
     }
 
@@ -302,7 +333,7 @@ private:
     bool edgeIsPhysical(int e)
     {
         const Corner &a = chain.startOf(e), &b = chain.endOf(e);
-        if (chain.transition(e).type == TransitionBase::Line) {
+        if (isLine(e)) {
             const double L = stretch(e);
             // A line that runs past its end by more than the corner tolerance leaves the path.
             const double position = std::min(e == E - 1 ? EndTolerance : PositionTolerance, l.tolerance / 2);
@@ -317,118 +348,324 @@ private:
     }
 
     // A record of the corner scaled by beta; a stop at its point for beta 0.
-    static Record scaled(const Corner &c, double beta)
+    static Record scaled(const Record &c, double beta)
     {
-        Record r = c.record();
         if (beta >= 1e-8)
-            return cornerBlend::scaledRecord(beta, r);
+            return cornerBlend::scaledRecord(beta, c);
+        Record r = c;
         r.Tc = r.Ec = r.Lc = r.Vc = r.Ac = r.Jx = r.Jy = 0;
         r.psc = r.pec = r.pc;
         return r;
     }
 
-    void scaleCorner(int k, Corner &c, double beta)
+    static double lineTime(const LineProfile &p, const Record &a, const Record &b)
     {
-        if (beta == 1 || c.Vc == 0)
-            return;
-        c.updateCornerParamsFromAlpha(beta);
-        cornerChanged(k);
+        double time = (a.Tc + b.Tc) / 2;
+        for (double t : p.T)
+            time += t;
+        return time;
     }
 
-    // Slows the corners of edge e by the largest factor of the sequence 0.95, 0.9, ..., 0.05, 0
-    // at which `fits` accepts them: the faster corner alone when that is enough, else both.
-    // False when not even stops at both corners fit.
-    template <class Fits>
-    bool slowCorners(int e, Fits fits)
+    // What edge e takes as it stands, from the middle of one corner to the middle of the
+    // other: a line's time counts the blends' halves on its edge.
+    double edgeTime(int e)
     {
-        Corner &a = chain.startOf(e), &b = chain.endOf(e);
-        const bool aFaster = a.Vc >= b.Vc;
+        if (isLine(e))
+            return lineTime(profileOf(chain.line(e)), chain.startOf(e).record(), chain.endOf(e).record());
+        return chain.overlapping(e).params.T;
+    }
+
+    // A way to replace edge e: the records its two corners take (changed or not) and what
+    // runs between them, an overlapping profile or a line, with its time.
+    struct Option
+    {
+        Record a, b;
+        bool changesA = false, changesB = false;
+        std::optional<OverlappingParams> overlapping;
+        std::optional<LineProfile> line;
+        double time = std::numeric_limits<double>::infinity();
+    };
+
+    std::optional<Option> overlappingBetween(int e, const Record &ra, const Record &rb)
+    {
+        const Middle ma = middleOf(ra), mb = middleOf(rb);
+        std::optional<OverlappingParams> q = physicalOverlapping(ma.x, ma.y, mb.x, mb.y, near(e), l);
+        if (!q)
+            return std::nullopt;
+        Option o{ra, rb, false, false, q, std::nullopt, q->T};
+        return o;
+    }
+
+    // A line covers the stretch between the blends exactly.
+    std::optional<Option> lineBetween(int e, const Record &ra, const Record &rb)
+    {
+        const double L = chain.edgeLength(e) - ra.Lc - rb.Lc;
+        if (!(L >= 0))
+            return std::nullopt;
+        std::optional<LineProfile> p = exactLineProfile(endsOf(ra, rb), L, l.motion());
+        if (!p)
+            return std::nullopt;
+        Option o{ra, rb, false, false, std::nullopt, p, lineTime(*p, ra, rb)};
+        return o;
+    }
+
+    static void keepFaster(std::optional<Option> &best, std::optional<Option> o)
+    {
+        if (o && (!best || o->time < best->time))
+            best = std::move(o);
+    }
+
+    // The quicker of an overlapping profile and a line between the two records.
+    std::optional<Option> quickestBetween(int e, const Record &ra, const Record &rb)
+    {
+        std::optional<Option> best = overlappingBetween(e, ra, rb);
+        keepFaster(best, lineBetween(e, ra, rb));
+        return best;
+    }
+
+    // Edge e with its corners scaled by betaA and betaB.
+    template <class Make>
+    std::optional<Option> withFactors(int e, double betaA, double betaB, Make make)
+    {
+        std::optional<Option> o = make(e, scaled(chain.startOf(e).record(), betaA), scaled(chain.endOf(e).record(), betaB));
+        if (o) {
+            o->changesA = betaA != 1;
+            o->changesB = betaB != 1;
+        }
+        return o;
+    }
+
+    // The first option that `make` finds as the corners of edge e are adjusted, each corner
+    // from the factor it starts at, by the sequence 0.95, 0.9, ..., 0.05, 0 of it: the faster
+    // corner alone when that is enough, else both.
+    template <class Make>
+    std::optional<Option> slowedOption(int e, double fromA, double fromB, Make make)
+    {
+        const bool aFaster = chain.startOf(e).Vc * fromA * fromA >= chain.endOf(e).Vc * fromB * fromB;
         for (const auto &option : {std::make_pair(aFaster, !aFaster), std::make_pair(true, true)}) {
             for (int step = 19; step >= 0; --step) {
                 const double beta = step * 0.05;
-                if (fits(scaled(a, option.first ? beta : 1), scaled(b, option.second ? beta : 1))) {
-                    if (option.first)
-                        scaleCorner(e, a, beta);
-                    if (option.second)
-                        scaleCorner(e + 1, b, beta);
-                    return true;
-                }
+                std::optional<Option> o =
+                    withFactors(e, option.first ? fromA * beta : fromA, option.second ? fromB * beta : fromB, make);
+                if (o)
+                    return o;
             }
         }
-        return false;
+        return std::nullopt;
     }
 
+    // Replaces edge e by the quickest option that keeps the limits: an overlapping profile
+    // or a line between its corners as they are, or, when none of them beats a line between
+    // stops at both corners, with the corners slowed as little as will do.
     void repairEdge(int e)
     {
-        if (chain.transition(e).type != TransitionBase::Line) {
-            const std::vector<Segment> segments = near(e);
-            auto profileFor = [&](const Record &a, const Record &b) {
-                const Middle ma = middleOf(a), mb = middleOf(b);
-                return physicalOverlapping(ma.x, ma.y, mb.x, mb.y, segments, l);
-            };
-            auto &o = chain.overlapping(e);
-            std::optional<OverlappingParams> q = profileFor(chain.startOf(e).record(), chain.endOf(e).record());
-            if (!q && slowCorners(e, [&](const Record &a, const Record &b) { return profileFor(a, b).has_value(); })) {
-                chain.note("overlapping profile breaks a limit: its corners slowed", e);
-                q = profileFor(chain.startOf(e).record(), chain.endOf(e).record());
-            } else if (q) {
-                chain.note("overlapping profile breaks a limit or misses a corner: planned again", e);
+        chain.note(isLine(e) ? "line breaks a limit or misses a corner: planned again"
+                             : "overlapping profile breaks a limit or misses a corner: planned again",
+                   e);
+        const Corner &a = chain.startOf(e), &b = chain.endOf(e);
+        const double length = chain.edgeLength(e);
+        // The blends of a line must not overlap on its edge.
+        double lineFrom = 1;
+        if (a.Lc + b.Lc > length)
+            lineFrom = length > 0 ? std::cbrt(length / (a.Lc + b.Lc)) * (1 - 1e-12) : 0.0;
+        auto overlapping = [this](int i, const Record &ra, const Record &rb) { return overlappingBetween(i, ra, rb); };
+        auto line = [this](int i, const Record &ra, const Record &rb) { return lineBetween(i, ra, rb); };
+
+        // As they are, else slowed as little as will do; but never slower than stops at
+        // both corners, from which any length has a line.
+        const std::optional<Option> stops = withFactors(e, 0, 0, line);
+        auto acceptable = [&](const std::optional<Option> &o) { return o && (!stops || o->time <= 2 * stops->time); };
+        std::optional<Option> best = withFactors(e, 1, 1, overlapping);
+        keepFaster(best, withFactors(e, lineFrom, lineFrom, line));
+        if (!acceptable(best)) {
+            std::optional<Option> o = slowedOption(e, 1, 1, overlapping), q = slowedOption(e, lineFrom, lineFrom, line);
+            if (o && q && (o->a.Vc + o->b.Vc != q->a.Vc + q->b.Vc))
+                best = o->a.Vc + o->b.Vc > q->a.Vc + q->b.Vc ? o : q;
+            else {
+                best = o;
+                keepFaster(best, q);
             }
-            if (q) {
-                o.params = *q;
-                o.vck = chain.startOf(e).Vc;
-                o.vck1 = chain.endOf(e).Vc;
-                o.valid = true;
-                return;
+        }
+        if (!acceptable(best))
+            keepFaster(best, stops);
+        if (!best) {
+            chain.note("no line keeps the limits, not even between stops", e);
+            const Option none{scaled(a.record(), 0), scaled(b.record(), 0), true, true, std::nullopt, std::nullopt, 0};
+            apply(e, none);
+            return;
+        }
+        if (best->changesA || best->changesB)
+            chain.note("its corners slowed", e);
+        apply(e, *best);
+    }
+
+    void setCorner(int k, Corner &c, const Record &r)
+    {
+        c.restoreParams(r);
+        cornerChanged(k);
+    }
+
+    // Puts an option in place: its corners, its kind of transition and its profile.
+    void apply(int e, const Option &o)
+    {
+        if (o.changesA) {
+            setCorner(e, chain.startOf(e), o.a);
+            adjusted[size_t(e)] = 1;
+        }
+        if (o.changesB) {
+            setCorner(e + 1, chain.endOf(e), o.b);
+            adjusted[size_t(e + 1)] = 1;
+        }
+        const bool line = !o.overlapping;
+        if (isLine(e) != line) {
+            if (line) {
+                chain.note("a line in place of the overlapping profile", e);
+                chain.replaceWithLine(e);
+            } else {
+                chain.note("an overlapping profile in place of the line", e);
+                chain.replaceWithOverlapping(e);
             }
-            // No profile between the two middles keeps the limits: the corners are drawn
-            // apart until a line fits between them.
-            chain.note("no overlapping profile keeps the limits: a line in its place", e);
-            chain.replaceWithLine(e);
+            // Its corners' blends are sampled on this edge, or no longer.
             cornerChanged(e);
             cornerChanged(e + 1);
         }
-        planLine(e);
-    }
-
-    // Plans edge e as a line that covers its stretch exactly, slowing its corners where
-    // they leave no room.
-    void planLine(int e)
-    {
-        Corner &a = chain.startOf(e), &b = chain.endOf(e);
-        const double length = chain.edgeLength(e);
-        chain.note("line breaks a limit or misses a corner: planned again", e);
-        if (a.Lc + b.Lc > length) {
-            // The blends must not overlap on the edge.
-            const double beta = length > 0 ? std::cbrt(length / (a.Lc + b.Lc)) * (1 - 1e-12) : 0.0;
-            scaleCorner(e, a, beta);
-            scaleCorner(e + 1, b, beta);
-        }
-        auto fits = [&](const Record &ra, const Record &rb) {
-            const double L = length - ra.Lc - rb.Lc;
-            return L >= 0 && exactLineProfile(endsOf(ra, rb), L, l.motion()).has_value();
-        };
-        if (!fits(a.record(), b.record())) {
-            chain.note("the line needs slower corners", e);
-            if (!slowCorners(e, fits)) {
-                scaleCorner(e, a, 0);
-                scaleCorner(e + 1, b, 0);
-            }
+        if (!line) {
+            auto &t = chain.overlapping(e);
+            t.params = *o.overlapping;
+            t.vck = chain.startOf(e).Vc;
+            t.vck1 = chain.endOf(e).Vc;
+            t.valid = true;
+            return;
         }
         chain.loadLineBoundary(e);
-        std::optional<LineProfile> p =
-            exactLineProfile(endsOf(a.record(), b.record()), std::max(stretch(e), 0.0), l.motion());
-        if (!p) {
-            // A stop at both corners: from rest to rest any length has a profile.
-            scaleCorner(e, a, 0);
-            scaleCorner(e + 1, b, 0);
-            chain.loadLineBoundary(e);
-            p = exactLineProfile({0, 0, 0, 0}, length, l.motion());
+        auto &t = chain.line(e);
+        if (o.line)
+            setProfile(t, *o.line);
+        t.valid = o.line.has_value();
+    }
+
+    // ---- Speeding corners up
+
+    // The windows only ever slow the corners beside an overlapping profile, their look-ahead
+    // can leave a corner far below the speed its blend allows, and a repair slows corners
+    // for the sake of one edge: such corners are free to be sped up again. Other corners
+    // keep what the windows gave them.
+    bool isFree(int k)
+    {
+        const Corner &c = chain.corner(k);
+        if (!c.isInner())
+            return false;
+        if (adjusted[size_t(k)] || !isLine(k - 1) || !isLine(k))
+            return true;
+        return c.Vc < quickestBlend(c, l).Vc / 2;
+    }
+
+    // The quickest of an overlapping profile and a line on edge e between two corner records;
+    // a line samples the blends, which must then keep the limits.
+    std::optional<Option> edgeBetween(int e, const Record &ra, const Record &rb)
+    {
+        std::optional<Option> best = overlappingBetween(e, ra, rb);
+        if (blendKeepsLimits(ra, l) && blendKeepsLimits(rb, l))
+            keepFaster(best, lineBetween(e, ra, rb));
+        return best;
+    }
+
+    // Both edges of corner k with the corner's record r, each the quickest option between
+    // r and its other corner as it is; none when either edge has none.
+    struct Sides
+    {
+        Option before, after;
+        double time() const { return before.time + after.time; }
+    };
+    std::optional<Sides> sidesWith(int k, const Record &r)
+    {
+        std::optional<Option> before = edgeBetween(k - 1, chain.startOf(k - 1).record(), r);
+        if (!before)
+            return std::nullopt;
+        std::optional<Option> after = edgeBetween(k, r, chain.endOf(k).record());
+        if (!after)
+            return std::nullopt;
+        return Sides{*before, *after};
+    }
+
+    // The quickest blend of corner c within the limits; Vc is 0 when there is none.
+    static Record quickestBlend(const Corner &c, const Limits &l)
+    {
+        Record r = c.record();
+        const BlendShape b = physicalBlend(c.startAngle, c.endAngle, l.vMax, l);
+        r.Vc = b.Vc;
+        r.Ac = b.Ac;
+        r.Tc = b.Tc;
+        r.Lc = b.Lc;
+        r.Ec = b.Ec;
+        r.Jx = b.Jx;
+        r.Jy = b.Jy;
+        cornerBlend::placeBlendEnds(r);
+        return r;
+    }
+
+    // Raises corner k to the quickest of a few speeds above its own at which the edges on
+    // both of its sides keep the limits with their other corners as they are: its own blend
+    // scaled up, or fractions of the quickest blend within the limits. Each of the two kinds
+    // is tried from the slowest up to the first that breaks a limit, so that a corner that
+    // cannot rise a little costs little. False when none is quicker.
+    bool raiseCorner(int k)
+    {
+        Corner &c = chain.corner(k);
+        double bestTime = edgeTime(k - 1) + edgeTime(k);
+        std::optional<Sides> best;
+        Record chosen;
+        auto climb = [&](const Record &base, std::initializer_list<double> factors) {
+            for (double f : factors) {
+                const Record r = scaled(base, f);
+                if (!(r.Vc > c.Vc * 1.01) || r.Vc > l.vMax)
+                    continue;
+                std::optional<Sides> s = sidesWith(k, r);
+                if (!s)
+                    return;
+                if (s->time() < bestTime * (1 - 1e-6)) {
+                    bestTime = s->time();
+                    best = std::move(s);
+                    chosen = r;
+                }
+            }
+        };
+        if (c.Vc > 0)
+            climb(c.record(), {1.03, 1.1, 1.25, 1.5, 2, 3});
+        const Record quickest = quickestBlend(c, l);
+        if (quickest.Vc >= 1e-8)
+            climb(quickest, {1.0 / 128, 1.0 / 64, 1.0 / 32, 1.0 / 16, 1.0 / 8, 1.0 / 4, 1.0 / 2, 1});
+        if (!best)
+            return false;
+        setCorner(k, c, chosen);
+        apply(k - 1, best->before);
+        apply(k, best->after);
+        return true;
+    }
+
+    // Free corners are raised one at a time, each as the quickest motion on its two edges
+    // has it, in passes forward and back; a corner is tried again only when it or a
+    // neighbour rose since. Every rise makes the motion quicker.
+    void speedUp()
+    {
+        constexpr int Passes = 5;
+        std::vector<char> rose(size_t(E + 1), 1);
+        for (int pass = 0; pass < Passes; ++pass) {
+            std::vector<char> risen(size_t(E + 1), 0);
+            bool any = false;
+            for (int i = 1; i < E; ++i) {
+                const int k = pass % 2 == 0 ? i : E - i;
+                const bool moved = rose[size_t(k - 1)] || rose[size_t(k)] || rose[size_t(k + 1)]
+                                   || risen[size_t(k - 1)] || risen[size_t(k + 1)];
+                if (moved && isFree(k) && raiseCorner(k)) {
+                    risen[size_t(k)] = 1;
+                    any = true;
+                }
+            }
+            if (!any)
+                return;
+            rose.swap(risen);
         }
-        auto &line = chain.line(e);
-        if (p)
-            setProfile(line, *p);
-        line.valid = p.has_value();
     }
 
     void stopAtEveryCorner()
@@ -436,7 +673,7 @@ private:
         for (int k = 0; k <= E; ++k)
             chain.corner(k).collapseToPoint();
         for (int e = 0; e < E; ++e) {
-            if (chain.transition(e).type != TransitionBase::Line)
+            if (!isLine(e))
                 chain.replaceWithLine(e);
             chain.startOf(e).collapseToPoint();
             chain.endOf(e).collapseToPoint();
@@ -453,6 +690,7 @@ private:
     int E;
     std::deque<int> tasks;
     std::vector<char> queued;
+    std::vector<char> adjusted; // corners that a repair slowed
 };
 
 template <class Chain>

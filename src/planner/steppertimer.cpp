@@ -27,24 +27,18 @@ std::uint32_t reloadValue(double rate)
 }
 } // namespace
 
-std::vector<StepEntry> stepEntries(const std::vector<MotionState> &states, int axis)
+StepEntry stepEntry(const MotionState &s, int axis)
 {
-    std::vector<StepEntry> entries;
-    if (axis != 0 && axis != 1)
-        return entries;
-    for (const MotionState &s : states) {
-        const double position = axis == 0 ? s.P.x : s.P.y;
-        const double steps = axis == 0 ? position * 5000 / 80 : position * 5000 / 40;
-        entries.push_back({int(std::lround(steps)), s.partTime});
-    }
-    std::vector<StepEntry> merged;
-    for (const StepEntry &e : entries) {
-        if (!merged.empty()
-            && (e.steps == merged.back().steps || isAlmostEqual(e.time, merged.back().time, 1e-8)))
-            continue;
-        merged.push_back(e);
-    }
-    return merged;
+    const double position = axis == 0 ? s.P.x : s.P.y;
+    const double steps = axis == 0 ? position * 5000 / 80 : position * 5000 / 40;
+    return {int(std::lround(steps)), s.partTime};
+}
+
+void addStepEntry(std::vector<StepEntry> &entries, const StepEntry &e)
+{
+    if (!entries.empty() && (e.steps == entries.back().steps || isAlmostEqual(e.time, entries.back().time, 1e-8)))
+        return;
+    entries.push_back(e);
 }
 
 TimerParams timerParams(const std::vector<StepEntry> &entries)
@@ -72,30 +66,20 @@ TimerParams timerParams(const std::vector<StepEntry> &entries)
     return t;
 }
 
-int firstSampleGoingBack(const std::vector<MotionState> &states)
+bool timeGoesBack(const MotionState &s, const MotionState *before)
 {
-    for (size_t k = 0; k < states.size(); ++k) {
-        if (!std::isfinite(states[k].partTime) || (k > 0 && states[k].partTime < states[k - 1].partTime))
-            return int(k);
-    }
-    return -1;
+    return !std::isfinite(s.partTime) || (before && s.partTime < before->partTime);
 }
 
-void getTimerParams(const std::vector<MotionState> &states, int axis)
+void printTimeGoingBack(int k, double time, double before)
 {
-    const int back = firstSampleGoingBack(states);
-    if (back >= 0) {
-        // A run ending before it starts would need a negative time: no timer values at all.
-        std::printf("ERROR:: getTimerParams: time goes back at sample %d (%.6f s after %.6f s); no timer values\n",
-                    back, states[size_t(back)].partTime, back > 0 ? states[size_t(back) - 1].partTime : 0.0);
-        return;
-    }
-    const std::vector<StepEntry> entries = stepEntries(states, axis);
-    // Nothing to convert: no samples, or an axis other than x and y.
-    if (entries.empty())
-        return;
+    std::printf("ERROR:: getTimerParams: time goes back at sample %d (%.6f s after %.6f s); no timer values\n", k,
+                time, before);
+}
+
+void printTimerParams(const TimerParams &t, int axis)
+{
     const char letter = axis == 0 ? 'x' : 'y';
-    const TimerParams t = timerParams(entries);
     for (const TimerRun &r : t.runs) {
         if (r.arr > 65535)
             std::printf("\n\nERROR:: getTimerParams: ARR value exceeded for %c axis! ARR:%ld\n", letter,

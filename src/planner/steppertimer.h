@@ -41,18 +41,73 @@ struct TimerParams
 
 // Axis 0 is x (62.5 steps per mm), 1 is y (125); positions round to the nearest step,
 // halves away from zero. Neighbouring entries with the same step count or the same time
-// (within 1e-8) keep only the first.
-std::vector<StepEntry> stepEntries(const std::vector<MotionState> &states, int axis);
+// (within 1e-8) keep only the first. The states are any list of samples in order: a plan's
+// own store, or a vector.
+template <class States>
+std::vector<StepEntry> stepEntries(const States &states, int axis);
 // The runs between the entries; refused when an entry's time lies before the one before it,
 // where a run would need a negative time.
 TimerParams timerParams(const std::vector<StepEntry> &entries);
 
 // The first sample whose time lies before the time of the sample before it (or is not a
 // number); -1 when time never goes back.
-int firstSampleGoingBack(const std::vector<MotionState> &states);
+template <class States>
+int firstSampleGoingBack(const States &states);
 
 // Prints every run and the summary to standard output. A plan whose time goes back gets one
 // error line and no timer values.
-void getTimerParams(const std::vector<MotionState> &states, int axis);
+template <class States>
+void getTimerParams(const States &states, int axis);
+
+// ---- What the templates share
+
+// The entry of one sample's position.
+StepEntry stepEntry(const MotionState &s, int axis);
+// Appends an entry unless it repeats the last one's step count or time.
+void addStepEntry(std::vector<StepEntry> &entries, const StepEntry &e);
+bool timeGoesBack(const MotionState &s, const MotionState *before);
+void printTimeGoingBack(int k, double time, double before);
+void printTimerParams(const TimerParams &t, int axis);
+
+template <class States>
+std::vector<StepEntry> stepEntries(const States &states, int axis)
+{
+    std::vector<StepEntry> entries;
+    if (axis != 0 && axis != 1)
+        return entries;
+    for (const MotionState &s : states)
+        addStepEntry(entries, stepEntry(s, axis));
+    return entries;
+}
+
+template <class States>
+int firstSampleGoingBack(const States &states)
+{
+    const MotionState *before = nullptr;
+    int k = 0;
+    for (const MotionState &s : states) {
+        if (timeGoesBack(s, before))
+            return k;
+        before = &s;
+        ++k;
+    }
+    return -1;
+}
+
+template <class States>
+void getTimerParams(const States &states, int axis)
+{
+    const int back = firstSampleGoingBack(states);
+    if (back >= 0) {
+        // A run ending before it starts would need a negative time: no timer values at all.
+        printTimeGoingBack(back, states[size_t(back)].partTime, back > 0 ? states[size_t(back) - 1].partTime : 0.0);
+        return;
+    }
+    const std::vector<StepEntry> entries = stepEntries(states, axis);
+    // Nothing to convert: no samples, or an axis other than x and y.
+    if (entries.empty())
+        return;
+    printTimerParams(timerParams(entries), axis);
+}
 
 } // namespace trajectoryPlanner

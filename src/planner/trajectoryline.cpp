@@ -9,7 +9,7 @@
 namespace trajectoryPlanner {
 
 LineTransition::LineTransition(CornerTransition *previousCorner, CornerTransition *nextCorner, int mode,
-                               linePhases::Unplanned)
+                               TransitionBase::Unplanned)
 {
     type = Line;
     this->mode = mode;
@@ -23,7 +23,7 @@ LineTransition::LineTransition(CornerTransition *previousCorner, CornerTransitio
 }
 
 LineTransition::LineTransition(CornerTransition *previousCorner, CornerTransition *nextCorner, int mode)
-    : LineTransition(previousCorner, nextCorner, mode, linePhases::Unplanned())
+    : LineTransition(previousCorner, nextCorner, mode, TransitionBase::Unplanned())
 {
     updateParams();
 }

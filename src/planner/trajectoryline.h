@@ -16,7 +16,7 @@ class LineTransition : public MotionTransition, public linePhases::LineFields<Co
 public:
     LineTransition(CornerTransition *previousCorner, CornerTransition *nextCorner, int mode);
     // The same line without a plan (not valid).
-    LineTransition(CornerTransition *previousCorner, CornerTransition *nextCorner, int mode, linePhases::Unplanned);
+    LineTransition(CornerTransition *previousCorner, CornerTransition *nextCorner, int mode, TransitionBase::Unplanned);
 
     bool update() override;
     bool updateParams() override;

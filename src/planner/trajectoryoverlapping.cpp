@@ -70,13 +70,18 @@ OverlappingParams switchFractionParams(double fraction, const MotionState &s0, c
 } // namespace
 
 OverlappingTransition::OverlappingTransition(CornerTransition *previousCorner, CornerTransition *nextCorner,
-                                             int mode)
+                                             int mode, TransitionBase::Unplanned)
     : previousCorner(previousCorner), nextCorner(nextCorner)
 {
     type = Overlapping;
     this->mode = mode;
-    params = OverlappingParams();
     cornerDistance = Point2D(nextCorner->pc.x - previousCorner->pc.x, nextCorner->pc.y - previousCorner->pc.y).norm;
+}
+
+OverlappingTransition::OverlappingTransition(CornerTransition *previousCorner, CornerTransition *nextCorner,
+                                             int mode)
+    : OverlappingTransition(previousCorner, nextCorner, mode, TransitionBase::Unplanned())
+{
     updateParams();
 }
 

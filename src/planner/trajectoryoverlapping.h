@@ -14,6 +14,9 @@ class OverlappingTransition : public MotionTransition
 public:
     // mode: the corner the one-corner adjustment slows, non-zero the previous one, 0 the next.
     OverlappingTransition(CornerTransition *previousCorner, CornerTransition *nextCorner, int mode);
+    // The same transition without a plan (not valid).
+    OverlappingTransition(CornerTransition *previousCorner, CornerTransition *nextCorner, int mode,
+                          TransitionBase::Unplanned);
 
     bool update() override;
     // Re-plans when the corners overlap; answers valid (false without a change when they

@@ -52,7 +52,12 @@ struct StandaloneChain
     void replaceWithLine(int e)
     {
         transitions[size_t(e)] = std::make_unique<LineTransition>(&corner(e), &corner(e + 1), transition(e).mode,
-                                                                  linePhases::Unplanned());
+                                                                  TransitionBase::Unplanned());
+    }
+    void replaceWithOverlapping(int e)
+    {
+        transitions[size_t(e)] = std::make_unique<OverlappingTransition>(&corner(e), &corner(e + 1), transition(e).mode,
+                                                                         TransitionBase::Unplanned());
     }
     void loadLineBoundary(int e) { line(e).updateBoundaryConditions(); }
     // Like its transitions, the standalone plan reports nothing.
@@ -81,23 +86,25 @@ void TrajectoryPlan::plan()
     corners.push_back(std::move(carried));
     keepPhysical();
 
-    std::vector<MotionState> working;
+    // Time accumulation: a sample whose partTime is exactly 0 starts a new part, whose times
+    // run on from the sample before.
+    double offset = 0;
     int previousType = MotionTransition::Corner;
     for (const std::unique_ptr<MotionTransition> &t : transitions) {
-        const std::vector<MotionState> samples = transitionSamples(t.get(), previousType);
-        working.insert(working.end(), samples.begin(), samples.end());
+        for (MotionState s : transitionSamples(t.get(), previousType)) {
+            const size_t k = plannedStates.size();
+            if (k > 0) {
+                if (s.partTime == 0)
+                    offset = plannedStates[k - 1].partTime;
+                if (offset < 0)
+                    std::printf("%d\t%8.4f\n", int(k), offset);
+                s.partTime += offset;
+            }
+            plannedStates.append(s);
+        }
+        releaseSamples(t.get());
         previousType = t->type;
     }
-
-    double offset = 0;
-    for (size_t k = 1; k < working.size(); ++k) {
-        if (working[k].partTime == 0)
-            offset = working[k - 1].partTime;
-        if (offset < 0)
-            std::printf("%d\t%8.4f\n", int(k), offset);
-        working[k].partTime += offset;
-    }
-    plannedStates = std::move(working);
 }
 
 void TrajectoryPlan::keepPhysical()
@@ -193,11 +200,20 @@ PlannedWindow planWindow(const std::vector<Point2D> &window, std::unique_ptr<Cor
     return result;
 }
 
+namespace {
+
+CornerTransition *previousCornerOf(MotionTransition *transition)
+{
+    return transition->type == MotionTransition::Overlapping
+               ? static_cast<OverlappingTransition *>(transition)->previousCorner
+               : static_cast<LineTransition *>(transition)->previousCorner;
+}
+
+} // namespace
+
 std::vector<MotionState> transitionSamples(MotionTransition *transition, int previousType)
 {
-    CornerTransition *C = transition->type == MotionTransition::Overlapping
-                              ? static_cast<OverlappingTransition *>(transition)->previousCorner
-                              : static_cast<LineTransition *>(transition)->previousCorner;
+    CornerTransition *C = previousCornerOf(transition);
     const bool afterOverlapping = previousType == MotionTransition::Overlapping;
     if (transition->type == MotionTransition::Line) {
         if (!afterOverlapping)
@@ -211,6 +227,12 @@ std::vector<MotionState> transitionSamples(MotionTransition *transition, int pre
     transition->sampleMotionStates();
     out.insert(out.end(), transition->samples.begin(), transition->samples.end());
     return out;
+}
+
+void releaseSamples(MotionTransition *transition)
+{
+    std::vector<MotionState>().swap(previousCornerOf(transition)->samples);
+    std::vector<MotionState>().swap(transition->samples);
 }
 
 double overlappingPathLength(OverlappingParams &params, Point2D &position, Point2D &velocity, Point2D &acceleration)

@@ -5,6 +5,7 @@
 // The samples of the whole plan run on in time from the first point to the last.
 
 #include "planner/overlappingprofile.h"
+#include "planner/samplestore.h"
 #include "planner/trajectorycorner.h"
 #include "planner/trajectorytypes.h"
 
@@ -25,7 +26,9 @@ public:
     void plan();
 
     std::vector<Point2D> points;
-    std::vector<MotionState> plannedStates; // partTime: time since the start of the plan
+    // partTime: time since the start of the plan. Each part's own samples are emptied once
+    // they are here.
+    SampleStore<MotionState> plannedStates;
     // The committed chain: corner k at point k, transition e from corner e to corner e + 1.
     std::vector<std::unique_ptr<CornerTransition>> corners;
     std::vector<std::unique_ptr<MotionTransition>> transitions;
@@ -59,8 +62,10 @@ std::vector<Point2D> windowAt(const std::vector<Point2D> &points, size_t i);
 PlannedWindow planWindow(const std::vector<Point2D> &window, std::unique_ptr<CornerTransition> carried);
 
 // The samples that committing a transition adds: the part of its previous corner outside
-// any overlapping transition, then its own.
+// any overlapping transition, then its own. They stay in the corner's and the transition's
+// own lists; releaseSamples empties both.
 std::vector<MotionState> transitionSamples(MotionTransition *transition, int previousType);
+void releaseSamples(MotionTransition *transition);
 
 // The length of the path of an overlapping profile from the given start state, over seven
 // samples; the three states are left holding the per-axis switch states.

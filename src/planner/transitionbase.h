@@ -6,6 +6,11 @@ class TransitionBase
 {
 public:
     enum Type { Line = 0, Corner = 1, Overlapping = 2 };
+    // Tag of the constructors that only set a transition up between its corners: the plan
+    // comes later.
+    struct Unplanned
+    {
+    };
 
     TransitionBase() = default;
     TransitionBase(const TransitionBase &) = delete;

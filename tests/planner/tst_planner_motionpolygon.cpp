@@ -66,8 +66,8 @@ struct PlanReport
 PlanReport report(const MotionPolygon &plan)
 {
     PlanReport r;
-    const QList<MotionState> &s = plan.motionStates;
-    for (int i = 0; i < s.size(); ++i) {
+    const SampleStore<MotionState> &s = plan.motionStates;
+    for (size_t i = 0; i < s.size(); ++i) {
         for (double v : {s[i].T, s[i].Px, s[i].Py, s[i].Vx, s[i].Vy, s[i].Ax, s[i].Ay, s[i].Jx, s[i].Jy})
             r.finite = r.finite && std::isfinite(v);
         r.speed = std::max(r.speed, std::hypot(s[i].Vx, s[i].Vy));
@@ -113,7 +113,7 @@ private slots:
         QCOMPARE(int(plan.corners.size()), 2);
         QCOMPARE(int(plan.transitions.size()), 1);
         QCOMPARE(plan.transitions[0]->type, int(MotionTransition::Line));
-        QCOMPARE(plan.motionStates.size(), 308);
+        QCOMPARE(int(plan.motionStates.size()), 308);
         QVERIFY(std::abs(plan.transitions[0]->totalTime() - 1.09) < 1e-12);
         const MotionState &last = plan.motionStates.last();
         QVERIFY(std::abs(last.Px - 100) < 1e-9 && std::abs(last.Vx) < 1e-9);
@@ -145,27 +145,55 @@ private slots:
     }
 
     // Transition 0, corner 1, transition 1, ...: a corner beside an overlapping transition
-    // gives its outer half, between two of them nothing.
+    // gives its outer half, between two of them nothing. Each sample is stored once: the
+    // parts' own lists are empty after the plan, and sampled again they give its samples,
+    // with times running on from part to part.
     void samplesInPathOrder()
     {
         QtLimits keep(0, 5000, 500000, 0.8);
         for (const QPolygonF &points : {builtInArc(), polyline({{0, 0}, {10, 0}, {10, 3}, {0, 3}, {0, 6}, {10, 6}})}) {
             const MotionPolygon plan(points, 20, 0.8, 5000, 500000);
             QList<MotionState> expected;
+            QVector<double> times;
+            double start = 0;
+            auto take = [&](QList<MotionState> &part, double shift, bool line, double duration) {
+                for (const MotionState &s : qAsConst(part)) {
+                    expected << s;
+                    times << start + (line ? s.transitionTime : s.T - shift);
+                }
+                part.clear();
+                start += duration;
+            };
             const size_t L = plan.transitions.size();
             for (size_t i = 0; i < L; ++i) {
-                expected += plan.transitions[i]->motionStates;
+                MotionTransition &t = *plan.transitions[i];
+                QVERIFY(t.motionStates.isEmpty());
+                t.sampleMotionStates();
+                const bool line = t.type == MotionTransition::Line;
+                take(t.motionStates, 0, line, line ? t.motionStates.last().transitionTime : t.totalTime());
                 if (i + 1 == L)
                     break;
-                const bool before = plan.transitions[i]->type == MotionTransition::Overlapping;
+                const bool before = t.type == MotionTransition::Overlapping;
                 const bool after = plan.transitions[i + 1]->type == MotionTransition::Overlapping;
-                const int count = plan.corners[i + 1]->motionStates.size();
-                QCOMPARE(count, before && after ? 0 : before || after ? 11 : 21);
-                expected += plan.corners[i + 1]->motionStates;
+                CornerTransition &c = *plan.corners[i + 1];
+                QVERIFY(c.motionStates.isEmpty());
+                if (before && after)
+                    continue;
+                if (before)
+                    c.sampleSecondHalf();
+                else if (after)
+                    c.sampleFirstHalf();
+                else
+                    c.sampleMotionStates();
+                QCOMPARE(c.motionStates.size(), before || after ? 11 : 21);
+                take(c.motionStates, before ? c.Tc / 2 : 0, false, before || after ? c.Tc / 2 : c.Tc);
             }
-            QCOMPARE(plan.motionStates.size(), expected.size());
-            for (int k = 0; k < expected.size(); ++k)
-                QCOMPARE(plan.motionStates[k].Px, expected[k].Px);
+            QCOMPARE(int(plan.motionStates.size()), expected.size());
+            for (int k = 0; k < expected.size(); ++k) {
+                QCOMPARE(plan.motionStates[size_t(k)].Px, expected[k].Px);
+                QCOMPARE(plan.planTime(size_t(k)), times[k]);
+            }
+            QCOMPARE(plan.motionTime(), times.last());
         }
     }
 
@@ -189,7 +217,7 @@ private slots:
         const PlanReport r = report(plan);
         qInfo("%s: %d samples, %.4f s; max speed %.3f (limit %.0f), acc x %.1f y %.1f (limit 5000), jerk x %.0f "
               "y %.0f (limit 500000), largest jump %.4f mm (%.4f beyond the speed), deviation %.4f mm (tolerance 0.8)",
-              QTest::currentDataTag(), plan.motionStates.size(), r.time, r.speed, vMax, r.accX, r.accY, r.jerkX,
+              QTest::currentDataTag(), int(plan.motionStates.size()), r.time, r.speed, vMax, r.accX, r.accY, r.jerkX,
               r.jerkY, r.jump, r.jumpOverSpeed, r.deviation);
         QVERIFY(r.finite);
         // The plan starts at the first point and stops at the last one.
@@ -226,11 +254,11 @@ private slots:
             const MotionPolygon fast(points, vMax, tolerance, 5000, 500000);
             const PlainMotionPolygon plain(points, vMax, tolerance, 5000, 500000);
             QCOMPARE(fast.motionStates.size(), plain.motionStates.size());
-            for (int k = 0; k < fast.motionStates.size(); ++k) {
+            for (size_t k = 0; k < fast.motionStates.size(); ++k) {
                 const MotionState &a = fast.motionStates[k], &b = plain.motionStates[k];
                 QVERIFY2(a.T == b.T && a.Px == b.Px && a.Py == b.Py && a.Vx == b.Vx && a.Vy == b.Vy && a.Ax == b.Ax
                              && a.Ay == b.Ay && a.Jx == b.Jx && a.Jy == b.Jy,
-                         qPrintable(QStringLiteral("polyline %1 sample %2").arg(i).arg(k)));
+                         qPrintable(QStringLiteral("polyline %1 sample %2").arg(i).arg(qulonglong(k))));
             }
         }
     }

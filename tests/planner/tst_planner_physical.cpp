@@ -2,13 +2,16 @@
 #include "plannertestsupport.h"
 #include "planner/motionpolygon.h"
 #include "planner/physicalmotion.h"
+#include "planner/steppertimer.h"
 #include "planner/trajectoryplan.h"
 #include "testregistry.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <cstring>
+#include <limits>
 
 using namespace plannermotion;
 using plannertest::QtCorner;
@@ -21,88 +24,79 @@ namespace {
 
 const double Pi = 3.141592653589793;
 
-// The planners without their last step, the check that replaces what breaks a limit.
-class WindowsOnlyMotionPolygon : public MotionPolygon
+std::vector<trajectoryPlanner::MotionState> stepperStates(const std::vector<Sample> &samples)
 {
-public:
-    WindowsOnlyMotionPolygon(const QPolygonF &points, const Limits &l)
-        : MotionPolygon(points, l.vMax, l.tolerance, l.aMax, l.jMax, Deferred())
-    {
-        plan();
+    std::vector<trajectoryPlanner::MotionState> states(samples.size());
+    for (size_t k = 0; k < samples.size(); ++k) {
+        states[k].partTime = samples[k].t;
+        states[k].P = trajectoryPlanner::Point2D(samples[k].px, samples[k].py);
     }
-
-protected:
-    void keepPhysical() override {}
-};
-
-class WindowsOnlyTrajectoryPlan : public trajectoryPlanner::TrajectoryPlan
-{
-public:
-    WindowsOnlyTrajectoryPlan(const std::vector<trajectoryPlanner::Point2D> &points, const Limits &l)
-        : TrajectoryPlan(points, l.vMax, l.aMax, l.jMax, l.tolerance, Deferred())
-    {
-        plan();
-    }
-
-protected:
-    void keepPhysical() override {}
-};
-
-std::vector<trajectoryPlanner::Point2D> pointsOf(const QPolygonF &polygon)
-{
-    std::vector<trajectoryPlanner::Point2D> points;
-    for (const QPointF &p : polygon)
-        points.emplace_back(p.x(), p.y());
-    return points;
+    return states;
 }
 
-// Every field of every sample, bit for bit.
-template <class State>
-QByteArray bitsOf(const State &s)
+// What is wrong with the stepper timer values of a planned motion, axis by axis: a refusal
+// (time going back) or a reload value beyond the 16 bits of the timer.
+QString timerValueFailures(const std::vector<Sample> &samples)
 {
-    return QByteArray(reinterpret_cast<const char *>(&s), int(sizeof s));
+    QStringList out;
+    const std::vector<trajectoryPlanner::MotionState> states = stepperStates(samples);
+    for (int axis = 0; axis < 2; ++axis) {
+        const trajectoryPlanner::TimerParams t = trajectoryPlanner::timerParams(trajectoryPlanner::stepEntries(states, axis));
+        if (t.refused)
+            out << QStringLiteral("axis %1 refused").arg(axis);
+        else if (t.maxArr > 65535)
+            out << QStringLiteral("axis %1 ARR %2").arg(axis).arg(t.maxArr);
+    }
+    return out.join(QStringLiteral("; "));
 }
 
-// The samples of a plan with and without its last step, bit for bit and as checked motion.
-struct Planned
+// Both editions' plans of one polyline with one set of limits, with and without the final
+// check, and what breaks the limits in each.
+struct Editions
 {
-    QByteArray bits;
-    std::vector<Sample> samples;
-    bool overlapping = false; // some edge has an overlapping transition
-};
+    struct Plan
+    {
+        std::vector<Sample> samples;
+        bool kept = false;
+        double time = 0;
+    };
+    Plan plans[2][2]; // [edition][final check]
 
-Planned planned(Edition e, const QPolygonF &points, const Limits &l, bool windowsOnly)
-{
-    Planned out;
-    if (e == Edition::Qt) {
-        std::unique_ptr<MotionPolygon> p;
-        if (windowsOnly)
-            p = std::make_unique<WindowsOnlyMotionPolygon>(points, l);
-        else
-            p = std::make_unique<MotionPolygon>(points, l.vMax, l.tolerance, l.aMax, l.jMax);
-        for (const auto &t : p->transitions)
-            out.overlapping = out.overlapping || t->type == MotionTransition::Overlapping;
-        for (int k = 0; k < p->motionStates.size(); ++k) {
-            const MotionState &s = p->motionStates[k];
-            out.bits += bitsOf(s);
-            out.samples.push_back({p->planTimes[size_t(k)], s.Px, s.Py, s.Vx, s.Vy, s.Ax, s.Ay, s.Jx, s.Jy});
+    Editions(const QPolygonF &points, const Limits &l)
+    {
+        for (Edition e : {Edition::Qt, Edition::Standalone}) {
+            for (bool check : {false, true}) {
+                Plan &p = plans[int(e)][check];
+                p.samples = plan(e, points, l, check);
+                p.kept = motionFailures(p.samples, points, l).isEmpty();
+                p.time = motionTime(p.samples);
+            }
         }
-        return out;
     }
-    plannertest::StdoutCapture quiet;
-    std::unique_ptr<trajectoryPlanner::TrajectoryPlan> p;
-    if (windowsOnly)
-        p = std::make_unique<WindowsOnlyTrajectoryPlan>(pointsOf(points), l);
-    else
-        p = std::make_unique<trajectoryPlanner::TrajectoryPlan>(pointsOf(points), l.vMax, l.aMax, l.jMax, l.tolerance);
-    for (const auto &t : p->transitions)
-        out.overlapping = out.overlapping || t->type == trajectoryPlanner::MotionTransition::Overlapping;
-    for (const trajectoryPlanner::MotionState &s : p->plannedStates) {
-        out.bits += bitsOf(s);
-        out.samples.push_back({s.partTime, s.P.x, s.P.y, s.V.x, s.V.y, s.A.x, s.A.y, s.J.x, s.J.y});
+    const Plan &of(Edition e, bool check = true) const { return plans[int(e)][check]; }
+
+    // Each edition's motion time is at most 1.25 times the shorter of the other edition's
+    // and its own without the final check, of those that keep the limits.
+    QString boundFailure(Edition e) const
+    {
+        const Edition other = e == Edition::Qt ? Edition::Standalone : Edition::Qt;
+        double reference = std::numeric_limits<double>::infinity();
+        if (of(other).kept)
+            reference = of(other).time;
+        if (of(e, false).kept)
+            reference = std::min(reference, of(e, false).time);
+        if (of(e).time <= 1.25 * reference)
+            return QString();
+        return QStringLiteral("%1 edition %2 s against %3 s (other edition %4 s%5, own windows %6 s%7)")
+            .arg(QLatin1String(editionName(e)))
+            .arg(of(e).time)
+            .arg(reference)
+            .arg(of(other).time)
+            .arg(QLatin1String(of(other).kept ? "" : ", breaking a limit"))
+            .arg(of(e, false).time)
+            .arg(QLatin1String(of(e, false).kept ? "" : ", breaking a limit"));
     }
-    return out;
-}
+};
 
 // A 100 mm line from rest to rest, sampled: the motion that the mutations below break.
 std::vector<Sample> straightMotion(const Limits &l)
@@ -119,14 +113,11 @@ class TestPlannerPhysical : public QObject
 private slots:
     void initTestCase() { plannertest::quietPlannerLog(); }
 
-    // The shared fixtures and generated families, in both editions with the three sets of
-    // limits: the sampled motion itself keeps every limit.
+    // Generated families in both editions with every set of limits: the sampled motion
+    // itself keeps every limit. (The shared paths: sharedPathsKeepTheBound.)
     void plansKeepTheirLimits_data()
     {
         QTest::addColumn<QPolygonF>("points");
-        const QDir dir(vt::testDataDir() + QStringLiteral("/planner"));
-        for (const QString &name : dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
-            QTest::newRow(qPrintable(name)) << loadPolyline(dir.filePath(name));
         for (quint32 seed : {101u, 102u, 103u})
             QTest::newRow(qPrintable(QStringLiteral("near-collinear %1").arg(seed))) << nearCollinear(30, seed);
         for (quint32 seed : {201u, 202u, 203u})
@@ -152,31 +143,107 @@ private slots:
         }
     }
 
-    // The last step leaves a plan of corners and lines that keep the limits exactly as the
-    // windows made it, and replaces only what breaks them. (An overlapping profile can break
-    // a limit between its samples, where the sampled motion does not show it.)
-    void onlyWhatBreaksALimitChanges()
+    // The shared paths with every set of limits: both editions within the bound of each
+    // other and of their own windows, and stepper timer values that fit the timer. Before,
+    // the standalone edition's final check made tiny-50-s7715 crawl for 280-300 s where
+    // the main edition took 2-2.5 s.
+    void sharedPathsKeepTheBound_data()
+    {
+        QTest::addColumn<QPolygonF>("points");
+        const QDir dir(vt::testDataDir() + QStringLiteral("/planner"));
+        for (const QString &name : dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name))
+            QTest::newRow(qPrintable(name)) << loadPolyline(dir.filePath(name));
+    }
+
+    void sharedPathsKeepTheBound()
+    {
+        QFETCH(QPolygonF, points);
+        QVERIFY2(points.size() >= 2, "the path was not read");
+        for (const Limits &l : limitSets()) {
+            const Editions plans(points, l);
+            for (Edition e : {Edition::Qt, Edition::Standalone}) {
+                const QString where =
+                    QStringLiteral("%1 edition, limits %2: ").arg(QLatin1String(editionName(e)), QLatin1String(l.name));
+                QVERIFY2(plans.of(e).kept, qPrintable(where + motionFailures(plans.of(e).samples, points, l).join("; ")));
+                const QString bound = plans.boundFailure(e);
+                QVERIFY2(bound.isEmpty(), qPrintable(where + bound));
+                const QString timer = timerValueFailures(plans.of(e).samples);
+                QVERIFY2(timer.isEmpty(), qPrintable(where + timer));
+            }
+        }
+    }
+
+    // Generated families with random limits: both editions keep the limits and the bound.
+    void generatedFamiliesKeepTheBound_data()
+    {
+        QTest::addColumn<QPolygonF>("points");
+        QTest::addColumn<QVector<double>>("limits"); // vMax aMax jMax tolerance
+        const struct
+        {
+            const char *name;
+            QPolygonF (*make)(int, quint32);
+        } families[] = {{"dense arcs", denseArcs},     {"hatch rows", hatchRows},         {"reversals", reversals},
+                        {"repeated points", repeatedPoints}, {"tiny segments", tinySegments}, {"random walk", randomWalk}};
+        for (const auto &family : families) {
+            for (quint32 seed = 1; seed <= 8; ++seed) {
+                QRandomGenerator rng(seed * 7919u + quint32(family.name[0]));
+                const int n = 10 + int(rng.bounded(50));
+                // From a light engraver to a fast cutter: 20 to 320 mm/s, 1000 to 6300 mm/s^2,
+                // 2e4 to 6e5 mm/s^3, corner tolerance 0.02 to 0.8 mm.
+                const QVector<double> limits{std::pow(10.0, 1.3 + rng.bounded(1.2)), std::pow(10.0, 3 + rng.bounded(0.8)),
+                                             std::pow(10.0, 4.3 + rng.bounded(1.5)),
+                                             std::pow(10.0, -1.7 + rng.bounded(1.6))};
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(family.name)).arg(seed)))
+                    << family.make(n, seed) << limits;
+            }
+        }
+    }
+
+    void generatedFamiliesKeepTheBound()
+    {
+        QFETCH(QPolygonF, points);
+        QFETCH(QVector<double>, limits);
+        const Limits l{limits[0], limits[1], limits[2], limits[3], "random"};
+        const Editions plans(points, l);
+        for (Edition e : {Edition::Qt, Edition::Standalone}) {
+            const QString where = QStringLiteral("%1 edition, limits (%2, %3, %4, %5): ")
+                                      .arg(QLatin1String(editionName(e)))
+                                      .arg(l.vMax)
+                                      .arg(l.aMax)
+                                      .arg(l.jMax)
+                                      .arg(l.tolerance);
+            QVERIFY2(plans.of(e).kept, qPrintable(where + motionFailures(plans.of(e).samples, points, l).join("; ")));
+            const QString bound = plans.boundFailure(e);
+            QVERIFY2(bound.isEmpty(), qPrintable(where + bound));
+        }
+    }
+
+    // The final check replaces only what breaks a limit, and speeds corners up only where
+    // the motion gets quicker: a plan whose windows kept the limits never gets slower.
+    void theCheckNeverSlowsAPlanThatKeptItsLimits()
     {
         bool sawKept = false, sawReplaced = false;
         for (quint32 seed = 1; seed <= 4; ++seed) {
             for (const QPolygonF &points : {nearCollinear(20, seed), tinySegments(15, seed), reversals(12, seed),
                                             randomWalk(20, seed), randomWalk(12, seed + 100)}) {
-                for (Edition e : {Edition::Qt, Edition::Standalone}) {
-                    for (const Limits &l : limitSets()) {
-                        const Planned full = planned(e, points, l, false), windows = planned(e, points, l, true);
+                for (const Limits &l : limitSets()) {
+                    const Editions plans(points, l);
+                    for (Edition e : {Edition::Qt, Edition::Standalone}) {
                         const QString where = QStringLiteral("seed %1, %2 points, %3 edition, limits %4")
                                                   .arg(seed)
                                                   .arg(points.size())
                                                   .arg(QLatin1String(editionName(e)), QLatin1String(l.name));
-                        const QStringList failures = motionFailures(full.samples, points, l);
-                        QVERIFY2(failures.isEmpty(), qPrintable(where + ": " + failures.join("; ")));
-                        const bool kept = motionFailures(windows.samples, points, l).isEmpty();
-                        if (kept && !windows.overlapping) {
-                            QVERIFY2(full.bits == windows.bits,
-                                     qPrintable(where + ": a plan that kept its limits was changed"));
+                        QVERIFY2(plans.of(e).kept,
+                                 qPrintable(where + ": " + motionFailures(plans.of(e).samples, points, l).join("; ")));
+                        const Editions::Plan &windows = plans.of(e, false);
+                        if (windows.kept) {
+                            QVERIFY2(plans.of(e).time <= windows.time * (1 + 1e-9),
+                                     qPrintable(where + QStringLiteral(": %1 s against %2 s")
+                                                            .arg(plans.of(e).time)
+                                                            .arg(windows.time)));
                             sawKept = true;
                         }
-                        sawReplaced = sawReplaced || !kept;
+                        sawReplaced = sawReplaced || !windows.kept;
                     }
                 }
             }
@@ -258,9 +325,9 @@ private slots:
         const Limits &l = limitSets()[1];
         QCOMPARE(l.vMax, 20.0);
         for (Edition e : {Edition::Qt, Edition::Standalone}) {
-            const QString windows = motionFailures(planned(e, points, l, true).samples, points, l).join("; ");
+            const QString windows = motionFailures(plan(e, points, l, false), points, l).join("; ");
             QVERIFY2(windows.contains(QStringLiteral("mean speed / vMax: 2.8")), qPrintable(windows));
-            const std::vector<Sample> full = planned(e, points, l, false).samples;
+            const std::vector<Sample> full = plan(e, points, l);
             QCOMPARE(motionFailures(full, points, l), QStringList());
             double fastest = 0;
             for (const Sample &s : full)

@@ -213,7 +213,7 @@ private slots:
                 StdoutCapture quiet;
                 planned = std::make_unique<TrajectoryPlan>(points, vMax, aMax, jMax, tolerance);
             }
-            const std::vector<tp::MotionState> &s = planned->plannedStates;
+            const SampleStore<tp::MotionState> &s = planned->plannedStates;
             QVERIFY(!s.empty());
             for (size_t k = 0; k < s.size(); ++k) {
                 QVERIFY(std::isfinite(s[k].P.x) && std::isfinite(s[k].P.y) && std::isfinite(s[k].partTime));

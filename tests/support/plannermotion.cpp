@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace plannermotion {
@@ -58,7 +59,9 @@ const std::vector<Limits> &limitSets()
 {
     static const std::vector<Limits> sets{{100, 2000, 50000, 0.08, "S"},
                                           {20, 5000, 500000, 0.8, "Q"},
-                                          {300, 3000, 100000, 0.05, "F"}};
+                                          {300, 3000, 100000, 0.05, "F"},
+                                          {1000, 5000, 500000, 0.8, "C"},
+                                          {30, 3000, 50000, 0.08, "M"}};
     return sets;
 }
 
@@ -67,17 +70,43 @@ const char *editionName(Edition e)
     return e == Edition::Qt ? "main" : "standalone";
 }
 
-std::vector<Sample> plan(Edition edition, const QPolygonF &points, const Limits &l)
+namespace {
+
+// The planners without their last step, the check that replaces what breaks a limit.
+class WindowsOnlyMotionPolygon : public MotionPolygon
 {
-    std::vector<Sample> out;
+public:
+    WindowsOnlyMotionPolygon(const QPolygonF &points, const Limits &l)
+        : MotionPolygon(points, l.vMax, l.tolerance, l.aMax, l.jMax, Deferred())
+    {
+        plan();
+    }
+
+protected:
+    void keepPhysical() override {}
+};
+
+class WindowsOnlyTrajectoryPlan : public trajectoryPlanner::TrajectoryPlan
+{
+public:
+    WindowsOnlyTrajectoryPlan(const std::vector<trajectoryPlanner::Point2D> &points, const Limits &l)
+        : TrajectoryPlan(points, l.vMax, l.aMax, l.jMax, l.tolerance, Deferred())
+    {
+        plan();
+    }
+
+protected:
+    void keepPhysical() override {}
+};
+
+} // namespace
+
+std::vector<Sample> plan(Edition edition, const QPolygonF &points, const Limits &l, bool finalCheck)
+{
     if (edition == Edition::Qt) {
-        const MotionPolygon p(points, l.vMax, l.tolerance, l.aMax, l.jMax);
-        const QList<MotionState> &s = p.motionStates;
-        const std::vector<double> &times = p.planTimes;
-        out.reserve(s.size());
-        for (int k = 0; k < s.size(); ++k)
-            out.push_back({times[size_t(k)], s[k].Px, s[k].Py, s[k].Vx, s[k].Vy, s[k].Ax, s[k].Ay, s[k].Jx, s[k].Jy});
-        return out;
+        if (!finalCheck)
+            return samplesOf(WindowsOnlyMotionPolygon(points, l));
+        return samplesOf(MotionPolygon(points, l.vMax, l.tolerance, l.aMax, l.jMax));
     }
     std::vector<trajectoryPlanner::Point2D> pts;
     for (const QPointF &p : points)
@@ -87,11 +116,32 @@ std::vector<Sample> plan(Edition edition, const QPolygonF &points, const Limits 
     const int saved = ::dup(1);
     std::FILE *sink = std::fopen("/dev/null", "w");
     ::dup2(::fileno(sink), 1);
-    const trajectoryPlanner::TrajectoryPlan p(pts, l.vMax, l.aMax, l.jMax, l.tolerance);
+    std::unique_ptr<trajectoryPlanner::TrajectoryPlan> p;
+    if (finalCheck)
+        p = std::make_unique<trajectoryPlanner::TrajectoryPlan>(pts, l.vMax, l.aMax, l.jMax, l.tolerance);
+    else
+        p = std::make_unique<WindowsOnlyTrajectoryPlan>(pts, l);
     std::fflush(stdout);
     ::dup2(saved, 1);
     ::close(saved);
     std::fclose(sink);
+    return samplesOf(*p);
+}
+
+std::vector<Sample> samplesOf(const MotionPolygon &p)
+{
+    std::vector<Sample> out;
+    out.reserve(p.motionStates.size());
+    for (size_t k = 0; k < p.motionStates.size(); ++k) {
+        const MotionState &s = p.motionStates[k];
+        out.push_back({p.planTime(k), s.Px, s.Py, s.Vx, s.Vy, s.Ax, s.Ay, s.Jx, s.Jy});
+    }
+    return out;
+}
+
+std::vector<Sample> samplesOf(const trajectoryPlanner::TrajectoryPlan &p)
+{
+    std::vector<Sample> out;
     out.reserve(p.plannedStates.size());
     for (const trajectoryPlanner::MotionState &s : p.plannedStates)
         out.push_back({s.partTime, s.P.x, s.P.y, s.V.x, s.V.y, s.A.x, s.A.y, s.J.x, s.J.y});
@@ -179,6 +229,53 @@ QPolygonF spiral(int n)
         const double r = 0.3 + 0.8 * theta;
         points << QPointF(r * std::cos(theta), r * std::sin(theta));
         theta += 0.5 / std::max(r, 0.5);
+    }
+    return points;
+}
+
+QPolygonF denseArcs(int n, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    QPolygonF points;
+    points << QPointF(0, 0);
+    double heading = rng.bounded(2 * Pi);
+    while (points.size() < n) {
+        const double radius = std::pow(10.0, -0.5 + rng.bounded(2.0));
+        const double chord = std::pow(10.0, -2 + rng.bounded(1.7));
+        const double turn = (rng.bounded(2) ? 1 : -1) * std::min(1.0, chord / radius);
+        for (int k = 5 + int(rng.bounded(40)); k > 0 && points.size() < n; --k) {
+            heading += turn;
+            points << points.last() + chord * QPointF(std::cos(heading), std::sin(heading));
+        }
+    }
+    return points;
+}
+
+QPolygonF hatchRows(int n, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    const double width = 0.5 + rng.bounded(19.5), pitch = 0.05;
+    QPolygonF points;
+    points << QPointF(0, 0);
+    for (int row = 0; points.size() < n; ++row) {
+        const double x = row % 2 == 0 ? width : 0;
+        points << QPointF(x, row * pitch);
+        if (points.size() < n)
+            points << QPointF(x, (row + 1) * pitch);
+    }
+    return points;
+}
+
+QPolygonF repeatedPoints(int n, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    QPolygonF points;
+    for (const QPointF &p : randomWalk(n, seed)) {
+        points << p;
+        if (points.size() < n && rng.bounded(3) == 0)
+            points << p;
+        if (points.size() >= n)
+            break;
     }
     return points;
 }
