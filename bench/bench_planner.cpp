@@ -1,7 +1,7 @@
 // Motion planner: planning the corners and lines of long polylines, and whole polylines in
 // both editions, with the planned motion time beside the planning time (counters "motion_s",
 // "planning_s" and "motion_per_planning", how many times longer the motion runs than its
-// planning took).
+// planning took) and, for whole polylines, the peak memory of a plan.
 
 #include "plannerchain.h"
 #include "plannermotion.h"
@@ -21,7 +21,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -101,8 +104,8 @@ void planPolygon(benchmark::State &state)
         const auto start = std::chrono::steady_clock::now();
         const Planner plan(points, 100, 0.1, 5000, 500000);
         planning = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.counters["samples"] = plan.motionStates.size();
-        state.counters["motion_s"] = plan.planTimes.empty() ? 0.0 : plan.planTimes.back();
+        state.counters["samples"] = double(plan.motionStates.size());
+        state.counters["motion_s"] = plan.motionTime();
     }
     state.counters["planning_s"] = planning;
 }
@@ -114,60 +117,156 @@ BENCHMARK_TEMPLATE(planPolygon, plannertest::PlainMotionPolygon)
     ->Iterations(1);
 
 // Whole polylines in both editions with the limits (100 mm/s, 2000 mm/s^2, 50000 mm/s^3,
-// 0.08 mm): a sine wave sampled every 0.5 mm (wavy) and a random walk (random), 1,000 to
-// 100,000 points. Each planner must plan far faster than the motion it plans runs.
-enum Shape { Wavy = 0, Random = 1 };
+// 0.08 mm): a sine wave sampled every 0.5 mm (wavy), a random walk (random) and a walk of
+// 0.01 to 0.1 mm segments turning up to 86 degrees a point (tiny), 1,000 to 100,000 points.
+// Each plan is made in a child process of its own, so that its peak resident memory is its
+// own. Counters: the planning time (wall and processor), the motion time, how many times
+// longer the motion runs than its planning took, and the peak memory of the child beside
+// what it held before planning.
+enum Shape { Wavy = 0, Random = 1, Tiny = 2 };
+
+QPolygonF tinyPolyline(int n, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    QPolygonF points;
+    points << QPointF(0, 0);
+    double heading = 0;
+    while (points.size() < n) {
+        const double length = std::pow(10.0, -2 + rng.bounded(1.0));
+        points << points.last() + length * QPointF(std::cos(heading), std::sin(heading));
+        heading += (rng.bounded(2.0) - 1) * 1.5;
+    }
+    return points;
+}
 
 QPolygonF shapeOf(int shape, int n)
 {
-    return shape == Wavy ? plannermotion::wavy(n) : randomPolyline(n, 31);
+    return shape == Wavy ? plannermotion::wavy(n) : shape == Random ? randomPolyline(n, 31) : tinyPolyline(n, 32);
 }
 
-// Planning time and motion time of one plan.
-struct Timed
+const char *shapeName(int shape)
 {
-    double planning;
+    return shape == Wavy ? "wavy" : shape == Random ? "random" : "tiny";
+}
+
+// What a child reports of its plan.
+struct Planned
+{
+    double planning;  // wall seconds
+    double processor; // processor seconds
     double motion;
+    double samples;
+    double residentBefore; // kB
 };
 
-Timed planMain(const QPolygonF &points)
+double processorSeconds()
 {
-    const auto start = std::chrono::steady_clock::now();
-    const MotionPolygon plan(points, 100, 0.08, 2000, 50000);
-    const double planning = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return {planning, plan.planTimes.empty() ? 0.0 : plan.planTimes.back()};
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-Timed planStandalone(const QPolygonF &points)
+long residentKb()
+{
+    long kb = 0;
+    if (std::FILE *f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            if (std::sscanf(line, "VmRSS: %ld", &kb) == 1)
+                break;
+        }
+        std::fclose(f);
+    }
+    return kb;
+}
+
+Planned planMain(const QPolygonF &points)
+{
+    Planned p{0, 0, 0, 0, double(residentKb())};
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = processorSeconds();
+    const MotionPolygon plan(points, 100, 0.08, 2000, 50000);
+    p.processor = processorSeconds() - cpu;
+    p.planning = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    p.motion = plan.motionTime();
+    p.samples = double(plan.motionStates.size());
+    return p;
+}
+
+Planned planStandalone(const QPolygonF &points)
 {
     std::vector<trajectoryPlanner::Point2D> pts;
     pts.reserve(size_t(points.size()));
     for (const QPointF &p : points)
         pts.emplace_back(p.x(), p.y());
+    Planned p{0, 0, 0, 0, double(residentKb())};
     const auto start = std::chrono::steady_clock::now();
+    const double cpu = processorSeconds();
     const trajectoryPlanner::TrajectoryPlan plan(pts, 100, 2000, 50000, 0.08);
-    const double planning = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return {planning, plan.plannedStates.empty() ? 0.0 : plan.plannedStates.back().partTime};
+    p.processor = processorSeconds() - cpu;
+    p.planning = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    p.motion = plan.plannedStates.empty() ? 0.0 : plan.plannedStates.back().partTime;
+    p.samples = double(plan.plannedStates.size());
+    return p;
 }
 
-template <Timed (*Plan)(const QPolygonF &)>
+// Plans in a forked child; the child's peak resident memory comes from its exit.
+template <Planned (*Plan)(const QPolygonF &)>
+bool planInChild(const QPolygonF &points, Planned *planned, long *peakKb)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return false;
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        ::close(fds[0]);
+        const Planned p = Plan(points);
+        const bool written = ::write(fds[1], &p, sizeof p) == ssize_t(sizeof p);
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(fds[1]);
+    const bool read = ::read(fds[0], planned, sizeof *planned) == ssize_t(sizeof *planned);
+    ::close(fds[0]);
+    int status = 0;
+    rusage usage{};
+    if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return false;
+    *peakKb = usage.ru_maxrss;
+    return read;
+}
+
+template <Planned (*Plan)(const QPolygonF &)>
 void planPath(benchmark::State &state)
 {
     const int shape = int(state.range(0)), n = int(state.range(1));
     const QPolygonF points = shapeOf(shape, n);
-    Timed t{0, 0};
-    for (auto _ : state)
-        t = Plan(points);
-    state.SetLabel(shape == Wavy ? "wavy" : "random");
-    state.counters["planning_s"] = t.planning;
-    state.counters["motion_s"] = t.motion;
-    state.counters["motion_per_planning"] = t.motion / t.planning;
-    state.counters["planning_us_per_point"] = t.planning / n * 1e6;
+    Planned p{0, 0, 0, 0, 0};
+    long peakKb = 0;
+    for (auto _ : state) {
+        if (!planInChild<Plan>(points, &p, &peakKb)) {
+            state.SkipWithError("the planning child failed");
+            return;
+        }
+    }
+    state.SetLabel(shapeName(shape));
+    state.counters["planning_s"] = p.planning;
+    state.counters["processor_s"] = p.processor;
+    state.counters["motion_s"] = p.motion;
+    state.counters["motion_per_planning"] = p.motion / p.planning;
+    state.counters["motion_per_processor"] = p.motion / p.processor;
+    state.counters["planning_us_per_point"] = p.planning / n * 1e6;
+    state.counters["samples"] = p.samples;
+    state.counters["peak_MB"] = double(peakKb) / 1024;
+    state.counters["plan_MB"] = (double(peakKb) - p.residentBefore) / 1024;
+    state.counters["plan_kB_per_point"] = (double(peakKb) - p.residentBefore) / n;
 }
 
 void pathArguments(benchmark::internal::Benchmark *b)
 {
-    for (int shape : {Wavy, Random}) {
+    for (int shape : {Wavy, Random, Tiny}) {
         for (int n : {1000, 10000, 100000})
             b->Args({shape, n});
     }

@@ -258,7 +258,7 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
     };
     // A pair whose profile could not be accepted whatever its switch fractions: its duration
     // T = 2 d / (s0 + s1) is 0 or at least 10, or too short for its change of acceleration
-    // within the jerk limit. Worked out on squares, with margins for their rounding.
+    // or of speed within the jerk limit. With margins for their rounding.
     auto hopeless = [&](int row, int column) {
         Row &w = rows[size_t(row)];
         const Middle &m0 = rowMiddle(w), &m1 = columnMiddle(column, factorOf(w, column));
@@ -269,7 +269,26 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
             return false;
         if (d2 == 0)
             return s > 0;
-        return d2 > 25 * s * s * (1 + 1e-6) || std::max(ax * ax, ay * ay) * s * s > 4 * jMax * jMax * d2 * (1 + 1e-6);
+        if (d2 > 25 * s * s * (1 + 1e-6) || std::max(ax * ax, ay * ay) * s * s > 4 * jMax * jMax * d2 * (1 + 1e-6))
+            return true;
+        // Nor can an axis keep the jerk limit whose change of speed over T needs more: with
+        // u = c - alpha * delta (c = 2 dv / T - a0 - a1, delta = a0 - a1), relation 1 asks
+        // |u| <= jMax alpha T and |u + delta| <= jMax (1 - alpha) T, so at some alpha in [0, 1]
+        // |u| + |u + delta| <= jMax T; its least value over those alpha must not exceed that.
+        const double T = 2 * std::sqrt(d2) / s;
+        auto axisHopeless = [&](double v0, double a0, double v1, double a1) {
+            const double c = 2 * (v1 - v0) / T - a0 - a1, delta = a0 - a1;
+            const double lo = std::min(c - delta, c), hi = std::max(c - delta, c);
+            auto sum = [&](double u) { return std::abs(u) + std::abs(u + delta); };
+            double least = std::abs(delta);
+            if (hi < std::min(0.0, -delta))
+                least = sum(hi);
+            else if (lo > std::max(0.0, -delta))
+                least = sum(lo);
+            return least > jMax * T * (1 + 1e-6) + 1e-9 * (std::abs(a0) + std::abs(a1) + std::abs(c));
+        };
+        return axisHopeless(m0.state.Vx, m0.state.Ax, m1.state.Vx, m1.state.Ax)
+               || axisHopeless(m0.state.Vy, m0.state.Ay, m1.state.Vy, m1.state.Ay);
     };
     auto works = [&](int row, int column) {
         Row &w = rows[size_t(row)];

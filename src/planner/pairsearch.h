@@ -84,15 +84,18 @@ struct PairOrder
 // numbers; a column speed that is not one counts as the row's speed, as std::min and
 // std::max take it.
 // Pairs for which hopeless(row, column) holds are passed over as pairs that do not work.
+// Each row's first pair is asked whether it is hopeless only when its turn comes (a head
+// that turns out hopeless comes before the row's next pair in the order), so the rows the
+// search never reaches cost nothing.
 template <class RowSpeed, class ColumnSpeed, class Works, class Hopeless>
 std::optional<std::pair<int, int>> firstWorkingPair(int rows, bool tieOnFaster, RowSpeed rowSpeed,
                                                     ColumnSpeed columnSpeed, Works works, Hopeless hopeless)
 {
     std::priority_queue<Pair, std::vector<Pair>, PairOrder> heads(PairOrder{tieOnFaster});
-    auto push = [&](int row, int column) {
+    auto push = [&](int row, int column, bool passHopeless) {
         double speed = 0;
         for (; columnSpeed(row, column, &speed); ++column) {
-            if (!hopeless(row, column)) {
+            if (!passHopeless || !hopeless(row, column)) {
                 const double rs = rowSpeed(row);
                 heads.push({row, column, std::min(rs, speed), std::max(rs, speed)});
                 return;
@@ -100,13 +103,13 @@ std::optional<std::pair<int, int>> firstWorkingPair(int rows, bool tieOnFaster, 
         }
     };
     for (int i = 0; i < rows; ++i)
-        push(i, 0);
+        push(i, 0, false);
     while (!heads.empty()) {
         const Pair p = heads.top();
         heads.pop();
-        if (works(p.row, p.column))
+        if ((p.column > 0 || !hopeless(p.row, p.column)) && works(p.row, p.column))
             return std::make_pair(p.row, p.column);
-        push(p.row, p.column + 1);
+        push(p.row, p.column + 1, true);
     }
     return std::nullopt;
 }

@@ -185,18 +185,18 @@ bool profileIsPhysical(const LineProfile &p, const SpeedChange &ends, double len
 
 namespace {
 
-// The square of the distance from (x, y) to the nearest of the segments.
-double squaredDistanceToSegments(double x, double y, const NearSegments &segments)
+// Whether (x, y) lies within the distance whose square is given of one of the segments.
+bool nearSegments(double x, double y, const NearSegments &segments, double distance2)
 {
-    double best = 1e300;
     for (const Segment &g : segments) {
         const double dx = g.x2 - g.x1, dy = g.y2 - g.y1;
         const double len2 = dx * dx + dy * dy;
         const double t = len2 > 0 ? std::clamp(((x - g.x1) * dx + (y - g.y1) * dy) / len2, 0.0, 1.0) : 0.0;
         const double ex = g.x1 + t * dx - x, ey = g.y1 + t * dy - y;
-        best = std::min(best, ex * ex + ey * ey);
+        if (ex * ex + ey * ey <= distance2)
+            return true;
     }
-    return best;
+    return false;
 }
 
 double squared(double x)
@@ -227,14 +227,14 @@ bool overlappingIsPhysical(const OverlappingParams &p, const AxisState &x0, cons
     if (!(std::hypot(x.p - x1.p, y.p - y1.p) <= e * (1 + std::abs(x1.p) + std::abs(y1.p))
           && std::hypot(x.v - x1.v, y.v - y1.v) <= e * l.vMax && std::hypot(x.a - x1.a, y.a - y1.a) <= e * l.aMax))
         return false;
-    // Compared as squares: the distance to the segments is the one part that takes time.
+    // Compared as squares.
     const double speed2 = squared(l.vMax * (1 + Slack)), acceleration2 = squared(l.aMax * (1 + Slack));
     const double distance2 = squared(l.tolerance * (1 + Slack) + 1e-9);
     auto stateOk = [&](double t) {
         const AxisState x = axisAt(x0, p.alphaX, T, p.J1x, p.J2x, t);
         const AxisState y = axisAt(y0, p.alphaY, T, p.J1y, p.J2y, t);
         return x.v * x.v + y.v * y.v <= speed2 && x.a * x.a + y.a * y.a <= acceleration2
-               && squaredDistanceToSegments(x.p, y.p, near) <= distance2;
+               && nearSegments(x.p, y.p, near, distance2);
     };
     // The switches, where the acceleration peaks, then the times the editions sample (T/20
     // added up) and the points between them.

@@ -168,7 +168,7 @@ void setProfile(Line &line, const LineProfile &p)
 // ---- Overlapping profiles -------------------------------------------------------------
 
 // The polyline near a transition, for the distance of its motion from the path: its own
-// edge and up to two on either side.
+// edge first, then up to two on either side, the nearer first.
 struct Segment
 {
     double x1, y1, x2, y2;
@@ -321,8 +321,10 @@ private:
     NearSegments near(int e)
     {
         NearSegments segments;
-        for (int i = std::max(0, e - 2); i <= std::min(E - 1, e + 2); ++i)
-            segments.add(chain.segment(i));
+        for (int i : {e, e - 1, e + 1, e - 2, e + 2}) {
+            if (i >= 0 && i < E)
+                segments.add(chain.segment(i));
+        }
         return segments;
     }
 
