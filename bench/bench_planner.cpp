@@ -30,19 +30,27 @@
 
 namespace {
 
-// A random walk of n points: edges of 0.5 to 20 mm, turns up to 150 degrees either way.
-QPolygonF randomPolyline(int n, quint32 seed)
+// A walk of n points from the origin: each edge as long as length(rng) says, each turn up
+// to maxTurn either way.
+template <class Length>
+QPolygonF walkPolyline(int n, quint32 seed, Length length, double maxTurn)
 {
     QRandomGenerator rng(seed);
     QPolygonF points;
     points << QPointF(0, 0);
     double heading = 0;
     while (points.size() < n) {
-        const double length = 0.5 + rng.bounded(19.5);
-        points << points.last() + length * QPointF(std::cos(heading), std::sin(heading));
-        heading += (rng.bounded(2.0) - 1) * 2.6;
+        const double edge = length(rng);
+        points << points.last() + edge * QPointF(std::cos(heading), std::sin(heading));
+        heading += (rng.bounded(2.0) - 1) * maxTurn;
     }
     return points;
+}
+
+// A random walk of n points: edges of 0.5 to 20 mm, turns up to 150 degrees either way.
+QPolygonF randomPolyline(int n, quint32 seed)
+{
+    return walkPolyline(n, seed, [](QRandomGenerator &rng) { return 0.5 + rng.bounded(19.5); }, 2.6);
 }
 
 // Corners at every point and a line on every edge, each planned as it is made.
@@ -127,16 +135,7 @@ enum Shape { Wavy = 0, Random = 1, Tiny = 2 };
 
 QPolygonF tinyPolyline(int n, quint32 seed)
 {
-    QRandomGenerator rng(seed);
-    QPolygonF points;
-    points << QPointF(0, 0);
-    double heading = 0;
-    while (points.size() < n) {
-        const double length = std::pow(10.0, -2 + rng.bounded(1.0));
-        points << points.last() + length * QPointF(std::cos(heading), std::sin(heading));
-        heading += (rng.bounded(2.0) - 1) * 1.5;
-    }
-    return points;
+    return walkPolyline(n, seed, [](QRandomGenerator &rng) { return std::pow(10.0, -2 + rng.bounded(1.0)); }, 1.5);
 }
 
 QPolygonF shapeOf(int shape, int n)

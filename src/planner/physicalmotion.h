@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -58,6 +59,19 @@ struct BlendShape
     double Vc, Ac, Tc, Lc, Ec, Jx, Jy;
 };
 BlendShape physicalBlend(double startAngle, double endAngle, double v, const Limits &l);
+
+// Gives a corner or a record the parameters of a blend shape (its points are not moved).
+template <class C>
+void takeShape(C &c, const BlendShape &b)
+{
+    c.Vc = b.Vc;
+    c.Ac = b.Ac;
+    c.Tc = b.Tc;
+    c.Lc = b.Lc;
+    c.Ec = b.Ec;
+    c.Jx = b.Jx;
+    c.Jy = b.Jy;
+}
 
 // A blend keeps the limits when it ends where and as its model says (psc to pec, speed Vc
 // and acceleration Ac along the segments), runs at most vMax, accelerates at most aMax,
@@ -116,13 +130,7 @@ void makeBlendPhysical(C &c, const Limits &l)
         c.collapseToPoint();
         return;
     }
-    c.Vc = b.Vc;
-    c.Ac = b.Ac;
-    c.Tc = b.Tc;
-    c.Lc = b.Lc;
-    c.Ec = b.Ec;
-    c.Jx = b.Jx;
-    c.Jy = b.Jy;
+    takeShape(c, b);
     c.updateCornerPoints();
 }
 
@@ -417,14 +425,6 @@ private:
             best = std::move(o);
     }
 
-    // The quicker of an overlapping profile and a line between the two records.
-    std::optional<Option> quickestBetween(int e, const Record &ra, const Record &rb)
-    {
-        std::optional<Option> best = overlappingBetween(e, ra, rb);
-        keepFaster(best, lineBetween(e, ra, rb));
-        return best;
-    }
-
     // Edge e with its corners scaled by betaA and betaB.
     template <class Make>
     std::optional<Option> withFactors(int e, double betaA, double betaB, Make make)
@@ -437,7 +437,7 @@ private:
         return o;
     }
 
-    // The first option that `make` finds as the corners of edge e are adjusted, each corner
+    // The first option that `make` finds as the corners of edge e are slowed, each corner
     // from the factor it starts at, by the sequence 0.95, 0.9, ..., 0.05, 0 of it: the faster
     // corner alone when that is enough, else both.
     template <class Make>
@@ -456,9 +456,11 @@ private:
         return std::nullopt;
     }
 
-    // Replaces edge e by the quickest option that keeps the limits: an overlapping profile
-    // or a line between its corners as they are, or, when none of them beats a line between
-    // stops at both corners, with the corners slowed as little as will do.
+    // Replaces edge e by the quicker of an overlapping profile and a line between its
+    // corners as they are; where neither keeps the limits, by whichever of the two slows the
+    // corners less; and by a line between stops at both corners where that is more than
+    // twice as quick (an overlapping profile between slow corners can crawl along a long
+    // edge) or nothing else keeps the limits.
     void repairEdge(int e)
     {
         chain.note(isLine(e) ? "line breaks a limit or misses a corner: planned again"
@@ -473,17 +475,18 @@ private:
         auto overlapping = [this](int i, const Record &ra, const Record &rb) { return overlappingBetween(i, ra, rb); };
         auto line = [this](int i, const Record &ra, const Record &rb) { return lineBetween(i, ra, rb); };
 
-        // As they are, else slowed as little as will do; but never slower than stops at
-        // both corners, from which any length has a line.
+        // From rest to rest any length has a line.
         const std::optional<Option> stops = withFactors(e, 0, 0, line);
         auto acceptable = [&](const std::optional<Option> &o) { return o && (!stops || o->time <= 2 * stops->time); };
         std::optional<Option> best = withFactors(e, 1, 1, overlapping);
         keepFaster(best, withFactors(e, lineFrom, lineFrom, line));
         if (!acceptable(best)) {
-            std::optional<Option> o = slowedOption(e, 1, 1, overlapping), q = slowedOption(e, lineFrom, lineFrom, line);
-            if (o && q && (o->a.Vc + o->b.Vc != q->a.Vc + q->b.Vc))
-                best = o->a.Vc + o->b.Vc > q->a.Vc + q->b.Vc ? o : q;
-            else {
+            const std::optional<Option> o = slowedOption(e, 1, 1, overlapping);
+            const std::optional<Option> q = slowedOption(e, lineFrom, lineFrom, line);
+            auto speeds = [](const Option &x) { return x.a.Vc + x.b.Vc; };
+            if (o && q && speeds(*o) != speeds(*q)) {
+                best = speeds(*o) > speeds(*q) ? o : q;
+            } else {
                 best = o;
                 keepFaster(best, q);
             }
@@ -548,6 +551,15 @@ private:
 
     // ---- Speeding corners up
 
+    // The quickest blend of corner c within the limits; Vc is 0 when there is none.
+    static Record quickestBlend(const Corner &c, const Limits &l)
+    {
+        Record r = c.record();
+        takeShape(r, physicalBlend(c.startAngle, c.endAngle, l.vMax, l));
+        cornerBlend::placeBlendEnds(r);
+        return r;
+    }
+
     // The windows only ever slow the corners beside an overlapping profile, their look-ahead
     // can leave a corner far below the speed its blend allows, and a repair slows corners
     // for the sake of one edge: such corners are free to be sped up again. Other corners
@@ -588,22 +600,6 @@ private:
         if (!after)
             return std::nullopt;
         return Sides{*before, *after};
-    }
-
-    // The quickest blend of corner c within the limits; Vc is 0 when there is none.
-    static Record quickestBlend(const Corner &c, const Limits &l)
-    {
-        Record r = c.record();
-        const BlendShape b = physicalBlend(c.startAngle, c.endAngle, l.vMax, l);
-        r.Vc = b.Vc;
-        r.Ac = b.Ac;
-        r.Tc = b.Tc;
-        r.Lc = b.Lc;
-        r.Ec = b.Ec;
-        r.Jx = b.Jx;
-        r.Jy = b.Jy;
-        cornerBlend::placeBlendEnds(r);
-        return r;
     }
 
     // Raises corner k to the quickest of a few speeds above its own at which the edges on
