@@ -606,21 +606,24 @@ private:
     // both of its sides keep the limits with their other corners as they are: its own blend
     // scaled up, or fractions of the quickest blend within the limits. Each of the two kinds
     // is tried from the slowest up to the first that breaks a limit, so that a corner that
-    // cannot rise a little costs little. False when none is quicker.
+    // cannot rise a little costs little. A blend reaching far beyond a short edge also tries
+    // a few slower speeds. False when none is quicker.
     bool raiseCorner(int k)
     {
         Corner &c = chain.corner(k);
         double bestTime = edgeTime(k - 1) + edgeTime(k);
         std::optional<Sides> best;
-        Record chosen;
-        auto climb = [&](const Record &base, std::initializer_list<double> factors) {
+        Record chosen = c.record();
+        auto climb = [&](const Record &base, std::initializer_list<double> factors, bool up = true) {
             for (double f : factors) {
                 const Record r = scaled(base, f);
-                if (!(r.Vc > c.Vc * 1.01) || r.Vc > l.vMax)
+                if ((up && !(r.Vc > chosen.Vc * 1.01)) || r.Vc > l.vMax)
                     continue;
                 std::optional<Sides> s = sidesWith(k, r);
-                if (!s)
+                if (!s && up)
                     return;
+                if (!s)
+                    continue;
                 if (s->time() < bestTime * (1 - 1e-6)) {
                     bestTime = s->time();
                     best = std::move(s);
@@ -633,6 +636,10 @@ private:
         const Record quickest = quickestBlend(c, l);
         if (quickest.Vc >= 1e-8)
             climb(quickest, {1.0 / 128, 1.0 / 64, 1.0 / 32, 1.0 / 16, 1.0 / 8, 1.0 / 4, 1.0 / 2, 1});
+        // A blend reaching far beyond a short edge puts its middle far from the edge, and the
+        // profile there can take long: a slower one may be quicker.
+        if (c.Vc > 0 && c.Lc > 4 * std::min(chain.edgeLength(k - 1), chain.edgeLength(k)))
+            climb(c.record(), {0.8, 0.5, 0.25, 0.1}, false);
         if (!best)
             return false;
         setCorner(k, c, chosen);

@@ -197,6 +197,12 @@ private slots:
                     << family.make(n, seed) << limits;
             }
         }
+        // Tiny segments where a corner's blend reaches far beyond its short edges: the main
+        // edition took 1.3-1.7 times as long as the standalone one until the corners there
+        // also tried slower blends.
+        QTest::newRow("tiny segments, long blends 1") << tinySegments(28, 9364) << QVector<double>{30.75, 3430, 1.693e5, 0.05167};
+        QTest::newRow("tiny segments, long blends 2") << tinySegments(20, 5544) << QVector<double>{8.136, 520.9, 1.875e4, 0.1811};
+        QTest::newRow("tiny segments, long blends 3") << tinySegments(29, 10624) << QVector<double>{115.3, 4038, 3.17e5, 0.07198};
     }
 
     void generatedFamiliesKeepTheBound()
