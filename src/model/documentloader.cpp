@@ -61,6 +61,25 @@ int objectsIn(const MV_PlotObject *object)
     return count;
 }
 
+// A file being read whose size is taken once, when it is opened: the reader checks every
+// count against the bytes left, and QFile asks the system for its size each time.
+class FileOfKnownSize : public QFile
+{
+public:
+    using QFile::QFile;
+    bool open(OpenMode mode) override
+    {
+        if (!QFile::open(mode))
+            return false;
+        m_size = QFile::size();
+        return true;
+    }
+    qint64 size() const override { return m_size; }
+
+private:
+    qint64 m_size = 0;
+};
+
 // Reads the records of a file and hands the objects to the GUI thread in batches.
 class DocumentReadThread : public QThread
 {
@@ -75,7 +94,7 @@ public:
 protected:
     void run() override
     {
-        QFile file(m_path);
+        FileOfKnownSize file(m_path);
         // Opening a pipe would wait for a writer, and closing the loader for this thread.
         const QString refusal = platform::irregularFileRefusal(m_path);
         if (!refusal.isEmpty() || !file.open(QIODevice::ReadOnly)) {

@@ -75,18 +75,22 @@ bool readList(QDataStream &stream, QList<T> &list, qint64 minBytes)
 
 // Qt's reader takes a path's subpath start and fill rule as they come, and later path
 // operations index the elements with that start. Both are the last eight bytes of the
-// path's own stream form.
+// path's own stream form, `tail`.
+bool pathTailIsSound(const QPainterPath &path, const char *tail)
+{
+    const qint32 subpathStart = qFromBigEndian<qint32>(tail);
+    const qint32 fillRule = qFromBigEndian<qint32>(tail + 4);
+    return subpathStart >= 0 && subpathStart < path.elementCount() &&
+           (fillRule == Qt::OddEvenFill || fillRule == Qt::WindingFill);
+}
+
+// The same, for a path read from a stream that could not be looked ahead in: written anew.
 bool pathTailIsSound(const QPainterPath &path)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out << path;
-    if (bytes.size() < 12)
-        return false;
-    const qint32 subpathStart = qFromBigEndian<qint32>(bytes.constData() + bytes.size() - 8);
-    const qint32 fillRule = qFromBigEndian<qint32>(bytes.constData() + bytes.size() - 4);
-    return subpathStart >= 0 && subpathStart < path.elementCount() &&
-           (fillRule == Qt::OddEvenFill || fillRule == Qt::WindingFill);
+    return bytes.size() >= 12 && pathTailIsSound(path, bytes.constData() + bytes.size() - 8);
 }
 
 // A painter path, checked before Qt's reader sees it: its element count must fit the
@@ -95,6 +99,8 @@ bool pathTailIsSound(const QPainterPath &path)
 bool readPath(QDataStream &stream, QPainterPath &path)
 {
     QIODevice *device = stream.device();
+    // The path's bytes as stored, when the device can be looked ahead in.
+    QByteArray elements;
     if (device && !device->isSequential()) {
         const QByteArray head = device->peek(4);
         if (head.size() < 4) {
@@ -109,8 +115,9 @@ bool readPath(QDataStream &stream, QPainterPath &path)
         }
         // Element types are checked as raw numbers: Qt's reader keeps any number as an
         // element type, and a value outside the enumeration is undefined once read as one.
-        const QByteArray elements = device->peek(4 + count * 20);
-        if (elements.size() < 4 + count * 20) {
+        const qint64 size = 4 + count * 20 + (count > 0 ? 8 : 0);
+        elements = device->peek(size);
+        if (elements.size() < size) {
             stream.setStatus(QDataStream::ReadPastEnd);
             return false;
         }
@@ -130,7 +137,9 @@ bool readPath(QDataStream &stream, QPainterPath &path)
         path = QPainterPath();
         return true;
     }
-    if (!pathTailIsSound(path)) {
+    const bool tailSound = elements.isEmpty() ? pathTailIsSound(path)
+                                              : pathTailIsSound(path, elements.constData() + elements.size() - 8);
+    if (!tailSound) {
         markCorrupt(stream);
         return false;
     }
