@@ -266,7 +266,7 @@ private slots:
         const QList<QPolygonF> polygons = nestedShapes(seed, count, overlap);
         // The plain passes only stop at the limit when contours hold each other.
         QVERIFY(georef::identical(orderPolygonsByChain(polygons),
-                                  georef::orderPolygonsByChain(polygons, 50)));
+                                  georef::orderPolygonsByChain(polygons, DefaultChainTimeLimitMs)));
     }
 
     void chainOrderRespectsContainment()
