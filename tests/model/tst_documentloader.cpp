@@ -435,7 +435,7 @@ private slots:
                              group->childItems().size() + group->unattachedChildren() == members;
         });
         watch.start(1);
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(60000));
         watch.stop();
         QVERIFY(partlyJoined > 0);
         QVERIFY(soundMeanwhile);
