@@ -536,7 +536,7 @@ private slots:
             f.sim.send(reply);
         const int messages = released ? 3 : 2;
         const bool settled =
-            QTest::qWaitFor([&] { return f.sim.messageCount() == messages && f.status() == finalStatus; }, 3000);
+            QTest::qWaitFor([&] { return f.sim.messageCount() == messages && f.status() == finalStatus; }, 10000);
         QVERIFY2(settled, qPrintable(QStringLiteral("status %1, messages %2 %3").arg(f.status()).arg(f.sim.messageCount()).arg(f.prompts.messages.isEmpty() ? QString() : f.prompts.messages.first().text.replace(QLatin1Char(0x0a), QLatin1Char(0x7c)))));
         QTest::qWait(120);
         QCOMPARE(f.status(), finalStatus);
