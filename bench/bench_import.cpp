@@ -4,6 +4,12 @@
 // the heap memory each imported object takes; the open, save and close of a
 // document of 200,000 objects; and the tabs of two documents (open, switch, select
 // all, deselect all, close). Growth is reported at 1/100, 1/10 and the full size.
+// "actions" measures the whole-document actions of a document of 4,000 and of 20,000
+// separate drawings through the window's own actions (select all, a nudge, paste, undo and
+// redo, delete, group, ungroup), each until its result is selected as it should be and a
+// frame painted with it has nothing left to draw; the longest stall with the GUI thread's
+// CPU time in it, and that thread's CPU time in all. Run it once with the default canvas
+// and once with QT_XCB_GL_INTEGRATION=none for the raster one.
 // "items" measures the making of the objects alone, from the paths a reader made, and
 // frames of the canvas showing them. "canvas" measures the painting of a large imported
 // group with the raster and the OpenGL viewport: frames zoomed to fit and zoomed in,
@@ -39,10 +45,13 @@
 #include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
+#include "model/mv_treeitem.h"
 #include "model/sceneimport.h"
 #include "platform/freedmemory.h"
 #include "promptrecorder.h"
 #include "tabclosebutton.h"
+#include "tools/imagepanelcontroller.h"
+#include "tools/toppanelcontroller.h"
 #include "userwait.h"
 #include "widgets/mv_qaction.h"
 
@@ -53,13 +62,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLoggingCategory>
+#include <QMap>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
 #include <QProcess>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QSet>
 #include <QThreadPool>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
@@ -69,6 +81,7 @@
 #include <QtConcurrent>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <cstdio>
 #include <functional>
@@ -656,6 +669,313 @@ void canvasStage(const char *what, const QList<QPainterPath> &paths)
     }
 }
 
+
+// --- whole-document actions -----------------------------------------------------------
+
+// The calling thread's CPU time, in nanoseconds.
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// What a user waits for after one action of the window.
+struct ActionRun {
+    double ms = 0;          // from the action until a correct frame has been painted
+    double stallMs = 0;     // the longest gap between ticks of a 10 ms timer meanwhile
+    double stallCpuMs = 0;  // the GUI thread's CPU time in that gap
+    double cpuMs = 0;       // the GUI thread's CPU time in all
+    bool ok = false;        // the result came (and was right, see documentActions)
+};
+
+// Notes each paint of the canvas that began while the result was there.
+class PaintWatch : public QObject
+{
+public:
+    PaintWatch(QWidget *canvas, std::function<bool()> result) : m_canvas(canvas), m_result(std::move(result))
+    {
+        canvas->installEventFilter(this);
+    }
+    ~PaintWatch() override
+    {
+        if (m_canvas)
+            m_canvas->removeEventFilter(this);
+    }
+    bool paintedWithResult = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_canvas && event->type() == QEvent::Paint && m_result())
+            paintedWithResult = true;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_canvas;
+    std::function<bool()> m_result;
+};
+
+// Runs the window's action `act` and turns the event loop until `result` holds and a frame of
+// `canvas` painted while it held has nothing left to draw (no picture of drawings still in
+// the making). `result` is looked at in every paint: it must be cheap.
+ActionRun measureAction(QWidget *canvas, const std::function<void()> &act, const std::function<bool()> &result,
+                        int timeoutMs = 120000)
+{
+    QEventLoop loop;
+    QElapsedTimer clock;
+    QTimer ticker, poll;
+    ticker.setInterval(10);
+    poll.setInterval(1);
+    qint64 lastTick = 0, lastCpu = 0, longest = 0, longestCpu = 0;
+    auto gap = [&](qint64 now, qint64 cpu) {
+        if (now - lastTick > longest) {
+            longest = now - lastTick;
+            longestCpu = cpu - lastCpu;
+        }
+        lastTick = now;
+        lastCpu = cpu;
+    };
+    QObject::connect(&ticker, &QTimer::timeout, [&] { gap(clock.nsecsElapsed(), threadCpuNs()); });
+    PaintWatch watch(canvas, result);
+    ActionRun run;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        // A paint with the result that laid an outdated picture asked for a new one.
+        if (watch.paintedWithResult && grouppicture::rendersInFlight() == 0) {
+            run.ok = true;
+            loop.quit();
+            return;
+        }
+        watch.paintedWithResult = false;
+        if (clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    const qint64 cpuStart = threadCpuNs();
+    clock.start();
+    lastCpu = cpuStart;
+    ticker.start();
+    poll.start();
+    act();
+    loop.exec();
+    const qint64 end = clock.nsecsElapsed();
+    const qint64 cpuEnd = threadCpuNs();
+    gap(end, cpuEnd);
+    run.ms = end / 1e6;
+    run.stallMs = longest / 1e6;
+    run.stallCpuMs = longestCpu / 1e6;
+    run.cpuMs = (cpuEnd - cpuStart) / 1e6;
+    return run;
+}
+
+// Lets the window settle after an action that was not measured: no picture in the making,
+// the repaints done.
+void settleWindow()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        settlePictures();
+    }
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < 50)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void sendKey(QWidget *to, int key, Qt::KeyboardModifiers modifiers, const QString &text = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(to, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QCoreApplication::sendEvent(to, &release);
+}
+
+// A document of `count` separate drawings, opened through the window, and the whole-document
+// actions a user takes on it, each through the window's own action (menus, context menu,
+// keys): select all (Ctrl+A in the layers), a nudge (an arrow key on the canvas), copy and
+// paste, undo and redo of the paste, delete and its undo, group, ungroup and its undo. Each
+// ends when its result is in the document, selected as it should be, and a frame of the
+// canvas painted with it has nothing left to draw.
+QMap<QString, ActionRun> documentActions(int count, bool &openGL)
+{
+    const QString file = savedDocument(QStringLiteral("actions.vtd"), userwait::smallObjects(0, count));
+    Window w;
+    PromptRecorder prompts;
+    MainWindow *window = w.window.get();
+    CentralWindowController *central = w.central();
+    central->addNewDocument(file);
+    QElapsedTimer opening;
+    opening.start();
+    while (opening.elapsed() < 120000
+           && (!central->currentScene || central->currentScene->selectionList.size() != count
+               || central->currentView->sceneRepaintsHeld()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    settleWindow();
+    QApplication::setActiveWindow(window);
+    MV_QGraphicsScene *scene = central->currentScene;
+    MV_QGraphicsView *view = central->currentView;
+    GraphicsTreeWidget *tree = scene->layersTree;
+    QWidget *canvas = view->viewport();
+    openGL = qobject_cast<QOpenGLWidget *>(canvas);
+    QUndoStack *stack = scene->undoStack;
+    ImagePanelController *images = window->controller->topPanelController->imagePanelController;
+    MainMenu *menu = window->mainMenu;
+
+    QList<MV_PlotObject *> originals;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        originals << static_cast<MV_TreeItem *>(tree->topLevelItem(i))->plotObject;
+    auto rows = [tree] { return tree->topLevelItemCount(); };
+    auto selected = [scene] { return scene->selectionList.size(); };
+    auto selectAllQuietly = [&] {
+        scene->selectItems(originals);
+        settleWindow();
+    };
+
+    QMap<QString, ActionRun> runs;
+    auto measure = [&](const QString &name, const std::function<void()> &act, const std::function<bool()> &result,
+                       const std::function<bool()> &right, int timeoutMs = 120000) {
+        ActionRun run = measureAction(canvas, act, result, timeoutMs);
+        run.ok = run.ok && right();
+        runs.insert(name, run);
+        settleWindow();
+    };
+
+    // Select all, from nothing selected.
+    scene->clearSelectedItems();
+    settleWindow();
+    measure(
+        QStringLiteral("select all"),
+        [&] {
+            tree->setFocus();
+            sendKey(tree, Qt::Key_A, Qt::ControlModifier, QStringLiteral("a"));
+        },
+        [&] { return selected() == count; },
+        [&] { return scene->selectedItems().size() == count && tree->selectedItems().size() == count; });
+
+    // A nudge of everything one millimetre to the right.
+    const QTransform firstAt = originals.first()->sceneTransform(), lastAt = originals.last()->sceneTransform();
+    const int stepsBeforeNudge = stack->count();
+    measure(
+        QStringLiteral("nudge"),
+        [&] {
+            view->setFocus();
+            sendKey(view, Qt::Key_Right, Qt::NoModifier);
+        },
+        [&] {
+            return stack->count() == stepsBeforeNudge + 1
+                   && originals.first()->sceneTransform() == firstAt * QTransform::fromTranslate(1, 0)
+                   && originals.last()->sceneTransform() == lastAt * QTransform::fromTranslate(1, 0);
+        },
+        [&] { return selected() == count; });
+
+    // Copy and paste: the copies are added and become the selection.
+    menu->copyAction->trigger();
+    const QSet<MV_PlotObject *> originalSet(originals.cbegin(), originals.cend());
+    auto copySelected = [&] {
+        return selected() == count && !originalSet.contains(static_cast<MV_PlotObject *>(scene->selectionList.first()))
+               && !originalSet.contains(static_cast<MV_PlotObject *>(scene->selectionList.last()));
+    };
+    measure(
+        QStringLiteral("paste"), [&] { menu->pasteAction->trigger(); },
+        [&] { return rows() == 2 * count && copySelected(); },
+        [&] {
+            for (QGraphicsItem *item : scene->selectionList)
+                if (originalSet.contains(static_cast<MV_PlotObject *>(item)))
+                    return false;
+            return true;
+        });
+    QList<QPointer<MV_PlotObject>> copies;
+    for (QGraphicsItem *item : scene->selectionList)
+        copies << static_cast<MV_PlotObject *>(item);
+    auto copiesOut = [&] { return copies.first() && !copies.first()->scene() && copies.last() && !copies.last()->scene(); };
+    measure(
+        QStringLiteral("undo (paste)"), [&] { menu->undoAction->trigger(); },
+        [&] { return rows() == count && selected() == 0 && copiesOut(); }, [&] { return scene->items().size() > 0; });
+    measure(
+        QStringLiteral("redo (paste)"), [&] { menu->redoAction->trigger(); },
+        [&] { return rows() == 2 * count && copies.first()->scene() == scene && copies.last()->scene() == scene; },
+        [&] { return true; });
+    menu->undoAction->trigger();
+    settleWindow();
+
+    // Delete everything, and undo it.
+    selectAllQuietly();
+    measure(
+        QStringLiteral("delete"), [&] { menu->deleteAction->trigger(); },
+        [&] { return rows() == 0 && selected() == 0 && !originals.first()->scene() && !originals.last()->scene(); },
+        [&] { return true; });
+    measure(
+        QStringLiteral("undo (delete)"), [&] { menu->undoAction->trigger(); },
+        [&] { return rows() == count && originals.first()->scene() == scene && originals.last()->scene() == scene; },
+        [&] { return true; });
+
+    // Group everything; ungroup the group, and undo that.
+    selectAllQuietly();
+    MV_GroupItem *group = nullptr;
+    auto groupSelected = [&] {
+        if (selected() != 1 || scene->selectionList.first()->type() != ItemType::Group)
+            return false;
+        group = static_cast<MV_GroupItem *>(scene->selectionList.first());
+        return group->allChildren.size() == count && !originals.first()->isVisible() && !originals.last()->isVisible();
+    };
+    measure(QStringLiteral("group"), [&] { window->contextMenu->groupAction->trigger(); }, groupSelected,
+            [&] { return true; });
+    const int rowsWithGroup = rows();
+    measure(
+        QStringLiteral("ungroup"), [&] { window->contextMenu->unGroupAction->trigger(); },
+        [&] { return rows() == rowsWithGroup + count && !images->processingMessage && group && !group->isVisible(); },
+        [&] { return true; });
+    const int stepsAfterUngroup = stack->index();
+    measure(
+        QStringLiteral("undo (ungroup)"), [&] { menu->undoAction->trigger(); },
+        [&] { return stack->index() < stepsAfterUngroup && rows() == rowsWithGroup && group && group->isVisible(); },
+        [&] { return true; }, 15000);
+    return runs;
+}
+
+void wholeDocumentActions()
+{
+    const QStringList order{QStringLiteral("select all"),    QStringLiteral("nudge"),
+                            QStringLiteral("paste"),         QStringLiteral("undo (paste)"),
+                            QStringLiteral("redo (paste)"),  QStringLiteral("delete"),
+                            QStringLiteral("undo (delete)"), QStringLiteral("group"),
+                            QStringLiteral("ungroup"),       QStringLiteral("undo (ungroup)")};
+    const int runs = qMax(1, qEnvironmentVariableIntValue("VT_BENCH_RUNS"));
+    QMap<int, QMap<QString, QList<ActionRun>>> all;
+    bool openGL = false;
+    for (int r = 0; r < runs; ++r) {
+        for (int count : {4000, 20000}) {
+            const QMap<QString, ActionRun> one = documentActions(count, openGL);
+            for (auto it = one.cbegin(); it != one.cend(); ++it)
+                all[count][it.key()] << it.value();
+        }
+    }
+    auto median = [](const QList<ActionRun> &list, double ActionRun::*field) {
+        QList<double> values;
+        for (const ActionRun &run : list)
+            values << run.*field;
+        return medianOf(values);
+    };
+    std::printf("Whole-document actions through the window, %s canvas (median of %d; ms; stall = longest gap "
+                "between ticks of a 10 ms timer, CPU = the GUI thread's):\n",
+                openGL ? "OpenGL" : "raster", runs);
+    std::printf("  %-15s | %-40s | %-40s | growth x (wall, GUI CPU)\n", "", "4,000 objects: wall, stall (CPU), GUI CPU",
+                "20,000 objects: wall, stall (CPU), GUI CPU");
+    for (const QString &name : order) {
+        const QList<ActionRun> &small = all[4000][name], &large = all[20000][name];
+        bool ok = true;
+        for (const ActionRun &run : small + large)
+            ok = ok && run.ok;
+        const double sMs = median(small, &ActionRun::ms), lMs = median(large, &ActionRun::ms);
+        const double sCpu = median(small, &ActionRun::cpuMs), lCpu = median(large, &ActionRun::cpuMs);
+        std::printf("  %-15s | %8.1f, %7.1f (%7.1f), %8.1f | %8.1f, %7.1f (%7.1f), %8.1f | %5.1f, %5.1f%s\n",
+                    qPrintable(name), sMs, median(small, &ActionRun::stallMs), median(small, &ActionRun::stallCpuMs),
+                    sCpu, lMs, median(large, &ActionRun::stallMs), median(large, &ActionRun::stallCpuMs), lCpu,
+                    lMs / sMs, lCpu / sCpu, ok ? "" : "  (RESULT WRONG OR NOT REACHED)");
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -734,6 +1054,8 @@ int main(int argc, char **argv)
         largeDocument("one group", 1, 200000);
     if (wanted("document") || wanted("flat"))
         largeDocument("no groups", 0, 200000);
+    if (wanted("actions"))
+        wholeDocumentActions();
     if (wanted("tabs")) {
         double smallestPerObject = 0;
         for (int n : {2000, 20000, 200000})
