@@ -8,8 +8,9 @@
 // separate drawings through the window's own actions (select all, a nudge, paste, undo and
 // redo, delete, group, ungroup), each until its result is selected as it should be and a
 // frame painted with it has nothing left to draw; the longest stall with the GUI thread's
-// CPU time in it, and that thread's CPU time in all. Run it once with the default canvas
-// and once with QT_XCB_GL_INTEGRATION=none for the raster one.
+// CPU time in it, and that thread's CPU time in all. Run it under Xvfb with
+// QT_QPA_PLATFORM=xcb, once as it is (the default canvas) and once with
+// QT_XCB_GL_INTEGRATION=none (raster).
 // "items" measures the making of the objects alone, from the paths a reader made, and
 // frames of the canvas showing them. "canvas" measures the painting of a large imported
 // group with the raster and the OpenGL viewport: frames zoomed to fit and zoomed in,
@@ -832,8 +833,14 @@ QMap<QString, ActionRun> documentActions(int count, bool &openGL)
     };
 
     QMap<QString, ActionRun> runs;
+    // VT_BENCH_ACTIONS_UNTIL names the last action to take (for a profiler).
+    const QString until = qEnvironmentVariable("VT_BENCH_ACTIONS_UNTIL");
+    bool stopped = false;
     auto measure = [&](const QString &name, const std::function<void()> &act, const std::function<bool()> &result,
                        const std::function<bool()> &right, int timeoutMs = 120000) {
+        if (stopped)
+            return;
+        stopped = name == until;
         ActionRun run = measureAction(canvas, act, result, timeoutMs);
         run.ok = run.ok && right();
         runs.insert(name, run);
@@ -943,8 +950,15 @@ void wholeDocumentActions()
     const int runs = qMax(1, qEnvironmentVariableIntValue("VT_BENCH_RUNS"));
     QMap<int, QMap<QString, QList<ActionRun>>> all;
     bool openGL = false;
+    // VT_BENCH_ACTION_SIZES=20000 runs one size alone (for a profiler).
+    QList<int> sizes{4000, 20000};
+    if (!qEnvironmentVariableIsEmpty("VT_BENCH_ACTION_SIZES")) {
+        sizes.clear();
+        for (const QString &size : qEnvironmentVariable("VT_BENCH_ACTION_SIZES").split(QLatin1Char(',')))
+            sizes << size.toInt();
+    }
     for (int r = 0; r < runs; ++r) {
-        for (int count : {4000, 20000}) {
+        for (int count : qAsConst(sizes)) {
             const QMap<QString, ActionRun> one = documentActions(count, openGL);
             for (auto it = one.cbegin(); it != one.cend(); ++it)
                 all[count][it.key()] << it.value();
@@ -959,10 +973,11 @@ void wholeDocumentActions()
     std::printf("Whole-document actions through the window, %s canvas (median of %d; ms; stall = longest gap "
                 "between ticks of a 10 ms timer, CPU = the GUI thread's):\n",
                 openGL ? "OpenGL" : "raster", runs);
-    std::printf("  %-15s | %-40s | %-40s | growth x (wall, GUI CPU)\n", "", "4,000 objects: wall, stall (CPU), GUI CPU",
-                "20,000 objects: wall, stall (CPU), GUI CPU");
+    std::printf("  %-15s | %6d objects: wall, stall (CPU), GUI CPU | %6d objects: wall, stall (CPU), GUI CPU | growth x "
+                "(wall, GUI CPU)\n",
+                "", sizes.first(), sizes.last());
     for (const QString &name : order) {
-        const QList<ActionRun> &small = all[4000][name], &large = all[20000][name];
+        const QList<ActionRun> &small = all[sizes.first()][name], &large = all[sizes.last()][name];
         bool ok = true;
         for (const ActionRun &run : small + large)
             ok = ok && run.ok;
