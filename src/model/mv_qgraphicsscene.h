@@ -86,6 +86,8 @@ public:
     void dropDeselecting();
 
     void addPlotObject(MV_PlotObject *object);
+    // One undo step "Add Multiple" for the objects, which leave the selection as it is.
+    void addPlotObjects(const QList<MV_PlotObject *> &objects);
     void addItems(const QList<MV_PlotObject *> &objects, bool zoomToSelection);
     // addItems, with the objects replacing the selection: the selection passes through empty
     // and ends as the new objects, in one selection change.
@@ -102,13 +104,15 @@ public:
     void deleteItem(MV_PlotObject *object);
     void deleteSelectedItems();
 
-    // Adds objects that belong to no scene as the topmost objects, without an undo step: their
-    // rows go to the end of the layers tree in one step and their z values follow the rows.
+    // Adds objects as the topmost objects, without an undo step, as insertPlotObject adds each:
+    // the rows that go to the end of the layers tree go in one step.
     void appendPlotObjects(const QList<MV_PlotObject *> &objects);
     // The z value the next top-level object inserted gets.
     qreal nextTopLevelZ() const;
 
     // Helpers of the undo commands.
+    // Adds the object as the topmost object (its row last in the layers tree, its z value
+    // following it), or where its row already stands in the tree.
     void insertPlotObject(MV_PlotObject *object);
     // Where an object stood: whether at the top level of this scene, its top-level row in the
     // layers tree (-1 for none) and its z value.

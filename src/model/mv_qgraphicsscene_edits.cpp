@@ -33,9 +33,14 @@ void MV_QGraphicsScene::addPlotObject(MV_PlotObject *object)
     undoStack->push(new AddCommand(this, object));
 }
 
-void MV_QGraphicsScene::addItems(const QList<MV_PlotObject *> &objects, bool zoomToSelection)
+void MV_QGraphicsScene::addPlotObjects(const QList<MV_PlotObject *> &objects)
 {
     undoStack->push(new AddCommand(this, objects));
+}
+
+void MV_QGraphicsScene::addItems(const QList<MV_PlotObject *> &objects, bool zoomToSelection)
+{
+    addPlotObjects(objects);
     selectItems(objects);
     if (zoomToSelection)
         emit zoomToSelectionSignal();

@@ -22,10 +22,9 @@
 #include <QMessageBox>
 #include <QThread>
 #include <QTimer>
+#include <QUndoStack>
 
 namespace {
-
-constexpr int UnGroupBatchSize = 50;
 
 bool isPlotObject(const QGraphicsItem *item)
 {
@@ -98,8 +97,6 @@ void ImagePanelController::buildGroupItem(QMessageBox *waitBox, QPointer<MV_QGra
         if (object)
             objects.append(object.data());
     }
-    scene->hideItems(objects);
-
     QList<MV_PlotObject *> copies;
     for (int i = 0; i < objects.size(); ++i) {
         MV_PlotObject *object = objects.at(i);
@@ -110,11 +107,17 @@ void ImagePanelController::buildGroupItem(QMessageBox *waitBox, QPointer<MV_QGra
                                              .arg(objects.size()),
                                          object->transform(), 0));
     }
-    if (copies.isEmpty())
+    if (copies.isEmpty()) {
+        scene->hideItems(objects);
         return;
+    }
     auto *group = new MV_GroupItem(copies, QStringLiteral("Grouped Object"), QTransform());
     group->setPlotMode(objects.first()->plotMode);
+    // One undo step: Undo takes the group out and shows the objects again.
+    scene->undoStack->beginMacro(QStringLiteral("Group"));
+    scene->hideItems(objects);
     scene->addPlotObject(group);
+    scene->undoStack->endMacro();
     scene->refreshSelection();
     group->setVisible(true);
     group->setSelected(true);
@@ -147,10 +150,9 @@ void ImagePanelController::performUnGroupAction()
     QList<QGraphicsItem *> targets;
     for (MV_PlotObject *object : qAsConst(collected)) {
         if (object->type() == ItemType::Group) {
-            auto *group = static_cast<MV_GroupItem *>(object);
-            for (MV_DrawingItem *child : qAsConst(group->drawingChildren))
-                targets.append(child);
-            for (MV_GroupItem *child : qAsConst(group->groupChildren))
+            // Every member, texts and pictures too (none may vanish with its hidden group), in
+            // the group's stacking order.
+            for (MV_PlotObject *child : qAsConst(static_cast<MV_GroupItem *>(object)->allChildren))
                 targets.append(child);
         } else {
             targets.append(object);
@@ -183,42 +185,39 @@ void ImagePanelController::handleUnGroupResult(QList<MV_PlotObject *> unGroupedI
 {
     finishGuiWork(unGroupedItems);
     MV_QGraphicsScene *scene = currentScene();
+    bool hides = false;
+    QList<MV_PlotObject *> sources;
     if (pendingUnGroups.contains(sender())) {
         const PendingUnGroup pending = pendingUnGroups.take(sender());
         scene = pending.scene;
-        QList<MV_PlotObject *> sources;
+        hides = true;
         for (const QPointer<MV_PlotObject> &object : pending.sources) {
             if (object)
                 sources.append(object.data());
         }
-        if (scene)
-            scene->hideItems(sources);
     }
     if (!scene) {
         qDeleteAll(unGroupedItems);
         hideProcessingMessage();
         return;
     }
+    // One undo step: Undo takes the copies out and shows the groups again.
+    scene->undoStack->beginMacro(QStringLiteral("Un-Group"));
+    if (hides)
+        scene->hideItems(sources);
     batchAddPlotObjects(scene, unGroupedItems, 0);
+    scene->undoStack->endMacro();
 }
 
 void ImagePanelController::batchAddPlotObjects(MV_QGraphicsScene *scene, QList<MV_PlotObject *> items,
                                                int startIndex)
 {
-    const int end = qMin(items.size(), startIndex + UnGroupBatchSize);
-    for (int i = startIndex; i < end; ++i)
-        scene->addPlotObject(items.at(i));
-    if (end < items.size()) {
-        QPointer<MV_QGraphicsScene> guardedScene(scene);
-        QTimer::singleShot(0, this, [this, guardedScene, items, end] {
-            if (guardedScene) {
-                batchAddPlotObjects(guardedScene, items, end);
-            } else {
-                for (int i = end; i < items.size(); ++i)
-                    delete items.at(i);
-            }
-        });
-    }
+    // The copies come in together, as one step.
+    const QList<MV_PlotObject *> copies = items.mid(startIndex);
+    if (copies.size() == 1)
+        scene->addPlotObject(copies.first());
+    else if (!copies.isEmpty())
+        scene->addPlotObjects(copies);
     hideProcessingMessage();
 }
 

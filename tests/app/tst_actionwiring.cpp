@@ -183,9 +183,19 @@ private slots:
         MV_DrawingItem *c = addSquare("C", 40);
         scene()->clearSelection();
         scene()->selectItems({a, b, c});
+        const int steps = scene()->undoStack->count();
         window->contextMenu->groupAction->trigger();
         QTRY_VERIFY(rowNames(scene()).contains("Grouped Object"));
         QVERIFY(!a->isVisible() && !b->isVisible() && !c->isVisible());
+        // One step: its undo shows the objects again without the group, its redo groups again.
+        QCOMPARE(scene()->undoStack->count(), steps + 1);
+        QCOMPARE(scene()->undoStack->text(steps), QStringLiteral("Group"));
+        menu()->undoAction->trigger();
+        QVERIFY(a->isVisible() && b->isVisible() && c->isVisible());
+        QVERIFY(!rowNames(scene()).contains("Grouped Object"));
+        menu()->redoAction->trigger();
+        QVERIFY(!a->isVisible() && !b->isVisible() && !c->isVisible());
+        QVERIFY(rowNames(scene()).contains("Grouped Object"));
         MV_GroupItem *group = nullptr;
         for (QGraphicsItem *item : scene()->items())
             if (item->type() == ItemType::Group)
@@ -207,15 +217,17 @@ private slots:
         QTRY_VERIFY(!QApplication::activeModalWidget());
     }
 
-    void ungroupAddsFiftyPerTurn()
+    void ungroupAddsItsCopiesAsOneStep()
     {
         QList<MV_PlotObject *> copies;
         for (int i = 0; i < 120; ++i)
             copies << new MV_DrawingItem(square(1), QStringLiteral("P%1").arg(i), QTransform());
         const int before = scene()->undoStack->count();
         imageController()->handleUnGroupResult(copies);
-        QCOMPARE(scene()->undoStack->count(), before + 50); // one batch in this turn
-        QTRY_COMPARE(scene()->undoStack->count(), before + 120);
+        QCOMPARE(scene()->undoStack->count(), before + 1);
+        QCOMPARE(rowNames(scene()).mid(rowNames(scene()).size() - 120, 2), (QStringList{"P0", "P1"}));
+        menu()->undoAction->trigger();
+        QVERIFY(!copies.first()->scene() && !copies.last()->scene());
     }
 
     void ungroupWithAnImageDoesNothing()

@@ -1,5 +1,5 @@
-// The image tools in the running window: adjustments, trim, crop and erase, tracing, ungrouping in
-// batches and the dithering tool, through their buttons and menu actions.
+// The image tools in the running window: adjustments, trim, crop and erase, tracing, ungrouping
+// and the dithering tool, through their buttons and menu actions.
 #include "app/appfonts.h"
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
@@ -13,6 +13,8 @@
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_qgraphicsscene.h"
+#include "model/mv_textitem.h"
+#include "model/mv_treeitem.h"
 #include "promptrecorder.h"
 #include "streamdecoder.h"
 #include "testregistry.h"
@@ -150,6 +152,16 @@ class TestImageTools : public QObject
                 && static_cast<MV_GroupItem *>(item)->name == name)
                 return static_cast<MV_GroupItem *>(item);
         return nullptr;
+    }
+
+    // The names of the top-level rows of the layers tree, top row first.
+    QStringList rowNames() const
+    {
+        QStringList names;
+        GraphicsTreeWidget *tree = scene()->layersTree;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            names << static_cast<MV_TreeItem *>(tree->topLevelItem(i))->plotObject->name;
+        return names;
     }
 
     // Opens the dithering tool on the selection, answering its notice.
@@ -508,51 +520,69 @@ private slots:
         QVERIFY(group->allChildren.isEmpty());
     }
 
-    void ungroupAddsFiftyPerTurnInTheGuiThread()
+    // Ungroup in the shown window, and its undo: one step each way. Every member of the group
+    // comes out, the text too, in the group's order, on top of what was there; Undo takes the
+    // copies out and shows the group again, and Redo brings the same copies back.
+    void ungroupIsOneUndoStepWithEveryMember()
     {
-        QList<MV_PlotObject *> drawings;
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QList<MV_PlotObject *> members;
         for (int i = 0; i < 120; ++i) {
             QPainterPath p;
             p.addRect(i, 0, 1, 1);
-            drawings << new MV_DrawingItem(p, QStringLiteral("D%1").arg(i), QTransform());
+            members << new MV_DrawingItem(p, QStringLiteral("D%1").arg(i), QTransform());
         }
-        auto *group = new MV_GroupItem(drawings, "G", QTransform());
+        members.insert(60, new MV_TextItem("Label", "T", QTransform::fromTranslate(5, 20)));
+        auto *group = new MV_GroupItem(members, "G", QTransform());
         scene()->addPlotObject(group);
+        QPainterPath p;
+        p.addRect(0, 40, 5, 5);
+        scene()->addPlotObject(new MV_DrawingItem(p, "Above", QTransform()));
         selectOnly(group);
-
         QUndoStack *stack = scene()->undoStack;
         const int before = stack->count();
-        // At the end of each batch, a queued marker notes how many steps there are once control
-        // is back in the event loop; and whether the box is still open.
-        QList<int> atTurnEnd;
-        QList<bool> boxOpen;
-        bool allInGuiThread = true;
-        QObject context;
-        connect(stack, &QUndoStack::indexChanged, &context, [&](int index) {
-            allInGuiThread = allInGuiThread && QThread::currentThread() == qApp->thread();
-            const int added = index - before - 1;
-            if (added == 50 || added == 100 || added == 120)
-                QMetaObject::invokeMethod(&context, [&, stack] {
-                    atTurnEnd << stack->count() - before - 1;
-                    boxOpen << bool(images()->processingMessage);
-                }, Qt::QueuedConnection);
-        });
+        const QStringList rowsBefore = rowNames();
+        QStringList copyNames = rowsBefore;
+        for (MV_PlotObject *member : qAsConst(members))
+            copyNames << member->name + "-Copy";
+
         window->contextMenu->unGroupAction->trigger();
-        QTRY_COMPARE(atTurnEnd.size(), 3);
-        QCOMPARE(atTurnEnd, (QList<int>{50, 100, 120}));
-        QCOMPARE(boxOpen, (QList<bool>{false, false, false}));
-        QVERIFY(allInGuiThread);
+        QTRY_COMPARE(rowNames(), copyNames);
+        QTRY_VERIFY(!images()->processingMessage);
+        QCOMPARE(stack->count(), before + 1);
+        QCOMPARE(stack->text(before), QStringLiteral("Un-Group"));
         QVERIFY(!group->isVisible());
-        int copies = 0;
-        for (QGraphicsItem *item : scene()->items()) {
-            if (item->type() != ItemType::Drawing || item->parentItem())
-                continue;
-            auto *copy = static_cast<MV_DrawingItem *>(item);
-            QVERIFY(copy->name.endsWith("-Copy"));
+        QList<QPointer<MV_PlotObject>> copies;
+        GraphicsTreeWidget *tree = scene()->layersTree;
+        for (int row = rowsBefore.size(); row < tree->topLevelItemCount(); ++row)
+            copies << static_cast<MV_TreeItem *>(tree->topLevelItem(row))->plotObject;
+        qreal below = -1;
+        for (const QPointer<MV_PlotObject> &copy : qAsConst(copies)) {
+            QVERIFY(copy && copy->scene() == scene() && !copy->parentItem() && copy->isVisible());
             QCOMPARE(copy->thread(), qApp->thread());
-            ++copies;
+            // Stacked in row order, above the object that was on top.
+            QVERIFY(copy->zValue() > below);
+            below = copy->zValue();
         }
-        QCOMPARE(copies, 120);
+        QCOMPARE(copies.at(60)->type(), int(ItemType::Text));
+        QCOMPARE(static_cast<MV_TextItem *>(copies.at(60).data())->textItem->toPlainText(), QStringLiteral("Label"));
+        QCOMPARE(copies.at(60)->sceneBoundingRect(), members.at(60)->sceneBoundingRect());
+
+        window->mainMenu->undoAction->trigger();
+        QCOMPARE(stack->index(), before);
+        QCOMPARE(rowNames(), rowsBefore);
+        QVERIFY(group->isVisible());
+        QCOMPARE(group->allChildren, members);
+        for (const QPointer<MV_PlotObject> &copy : qAsConst(copies))
+            QVERIFY(copy && !copy->scene());
+
+        window->mainMenu->redoAction->trigger();
+        QCOMPARE(rowNames(), copyNames);
+        QVERIFY(!group->isVisible());
+        for (const QPointer<MV_PlotObject> &copy : qAsConst(copies))
+            QVERIFY(copy && copy->scene() == scene());
+        window->hide();
     }
 
     void copyingOnItsOwnAddsToTheCurrentDocument()
