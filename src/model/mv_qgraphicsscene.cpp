@@ -516,43 +516,41 @@ qreal MV_QGraphicsScene::nextTopLevelZ() const
 
 void MV_QGraphicsScene::insertPlotObject(MV_PlotObject *object)
 {
-    if (object->scene() != this)
-        addItem(object);
-    qreal z = m_topLevelObjects;
-    LayersTree *tree = layersTree.part();
-    if (tree && object->treeItem) {
-        MV_TreeItem *row = object->treeItem;
-        if (!row->treeWidget() && !row->parent()) {
-            tree->addTopLevelItem(row);
-            z = tree->topLevelItemCount() - 1;
-        } else if (row->treeWidget() == tree && !row->parent()) {
-            z = tree->indexOfTopLevelItem(row);
-        }
-    }
-    ++m_topLevelObjects;
-    object->setItemZValue(z, 1);
+    appendPlotObjects({object});
 }
 
 void MV_QGraphicsScene::appendPlotObjects(const QList<MV_PlotObject *> &objects)
 {
     LayersTree *tree = layersTree.part();
-    const int firstRow = tree ? tree->topLevelItemCount() : 0;
+    // Rows that go to the end of the tree go in one insertion: the tree lays its rows out once,
+    // not once per row.
     QList<QTreeWidgetItem *> rows;
-    rows.reserve(objects.size());
+    int firstRow = 0;
+    auto insertRows = [&] {
+        if (!rows.isEmpty())
+            tree->addTopLevelItems(rows);
+        rows.clear();
+    };
     for (MV_PlotObject *object : objects) {
-        addItem(object);
+        if (object->scene() != this)
+            addItem(object);
         qreal z = m_topLevelObjects;
         MV_TreeItem *row = object->treeItem;
-        if (tree && row && !row->treeWidget() && !row->parent()) {
-            z = firstRow + rows.size();
-            rows.append(row);
+        if (tree && row && !row->parent()) {
+            if (!row->treeWidget()) {
+                if (rows.isEmpty())
+                    firstRow = tree->topLevelItemCount();
+                z = firstRow + rows.size();
+                rows.append(row);
+            } else if (row->treeWidget() == tree) {
+                insertRows();
+                z = tree->indexOfTopLevelItem(row);
+            }
         }
         ++m_topLevelObjects;
         object->setItemZValue(z, 1);
     }
-    // One insertion: the tree lays its rows out once, not once per row.
-    if (!rows.isEmpty())
-        tree->addTopLevelItems(rows);
+    insertRows();
 }
 
 void MV_QGraphicsScene::removePlotObjects(const QList<MV_PlotObject *> &objects, QVector<StackingPlace> *places)
@@ -592,6 +590,9 @@ void MV_QGraphicsScene::removePlotObjects(const QList<MV_PlotObject *> &objects,
             }
             tree->setUpdatesEnabled(updates);
         }
+        QList<MV_PlotObject *> leaving;
+        leaving.reserve(objects.size());
+        bool topLevelOnly = true;
         for (MV_PlotObject *object : objects) {
             if (object->scene() != this)
                 continue;
@@ -602,7 +603,22 @@ void MV_QGraphicsScene::removePlotObjects(const QList<MV_PlotObject *> &objects,
             }
             if (!object->parentItem())
                 m_topLevelObjects = qMax(0, m_topLevelObjects - 1);
-            removeItem(object);
+            else
+                topLevelOnly = false;
+            leaving.append(object);
+        }
+        // Qt looks for each top-level item it lets go of in its list of them, which a paint
+        // orders topmost first (and which is in the order they came in before, the newest
+        // last): the topmost leave first, each found at once, not after a search of the rest.
+        // (A member leaves its group when it leaves before the group: that order stays.)
+        if (topLevelOnly)
+            std::stable_sort(leaving.begin(), leaving.end(), [](const MV_PlotObject *a, const MV_PlotObject *b) {
+                return a->zValue() > b->zValue();
+            });
+        for (MV_PlotObject *object : qAsConst(leaving)) {
+            // One that left with its parent is gone already.
+            if (object->scene() == this)
+                removeItem(object);
         }
     }
     if (selectionChanges)

@@ -130,8 +130,7 @@ QList<MV_PlotObject *> PlotObjectListCommand::liveItems() const
 
 void PlotObjectListCommand::addToScene()
 {
-    for (MV_PlotObject *object : liveItems())
-        scene->insertPlotObject(object);
+    scene->appendPlotObjects(liveItems());
     tookObjectsOut = false;
     scene->update();
 }
