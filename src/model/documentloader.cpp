@@ -141,6 +141,10 @@ protected:
                     if (group->unattachedChildren() < MV_GroupItem::MembersJoiningInSlices)
                         group->attachChildren(QDeadlineTimer(QDeadlineTimer::Forever));
                 }
+                // What was opened ends selected. Selected here, out of any scene, it costs the
+                // GUI thread nothing: selected there, every object would be repainted (and
+                // Qt then looks at every object of the scene in each turn that repaints any).
+                object->setSelected(true);
                 batch.append(object);
                 if (batch.size() >= HandOverObjects || sinceHandOver.elapsed() >= HandOverMilliseconds)
                     handOver();
@@ -178,6 +182,9 @@ DocumentLoader::DocumentLoader(MV_QGraphicsScene *scene, const QString &path, QO
     if (likelyObjects > 16384 && scene->items(Qt::SortOrder(-1)).size() < 16 &&
         scene->itemIndexMethod() == QGraphicsScene::BspTreeIndex)
         scene->setBspTreeDepth(qBound(5, int(std::ceil(std::log2(double(likelyObjects)))), 20));
+    // A rebuild of the selection (the user selects something meanwhile) counts the objects
+    // that are in the scene by then.
+    connect(scene, &MV_QGraphicsScene::selectionRebuilt, this, [this] { m_countedUpTo = m_added.size(); });
     Shared *shared = m_shared.get();
     // The worker never outlives this loader (see the destructor), so it may name it.
     // Each turn is a timer's: between two of them the event loop also serves the input and the
@@ -201,6 +208,9 @@ DocumentLoader::~DocumentLoader()
     // draws none of them), and shows its row again.
     if (m_attaching && m_attaching->treeItem && m_attaching->treeItem->treeWidget())
         m_attaching->treeItem->setHidden(false);
+    // The objects added came selected: the selection state takes them in.
+    if (m_scene && !m_added.isEmpty() && m_phase != Finishing)
+        m_scene->updateSelectedItems();
     QList<MV_PlotObject *> unused = m_pending.mid(m_pendingAt);
     {
         QMutexLocker locker(&m_shared->mutex);
@@ -297,7 +307,11 @@ bool DocumentLoader::addSlice(const QElapsedTimer &turn)
             weight += objectsIn(object);
         }
         finishGuiWork(chunk);
-        m_scene->appendPlotObjects(chunk);
+        {
+            // The objects come selected; the selection state is made once, at the end.
+            MV_QGraphicsScene::SelectionRebuildBlocker blocker(m_scene);
+            m_scene->appendPlotObjects(chunk);
+        }
         for (MV_PlotObject *object : qAsConst(chunk))
             m_added.append(object);
         added = true;
@@ -354,13 +368,17 @@ bool DocumentLoader::selectSlice(const QElapsedTimer &turn)
     while (m_selectAt < m_added.size()) {
         if (timeIsUp(turn))
             return false;
+        // Those a rebuild counted already (and those the user unselected since) are
+        // selected as any; the others came selected, and are taken in as they are.
+        const bool counted = m_selectAt < m_countedUpTo;
         QList<MV_PlotObject *> chunk;
-        const int end = qMin(m_added.size(), m_selectAt + 4 * ObjectsPerClockLook);
+        const int end = qMin(counted ? m_countedUpTo : m_added.size(), m_selectAt + 4 * ObjectsPerClockLook);
         for (; m_selectAt < end; ++m_selectAt) {
             if (MV_PlotObject *object = m_added.at(m_selectAt))
                 chunk.append(object);
         }
-        m_selection->select(chunk);
+        m_selection->select(chunk, counted ? MV_QGraphicsScene::BulkSelection::NotYetSelected
+                                           : MV_QGraphicsScene::BulkSelection::AlsoThoseSelected);
     }
     return true;
 }

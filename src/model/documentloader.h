@@ -2,9 +2,9 @@
 // Opening and closing a document without holding the window.
 //
 // DocumentLoader opens a document file: a worker thread reads the records and builds the
-// objects, and the GUI thread adds them to the scene a slice at a time (a large group's
-// members too, after the group), then selects them, also a slice at a time, and rebuilds
-// the selection state once. SceneTeardown frees a
+// objects, selected, and the GUI thread adds them to the scene a slice at a time (a large
+// group's members too, after the group), then takes in their selection, also a slice at a
+// time, and rebuilds the selection state once. SceneTeardown frees a
 // closed document a slice at a time: its objects, the objects only its undo history still
 // holds, its layers-tree rows and at last the scene itself.
 #include <QElapsedTimer>
@@ -91,6 +91,8 @@ private:
     // In the scene, in file order.
     QList<QPointer<MV_PlotObject>> m_added;
     int m_selectAt = 0;
+    // The objects added before the last rebuild of the selection (m_added's first ones).
+    int m_countedUpTo = 0;
     std::unique_ptr<MV_QGraphicsScene::BulkSelection> m_selection;
     Outcome m_outcome = Reading;
     QString m_errorString;

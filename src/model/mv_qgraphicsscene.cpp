@@ -253,7 +253,7 @@ MV_QGraphicsScene::BulkSelection::~BulkSelection()
     QObject::disconnect(m_rebuilt);
 }
 
-void MV_QGraphicsScene::BulkSelection::select(const QList<MV_PlotObject *> &objects)
+void MV_QGraphicsScene::BulkSelection::select(const QList<MV_PlotObject *> &objects, Taken taken)
 {
     if (!m_scene)
         return;
@@ -261,11 +261,16 @@ void MV_QGraphicsScene::BulkSelection::select(const QList<MV_PlotObject *> &obje
     {
         SelectionRebuildBlocker blocker(m_scene);
         for (MV_PlotObject *object : objects) {
-            if (object->isSelected() || object->scene() != m_scene)
+            if (object->scene() != m_scene)
                 continue;
-            object->setSelected(true);
-            if (!object->isSelected())
-                continue;
+            if (object->isSelected()) {
+                if (taken == NotYetSelected)
+                    continue;
+            } else {
+                object->setSelected(true);
+                if (!object->isSelected())
+                    continue;
+            }
             selected.append(object);
             m_tally.add(object);
             object->baseTransform = object->sceneTransform();

@@ -157,9 +157,14 @@ public:
         BulkSelection(const BulkSelection &) = delete;
         BulkSelection &operator=(const BulkSelection &) = delete;
 
+        // Which objects select() takes in besides those it selects: those selected already
+        // were counted by the selection as last rebuilt; objects that came into the scene
+        // selected (a document's objects are read so) were not, and are taken in with
+        // AlsoThoseSelected.
+        enum Taken { NotYetSelected, AlsoThoseSelected };
         // Selects the objects of this scene that are not selected yet (hidden, locked and
         // grouped ones refuse).
-        void select(const QList<MV_PlotObject *> &objects);
+        void select(const QList<MV_PlotObject *> &objects, Taken taken = NotYetSelected);
         // The selection as last rebuilt, plus what select() added since, becomes the state.
         void commit();
 

@@ -241,7 +241,7 @@ private slots:
         for (bool halfWay : {false, true}) {
             const char *when = halfWay ? ", half-way" : ", at once";
             for (const char *action : {"close its tab", "close it from another tab", "open it again", "save it",
-                                       "run it", "switch away and back", "quit"})
+                                       "run it", "switch away and back", "select one of its objects", "quit"})
                 QTest::newRow(qPrintable(QString::fromLatin1(action) + QLatin1String(when))) << QString::fromLatin1(action)
                                                                                               << halfWay;
         }
@@ -301,6 +301,13 @@ private slots:
             QVERIFY(!showsOpeningPage());
             tabs()->setCurrentWidget(opening->view);
             QVERIFY(showsOpeningPage());
+        } else if (action == QLatin1String("select one of its objects")) {
+            // The selection is rebuilt while objects are still coming.
+            if (scene->layersTree->topLevelItemCount() > 0) {
+                auto *row = static_cast<MV_TreeItem *>(scene->layersTree->topLevelItem(0));
+                scene->selectItems({row->plotObject});
+                QCOMPARE(scene->selectionList.size(), scene->selectedItems().size());
+            }
         } else if (action == QLatin1String("quit")) {
             app->window.reset();
             QVERIFY(!scene);
@@ -317,6 +324,9 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(!central()->isOpening(), 20000);
         QCOMPARE(scene->layersTree->topLevelItemCount(), total);
+        // All of it ends selected (but the hidden one), each object counted once.
+        QCOMPARE(scene->selectionList.size(), total - 1);
+        QCOMPARE(scene->selectionProperties.selectedCount, total - 1);
         QCOMPARE(scene->undoStack->count(), 0);
         QVERIFY(app->tabsConsistent());
         if (central()->currentDocument == opening)

@@ -501,6 +501,7 @@ private slots:
             }
         }
         QCOMPARE(inScene, rows);
+        QCOMPARE(doc.scene->selectionList.size(), doc.scene->selectedItems().size());
     }
 
     void damagedEmptyAndMissingFiles_data()
