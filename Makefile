@@ -43,10 +43,12 @@ ASAN_DIR ?= build-asan
 ASAN_FLAGS = -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
 asan: deps
 	@cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DCMAKE_CXX_FLAGS="$(ASAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(ASAN_FLAGS)" >/dev/null
+		-DCMAKE_CXX_FLAGS="$(ASAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(ASAN_FLAGS)" -DVT_TEST_TIMEOUT=3600 >/dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS) -- --no-print-directory
 	@cc -shared -fPIC -o $(ASAN_DIR)/keep-modules.so scripts/keep-modules.c
-	@cd $(ASAN_DIR) && LD_PRELOAD=$(CURDIR)/$(ASAN_DIR)/keep-modules.so \
+	@# Sanitized code runs several times slower: a test function gets 30 minutes, not Qt's 5,
+	@# and an area an hour.
+	@cd $(ASAN_DIR) && LD_PRELOAD=$(CURDIR)/$(ASAN_DIR)/keep-modules.so QTEST_FUNCTION_TIMEOUT=1800000 \
 		ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0 \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
