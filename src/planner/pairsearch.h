@@ -83,33 +83,40 @@ struct PairOrder
 // speed of the row's corner. Each row's column speeds must not rise. Row speeds must be
 // numbers; a column speed that is not one counts as the row's speed, as std::min and
 // std::max take it.
-// Pairs for which hopeless(row, column) holds are passed over as pairs that do not work.
-// Each row's first pair is asked whether it is hopeless only when its turn comes (a head
-// that turns out hopeless comes before the row's next pair in the order), so the rows the
-// search never reaches cost nothing.
+// Pairs for which hopeless(row, column) holds are passed over as pairs that do not work. A
+// pair is asked whether it is hopeless only when its turn comes, so the pairs the search
+// never reaches cost nothing: a row's next pair comes after the one before it in the order,
+// and is tried at once when it also comes before every other row's, else it waits in the
+// heap for its turn.
 template <class RowSpeed, class ColumnSpeed, class Works, class Hopeless>
 std::optional<std::pair<int, int>> firstWorkingPair(int rows, bool tieOnFaster, RowSpeed rowSpeed,
                                                     ColumnSpeed columnSpeed, Works works, Hopeless hopeless)
 {
-    std::priority_queue<Pair, std::vector<Pair>, PairOrder> heads(PairOrder{tieOnFaster});
-    auto push = [&](int row, int column, bool passHopeless) {
+    const PairOrder order{tieOnFaster};
+    auto pairAt = [&](int row, int column) -> std::optional<Pair> {
         double speed = 0;
-        for (; columnSpeed(row, column, &speed); ++column) {
-            if (!passHopeless || !hopeless(row, column)) {
-                const double rs = rowSpeed(row);
-                heads.push({row, column, std::min(rs, speed), std::max(rs, speed)});
-                return;
+        if (!columnSpeed(row, column, &speed))
+            return std::nullopt;
+        const double rs = rowSpeed(row);
+        return Pair{row, column, std::min(rs, speed), std::max(rs, speed)};
+    };
+    std::priority_queue<Pair, std::vector<Pair>, PairOrder> heads(order);
+    for (int i = 0; i < rows; ++i) {
+        if (const std::optional<Pair> p = pairAt(i, 0))
+            heads.push(*p);
+    }
+    while (!heads.empty()) {
+        std::optional<Pair> p = heads.top();
+        heads.pop();
+        while (p) {
+            if (!hopeless(p->row, p->column) && works(p->row, p->column))
+                return std::make_pair(p->row, p->column);
+            p = pairAt(p->row, p->column + 1);
+            if (p && !heads.empty() && order(*p, heads.top())) {
+                heads.push(*p);
+                break;
             }
         }
-    };
-    for (int i = 0; i < rows; ++i)
-        push(i, 0, false);
-    while (!heads.empty()) {
-        const Pair p = heads.top();
-        heads.pop();
-        if ((p.column > 0 || !hopeless(p.row, p.column)) && works(p.row, p.column))
-            return std::make_pair(p.row, p.column);
-        push(p.row, p.column + 1, true);
     }
     return std::nullopt;
 }

@@ -253,7 +253,7 @@ bool overlappingIsPhysical(const OverlappingParams &p, const AxisState &x0, cons
 
 std::optional<OverlappingParams> physicalOverlapping(const AxisState &x0, const AxisState &y0, const AxisState &x1,
                                                      const AxisState &y1, const NearSegments &near,
-                                                     const Limits &l)
+                                                     const Limits &l, double longest)
 {
     // The candidates: the average-speed duration and the durations of the switch fractions
     // 0.1 .. 0.85; the quickest that keeps the limits is taken, so they are checked from the
@@ -280,6 +280,8 @@ std::optional<OverlappingParams> physicalOverlapping(const AxisState &x0, const 
     std::stable_sort(candidates, candidates + count, [](const Candidate &a, const Candidate &b) { return a.T < b.T; });
     for (int i = 0; i < count; ++i) {
         const Candidate &c = candidates[i];
+        if (c.T > longest)
+            break;
         const OverlappingParams q =
             c.fraction == 0 ? overlappingProfile::paramsForDuration(c.T, x0, x1, y0, y1)
                             : overlappingProfile::paramsForDurationAndFractionX(c.T, c.fraction, x0, x1, y0, y1);

@@ -199,10 +199,12 @@ bool overlappingIsPhysical(const OverlappingParams &p, const AxisState &x0, cons
                            const Limits &l);
 
 // The quickest overlapping profile between the two states that keeps the limits, tried at
-// the average-speed duration and at the durations of the switch fractions 0.1 .. 0.85.
+// the average-speed duration and at the durations of the switch fractions 0.1 .. 0.85;
+// none that takes longer than `longest` is tried.
 std::optional<OverlappingParams> physicalOverlapping(const AxisState &x0, const AxisState &y0, const AxisState &x1,
                                                      const AxisState &y1, const NearSegments &near,
-                                                     const Limits &l);
+                                                     const Limits &l,
+                                                     double longest = std::numeric_limits<double>::infinity());
 
 // ---- The whole chain -------------------------------------------------------------------
 
@@ -396,10 +398,11 @@ private:
         double time = std::numeric_limits<double>::infinity();
     };
 
-    std::optional<Option> overlappingBetween(int e, const Record &ra, const Record &rb)
+    std::optional<Option> overlappingBetween(int e, const Record &ra, const Record &rb,
+                                             double longest = std::numeric_limits<double>::infinity())
     {
         const Middle ma = middleOf(ra), mb = middleOf(rb);
-        std::optional<OverlappingParams> q = physicalOverlapping(ma.x, ma.y, mb.x, mb.y, near(e), l);
+        std::optional<OverlappingParams> q = physicalOverlapping(ma.x, ma.y, mb.x, mb.y, near(e), l, longest);
         if (!q)
             return std::nullopt;
         Option o{ra, rb, false, false, q, std::nullopt, q->T};
@@ -574,14 +577,18 @@ private:
         return c.Vc < quickestBlend(c, l).Vc / 2;
     }
 
-    // The quickest of an overlapping profile and a line on edge e between two corner records;
-    // a line samples the blends, which must then keep the limits.
+    // The quickest of an overlapping profile and a line on edge e between two corner records
+    // (the profile where they take as long); a line needs room between the blends, and
+    // samples them, so they must keep the limits. The line is worked out first: no profile
+    // slower than it is tried.
     std::optional<Option> edgeBetween(int e, const Record &ra, const Record &rb)
     {
-        std::optional<Option> best = overlappingBetween(e, ra, rb);
-        if (blendKeepsLimits(ra, l) && blendKeepsLimits(rb, l))
-            keepFaster(best, lineBetween(e, ra, rb));
-        return best;
+        std::optional<Option> line;
+        if (chain.edgeLength(e) - ra.Lc - rb.Lc >= 0 && blendKeepsLimits(ra, l) && blendKeepsLimits(rb, l))
+            line = lineBetween(e, ra, rb);
+        std::optional<Option> overlapping =
+            overlappingBetween(e, ra, rb, line ? line->time : std::numeric_limits<double>::infinity());
+        return overlapping ? overlapping : line;
     }
 
     // Both edges of corner k with the corner's record r, each the quickest option between
@@ -637,9 +644,13 @@ private:
         if (quickest.Vc >= 1e-8)
             climb(quickest, {1.0 / 128, 1.0 / 64, 1.0 / 32, 1.0 / 16, 1.0 / 8, 1.0 / 4, 1.0 / 2, 1});
         // A blend reaching far beyond a short edge puts its middle far from the edge, and the
-        // profile there can take long: a slower one may be quicker.
-        if (c.Vc > 0 && c.Lc > 4 * std::min(chain.edgeLength(k - 1), chain.edgeLength(k)))
-            climb(c.record(), {0.8, 0.5, 0.25, 0.1}, false);
+        // profile there can take long: a slower one may be quicker. Where the slowest of them
+        // is no quicker the others are rarely so, and are not tried.
+        if (c.Vc > 0 && c.Lc > 4 * std::min(chain.edgeLength(k - 1), chain.edgeLength(k))) {
+            climb(c.record(), {0.1}, false);
+            if (chosen.Vc < c.Vc)
+                climb(c.record(), {0.8, 0.5, 0.25}, false);
+        }
         if (!best)
             return false;
         setCorner(k, c, chosen);

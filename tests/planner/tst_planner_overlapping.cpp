@@ -1,6 +1,7 @@
 #include "plannertestsupport.h"
 #include "planner/overlappingprofile.h"
 #include "planner/overlappingtransition.h"
+#include "planner/pairsearch.h"
 #include "testregistry.h"
 
 #include <QRandomGenerator>
@@ -95,6 +96,64 @@ private slots:
         QCOMPARE(int(factors.size()), count);
         QCOMPARE(factors.front(), std::max(1.0, std::isnan(bound) ? 0.0 : bound));
         QVERIFY(std::abs(factors.back() - last) < 1e-9);
+    }
+
+    // The corner pair search visits the pairs in the order of the choice and stops at the
+    // first that works; the plain scan of every row and column keeps the pair whose slower
+    // corner runs fastest (then, where asked, whose faster one does), the first in the scan of
+    // equals. Random speeds with many ties, random working pairs, and a hopeless test that
+    // passes over some of the pairs that do not work: both give the same pair.
+    void pairSearchKeepsThePlainScansChoice()
+    {
+        for (quint32 seed = 1; seed <= 400; ++seed) {
+            QRandomGenerator rng(seed);
+            const int rows = 1 + int(rng.bounded(12));
+            const bool tieOnFaster = rng.bounded(2) == 1;
+            // Speeds on a coarse grid, so that equal speeds are common; each row's columns fall.
+            auto speedAt = [&](int level) { return 0.5 * level; };
+            const size_t n = size_t(rows);
+            std::vector<double> rowSpeed(n);
+            std::vector<std::vector<double>> columnSpeed(n);
+            std::vector<std::vector<char>> works(n), hopeless(n);
+            for (int r = 0; r < rows; ++r) {
+                rowSpeed[size_t(r)] = speedAt(int(rng.bounded(20)));
+                int level = int(rng.bounded(20));
+                const int columns = int(rng.bounded(10));
+                for (int c = 0; c < columns; ++c) {
+                    columnSpeed[size_t(r)].push_back(speedAt(level));
+                    level = std::max(0, level - int(rng.bounded(3)));
+                    const bool w = rng.bounded(5) == 0;
+                    works[size_t(r)].push_back(w);
+                    hopeless[size_t(r)].push_back(!w && rng.bounded(2) == 0);
+                }
+            }
+            std::optional<std::pair<int, int>> plain;
+            double bestSlower = 0, bestFaster = 0;
+            for (int r = 0; r < rows; ++r) {
+                for (int c = 0; c < int(columnSpeed[size_t(r)].size()); ++c) {
+                    if (!works[size_t(r)][size_t(c)])
+                        continue;
+                    const double a = rowSpeed[size_t(r)], b = columnSpeed[size_t(r)][size_t(c)];
+                    const double slower = std::min(a, b), faster = std::max(a, b);
+                    if (!plain || slower > bestSlower || (tieOnFaster && slower == bestSlower && faster > bestFaster)) {
+                        plain = std::make_pair(r, c);
+                        bestSlower = slower;
+                        bestFaster = faster;
+                    }
+                }
+            }
+            const std::optional<std::pair<int, int>> found = pairSearch::firstWorkingPair(
+                rows, tieOnFaster, [&](int r) { return rowSpeed[size_t(r)]; },
+                [&](int r, int c, double *speed) {
+                    if (c >= int(columnSpeed[size_t(r)].size()))
+                        return false;
+                    *speed = columnSpeed[size_t(r)][size_t(c)];
+                    return true;
+                },
+                [&](int r, int c) { return bool(works[size_t(r)][size_t(c)]); },
+                [&](int r, int c) { return bool(hopeless[size_t(r)][size_t(c)]); });
+            QVERIFY2(found == plain, qPrintable(QStringLiteral("seed %1").arg(seed)));
+        }
     }
 
     // Relations 1 and 2 (average speed) and 1 and 3 (switch fraction) reproduce the end state.
