@@ -221,6 +221,19 @@ QVector<QString> importedDrawingNames(const QString &prefix, int first, int last
     return result;
 }
 
+MV_GroupItem *createGroupOfCopies(const QList<QPainterPath> &paths, const QList<QTransform> &transforms,
+                                  int plotMode)
+{
+    const PathNames names(QStringLiteral("Grouped Path"), paths.size());
+    QList<MV_PlotObject *> copies;
+    copies.reserve(paths.size());
+    for (int i = 0; i < paths.size(); ++i)
+        copies.append(new MV_DrawingItem(paths.at(i), names(i + 1), transforms.value(i), 0));
+    auto *group = new MV_GroupItem(copies, QStringLiteral("Grouped Object"), QTransform());
+    group->setPlotMode(plotMode);
+    return group;
+}
+
 MV_GroupItem *createGroupFromPolygons(QList<QPolygonF> polygons, QString name, QTransform transform)
 {
     QList<QPainterPath> paths;

@@ -47,6 +47,11 @@ struct ImportedPiece
 ImportedPiece makeImportedPiece(const QList<QPainterPath> &paths, const QString &prefix, int first, int count);
 // The names of a group's drawings numbered from `first` to `last` - 1 of `count`.
 QVector<QString> importedDrawingNames(const QString &prefix, int first, int last, int count);
+// The group that Group adds: "Grouped Object", one drawing per path with the item transform of
+// the same index, named "Grouped Path: Path i of N" (i from 1), the group and its drawings in
+// plot mode `plotMode`.
+MV_GroupItem *createGroupOfCopies(const QList<QPainterPath> &paths, const QList<QTransform> &transforms,
+                                  int plotMode);
 MV_GroupItem *createGroupFromPolygons(QList<QPolygonF> polygons, QString name, QTransform transform);
 MV_GroupItem *createTracedItemsGroup(QList<TracedShape> shapes, QString base, QTransform transform);
 

@@ -2,6 +2,7 @@
 
 #include "model/itemfactory.h"
 #include "model/itemtypes.h"
+#include "model/mv_groupitem.h"
 #include "model/mv_plotobject.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/mv_treeitem.h"
@@ -15,6 +16,11 @@ HidePlotObjectsWorker::HidePlotObjectsWorker(QList<MV_PlotObject *> objects) : o
 
 void HidePlotObjectsWorker::process()
 {
+    if (!paths.isEmpty()) {
+        MV_GroupItem *made = createGroupOfCopies(paths, transforms, plotMode);
+        moveToGuiThread({made});
+        *group = made;
+    }
     emit processingComplete();
     emit finished();
 }

@@ -10,7 +10,11 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QThread>
+#include <QTransform>
 
+#include <memory>
+
+class MV_GroupItem;
 class MV_PlotObject;
 class MV_QGraphicsScene;
 class QGraphicsItem;
@@ -23,6 +27,13 @@ public:
     explicit HidePlotObjectsWorker(QList<MV_PlotObject *> objects);
 
     QList<MV_PlotObject *> objects;
+    // What the group of copies is made of, read from the objects in the GUI thread: process()
+    // makes it from them (createGroupOfCopies), none for no paths, and moves it to the GUI
+    // thread, where it waits in `group` for whoever hears processingComplete() (who takes it).
+    QList<QPainterPath> paths;
+    QList<QTransform> transforms;
+    int plotMode = 1;
+    std::shared_ptr<MV_GroupItem *> group = std::make_shared<MV_GroupItem *>(nullptr);
 
 signals:
     void finished();

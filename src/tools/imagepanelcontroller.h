@@ -7,6 +7,7 @@
 #include <QPointer>
 
 class ImageToolsTopFrame;
+class MV_GroupItem;
 class MV_ImageItem;
 class MV_PlotObject;
 class MV_QGraphicsScene;
@@ -61,8 +62,10 @@ private:
     // shows every previewed object's displayed image again.
     void endImageEffects(bool save);
 
+    // Hides the collected objects and adds the group of their copies the worker made (`made`,
+    // which it takes), or makes it anew when some of them went meanwhile.
     void buildGroupItem(QMessageBox *waitBox, QPointer<MV_QGraphicsScene> scene,
-                        QList<QPointer<MV_PlotObject>> collected);
+                        QList<QPointer<MV_PlotObject>> collected, MV_GroupItem *made);
     // Ungroup sources whose hiding waits for their copies (the copying thread still reads
     // them), and their scene, by copying thread.
     struct PendingUnGroup

@@ -24,6 +24,9 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include <memory>
+#include <utility>
+
 namespace {
 
 bool isPlotObject(const QGraphicsItem *item)
@@ -71,8 +74,14 @@ void ImagePanelController::performGroupAction()
 
     auto *thread = new QThread;
     auto *worker = new HidePlotObjectsWorker({});
-    for (const QPointer<MV_PlotObject> &object : qAsConst(collected))
+    // The copies are made by the worker, from what is read of the objects here.
+    for (const QPointer<MV_PlotObject> &object : qAsConst(collected)) {
         worker->objects.append(object.data());
+        worker->paths.append(object->path());
+        worker->transforms.append(object->transform());
+    }
+    if (!collected.isEmpty())
+        worker->plotMode = collected.first()->plotMode;
     worker->moveToThread(thread);
     connect(thread, &QThread::started, worker, &HidePlotObjectsWorker::process);
     connect(worker, &HidePlotObjectsWorker::finished, thread, &QThread::quit);
@@ -80,16 +89,19 @@ void ImagePanelController::performGroupAction()
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     QPointer<MV_QGraphicsScene> guardedScene(scene);
     connect(worker, &HidePlotObjectsWorker::processingComplete, this,
-            [this, waitBox, guardedScene, collected] { buildGroupItem(waitBox, guardedScene, collected); },
+            [this, waitBox, guardedScene, collected, made = worker->group] {
+                buildGroupItem(waitBox, guardedScene, collected, std::exchange(*made, nullptr));
+            },
             Qt::QueuedConnection);
     thread->start(QThread::InheritPriority);
 }
 
 void ImagePanelController::buildGroupItem(QMessageBox *waitBox, QPointer<MV_QGraphicsScene> scene,
-                                          QList<QPointer<MV_PlotObject>> collected)
+                                          QList<QPointer<MV_PlotObject>> collected, MV_GroupItem *made)
 {
     waitBox->hide();
     waitBox->deleteLater();
+    std::unique_ptr<MV_GroupItem> group(made);
     if (!scene)
         return;
     QList<MV_PlotObject *> objects;
@@ -97,31 +109,31 @@ void ImagePanelController::buildGroupItem(QMessageBox *waitBox, QPointer<MV_QGra
         if (object)
             objects.append(object.data());
     }
-    QList<MV_PlotObject *> copies;
-    for (int i = 0; i < objects.size(); ++i) {
-        MV_PlotObject *object = objects.at(i);
-        copies.append(new MV_DrawingItem(object->path(),
-                                         QStringLiteral("%1: Path %2 of %3")
-                                             .arg(QStringLiteral("Grouped Path"))
-                                             .arg(i + 1)
-                                             .arg(objects.size()),
-                                         object->transform(), 0));
-    }
-    if (copies.isEmpty()) {
+    if (objects.isEmpty()) {
         scene->hideItems(objects);
         return;
     }
-    auto *group = new MV_GroupItem(copies, QStringLiteral("Grouped Object"), QTransform());
-    group->setPlotMode(objects.first()->plotMode);
+    if (group && objects.size() == collected.size()) {
+        finishGuiWork({group.get()});
+    } else {
+        // Some of the objects went meanwhile: the group is made of those left.
+        QList<QPainterPath> paths;
+        QList<QTransform> transforms;
+        for (MV_PlotObject *object : qAsConst(objects)) {
+            paths.append(object->path());
+            transforms.append(object->transform());
+        }
+        group.reset(createGroupOfCopies(paths, transforms, objects.first()->plotMode));
+    }
     // One undo step: Undo takes the group out and shows the objects again.
     scene->undoStack->beginMacro(QStringLiteral("Group"));
     scene->hideItems(objects);
-    scene->addPlotObject(group);
+    scene->addPlotObject(group.get());
     scene->undoStack->endMacro();
     scene->refreshSelection();
     group->setVisible(true);
     group->setSelected(true);
-    QPointer<MV_GroupItem> guardedGroup(group);
+    QPointer<MV_GroupItem> guardedGroup(group.release());
     QTimer::singleShot(0, scene, [scene, guardedGroup] {
         if (guardedGroup)
             guardedGroup->update();

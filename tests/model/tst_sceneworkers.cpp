@@ -11,6 +11,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+#include <utility>
+
 using namespace modeltest;
 
 class TestSceneWorkers : public QObject
@@ -125,6 +128,42 @@ private slots:
         thread->start(QThread::InheritPriority);
         QTRY_COMPARE(order, QStringList({"processingComplete", "finished"}));
         QTRY_VERIFY(threadGuard.isNull() && workerGuard.isNull());
+    }
+
+    // Given what the objects to group are made of, the worker makes the group of their copies off
+    // the GUI thread and hands it over living in the GUI thread before it signals.
+    void hideWorkerMakesTheGroupOfCopies()
+    {
+        const QList<QPainterPath> paths{rectPath(0, 0, 5, 5), rectPath(0, 0, 2, 8)};
+        const QList<QTransform> transforms{QTransform::fromTranslate(10, 0), QTransform().rotate(90)};
+        auto *worker = new HidePlotObjectsWorker({});
+        worker->paths = paths;
+        worker->transforms = transforms;
+        worker->plotMode = 2;
+        auto *thread = new QThread;
+        worker->moveToThread(thread);
+        MV_GroupItem *group = nullptr;
+        connect(worker, &HidePlotObjectsWorker::processingComplete, this,
+                [&, made = worker->group] { group = std::exchange(*made, nullptr); });
+        connect(thread, &QThread::started, worker, &HidePlotObjectsWorker::process);
+        connect(worker, &HidePlotObjectsWorker::finished, thread, &QThread::quit);
+        connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        thread->start(QThread::InheritPriority);
+        QTRY_VERIFY(group);
+        std::unique_ptr<MV_GroupItem> owned(group);
+        QCOMPARE(group->thread(), qApp->thread());
+        QCOMPARE(group->name, QStringLiteral("Grouped Object"));
+        QCOMPARE(group->plotMode, 2);
+        QCOMPARE(group->allChildren.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            MV_PlotObject *copy = group->allChildren.at(i);
+            QCOMPARE(copy->thread(), qApp->thread());
+            QCOMPARE(copy->name, QStringLiteral("Grouped Path: Path %1 of 2").arg(i + 1));
+            QCOMPARE(copy->path(), paths.at(i));
+            QCOMPARE(copy->transform(), transforms.at(i));
+            QCOMPARE(copy->plotMode, 2);
+        }
     }
 
     void unusedWorkers()
