@@ -58,6 +58,13 @@ MV_QGraphicsScene::SelectionRebuildBlocker::~SelectionRebuildBlocker()
 MV_QGraphicsScene::MV_QGraphicsScene(const QRectF &sceneRect, QObject *parent)
     : QGraphicsScene(sceneRect, parent)
 {
+    // Qt's index finds items (for a paint, a click, an item that moves or leaves the scene) by
+    // the cells of the scene rectangle they lie in. Left to itself it picks the number of cells
+    // from the number of items, as if they were spread over the whole rectangle, which is far
+    // larger than the bed they lie on: each cell then holds thousands of objects, each object
+    // that moves or leaves goes through the list of its cell, and the whole index is made anew
+    // each time the number of items passes a power of two. Cells of a few centimetres, fixed.
+    setBspTreeDepth(IndexDepth);
     undoStack = new QUndoStack(this);
     bedFillColor = QColor(12, 12, 13);
     bedBorderColor = QColor(150, 130, 110);

@@ -34,6 +34,9 @@ public:
     MV_QGraphicsScene(const QRectF &sceneRect, QObject *parent = nullptr);
     ~MV_QGraphicsScene() override;
 
+    // The depth of the scene's index: 2^16 cells, about 8 cm wide in a document's 20 m.
+    static constexpr int IndexDepth = 16;
+
     QUndoStack *undoStack = nullptr;
     // The parts of the layers above, set by whoever builds the document (see sceneparts.h):
     // the selection box and the sketcher through setSelectionFrame and setSketchTool,
