@@ -143,7 +143,7 @@ Wait measure(const std::function<void()> &action, const std::function<bool()> &r
                          "userwait: %.1f s, ready %d, %d frames (%d since ready, the last %s), %d pictures in the "
                          "making\n",
                          tracedAt / 1e3, int(ready()), wait.frames, paintsSinceReady,
-                         lastPaintCorrect ? "correct" : "stale", grouppicture::rendersInFlight());
+                         lastPaintCorrect ? "correct" : "stale", grouppicture::viewPicturesInFlight());
         }
         if (clock.elapsed() > timeoutMs) {
             end(true);
@@ -154,7 +154,7 @@ Wait measure(const std::function<void()> &action, const std::function<bool()> &r
             // passed without a paint (a repaint asked for comes in the next turn).
             if (!canvas())
                 end(false);
-            else if (++quietTicks > 2 && lastPaintCorrect && grouppicture::rendersInFlight() == 0)
+            else if (++quietTicks > 2 && lastPaintCorrect && grouppicture::viewPicturesInFlight() == 0)
                 end(false, std::max(readyAt, lastPaintEnd));
         }
     });
@@ -174,7 +174,7 @@ Wait measure(const std::function<void()> &action, const std::function<bool()> &r
         QTimer::singleShot(0, &watch, [&, painted, afterReady] {
             if (over)
                 return;
-            lastPaintCorrect = grouppicture::rendersInFlight() == 0;
+            lastPaintCorrect = grouppicture::viewPicturesInFlight() == 0;
             finishRendering(painted);
             lastPaintEnd = clock.nsecsElapsed();
             if (afterReady && lastPaintCorrect)

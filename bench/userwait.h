@@ -14,8 +14,9 @@
 // A correct frame is a paint of the canvas (the viewport of the document's view) that
 //  - began with `ready` already true: what the canvas draws is the scene as it is when its paint
 //    begins, so that paint drew the result; a paint that began before it drew something older;
-//  - ended with no picture of a large group or of the scene being made (grouppicture's
-//    rendersInFlight() is 0): a paint that finds its picture made for another scale or for older
+//  - ended with no picture of a large group or of the scene being made for a view
+//    (grouppicture's viewPicturesInFlight() is 0; a group's thumbnails in the making, which
+//    show in the layers tree, are no part of the frame): a paint that finds its picture made for another scale or for older
 //    drawings lays that one, stretched, and asks for a new one, so a frame after which a picture
 //    is in the making showed a stale one. The next paint, once the new picture is there, counts.
 // The frame ends when the window's repaint that drew it has returned (for an OpenGL canvas also

@@ -29,6 +29,8 @@ namespace grouppicture {
 namespace {
 
 int inFlight = 0;
+// Those of them that are GroupPicture's.
+int viewPicturesDrawn = 0;
 double frameBudget = 20000;
 int partTime = 5;
 
@@ -189,6 +191,11 @@ void runInParts(QObject *context, std::function<bool(const QDeadlineTimer &)> pa
 int rendersInFlight()
 {
     return inFlight;
+}
+
+int viewPicturesInFlight()
+{
+    return viewPicturesDrawn;
 }
 
 void renderStarted()
@@ -420,6 +427,8 @@ GroupPicture::GroupPicture(PictureSubject *subject)
 
 GroupPicture::~GroupPicture()
 {
+    if (m_inFlight)
+        --grouppicture::viewPicturesDrawn;
     // A picture being drawn stops; its watcher goes with this object.
     m_cancelled->store(true);
     grouppicture::letGo(std::move(m_strokes));
@@ -538,6 +547,7 @@ void GroupPicture::request(QWidget *widget, const QTransform &toDevice, const QR
     if (m_inFlight)
         return;
     m_inFlight = true;
+    ++grouppicture::viewPicturesDrawn;
     Picture picture;
     picture.toDevice = toDevice;
     picture.rect = rect;
@@ -575,6 +585,7 @@ void GroupPicture::request(QWidget *widget, const QTransform &toDevice, const QR
         },
         [this, target](const Picture &picture) {
             m_inFlight = false;
+            --grouppicture::viewPicturesDrawn;
             if (!target || picture.image.isNull())
                 return;
             slotFor(target).picture = picture;

@@ -94,6 +94,10 @@ void letGo(std::shared_ptr<const PictureStrokes> strokes);
 // Pictures being drawn whose result the GUI thread has not taken yet, over all groups
 // (tests and benchmarks wait for them).
 int rendersInFlight();
+// Of those, the pictures for views (a large group's, the scene's drawings'): while one is
+// being drawn, a view shows an older picture, and is repainted once it is done. The others
+// (a group's thumbnails) show elsewhere.
+int viewPicturesInFlight();
 void renderStarted();
 void renderEnded();
 

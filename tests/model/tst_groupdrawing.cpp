@@ -626,6 +626,7 @@ private slots:
         canvas.view.scale(1.15, 1.15);
         const QImage meanwhile = canvas.picture();
         QCOMPARE(grouppicture::rendersInFlight(), 1);
+        QCOMPARE(grouppicture::viewPicturesInFlight(), 1);
         QVERIFY(!group->drewPicture());
         const QImage straight = canvas.pictureDrawnStraight();
         // Most of what the drawings cover shows already, a little blurred.
@@ -797,6 +798,7 @@ private slots:
         canvas.doc.scene->removeItem(group);
         delete group;
         QCOMPARE(grouppicture::rendersInFlight(), 0);
+        QCOMPARE(grouppicture::viewPicturesInFlight(), 0);
         QVERIFY(QTest::qWaitFor([] { return grouppicture::workers()->activeThreadCount() == 0; }, 10000));
         QCoreApplication::processEvents();
     }
@@ -828,6 +830,8 @@ private slots:
                 const PictureBudget pictures(0);
                 const QPixmap old = elsewhere->thumbnail();
                 QCOMPARE(grouppicture::rendersInFlight(), 1);
+                // Thumbnails show in the layers tree, in no view.
+                QCOMPARE(grouppicture::viewPicturesInFlight(), 0);
                 QCOMPARE(old.isNull(), mode == 2);
                 QVERIFY(old.toImage() != drawnHere[0]);
                 QVERIFY(QTest::qWaitFor([] { return grouppicture::rendersInFlight() == 0; }, 10000));
