@@ -103,6 +103,9 @@ struct DxfBlock {
     QList<QPainterPath> paths;
     bool isDefinition = false;
     bool hasMText = false;
+    // Points of texts too large for any drawing, left out of a definition unmade: a
+    // reference to it counts them, and is refused.
+    qint64 pointsLeftOut = 0;
 
     // What the joining needs to know of a path: whether it is one whole subpath (a
     // segment as it stands), and its ends.

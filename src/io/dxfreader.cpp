@@ -87,7 +87,63 @@ struct ScaledFont {
     }
 };
 
+// The elements the outlines of `lines` make in `font`, from one outline of each character
+// the text holds: known in a moment, before a text of a million characters is outlined
+// for seconds. Shaping (kerning, ligatures) changes the count of a line little.
+qint64 estimatedOutlineElements(const QStringList &lines, const QFont &font)
+{
+    QHash<uint, qint64> counts;
+    std::vector<qint64> basic(128, 0);
+    for (const QString &line : lines) {
+        const QChar *c = line.constData(), *end = c + line.size();
+        for (; c < end; ++c) {
+            uint code = c->unicode();
+            if (code < 128) {
+                ++basic[code];
+                continue;
+            }
+            if (c->isHighSurrogate() && c + 1 < end && c[1].isLowSurrogate()) {
+                code = QChar::surrogateToUcs4(c[0], c[1]);
+                ++c;
+            }
+            ++counts[code];
+        }
+    }
+    for (uint code = 0; code < 128; ++code) {
+        if (basic[code] > 0)
+            counts.insert(code, basic[code]);
+    }
+    qint64 elements = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const uint code = it.key();
+        QPainterPath glyph;
+        glyph.addText(QPointF(0, 0), font, QString::fromUcs4(&code, 1));
+        elements += it.value() * glyph.elementCount();
+    }
+    return elements;
+}
+
 } // namespace
+
+bool MV_DXF_Reader::textFits(const QStringList &lines, const QFont &font, qint64 *elements)
+{
+    *elements = estimatedOutlineElements(lines, font);
+    if (m_currentBlock->isDefinition) {
+        // Counted where the block is inserted; one too large for any drawing is left
+        // out unmade, and its points refuse the references to the block.
+        if (*elements <= pointBudget)
+            return true;
+        m_currentBlock->pointsLeftOut += *elements;
+        return false;
+    }
+    if (m_pointsUsed + *elements <= pointBudget)
+        return true;
+    qint64 characters = 0;
+    for (const QString &line : lines)
+        characters += line.size();
+    refuse(QStringLiteral("a text of %1 characters").arg(characters), false);
+    return false;
+}
 
 MV_DXF_Reader::MV_DXF_Reader(const QString &filePath)
     : m_fileName(filePath), m_baseName(QFileInfo(filePath).baseName())
@@ -508,6 +564,7 @@ MV_DXF_Reader::Expansion MV_DXF_Reader::expansionOf(const QString &blockName)
     if (!block || m_insertChain.contains(blockName))
         return {}; // unknown, or a block that contains itself: nothing is drawn for it
     Expansion size;
+    size.points = double(block->pointsLeftOut);
     for (const QPainterPath &p : block->paths)
         size.points += p.elementCount();
     size.objects = block->paths.size();
@@ -1216,6 +1273,12 @@ void MV_DXF_Reader::addMText(const DxfMTextRecord &data)
     const ScaledFont f(QStringLiteral("Arial"), data.height);
     const QStringList rawLines = raw.split(QStringLiteral("\\P"));
     const QStringList cleanLines = cleaned.split(QLatin1Char('\n'));
+    // A text too large is refused before it is outlined; one that fits is counted
+    // against the budget as it grows all the same, and its room is made once.
+    const bool counted = !m_currentBlock->isDefinition;
+    qint64 estimate = 0;
+    if ((counted && overBudget()) || !textFits(cleanLines, f.font, &estimate))
+        return;
     static const QRegularExpression indentRe(QStringLiteral(R"(\\pi(-?[\d.]+)(?:,t[\d.]+)?;)"));
     QVector<double> indent(cleanLines.size(), 0.0);
     for (int i = 0; i < std::min(rawLines.size(), cleanLines.size()); ++i) {
@@ -1246,19 +1309,6 @@ void MV_DXF_Reader::addMText(const DxfMTextRecord &data)
     else if (ap >= 7 && ap <= 9)
         y0 += H;
 
-    // The text is counted against the budget as it grows, so that one too large
-    // stops as soon as it is.
-    const bool counted = !m_currentBlock->isDefinition;
-    if (counted && overBudget())
-        return;
-    // Room for the whole text is made once its first few thousand characters tell how
-    // many elements a character makes: a text of millions of points is not moved to new
-    // memory again and again as it grows.
-    constexpr qint64 SampleCharacters = 2048;
-    qint64 characters = 0, charactersSoFar = 0;
-    for (const QString &l : cleanLines)
-        characters += l.size();
-    bool roomMade = characters < 2 * SampleCharacters;
     // The lines are outlined by workers, a run of lines each, a wave of runs at a time,
     // and joined here in order.
     constexpr int LinesPerRun = 16;
@@ -1290,18 +1340,13 @@ void MV_DXF_Reader::addMText(const DxfMTextRecord &data)
         const QVector<QVector<QPainterPath>> outlined =
             runs.size() > 1 ? QtConcurrent::blockingMapped<QVector<QVector<QPainterPath>>>(runs, outlineInWorker)
                             : QVector<QVector<QPainterPath>>{outline(runs.first(), f.font)};
-        int i = waveStart;
         for (const QVector<QPainterPath> &lines : outlined) {
             for (QPainterPath line : lines) {
-                if (glyphs.isEmpty() && !line.isEmpty())
+                if (glyphs.isEmpty() && !line.isEmpty()) {
                     glyphs.swap(line); // the same elements as appending it to the empty path
-                else
+                    glyphs.reserve(int(qMin(estimate + estimate / 32 + 16, pointBudget + 1)));
+                } else {
                     glyphs.addPath(line);
-                charactersSoFar += cleanLines.at(i++).size();
-                if (!roomMade && charactersSoFar >= SampleCharacters) {
-                    roomMade = true;
-                    const double perCharacter = double(glyphs.elementCount()) / charactersSoFar;
-                    glyphs.reserve(int(qMin(perCharacter * characters * 1.05 + 16, double(pointBudget + 1))));
                 }
                 if (counted && m_pointsUsed + glyphs.elementCount() > pointBudget) {
                     spend(glyphs.elementCount(), 0, QStringLiteral("the drawing's model space"));

@@ -16,6 +16,8 @@
 
 #include <atomic>
 
+class QFont;
+
 // The model-space blocks of one DXF file as paths in millimetres, y down.
 struct DxfImportResult {
     struct Block {
@@ -133,6 +135,11 @@ private:
     // go beyond it.
     bool spend(double points, double objects, const QString &what);
     void refuse(const QString &what, bool tooManyObjects);
+    // Whether a text of these lines in this font fits in what is left of the budget,
+    // told before it is outlined, `elements` set to the elements its outlines make.
+    // When not, the drawing is refused; a block definition's text is left out of the
+    // block instead, and the references to it are refused.
+    bool textFits(const QStringList &lines, const QFont &font, qint64 *elements);
     Expansion expansionOf(const QString &blockName);
     static double gridCopies(const DxfInsertRecord &insert);
     void closeSolidStrip();

@@ -81,11 +81,87 @@ QByteArray manyInserts(int count)
     return dxf + text({{0, "ENDSEC"}, {0, "EOF"}});
 }
 
-double threadCpuSeconds()
+double cpuSeconds(clockid_t clock)
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// Entities of one MTEXT of height 2.5 at (0, 1000) whose text is `text`, written in
+// chunks of 250 characters as CAD programs write a long one.
+Groups mtext(const QByteArray &text)
+{
+    Groups groups{{0, "MTEXT"}, {8, "0"}, {10, "0"}, {20, "1000"}, {40, "2.5"}, {71, "1"}};
+    int at = 0;
+    for (; text.size() - at > 250; at += 250)
+        groups += {{3, text.mid(at, 250)}};
+    return groups + Groups{{1, text.mid(at)}};
+}
+
+// About a megabyte of MTEXT as CAD programs write it: paragraphs of words with font
+// groups, stacked fractions and symbols.
+QByteArray formattedText()
+{
+    QByteArray text;
+    for (int i = 0; text.size() < 1024 * 1024; ++i) {
+        text += "{\\fArial|b0|i0|c0|p34;Part " + QByteArray::number(i) + "} cut %%c" + QByteArray::number(i % 50)
+            + " \\S1^2; deep, all edges deburred and checked";
+        text += i % 4 == 3 ? "\\P" : " ";
+    }
+    return text;
+}
+
+// What reading a file took: the CPU time of this thread and of the whole process (the
+// reader works in threads of its own), and the growth of the peak memory.
+struct TimedRead {
+    DxfImportResult result;
+    double threadCpu = 0;
+    double processCpu = 0;
+    double peakMb = 0;
+    bool peakReset = false;
+    qint64 residentBefore = 0;
+    qint64 peakBefore = 0;
+};
+
+TimedRead readTimed(const QByteArray &dxf)
+{
+    TimedRead read;
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("drawing.dxf"));
+    QFile f(name);
+    if (!f.open(QIODevice::WriteOnly) || f.write(dxf) != dxf.size())
+        return read;
+    f.close();
+    // the reader logs every reference
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    read.peakReset = libtest::resetPeakMemory();
+    read.residentBefore = libtest::statusKb("VmRSS");
+    read.peakBefore = libtest::statusKb("VmHWM");
+    const double threadBefore = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const double processBefore = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    QElapsedTimer clock;
+    clock.start();
+    read.result = MV_DXF_Reader::readFile(name);
+    read.threadCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
+    read.processCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore;
+    read.peakMb = (libtest::statusKb("VmHWM") - read.residentBefore) / 1024.0;
+    QLoggingCategory::setFilterRules(QString());
+    qInfo("%s: read in %.0f ms (%.0f ms of this thread's CPU, %.0f ms of the process's), peak memory %.0f MB above "
+          "the start%s",
+          QTest::currentDataTag(), clock.nsecsElapsed() / 1e6, read.threadCpu * 1000, read.processCpu * 1000,
+          read.peakMb, read.peakReset ? "" : " (peak not resettable)");
+    return read;
+}
+
+// Within 2 s of the CPU time given and 100 MB of peak memory: the verdict came before the work.
+void verifyQuickAndLean(const TimedRead &read, double cpu)
+{
+    QVERIFY2(cpu < 2.0 * libtest::SanitizerFactor, qPrintable(QString::number(cpu)));
+    const double peakBound = 100 * libtest::SanitizerFactor;
+    if (!read.peakReset && read.peakBefore > read.residentBefore + peakBound * 1024)
+        QSKIP("The peak memory cannot be reset here and was already higher before the read");
+    QVERIFY2(read.peakMb < peakBound, qPrintable(QString::number(read.peakMb)));
 }
 
 } // namespace
@@ -194,35 +270,49 @@ private slots:
     {
         QFETCH(QByteArray, dxf);
         QFETCH(QString, named);
-        QTemporaryDir dir;
-        const QString name = dir.filePath(QStringLiteral("drawing.dxf"));
-        QFile f(name);
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(dxf) == dxf.size());
-        f.close();
-
-        // the reader logs every reference
-        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-        const bool peakReset = libtest::resetPeakMemory();
-        const qint64 residentBefore = libtest::statusKb("VmRSS");
-        const qint64 peakBefore = libtest::statusKb("VmHWM");
-        const double cpuBefore = threadCpuSeconds();
-        QElapsedTimer clock;
-        clock.start();
-        const DxfImportResult r = MV_DXF_Reader::readFile(name);
-        const double cpu = threadCpuSeconds() - cpuBefore;
-        const double peakMb = (libtest::statusKb("VmHWM") - residentBefore) / 1024.0;
-        QLoggingCategory::setFilterRules(QString());
-        qInfo("%s: refused in %.0f ms (%.0f ms of CPU), peak memory %.0f MB above the start%s", QTest::currentDataTag(),
-              clock.nsecsElapsed() / 1e6, cpu * 1000, peakMb, peakReset ? "" : " (peak not resettable)");
-
+        const TimedRead read = readTimed(dxf);
+        const DxfImportResult &r = read.result;
         QVERIFY(!r.ok);
         QVERIFY2(r.error.contains(named) && r.error.contains(QLatin1String("too large")), qPrintable(r.error));
         QCOMPARE(r.blocks.size(), 0);
-        QVERIFY2(cpu < 2.0 * libtest::SanitizerFactor, qPrintable(QString::number(cpu)));
-        const double peakBound = 100 * libtest::SanitizerFactor;
-        if (!peakReset && peakBefore > residentBefore + peakBound * 1024)
-            QSKIP("The peak memory cannot be reset here and was already higher before the read");
-        QVERIFY2(peakMb < peakBound, qPrintable(QString::number(peakMb)));
+        verifyQuickAndLean(read, read.threadCpu);
+    }
+
+    // An MTEXT of a megabyte makes more points than an import may hold: it was outlined
+    // first, 6.6 s and 1.15 GB for one line of '@', before its refusal. It is refused
+    // before it is outlined, naming the text; in a block definition it is left out
+    // unmade, and a reference to the block is refused as too large, while a drawing
+    // that never inserts the block is read.
+    void oversizedTextIsRefusedBeforeItIsOutlined_data()
+    {
+        QTest::addColumn<QByteArray>("dxf");
+        QTest::addColumn<QString>("named"); // empty: the drawing is read
+        const QByteArray ats(1024 * 1024, '@');
+        const Groups line{{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}};
+        const Groups block = Groups{{0, "BLOCK"}, {8, "0"}, {2, "T"}, {70, "0"}, {10, "0"}, {20, "0"}} + mtext(ats)
+                             + Groups{{0, "ENDBLK"}, {8, "0"}};
+        QTest::newRow("one line of a million '@'") << file({}, line + mtext(ats)) << QStringLiteral("a text of 1048576 characters");
+        QTest::newRow("a megabyte of formatted text") << file({}, line + mtext(formattedText()))
+                                                       << QStringLiteral("a text of");
+        QTest::newRow("in a block inserted") << file({}, line + Groups{{0, "INSERT"}, {8, "0"}, {2, "T"}, {10, "0"}, {20, "0"}}, block)
+                                             << QStringLiteral("\"T\"");
+        QTest::newRow("in a block never inserted") << file({}, line, block) << QString();
+    }
+    void oversizedTextIsRefusedBeforeItIsOutlined()
+    {
+        QFETCH(QByteArray, dxf);
+        QFETCH(QString, named);
+        const TimedRead read = readTimed(dxf);
+        const DxfImportResult &r = read.result;
+        if (named.isEmpty()) {
+            QVERIFY2(r.ok, qPrintable(r.error));
+            QCOMPARE(pointsOf(r), qint64(2)); // the line
+        } else {
+            QVERIFY(!r.ok);
+            QVERIFY2(r.error.contains(named) && r.error.contains(QLatin1String("too large")), qPrintable(r.error));
+            QCOMPARE(r.blocks.size(), 0);
+        }
+        verifyQuickAndLean(read, read.processCpu);
     }
 
     // The budget counts what is made, not how many references there are: a grid of
