@@ -21,9 +21,13 @@
 // Peers: QSvgRenderer loading the same SVG file; ezdxf (python3) reading the same
 // DXF file and iterating its entities, block references expanded. The full sizes are
 // the median of 3 runs of ours and of the peer's, in the same run of the benchmark.
-// An import ends when its objects have landed in the document (one undo step,
-// selected); the first repaint of canvas and layers tree after it is reported apart
-// and counts in the longest stall.
+// An import runs as a user runs it: the window's Add SVG or Add DXF action on a new
+// document of the window as the user has it, the file chosen in its dialog; it ends when its objects have landed in the document (one undo step, selected),
+// or it was refused, and a correct frame of the canvas shows them (see userwait.h); the
+// ratio to the peer is taken on that whole. The peak memory is the growth of the resident
+// set from the action on. The imports are measured once on the machine as it is, and again
+// with 4 processes burning a core each beside the benchmark ("busy"), ours and the peer's
+// alike. The whole benchmark runs twice: with the default canvas, then with raster.
 #include "app/appfonts.h"
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
@@ -82,7 +86,11 @@
 #include <QtConcurrent>
 
 #include <malloc.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -98,6 +106,69 @@ double heapBytes()
     const struct mallinfo2 m = mallinfo2();
     return double(m.uordblks) + double(m.hblkhd);
 }
+
+// A line "<key>: <n> kB" of /proc/self/status, in MB.
+double statusMb(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return 0;
+}
+
+// The growth of the resident set from its making to its highest since, in MB.
+class PeakMemory
+{
+public:
+    PeakMemory()
+    {
+        // "5" sets the highest resident set back to the present one.
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+        m_start = statusMb("VmRSS:");
+    }
+    double grownMb() const { return statusMb("VmHWM:") - m_start; }
+
+private:
+    double m_start = 0;
+};
+
+// Processes that each burn a core while they live, beside the benchmark: the machine a
+// user imports on is seldom idle, and the import's workers compete with them.
+class BusyProcesses
+{
+public:
+    explicit BusyProcesses(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                for (volatile unsigned long spin = 0;; spin = spin + 1) {
+                }
+            }
+            if (pid > 0)
+                m_pids.append(pid);
+        }
+    }
+    ~BusyProcesses()
+    {
+        for (pid_t pid : qAsConst(m_pids)) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    BusyProcesses(const BusyProcesses &) = delete;
+    BusyProcesses &operator=(const BusyProcesses &) = delete;
+
+private:
+    QList<pid_t> m_pids;
+};
 
 double medianOf(QList<double> values)
 {
@@ -245,37 +316,100 @@ QByteArray svgDrawing(int pathCount)
     return out;
 }
 
-void svgImport(int pathCount, int runs)
+// What one import through the window's action gave.
+struct Import {
+    userwait::Wait wait;
+    double peakMb = 0;
+    double bytesPerObject = 0;
+    int objects = 0; // drawings in the document
+    QString message; // the first message shown, if any
+};
+
+// Imports `file` through the window's `action` into a new document, until the import's
+// dispatch has sent `finished` (its objects landed, or it was refused) and a correct frame
+// shows the document; then closes the document through its tab's close button.
+template <typename Dispatch>
+Import importThroughAction(userwait::ShownWindow &w, MV_QAction *action, const QString &file, Dispatch *dispatch,
+                           void (Dispatch::*finished)())
+{
+    CentralWindowController *central = w.central();
+    w.window()->mainMenu->newPlotAction->trigger();
+    userwait::settle();
+    PromptRecorder &prompts = w.prompts();
+    prompts.messages.clear();
+    prompts.fileAnswers << QStringList{file};
+    bool done = false;
+    const QMetaObject::Connection told = QObject::connect(dispatch, finished, [&done] { done = true; });
+    Import result;
+    const double before = heapBytes();
+    const PeakMemory peak;
+    result.wait = userwait::measure([action] { action->trigger(); }, [&done] { return done; },
+                                    [&w] { return w.currentCanvas(); });
+    result.peakMb = peak.grownMb();
+    QObject::disconnect(told);
+    for (QGraphicsItem *item : central->currentScene->items()) {
+        if (item->type() == ItemType::Drawing)
+            ++result.objects;
+    }
+    result.bytesPerObject = result.objects > 0 ? (heapBytes() - before) / result.objects : 0;
+    result.message = prompts.messages.isEmpty() ? QString() : prompts.messages.first().text.left(60);
+    // Closed without being asked to save it.
+    central->currentScene->undoStack->setClean();
+    w.closeTabOf(central->currentView);
+    userwait::settle();
+    return result;
+}
+
+// The medians of an import's runs.
+struct ImportFigures {
+    QList<userwait::Wait> waits;
+    QList<double> memory, peaks;
+
+    void add(const Import &import)
+    {
+        waits << import.wait;
+        memory << import.bytesPerObject;
+        peaks << import.peakMb;
+    }
+    double totalMs() const { return userwait::median(waits).wallMs; }
+    // Ours, as each row gives it.
+    QByteArray text() const
+    {
+        const userwait::Wait wait = userwait::median(waits);
+        return QStringLiteral("%1 (landed at %2 ms, %3 bytes per object, peak +%4 MB)")
+            .arg(wait.text())
+            .arg(wait.readyMs, 0, 'f', 1)
+            .arg(medianOf(memory), 0, 'f', 0)
+            .arg(medianOf(peaks), 0, 'f', 0)
+            .toUtf8();
+    }
+};
+
+const char *busyNote(bool busy)
+{
+    return busy ? " [4 busy processes]" : "";
+}
+
+void svgImport(userwait::ShownWindow &w, int pathCount, int runs, bool busy)
 {
     const QString file = writeFile(QStringLiteral("paths%1.svg").arg(pathCount), svgDrawing(pathCount));
-    QList<double> ours, stalls, repaints, memory, peers;
+    ImportFigures ours;
+    QList<double> peers;
     bool valid = true;
     for (int r = 0; r < runs; ++r) {
-        ShownDocument doc;
-        PromptRecorder prompts;
-        SvgImageImportDispatch dispatch([&doc] { return doc.scene; }, &doc.window, nullptr);
-        const double before = heapBytes();
-        const Run run = measure([&](std::function<void()> done) {
-            QObject::connect(&dispatch, &SvgImageImportDispatch::svgImportFinished, done);
-            dispatch.importSvgFile(file);
-        });
-        memory << (heapBytes() - before) / pathCount;
-        ours << run.ms;
-        stalls << run.longestStallMs;
-        repaints << run.repaintMs;
-        doc.close();
-
+        ours.add(importThroughAction(w, w.window()->mainMenu->addSVGAction, file, w.central()->svgImageImportDispatch,
+                                     &SvgImageImportDispatch::svgImportFinished));
         QElapsedTimer clock;
         clock.start();
         QSvgRenderer renderer(file);
         peers << clock.nsecsElapsed() / 1e6;
         valid = valid && renderer.isValid();
     }
-    const double ms = medianOf(ours), peerMs = medianOf(peers);
-    std::printf("SVG %7d paths: import %8.1f ms (longest GUI stall %6.1f ms, first repaint %6.1f ms, %5.0f bytes "
-                "per object); QSvgRenderer %8.1f ms (%s); import / QSvgRenderer %.2f%s\n",
-                pathCount, ms, medianOf(stalls), medianOf(repaints), medianOf(memory), peerMs,
-                valid ? "valid" : "invalid", ms / peerMs, runs > 1 ? " (median of 3)" : "");
+    const double peerMs = medianOf(peers);
+    std::printf("SVG %7d paths%s: %s; QSvgRenderer %8.1f ms (%s); import / QSvgRenderer %.2f%s\n", pathCount,
+                busyNote(busy), ours.text().constData(), peerMs, valid ? "valid" : "invalid", ours.totalMs() / peerMs,
+                runs > 1 ? " (medians of 3)" : "");
+    std::fflush(stdout);
 }
 
 // --- DXF ---------------------------------------------------------------------------
@@ -291,39 +425,28 @@ double ezdxfMs(const QString &file)
     return clock.nsecsElapsed() / 1e6;
 }
 
-void dxfImport(const char *what, const QString &file, int expectedObjects, int runs)
+void dxfImport(userwait::ShownWindow &w, const char *what, const QString &file, int expectedObjects, int runs,
+               bool busy)
 {
-    QList<double> ours, stalls, repaints, memory, peers;
+    ImportFigures ours;
+    QList<double> peers;
     int objects = 0;
     QString refusal;
     for (int r = 0; r < runs; ++r) {
-        ShownDocument doc;
-        PromptRecorder prompts;
-        DxfImportDispatch dispatch([&doc] { return doc.scene; }, &doc.window, nullptr);
-        const double before = heapBytes();
-        const Run run = measure([&](std::function<void()> done) {
-            QObject::connect(&dispatch, &DxfImportDispatch::dxfImportFinished, done);
-            dispatch.importDxfFile(file);
-        });
-        objects = 0;
-        for (QGraphicsItem *item : doc.scene->items()) {
-            if (item->type() == ItemType::Drawing)
-                ++objects;
-        }
-        memory << (objects > 0 ? (heapBytes() - before) / objects : 0);
-        ours << run.ms;
-        stalls << run.longestStallMs;
-        repaints << run.repaintMs;
-        refusal = prompts.messages.isEmpty() ? QString() : prompts.messages.first().text.left(60);
-        doc.close();
+        const Import import = importThroughAction(w, w.window()->mainMenu->addDXFAction, file,
+                                                  w.central()->dxfImportDispatch,
+                                                  &DxfImportDispatch::dxfImportFinished);
+        ours.add(import);
+        objects = import.objects;
+        refusal = import.message;
         peers << ezdxfMs(file);
     }
-    const double ms = medianOf(ours), peer = medianOf(peers);
-    std::printf("DXF %-32s: import %8.1f ms (longest GUI stall %6.1f ms, first repaint %6.1f ms, %d objects, "
-                "%5.0f bytes per object); ezdxf %8.1f ms; ezdxf / import %.1f%s%s%s\n",
-                what, ms, medianOf(stalls), medianOf(repaints), objects, medianOf(memory), peer, peer / ms,
-                objects >= expectedObjects ? "" : " (fewer objects than expected)", runs > 1 ? " (median of 3)" : "",
+    const double peer = medianOf(peers);
+    std::printf("DXF %-32s%s: %s, %d objects; ezdxf %8.1f ms; ezdxf / import %.1f%s%s%s\n", what, busyNote(busy),
+                ours.text().constData(), objects, peer, peer / ours.totalMs(),
+                objects >= expectedObjects ? "" : " (fewer objects than expected)", runs > 1 ? " (medians of 3)" : "",
                 refusal.isEmpty() ? "" : qPrintable(QStringLiteral(" (refused: \"%1...\")").arg(refusal)));
+    std::fflush(stdout);
 }
 
 // --- a document of 200,000 objects ------------------------------------------------------
@@ -995,48 +1118,71 @@ void wholeDocumentActions()
 
 int main(int argc, char **argv)
 {
+    const int status = userwait::runOnEachCanvas(argc, argv);
+    if (status >= 0)
+        return status;
+    // The window is drawn offscreen (on an X display its canvas is OpenGL as with xcb); raster
+    // is the offscreen platform without OpenGL.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (userwait::canvasName() == QLatin1String("raster"))
+        qputenv("QT_QPA_OFFSCREEN_NO_GLX", "1");
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\ndefault.warning=false"));
     const QStringList args = app.arguments();
     auto wanted = [&](const char *name) { return args.size() < 2 || args.contains(QLatin1String(name)); };
+    std::printf("Imports, %s:\n", qPrintable(userwait::canvasName()));
     // VT_BENCH_NO_PICTURES=1: everything is drawn straight onto the views at every frame,
     // as before pictures, for figures to compare with in the same build.
     if (qEnvironmentVariableIntValue("VT_BENCH_NO_PICTURES") != 0)
         grouppicture::setBudget(1e300);
 
-    if (wanted("svg")) {
-        for (int n : {500, 5000, 50000})
-            svgImport(n, n == 50000 ? 3 : 1);
-    }
-    if (wanted("lines")) {
-        for (int n : {1000, 10000, 100000})
-            dxfImport(qPrintable(QStringLiteral("%1 scattered LINEs").arg(n)),
-                      writeFile(QStringLiteral("lines%1.dxf").arg(n), dxfbench::scatteredLines(n)), n,
-                      n == 100000 ? 3 : 1);
-    }
-    if (wanted("mixed")) {
-        for (int scale : {100, 10, 1}) {
-            const int arcs = 20000 / scale, splines = 5000 / scale, inserts = 1000 / scale;
-            dxfImport(qPrintable(QStringLiteral("%1 arcs, %2 splines, %3 inserts").arg(arcs).arg(splines).arg(inserts)),
-                      writeFile(QStringLiteral("mixed%1.dxf").arg(scale), dxfbench::mixedDrawing(arcs, splines, inserts)),
-                      arcs + splines + inserts, scale == 1 ? 3 : 1);
+    // The imports on the machine as it is, then with 4 processes burning a core each.
+    const bool anyImport = wanted("svg") || wanted("lines") || wanted("mixed") || wanted("arcs") || wanted("mtext");
+    for (const bool busy : {false, true}) {
+        if (!anyImport || (busy && !wanted("busy")))
+            continue;
+        userwait::ShownWindow w;
+        w.window()->mainMenu->newPlotAction->trigger();
+        userwait::settleCanvases(w.window());
+        if (auto *view = qobject_cast<MV_QGraphicsView *>(w.currentCanvas() ? w.currentCanvas()->parentWidget() : nullptr))
+            std::printf("(the window's canvas: %s)\n", qPrintable(userwait::canvasOf(view)));
+        std::unique_ptr<BusyProcesses> burning(busy ? new BusyProcesses(4) : nullptr);
+        if (wanted("svg")) {
+            for (int n : {500, 5000, 50000})
+                svgImport(w, n, n == 50000 ? 3 : 1, busy);
         }
-    }
-    if (wanted("arcs")) {
-        for (int n : {1000, 10000, 100000})
-            dxfImport(qPrintable(QStringLiteral("%1 scattered ARCs").arg(n)),
-                      writeFile(QStringLiteral("arcs%1.dxf").arg(n), dxfbench::scatteredArcs(n)), n,
-                      n == 100000 ? 3 : 1);
-    }
-    if (wanted("mtext")) {
-        // One MTEXT of 1 MB makes more points than one import may hold: the time is that
-        // of its refusal.
-        for (int kb : {10, 100, 1024})
-            dxfImport(qPrintable(QStringLiteral("one MTEXT of %1 KB").arg(kb)),
-                      writeFile(QStringLiteral("mtext%1.dxf").arg(kb), dxfbench::bigMText(kb * 1024)), 0,
-                      kb == 1024 ? 3 : 1);
+        if (wanted("lines")) {
+            for (int n : {1000, 10000, 100000})
+                dxfImport(w, qPrintable(QStringLiteral("%1 scattered LINEs").arg(n)),
+                          writeFile(QStringLiteral("lines%1.dxf").arg(n), dxfbench::scatteredLines(n)), n,
+                          n == 100000 ? 3 : 1, busy);
+        }
+        if (wanted("mixed")) {
+            for (int scale : {100, 10, 1}) {
+                const int arcs = 20000 / scale, splines = 5000 / scale, inserts = 1000 / scale;
+                dxfImport(w,
+                          qPrintable(QStringLiteral("%1 arcs, %2 splines, %3 inserts").arg(arcs).arg(splines).arg(inserts)),
+                          writeFile(QStringLiteral("mixed%1.dxf").arg(scale), dxfbench::mixedDrawing(arcs, splines, inserts)),
+                          arcs + splines + inserts, scale == 1 ? 3 : 1, busy);
+            }
+        }
+        if (wanted("arcs")) {
+            for (int n : {1000, 10000, 100000})
+                dxfImport(w, qPrintable(QStringLiteral("%1 scattered ARCs").arg(n)),
+                          writeFile(QStringLiteral("arcs%1.dxf").arg(n), dxfbench::scatteredArcs(n)), n,
+                          n == 100000 ? 3 : 1, busy);
+        }
+        if (wanted("mtext")) {
+            // One MTEXT of 1 MB of text, and one of a single line of '@': each makes more
+            // points than one import may hold, and is refused.
+            for (int kb : {10, 100, 1024})
+                dxfImport(w, qPrintable(QStringLiteral("one MTEXT of %1 KB").arg(kb)),
+                          writeFile(QStringLiteral("mtext%1.dxf").arg(kb), dxfbench::bigMText(kb * 1024)), 0,
+                          kb == 1024 ? 3 : 1, busy);
+            dxfImport(w, "one MTEXT of 1024 KB of '@'",
+                      writeFile(QStringLiteral("mtextat.dxf"), dxfbench::bigMText(1024 * 1024, '@')), 0, 3, busy);
+        }
     }
     if (wanted("items")) {
         const QString svg = writeFile(QStringLiteral("items.svg"), svgDrawing(50000));

@@ -182,11 +182,14 @@ inline QByteArray mixedDrawing(int arcs, int splines, int inserts)
 }
 
 // One MTEXT of about `bytes` bytes: paragraphs of words with the formatting codes
-// CAD programs write (font groups, stacked fractions, symbols).
-inline QByteArray bigMText(int bytes)
+// CAD programs write (font groups, stacked fractions, symbols); with `only`, one line
+// of that character alone.
+inline QByteArray bigMText(int bytes, char only = 0)
 {
     QByteArray text;
     text.reserve(bytes + 200);
+    if (only)
+        text.fill(only, bytes);
     for (int i = 0; text.size() < bytes; ++i) {
         text += "{\\fArial|b0|i0|c0|p34;Part " + QByteArray::number(i) + "} cut %%c" + QByteArray::number(i % 50)
             + " \\S1^2; deep, all edges deburred and checked";
