@@ -217,29 +217,42 @@ bool SceneImport::landsInTurns() const
     return drawings >= MV_GroupItem::MembersJoiningInSlices;
 }
 
-// A landing in turns: the groups' last drawings join them, then they land, each in a turn
-// followed by the repaint of what it changed; after a quick join they land in its turn.
+// A landing in turns: the groups' last drawings join them; they show; they enter the
+// document as one undo step and are selected. Each step takes a turn followed by the repaint
+// of what it changed, unless the turn has time left for the next one, which costs about as
+// much: with many thousands of drawings each step walks them all, and all in one turn made
+// the window's longest. Entering and selecting stay in one turn: nothing that works on the
+// document's objects sees the groups before they are selected.
 void SceneImport::landTurn()
 {
     if (!m_scene) {
         finish();
         return;
     }
-    if (m_landingTurn == Joining) {
-        QElapsedTimer clock;
-        clock.start();
-        join();
-        m_landingTurn = Landing;
-        // The rest costs up to about three times the join: it follows in this turn when
-        // both fit in two slices.
-        if (clock.nsecsElapsed() * 4 >= 2 * qint64(m_sliceMilliseconds) * 1000000) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        switch (m_landingTurn) {
+        case Joining:
+            join();
+            m_landingTurn = Showing;
+            break;
+        case Showing:
+            show();
+            m_landingTurn = Entering;
+            break;
+        case Entering:
+            commit();
+            select();
+            deleteLater();
+            finish();
+            return;
+        }
+        if (clock.nsecsElapsed() * 2 >= qint64(m_sliceMilliseconds) * 1000000) {
             nextLandingTurn();
             return;
         }
     }
-    land();
-    deleteLater();
-    finish();
 }
 
 // The turns of a landing queue up with the steps that the pictures of the groups shown

@@ -412,12 +412,11 @@ private slots:
         QCOMPARE(doc.scene->undoStack->count(), 1);
     }
 
-    // A large group lands in two turns of its own, each followed by the repaint of what it
-    // changed: its last drawings join it (and Qt sorts them) unseen; it then takes their area
-    // and shows, enters the document as one undo step, its row complete with its drawings'
-    // rows, and is selected. An undo or the document's close between the two leaves a sound
-    // document. When the join leaves time for the rest within two slices, the rest follows
-    // in its turn.
+    // A large group lands in three turns of its own, each followed by the repaint of what it
+    // changed: its last drawings join it (and Qt sorts them) unseen; it takes their area and
+    // shows; it enters the document as one undo step, its row complete with its drawings'
+    // rows, and is selected. An undo or the document's close between any two leaves a sound
+    // document. When a turn leaves time for the next step, that step follows in it.
     void largeGroupLandsInTurns_data()
     {
         QTest::addColumn<int>("slice");
@@ -426,6 +425,8 @@ private slots:
         QTest::newRow("lands") << 0 << -1 << "";
         QTest::newRow("undo once joined") << 0 << int(Landing::Joined) << "undo";
         QTest::newRow("close once joined") << 0 << int(Landing::Joined) << "close";
+        QTest::newRow("undo once shown") << 0 << int(Landing::Shown) << "undo";
+        QTest::newRow("close once shown") << 0 << int(Landing::Shown) << "close";
         QTest::newRow("lands as it joins, with time for it") << 100000 << -1 << "";
     }
     void largeGroupLandsInTurns()
@@ -485,8 +486,8 @@ private slots:
             QCOMPARE(seen.last(), Landing::Selected);
         } else {
             QCOMPARE(seen.first(), Landing::Joining);
-            // Each of the two had a turn of its own (an undo took the step before).
-            QCOMPARE(seen.mid(seen.size() - 2), (QList<Landing>{Landing::Joined, Landing::Selected}));
+            // Each of the three had a turn of its own (an undo took the step before).
+            QCOMPARE(seen.mid(seen.size() - 3), (QList<Landing>{Landing::Joined, Landing::Shown, Landing::Selected}));
         }
         QCOMPARE(doc->scene->selectionList, QList<QGraphicsItem *>{group.data()});
         QCOMPARE(group->treeItem->childCount(), Count);
