@@ -282,7 +282,13 @@ void GraphicsTreeWidget::updateSelectionFromScene()
             MV_PlotObject *object = static_cast<MV_TreeItem *>(row)->plotObject;
             return object && object->isSelected();
         },
-        selectedRows, only);
+        selectedRows, only,
+        // The members of a group are never selected (the group takes their selection): an
+        // imported group's rows of many thousands of drawings are not looked at one by one.
+        [](QTreeWidgetItem *row) {
+            MV_PlotObject *object = static_cast<MV_TreeItem *>(row)->plotObject;
+            return !object || object->type() != ItemType::Group;
+        });
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (selectedRows == 1)
         scrollToItem(only, QAbstractItemView::EnsureVisible);

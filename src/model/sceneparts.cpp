@@ -9,7 +9,7 @@
 
 QItemSelection LayersTree::rowsWhere(const QTreeWidget *tree,
                                      const std::function<bool(QTreeWidgetItem *)> &wanted, int &count,
-                                     QTreeWidgetItem *&last)
+                                     QTreeWidgetItem *&last, const std::function<bool(QTreeWidgetItem *)> &under)
 {
     QItemSelection selection;
     const QAbstractItemModel *model = tree->model();
@@ -29,7 +29,7 @@ QItemSelection LayersTree::rowsWhere(const QTreeWidget *tree,
                     selection.select(model->index(first, 0, parentIndex), model->index(i - 1, 0, parentIndex));
                     first = -1;
                 }
-                if (row && row->childCount() > 0)
+                if (row && row->childCount() > 0 && (!under || under(row)))
                     walk(row, model->index(i, 0, parentIndex));
             }
         };

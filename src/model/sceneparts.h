@@ -107,9 +107,11 @@ protected:
     // without being deleted. Selection, expansion, current row and scroll position stay.
     void setTopLevelRows(const QList<QTreeWidgetItem *> &rows);
     // The rows of a tree for which `wanted` holds, as whole-row ranges of consecutive
-    // siblings; `count` and `last` tell how many there are and which came last.
+    // siblings; `count` and `last` tell how many there are and which came last. The rows
+    // under a row are looked at only when `under` holds for it (or is not given).
     static QItemSelection rowsWhere(const QTreeWidget *tree, const std::function<bool(QTreeWidgetItem *)> &wanted,
-                                    int &count, QTreeWidgetItem *&last);
+                                    int &count, QTreeWidgetItem *&last,
+                                    const std::function<bool(QTreeWidgetItem *)> &under = {});
 };
 
 // A guarded pointer to a part of the scene. The model reaches the part only as its
