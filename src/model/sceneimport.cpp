@@ -218,11 +218,12 @@ bool SceneImport::landsInTurns() const
 }
 
 // A landing in turns: the groups' last drawings join them; they show; they enter the
-// document as one undo step and are selected. Each step takes a turn followed by the repaint
-// of what it changed, unless the turn has time left for the next one, which costs about as
-// much: with many thousands of drawings each step walks them all, and all in one turn made
-// the window's longest. Entering and selecting stay in one turn: nothing that works on the
-// document's objects sees the groups before they are selected.
+// document as one undo step; they become selectable and are selected. Each step takes a turn
+// followed by the repaint of what it changed, unless the turn has time left for the next one,
+// which costs about as much: with many thousands of drawings each step walks them all, and
+// all in one turn made the window's longest. Until they are selected the import is still
+// coming in (nothing is saved or sent), and a click cannot select them; an undo or a close
+// meanwhile leaves nothing for the last step to select.
 void SceneImport::landTurn()
 {
     if (!m_scene) {
@@ -243,6 +244,9 @@ void SceneImport::landTurn()
             break;
         case Entering:
             commit();
+            m_landingTurn = Selecting;
+            break;
+        case Selecting:
             select();
             deleteLater();
             finish();

@@ -10,9 +10,10 @@
 // their drawings then become their child items slice by slice. When the last slice is done the groups land as one
 // undo step (so the document is marked changed once), show, and are selected. Until
 // then nothing that works on the document's objects (run, save, the layers tree, undo)
-// sees them. Groups of many drawings land in up to three turns of their own: their last
-// drawings join them and Qt sorts them; they show; they land as above. A step follows in
-// the turn before when that turn had time left for it.
+// sees them. Groups of many drawings land in up to four turns of their own: their last
+// drawings join them and Qt sorts them; they show; they enter the document as one undo
+// step, rows in the layers tree and all; they become selectable and are selected. A step
+// follows in the turn before when that turn had time left for it.
 // Closing the document meanwhile discards them; another import or an undo meanwhile
 // goes on as usual.
 //
@@ -101,7 +102,7 @@ private:
     bool m_ended = false;
     bool m_scheduled = false;
     bool m_landing = false;
-    enum LandingTurn { Joining, Showing, Entering };
+    enum LandingTurn { Joining, Showing, Entering, Selecting };
     LandingTurn m_landingTurn = Joining;
     bool m_finished = false;
     bool m_starting = false;

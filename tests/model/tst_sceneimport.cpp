@@ -412,11 +412,12 @@ private slots:
         QCOMPARE(doc.scene->undoStack->count(), 1);
     }
 
-    // A large group lands in three turns of its own, each followed by the repaint of what it
+    // A large group lands in four turns of its own, each followed by the repaint of what it
     // changed: its last drawings join it (and Qt sorts them) unseen; it takes their area and
     // shows; it enters the document as one undo step, its row complete with its drawings'
-    // rows, and is selected. An undo or the document's close between any two leaves a sound
-    // document. When a turn leaves time for the next step, that step follows in it.
+    // rows; it becomes selectable and is selected. An undo or the document's close between
+    // any two leaves a sound document. When a turn leaves time for the next step, that step
+    // follows in it.
     void largeGroupLandsInTurns_data()
     {
         QTest::addColumn<int>("slice");
@@ -427,6 +428,7 @@ private slots:
         QTest::newRow("close once joined") << 0 << int(Landing::Joined) << "close";
         QTest::newRow("undo once shown") << 0 << int(Landing::Shown) << "undo";
         QTest::newRow("close once shown") << 0 << int(Landing::Shown) << "close";
+        QTest::newRow("close once in the document") << 0 << int(Landing::Committed) << "close";
         QTest::newRow("lands as it joins, with time for it") << 100000 << -1 << "";
     }
     void largeGroupLandsInTurns()
@@ -459,11 +461,16 @@ private slots:
             const QList<QGraphicsItem *> selectedBefore =
                 before && before->scene() ? QList<QGraphicsItem *>{before.data()} : QList<QGraphicsItem *>();
             if (now != Landing::Selected) {
-                // Nothing that works on the document's objects sees it yet.
+                // Nothing that works on the document's objects sees it yet, but for its step
+                // and its row once it has entered the document; a click cannot select it.
                 QVERIFY(!(group->flags() & QGraphicsItem::ItemIsSelectable));
-                QVERIFY(!group->treeItem->treeWidget());
-                QCOMPARE(doc->scene->undoStack->count(), 1);
+                QCOMPARE(bool(group->treeItem->treeWidget()), now == Landing::Committed);
+                if (now == Landing::Committed)
+                    QCOMPARE(doc->scene->undoStack->text(doc->scene->undoStack->index() - 1), QStringLiteral("Add Group"));
+                else
+                    QCOMPARE(doc->scene->undoStack->count(), 1);
                 QCOMPARE(doc->scene->selectionList, selectedBefore);
+                QVERIFY(SceneImport::stillComingInto(doc->scene.get()));
             }
             if (int(now) != at || acted)
                 continue;
@@ -486,8 +493,9 @@ private slots:
             QCOMPARE(seen.last(), Landing::Selected);
         } else {
             QCOMPARE(seen.first(), Landing::Joining);
-            // Each of the three had a turn of its own (an undo took the step before).
-            QCOMPARE(seen.mid(seen.size() - 3), (QList<Landing>{Landing::Joined, Landing::Shown, Landing::Selected}));
+            // Each of the four had a turn of its own (an undo took the step before).
+            QCOMPARE(seen.mid(seen.size() - 4),
+                     (QList<Landing>{Landing::Joined, Landing::Shown, Landing::Committed, Landing::Selected}));
         }
         QCOMPARE(doc->scene->selectionList, QList<QGraphicsItem *>{group.data()});
         QCOMPARE(group->treeItem->childCount(), Count);
