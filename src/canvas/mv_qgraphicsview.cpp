@@ -181,8 +181,8 @@ MV_QGraphicsView::MV_QGraphicsView(QWidget *parent)
 }
 
 // The first show of an OpenGL canvas makes its context and framebuffer and draws its first
-// frame, which has the renderer compile its shaders for the new context: under a software
-// renderer each holds the window for tens of milliseconds, on top of whatever showed the view
+// frame, which has the renderer compile its shaders for the new context: each can hold the
+// window for tens of milliseconds, on top of whatever showed the view
 // (a new document's tab, and the window's repaint after it). So the canvas, hidden since it
 // was made, shows in turns of its own after its view: in the view's, the canvas hears of its
 // size, which makes its context and framebuffer (its updates held, it draws no frame yet); in
@@ -470,27 +470,14 @@ void MV_QGraphicsView::computeTickPositions(const QRectF &visible)
 
 void MV_QGraphicsView::paintEvent(QPaintEvent *event)
 {
-    auto *canvas = qobject_cast<OpenGLCanvas *>(viewport());
-    if (!canvas || !canvas->paintsThroughRaster()) {
-        paintCanvas(event);
-        return;
-    }
-    canvas->openRasterFrame();
-    paintCanvas(event);
-    canvas->closeRasterFrame();
-}
-
-void MV_QGraphicsView::paintCanvas(QPaintEvent *event)
-{
     // A scene of many drawings shown from its picture: Qt would still sort all the drawings
     // in view by stacking order and visit each at every frame, only for each to leave
     // itself out. The view lays the background, the scene's other items below the picture,
     // the picture and the items above it itself, as Qt would.
     auto *documentScene = qobject_cast<MV_QGraphicsScene *>(scene());
     ScenePicture *picture = documentScene ? documentScene->drawingsPicture() : nullptr;
-    auto *canvas = qobject_cast<OpenGLCanvas *>(viewport());
-    const auto engine = canvas && !canvas->paintsThroughRaster() ? grouppicture::Engine::OpenGL
-                                                                  : grouppicture::Engine::Raster;
+    const auto engine = qobject_cast<QOpenGLWidget *>(viewport()) ? grouppicture::Engine::OpenGL
+                                                                   : grouppicture::Engine::Raster;
     QList<QGraphicsItem *> below, above;
     if (!picture || cacheMode() != CacheNone || (optimizationFlags() & IndirectPainting) || !rubberBandRect().isNull()
         || !picture->laysDrawings(engine) || !picture->itemsBesides(below, above)) {

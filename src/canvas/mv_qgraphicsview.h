@@ -98,8 +98,6 @@ protected:
     void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
-    // What paintEvent paints, onto the canvas or into its raster frame.
-    void paintCanvas(QPaintEvent *event);
     void updateBandDirectionColor();
     void finishAreaZoom();
 

@@ -5,7 +5,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QPainter>
+#include <QOpenGLWidget>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -44,6 +44,8 @@ const OpenGLInfo &openGLInfo()
     return info;
 }
 
+bool openGLCanvasInSoftware = false;
+
 } // namespace
 
 bool openGLAvailable()
@@ -58,54 +60,28 @@ bool softwareOpenGL()
 
 QWidget *createViewport(QWidget *parent)
 {
-    if (openGLAvailable()) {
-        qDebug() << "viewport::createViewport: OpenGL viewport" << (softwareOpenGL() ? "(software)" : "");
-        return new OpenGLCanvas(parent);
+    if (openGLAvailable() && (!softwareOpenGL() || openGLCanvasInSoftware)) {
+        qDebug() << "viewport::createViewport: OpenGL viewport";
+        auto *canvas = new QOpenGLWidget(parent);
+        QSurfaceFormat format;
+        format.setDepthBufferSize(24);
+        format.setStencilBufferSize(8);
+        format.setVersion(3, 2);
+        format.setProfile(QSurfaceFormat::CoreProfile);
+        format.setRenderableType(QSurfaceFormat::OpenGL);
+        format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+        format.setSamples(10);
+        canvas->setFormat(format);
+        return canvas;
     }
-    qDebug() << "viewport::createViewport: no OpenGL context, raster viewport";
+    qDebug() << "viewport::createViewport:"
+             << (openGLAvailable() ? "OpenGL drawn in software, raster viewport" : "no OpenGL context, raster viewport");
     return new QWidget(parent);
 }
 
+void setOpenGLCanvasInSoftware(bool on)
+{
+    openGLCanvasInSoftware = on;
+}
+
 } // namespace viewport
-
-OpenGLCanvas::OpenGLCanvas(QWidget *parent) : QOpenGLWidget(parent), m_throughRaster(viewport::softwareOpenGL())
-{
-    QSurfaceFormat format;
-    format.setDepthBufferSize(24);
-    format.setStencilBufferSize(8);
-    format.setVersion(3, 2);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
-    // The raster engine smooths what it draws: one sample per pixel is all its frames need.
-    format.setSamples(m_throughRaster ? 0 : 10);
-    setFormat(format);
-}
-
-void OpenGLCanvas::openRasterFrame()
-{
-    const qreal ratio = devicePixelRatioF();
-    const QSize size = this->size() * ratio;
-    if (m_frame.size() != size)
-        m_frame = QImage(size, QImage::Format_RGB32);
-    m_frame.setDevicePixelRatio(ratio);
-    m_frameOpen = true;
-}
-
-void OpenGLCanvas::closeRasterFrame()
-{
-    m_frameOpen = false;
-    QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPointF(0, 0), m_frame);
-}
-
-QPaintDevice *OpenGLCanvas::redirected(QPoint *offset) const
-{
-    if (m_frameOpen) {
-        if (offset)
-            *offset = QPoint();
-        return const_cast<QImage *>(&m_frame);
-    }
-    return QOpenGLWidget::redirected(offset);
-}

@@ -3,11 +3,8 @@
 #include "canvas/mv_qrubberband.h"
 #include "model/mv_qgraphicsscene.h"
 #include "testregistry.h"
-#include "widgets/viewportfactory.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
-#include <QOpenGLWidget>
 #include <QScreen>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -380,51 +377,35 @@ private slots:
         QVERIFY(f.a->isSelected());
     }
 
-    // Where OpenGL is drawn in software, the OpenGL canvas shows the very pixels the raster
-    // canvas shows, smoothed edges and rulers alike: its frames are drawn by the raster engine.
-    void aSoftwareOpenGLCanvasShowsWhatTheRasterCanvasShows()
+    // The canvas a view makes itself smooths edges, whichever it is: an OpenGL one drawing
+    // over several samples per pixel, or where OpenGL is drawn in software a raster one.
+    void aViewsOwnCanvasSmoothsEdges()
     {
-        if (!viewport::softwareOpenGL())
-            QSKIP("no OpenGL drawn in software here");
         MV_QGraphicsScene scene(QRectF(-10000, -10000, 20000, 20000));
         QPainterPath slanted;
         slanted.moveTo(0, 0);
         slanted.lineTo(100, 37);
         slanted.addEllipse(QPointF(50, 45), 30, 25);
         scene.addDrawingItem(slanted, QStringLiteral("slanted"));
-        QWidget window;
-        auto *layout = new QHBoxLayout(&window);
-        auto *openGL = new MV_QGraphicsView(&window);
-        auto *raster = new MV_QGraphicsView(&window);
-        raster->setViewport(new QWidget);
-        QVERIFY(qobject_cast<QOpenGLWidget *>(openGL->viewport()));
-        for (MV_QGraphicsView *view : {openGL, raster}) {
-            view->setScene(&scene);
-            view->setFixedSize(420, 320);
-            layout->addWidget(view);
-        }
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY(openGL->viewport()->isVisible());
-        for (MV_QGraphicsView *view : {openGL, raster}) {
-            view->setTransform(QTransform::fromScale(3, 3));
-            view->centerOn(50, 40);
-        }
+        MV_QGraphicsView view;
+        view.setScene(&scene);
+        view.setFixedSize(420, 320);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(view.viewport()->isVisible());
+        view.setTransform(QTransform::fromScale(3, 3));
+        view.centerOn(50, 40);
         QTest::qWait(200);
-        auto fromScreen = [&window](QWidget *canvas) {
-            const QPoint at = canvas->mapToGlobal(QPoint());
-            return window.screen()->grabWindow(0, at.x(), at.y(), canvas->width(), canvas->height()).toImage();
-        };
-        const QImage drawnByOpenGL = fromScreen(openGL->viewport());
-        const QImage drawnByRaster = fromScreen(raster->viewport());
-        QCOMPARE(drawnByOpenGL, drawnByRaster);
-        // Smoothed: along the slanted line lie shades between the canvas and the pen, not
-        // only the two.
+        // From the screen, where an OpenGL canvas's frame is too.
+        const QPoint at = view.viewport()->mapToGlobal(QPoint());
+        const QImage shown =
+            view.screen()->grabWindow(0, at.x(), at.y(), view.viewport()->width(), view.viewport()->height()).toImage();
+        // Along the slanted line lie shades between the canvas and the pen, not only the two.
         QSet<QRgb> shades;
         for (int x = 0; x < 100; ++x) {
-            const QPoint p = openGL->mapFromScene(QPointF(x, x * 0.37));
+            const QPoint p = view.mapFromScene(QPointF(x, x * 0.37));
             for (int dy = -2; dy <= 2; ++dy)
-                shades.insert(drawnByRaster.pixel(p + QPoint(0, dy)));
+                shades.insert(shown.pixel(p + QPoint(0, dy)));
         }
         QVERIFY2(shades.size() > 4, qPrintable(QString::number(shades.size())));
     }

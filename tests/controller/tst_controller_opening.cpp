@@ -16,6 +16,7 @@
 #include "testregistry.h"
 #include "tst_controllerfixture.h"
 #include "widgets/mv_qaction.h"
+#include "widgets/viewportfactory.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -464,7 +465,9 @@ private slots:
     void anOpenedDocumentShowsTheCurrentPictureOfItsDrawings()
     {
         PromptRecorder prompts;
+        viewport::setOpenGLCanvasInSoftware(true);
         open(prompts, documentFile(QStringLiteral("pictured.vtd"), 20000));
+        viewport::setOpenGLCanvasInSoftware(false);
         auto *canvas = qobject_cast<QOpenGLWidget *>(central()->currentView->viewport());
         if (!canvas)
             QSKIP("no OpenGL canvas here");

@@ -27,7 +27,6 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QFile>
-#include <QOpenGLWidget>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -327,7 +326,6 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QString, way);
-        QVERIFY(qobject_cast<QOpenGLWidget *>(view()->viewport()));
         const QImage empty = grabView();
 
         // The object as made here, painted, then saved (and kept as a library item).

@@ -14,6 +14,7 @@
 #include "model/scenepicture.h"
 #include "model/mv_textitem.h"
 #include "model/themeitemcolor.h"
+#include "widgets/viewportfactory.h"
 
 #include <QDeadlineTimer>
 #include <QGraphicsRectItem>
@@ -1218,7 +1219,9 @@ private slots:
     {
         QRandomGenerator random(11);
         const PictureBudget pictures(0);
+        viewport::setOpenGLCanvasInSoftware(true);
         Canvas canvas(false);
+        viewport::setOpenGLCanvasInSoftware(false);
         if (!qobject_cast<QOpenGLWidget *>(canvas.view.viewport()))
             QSKIP("no OpenGL canvas here");
         QVERIFY(!canvas.view.viewport()->isVisible());

@@ -430,7 +430,8 @@ private slots:
     {
         std::unique_ptr<QWidget> viewport(viewport::createViewport());
         QVERIFY(viewport);
-        QCOMPARE(qobject_cast<QOpenGLWidget *>(viewport.get()) != nullptr, viewport::openGLAvailable());
+        QCOMPARE(qobject_cast<QOpenGLWidget *>(viewport.get()) != nullptr,
+                 viewport::openGLAvailable() && !viewport::softwareOpenGL());
     }
 
     void tabBarUsesOneSize()
