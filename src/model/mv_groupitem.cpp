@@ -463,6 +463,18 @@ const grouppicture::DirectCostMap &MV_GroupItem::drawingCosts() const
 std::shared_ptr<const PictureStrokes> MV_GroupItem::gatherPictureStrokes(grouppicture::Gathering &gathering,
                                                                          const QDeadlineTimer &deadline)
 {
+    // Drawings that all show in one thin outline look are one stroke of the combined path,
+    // when it is made (an import makes it in a worker): the same pixels, without taking a
+    // share of every drawing's path a part per turn.
+    QPen pen;
+    if (gathering.next == 0 && hasUnitedPath() && sharedStroke(pen, [](const MV_DrawingItem *child, ThumbnailLook &look) {
+            look = {child->normalPen, child->normalBrush};
+            return child->isVisible();
+        })) {
+        auto strokes = std::make_shared<PictureStrokes>();
+        strokes->add(m_unitedPath, boundingRect(), pen, Qt::NoBrush);
+        return strokes;
+    }
     return grouppicture::gatherInParts(gathering, drawingChildren.size(), deadline,
                                        [this](int i, PictureStrokes &strokes) {
                                            const MV_DrawingItem *child = drawingChildren.at(i);

@@ -495,6 +495,10 @@ private slots:
         QTest::addColumn<QString>("setting");
         QTest::addColumn<bool>("cutByTheView");
         QTest::newRow("outline drawings") << QString() << false;
+        // Drawn by the worker as one stroke of the combined path.
+        QTest::newRow("outline drawings, their combined path made") << "united" << false;
+        QTest::newRow("zoomed in, the combined path made") << "united zoom" << true;
+        QTest::newRow("a hidden drawing, the combined path made") << "united hide" << false;
         QTest::newRow("filled drawings") << "fill" << false;
         QTest::newRow("fill and outline") << "both" << false;
         QTest::newRow("a hidden drawing") << "hide" << false;
@@ -514,7 +518,11 @@ private slots:
             MV_GroupItem *group = createGroupFromPaths(randomOutlines(random, 80), "g", QTransform());
             group->setPlotMode(setting == "fill" ? 1 : setting == "both" || setting == "holes" ? 3 : 2);
             canvas.doc.scene->addPlotObject(group);
-            if (setting == "hide") {
+            if (setting.startsWith("united")) {
+                group->unitedPath();
+                QVERIFY(group->hasUnitedPath());
+            }
+            if (setting.endsWith("hide")) {
                 group->allChildren.at(7)->setVisible(false);
             } else if (setting == "some filled") {
                 for (int i = 0; i < 80; i += 5)
@@ -525,7 +533,7 @@ private slots:
                     drawing->isHole = 1;
                     drawing->applyPlotModeStyle();
                 }
-            } else if (setting == "zoom") {
+            } else if (setting.endsWith("zoom")) {
                 canvas.view.fitInView(QRectF(0, 0, 20, 20), Qt::KeepAspectRatio);
             } else if (setting == "turn") {
                 group->setTransform(QTransform().translate(50, 0).rotate(30).scale(1.3, 0.8));
