@@ -6,6 +6,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -203,18 +204,36 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
     struct Row
     {
         double factor;
-        double speed;
         double boundArgument; // the bound is its cube root
         std::optional<Middle> middle;
         std::optional<pairSearch::DescendingFactors> columns;
     };
-    std::vector<Row> rows;
-    rows.reserve(90);
-    double aK = 1;
-    for (int i = 0; i < 90; ++i, aK -= 0.01) {
-        const double Lc = scaledValue(aK, c0, aK * aK * aK, c0.Lc);
-        rows.push_back({aK, scaledValue(aK, c0, aK * aK, c0.Vc), (L - Lc) / nextCorner->Lc, {}, {}});
+    // The previous corner's factors 1, 0.99, ... as the scan steps them, and its speeds; the
+    // rest of a row is made when the search first comes to it (the rows are come to in order).
+    static const std::array<double, 90> rowFactors = [] {
+        std::array<double, 90> factors{};
+        double aK = 1;
+        for (double &f : factors) {
+            f = aK;
+            aK -= 0.01;
+        }
+        return factors;
+    }();
+    std::array<double, 90> rowSpeeds;
+    for (size_t i = 0; i < rowFactors.size(); ++i) {
+        const double aK = rowFactors[i];
+        rowSpeeds[i] = scaledValue(aK, c0, aK * aK, c0.Vc);
     }
+    std::vector<Row> rows;
+    rows.reserve(rowFactors.size());
+    auto rowAt = [&](int row) -> Row & {
+        while (rows.size() <= size_t(row)) {
+            const double aK = rowFactors[rows.size()];
+            const double Lc = scaledValue(aK, c0, aK * aK * aK, c0.Lc);
+            rows.push_back({aK, (L - Lc) / nextCorner->Lc, {}, {}});
+        }
+        return rows[size_t(row)];
+    };
     auto columnsOf = [&](Row &row) -> pairSearch::DescendingFactors & {
         if (!row.columns)
             row.columns.emplace(std::cbrt(row.boundArgument), 0.01);
@@ -225,7 +244,7 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
         return column == 0 && row.boundArgument < 0.999 ? 1.0 : columnsOf(row).factor();
     };
     auto columnSpeed = [&](int row, int column, double *speed) {
-        Row &r = rows[size_t(row)];
+        Row &r = rowAt(row);
         if (column > 0) {
             columnsOf(r).next();
             if (r.columns->done())
@@ -260,7 +279,7 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
     // T = 2 d / (s0 + s1) is 0 or at least 10, or too short for its change of acceleration
     // or of speed within the jerk limit. With margins for their rounding.
     auto hopeless = [&](int row, int column) {
-        Row &w = rows[size_t(row)];
+        Row &w = rowAt(row);
         const Middle &m0 = rowMiddle(w), &m1 = columnMiddle(column, factorOf(w, column));
         const double dx = m1.state.Px - m0.state.Px, dy = m1.state.Py - m0.state.Py, d2 = dx * dx + dy * dy;
         const double s = m0.speed + m1.speed;
@@ -291,7 +310,7 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
                || axisHopeless(m0.state.Vy, m0.state.Ay, m1.state.Vy, m1.state.Ay);
     };
     auto works = [&](int row, int column) {
-        Row &w = rows[size_t(row)];
+        Row &w = rowAt(row);
         const double aK1 = factorOf(w, column);
         const OverlappingParams q = getAverageSpeedParams(rowMiddle(w).state, columnMiddle(column, aK1).state);
         if (!accepted(q))
@@ -303,7 +322,7 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
     };
     // A previous corner whose speed is not a number makes no pair worth keeping.
     if (!std::isnan(c0.Vc)) {
-        pairSearch::firstWorkingPair(90, true, [&](int row) { return rows[size_t(row)].speed; }, columnSpeed, works,
+        pairSearch::firstWorkingPair(90, true, [&](int row) { return rowSpeeds[size_t(row)]; }, columnSpeed, works,
                                      hopeless);
     }
     if (r.T >= EmptyResult || r.T > 10) {

@@ -87,7 +87,9 @@ struct PairOrder
 // pair is asked whether it is hopeless only when its turn comes, so the pairs the search
 // never reaches cost nothing: a row's next pair comes after the one before it in the order,
 // and is tried at once when it also comes before every other row's, else it waits in the
-// heap for its turn.
+// heap for its turn. Where the row speeds do not rise from row to row (as when the rows scale
+// one corner by falling factors), a row's pairs are not even asked for before the row's
+// speed reaches the pair in turn: none of them can come before it.
 template <class RowSpeed, class ColumnSpeed, class Works, class Hopeless>
 std::optional<std::pair<int, int>> firstWorkingPair(int rows, bool tieOnFaster, RowSpeed rowSpeed,
                                                     ColumnSpeed columnSpeed, Works works, Hopeless hopeless)
@@ -100,25 +102,44 @@ std::optional<std::pair<int, int>> firstWorkingPair(int rows, bool tieOnFaster, 
         const double rs = rowSpeed(row);
         return Pair{row, column, std::min(rs, speed), std::max(rs, speed)};
     };
-    std::priority_queue<Pair, std::vector<Pair>, PairOrder> heads(order);
-    for (int i = 0; i < rows; ++i) {
-        if (const std::optional<Pair> p = pairAt(i, 0))
+    bool falling = true;
+    for (int i = 1; i < rows && falling; ++i)
+        falling = rowSpeed(i) <= rowSpeed(i - 1);
+    std::vector<Pair> storage;
+    storage.reserve(size_t(std::max(rows, 0)));
+    std::priority_queue<Pair, std::vector<Pair>, PairOrder> heads(order, std::move(storage));
+    // The rows from `next` on have no pair in the heap yet.
+    int next = 0;
+    auto admit = [&](int row) {
+        if (const std::optional<Pair> p = pairAt(row, 0))
             heads.push(*p);
-    }
-    while (!heads.empty()) {
+    };
+    // Admits every row whose pairs could come before one whose slower speed is `slower`.
+    auto admitUpTo = [&](double slower) {
+        while (next < rows && (!falling || rowSpeed(next) >= slower))
+            admit(next++);
+    };
+    for (;;) {
+        // The heap's top is the pair in turn once no row left out could come before it.
+        while (next < rows && (heads.empty() || !falling || rowSpeed(next) >= heads.top().slower))
+            admit(next++);
+        if (heads.empty())
+            return std::nullopt;
         std::optional<Pair> p = heads.top();
         heads.pop();
         while (p) {
             if (!hopeless(p->row, p->column) && works(p->row, p->column))
                 return std::make_pair(p->row, p->column);
             p = pairAt(p->row, p->column + 1);
-            if (p && !heads.empty() && order(*p, heads.top())) {
+            if (!p)
+                break;
+            admitUpTo(p->slower);
+            if (!heads.empty() && order(*p, heads.top())) {
                 heads.push(*p);
                 break;
             }
         }
     }
-    return std::nullopt;
 }
 
 } // namespace pairSearch

@@ -28,15 +28,6 @@ AxisState advance(const AxisState &s, double j, double t)
     return {s.p + s.v * t + s.a * t * t / 2 + j * t * t * t / 6, s.v + s.a * t + j * t * t / 2, s.a + j * t};
 }
 
-// One axis of an overlapping profile at time t.
-AxisState axisAt(const AxisState &start, double fraction, double T, double J1, double J2, double t)
-{
-    const double ts = fraction * T;
-    if (t <= ts)
-        return advance(start, J1, t);
-    return advance(advance(start, J1, ts), J2, t - ts);
-}
-
 } // namespace
 
 BlendShape physicalBlend(double startAngle, double endAngle, double v, const Limits &l)
@@ -185,19 +176,68 @@ bool profileIsPhysical(const LineProfile &p, const SpeedChange &ends, double len
 
 namespace {
 
-// Whether (x, y) lies within the distance whose square is given of one of the segments.
-bool nearSegments(double x, double y, const NearSegments &segments, double distance2)
+// A segment of the path with its direction and squared length worked out once.
+struct PreparedSegment
 {
-    for (const Segment &g : segments) {
-        const double dx = g.x2 - g.x1, dy = g.y2 - g.y1;
-        const double len2 = dx * dx + dy * dy;
-        const double t = len2 > 0 ? std::clamp(((x - g.x1) * dx + (y - g.y1) * dy) / len2, 0.0, 1.0) : 0.0;
-        const double ex = g.x1 + t * dx - x, ey = g.y1 + t * dy - y;
+    double x1, y1, dx, dy, len2;
+};
+
+struct PreparedSegments
+{
+    PreparedSegment segment[5];
+    int count = 0;
+    explicit PreparedSegments(const NearSegments &near)
+    {
+        for (const Segment &g : near) {
+            const double dx = g.x2 - g.x1, dy = g.y2 - g.y1;
+            segment[count++] = {g.x1, g.y1, dx, dy, dx * dx + dy * dy};
+        }
+    }
+};
+
+// Whether (x, y) lies within the distance whose square is given of one of the segments.
+bool nearSegments(double x, double y, const PreparedSegments &segments, double distance2)
+{
+    for (int i = 0; i < segments.count; ++i) {
+        const PreparedSegment &g = segments.segment[i];
+        const double t =
+            g.len2 > 0 ? std::clamp(((x - g.x1) * g.dx + (y - g.y1) * g.dy) / g.len2, 0.0, 1.0) : 0.0;
+        const double ex = g.x1 + t * g.dx - x, ey = g.y1 + t * g.dy - y;
         if (ex * ex + ey * ey <= distance2)
             return true;
     }
     return false;
 }
+
+// std::hypot(dx, dy) <= bound, answered from the squares where they are far enough from the
+// bound for their rounding not to matter.
+bool withinDistance(double dx, double dy, double bound)
+{
+    const double d2 = dx * dx + dy * dy, b2 = bound * bound;
+    if (d2 >= 1e-280 && d2 <= 1e280 && b2 >= 1e-280 && b2 <= 1e280) {
+        if (d2 < b2 * (1 - 1e-9))
+            return true;
+        if (d2 > b2 * (1 + 1e-9))
+            return false;
+    }
+    return std::hypot(dx, dy) <= bound;
+}
+
+// One axis of an overlapping profile, with its state at the switch worked out once.
+struct AxisProfile
+{
+    AxisState start;
+    AxisState atSwitch;
+    double switchTime;
+    double J1;
+    double J2;
+    AxisProfile(const AxisState &start, double fraction, double T, double J1, double J2)
+        : start(start), atSwitch(advance(start, J1, fraction * T)), switchTime(fraction * T), J1(J1), J2(J2)
+    {
+    }
+    // The axis at time t.
+    AxisState at(double t) const { return t <= switchTime ? advance(start, J1, t) : advance(atSwitch, J2, t - switchTime); }
+};
 
 double squared(double x)
 {
@@ -219,22 +259,24 @@ bool overlappingIsPhysical(const OverlappingParams &p, const AxisState &x0, cons
         if (!(std::abs(j) <= l.jMax * (1 + Slack)))
             return false;
     }
-    const AxisState x = axisAt(x0, p.alphaX, T, p.J1x, p.J2x, T);
-    const AxisState y = axisAt(y0, p.alphaY, T, p.J1y, p.J2y, T);
+    const AxisProfile px(x0, p.alphaX, T, p.J1x, p.J2x), py(y0, p.alphaY, T, p.J1y, p.J2y);
+    const AxisState x = px.at(T);
+    const AxisState y = py.at(T);
     // The profile must end in the next corner's middle state, up to the rounding of its closed
     // forms: a profile made for a corner that has changed since does not.
     const double e = EndStateTolerance;
-    if (!(std::hypot(x.p - x1.p, y.p - y1.p) <= e * (1 + std::abs(x1.p) + std::abs(y1.p))
-          && std::hypot(x.v - x1.v, y.v - y1.v) <= e * l.vMax && std::hypot(x.a - x1.a, y.a - y1.a) <= e * l.aMax))
+    if (!(withinDistance(x.p - x1.p, y.p - y1.p, e * (1 + std::abs(x1.p) + std::abs(y1.p)))
+          && withinDistance(x.v - x1.v, y.v - y1.v, e * l.vMax) && withinDistance(x.a - x1.a, y.a - y1.a, e * l.aMax)))
         return false;
     // Compared as squares.
     const double speed2 = squared(l.vMax * (1 + Slack)), acceleration2 = squared(l.aMax * (1 + Slack));
     const double distance2 = squared(l.tolerance * (1 + Slack) + 1e-9);
+    const PreparedSegments segments(near);
     auto stateOk = [&](double t) {
-        const AxisState x = axisAt(x0, p.alphaX, T, p.J1x, p.J2x, t);
-        const AxisState y = axisAt(y0, p.alphaY, T, p.J1y, p.J2y, t);
+        const AxisState x = px.at(t);
+        const AxisState y = py.at(t);
         return x.v * x.v + y.v * y.v <= speed2 && x.a * x.a + y.a * y.a <= acceleration2
-               && nearSegments(x.p, y.p, near, distance2);
+               && nearSegments(x.p, y.p, segments, distance2);
     };
     // The switches, where the acceleration peaks, then the times the editions sample (T/20
     // added up) and the points between them.
@@ -276,12 +318,21 @@ std::optional<OverlappingParams> physicalOverlapping(const AxisState &x0, const 
                 candidates[count++] = {root, fraction};
         }
     }
-    // Of equal durations the first found is kept, as a scan in this order would.
-    std::stable_sort(candidates, candidates + count, [](const Candidate &a, const Candidate &b) { return a.T < b.T; });
+    // Those that take longer than `longest` are never tried. The others from the quickest on;
+    // of equal durations the first found is kept, as a scan in this order would (a stable
+    // insertion sort: there are few).
+    int kept = 0;
     for (int i = 0; i < count; ++i) {
-        const Candidate &c = candidates[i];
+        const Candidate c = candidates[i];
         if (c.T > longest)
-            break;
+            continue;
+        int j = kept++;
+        for (; j > 0 && c.T < candidates[j - 1].T; --j)
+            candidates[j] = candidates[j - 1];
+        candidates[j] = c;
+    }
+    for (int i = 0; i < kept; ++i) {
+        const Candidate &c = candidates[i];
         const OverlappingParams q =
             c.fraction == 0 ? overlappingProfile::paramsForDuration(c.T, x0, x1, y0, y1)
                             : overlappingProfile::paramsForDurationAndFractionX(c.T, c.fraction, x0, x1, y0, y1);

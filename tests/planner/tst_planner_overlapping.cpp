@@ -102,7 +102,9 @@ private slots:
     // first that works; the plain scan of every row and column keeps the pair whose slower
     // corner runs fastest (then, where asked, whose faster one does), the first in the scan of
     // equals. Random speeds with many ties, random working pairs, and a hopeless test that
-    // passes over some of the pairs that do not work: both give the same pair.
+    // passes over some of the pairs that do not work: both give the same pair. In half the
+    // grids the row speeds fall from row to row, as the planners' rows do, and the search
+    // leaves rows out until their turn can come.
     void pairSearchKeepsThePlainScansChoice()
     {
         for (quint32 seed = 1; seed <= 400; ++seed) {
@@ -127,6 +129,8 @@ private slots:
                     hopeless[size_t(r)].push_back(!w && rng.bounded(2) == 0);
                 }
             }
+            if (seed % 2 == 0)
+                std::sort(rowSpeed.begin(), rowSpeed.end(), std::greater<double>());
             std::optional<std::pair<int, int>> plain;
             double bestSlower = 0, bestFaster = 0;
             for (int r = 0; r < rows; ++r) {
