@@ -114,6 +114,8 @@ public slots:
     void openDocumentFile();
     void saveCurrentDocumentToFile();
     void saveAsCurrentDocumentToFile();
+    // Adds copies of the copied objects that still exist as one undo step, and selects them
+    // instead of the selection. Many are copied by a worker and land a few turns later.
     void pasteCopiedItems();
     // Shape combos, drawing tools and the machine model (centralwindowcontroller_selection.cpp).
     void updateRectRadius();
@@ -156,6 +158,8 @@ private slots:
     void updateFromSelectionProperties();
 
 private:
+    // The copies of a paste enter `scene` and become its selection.
+    void landPaste(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &copies);
     void connectWidgets();
     // Asks whether to save a document with unsaved changes; false when it must stay open.
     bool maySaveBeforeClosing(Document *document);

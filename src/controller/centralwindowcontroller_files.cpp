@@ -21,11 +21,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUndoGroup>
 #include <QUndoStack>
 #include <QUndoView>
+#include <QtConcurrent>
 
 namespace {
 
@@ -40,6 +43,29 @@ QString fileKey(const QString &path)
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+// A paste of this many objects or more (the members of groups counted) has its copies made by
+// a worker: 4,000 drawings took 30 ms of the window's time to copy.
+constexpr int CopiedByAWorkerFrom = 1000;
+
+int objectsIn(const CloneSource &source)
+{
+    int count = 1;
+    for (const CloneSource &child : source.children)
+        count += objectsIn(child);
+    return count;
+}
+
+// One thread, so that pastes land in the order they were asked for.
+QThreadPool *pasteWorker()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(1);
+    }
+    return pool;
 }
 
 } // namespace
@@ -262,9 +288,40 @@ void CentralWindowController::pasteCopiedItems()
     }
     if (sources.isEmpty() || !currentScene)
         return;
-    const QList<MV_PlotObject *> copies = clonePlotObjects(sources);
+    // What the copies are made from is read now: the objects may change or go meanwhile.
+    const QList<CloneSource> cloneSources = cloneSourcesOf(sources);
+    int objects = 0;
+    for (const CloneSource &source : cloneSources)
+        objects += objectsIn(source);
+    if (objects < CopiedByAWorkerFrom) {
+        landPaste(currentScene, buildClones(cloneSources));
+        return;
+    }
+    // Many copies are made by a worker while the window goes on; they land in the document
+    // that was current at the paste, after the pastes before them (one worker, in order).
+    const QPointer<MV_QGraphicsScene> scene = currentScene;
+    auto *making = new QFutureWatcher<QList<MV_PlotObject *>>(this);
+    connect(making, &QFutureWatcherBase::finished, this, [this, making, scene] {
+        const QList<MV_PlotObject *> copies = making->result();
+        making->deleteLater();
+        finishGuiWork(copies);
+        if (!scene) {
+            qDeleteAll(copies);
+            return;
+        }
+        landPaste(scene, copies);
+    });
+    making->setFuture(QtConcurrent::run(pasteWorker(), [cloneSources] {
+        const QList<MV_PlotObject *> copies = buildClones(cloneSources);
+        moveToGuiThread(copies);
+        return copies;
+    }));
+}
+
+void CentralWindowController::landPaste(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &copies)
+{
     if (copies.isEmpty())
-        currentScene->clearSelection();
+        scene->clearSelection();
     else
-        currentScene->addItemsAsSelection(copies, false);
+        scene->addItemsAsSelection(copies, false);
 }

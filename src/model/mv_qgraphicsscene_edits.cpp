@@ -10,6 +10,8 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QGraphicsSceneMouseEvent>
+#include <QItemSelectionModel>
+#include <QSignalBlocker>
 #include <QUndoStack>
 #include <algorithm>
 
@@ -41,7 +43,11 @@ void MV_QGraphicsScene::addPlotObjects(const QList<MV_PlotObject *> &objects)
 void MV_QGraphicsScene::addItems(const QList<MV_PlotObject *> &objects, bool zoomToSelection)
 {
     addPlotObjects(objects);
-    selectItems(objects);
+    // Selected as a bulk: their rows are selected in runs, and the selection is rebuilt from
+    // what it was and what joined it, without asking Qt for all of it.
+    BulkSelection selection(this);
+    selection.select(objects);
+    selection.commit();
     if (zoomToSelection)
         emit zoomToSelectionSignal();
 }
@@ -51,6 +57,14 @@ void MV_QGraphicsScene::addItemsAsSelection(const QList<MV_PlotObject *> &object
     {
         SelectionRebuildBlocker blocker(this);
         clearSelection();
+    }
+    // Nothing is selected now, rows included: the tree then takes the new selection from the
+    // rows selected with it, without looking at every row.
+    selectionList.clear();
+    if (LayersTree *tree = layersTree.part()) {
+        const QSignalBlocker quiet(tree);
+        if (tree->selectionModel())
+            tree->selectionModel()->clearSelection();
     }
     selectionOrder.clear();
     addItems(objects, zoomToSelection);

@@ -9,6 +9,7 @@
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_textitem.h"
+#include "model/mv_treeitem.h"
 #include "promptrecorder.h"
 #include "settings/settingsscrollarea.h"
 #include "testregistry.h"
@@ -26,6 +27,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeWidget>
 #include <QUndoStack>
 #include <QtMath>
 
@@ -486,6 +488,71 @@ private slots:
             }
         }
         QCOMPARE(central()->copiedItems.size(), 2);
+    }
+
+    // A paste of a few objects lands at once; one of many (loose or in a group) is copied by a
+    // worker and lands a few turns later. Either way: one undo step, the copies on top in the
+    // order of the originals, they and only they selected, in the scene and in the layers tree.
+    void pasteLandsWholeAsTheSelection_data()
+    {
+        QTest::addColumn<int>("loose");
+        QTest::addColumn<int>("grouped");
+        QTest::newRow("few drawings") << 3 << 0;
+        QTest::newRow("many drawings") << 1500 << 0;
+        QTest::newRow("a group of many and a drawing") << 1 << 1500;
+    }
+    void pasteLandsWholeAsTheSelection()
+    {
+        QFETCH(int, loose);
+        QFETCH(int, grouped);
+        MV_QGraphicsScene *s = scene();
+        auto drawing = [](int i) {
+            QPainterPath path;
+            path.addRect(QRectF((i % 50) * 4, (i / 50) * 4, 3, 3));
+            return new MV_DrawingItem(path, QStringLiteral("d%1").arg(i), QTransform::fromTranslate(1, 2));
+        };
+        QList<MV_PlotObject *> originals;
+        for (int i = 0; i < loose; ++i)
+            originals << drawing(i);
+        if (grouped > 0) {
+            QList<MV_PlotObject *> members;
+            for (int i = 0; i < grouped; ++i)
+                members << drawing(i);
+            originals << new MV_GroupItem(members, QStringLiteral("group"), QTransform());
+        }
+        s->addItems(originals, false);
+        QCOMPARE(s->selectionList.size(), originals.size());
+        for (MV_PlotObject *original : qAsConst(originals))
+            central()->copiedItems << original;
+        QTreeWidget *tree = s->layersTree.part();
+        const int rowsBefore = tree->topLevelItemCount();
+        const int steps = s->undoStack->count();
+
+        central()->pasteCopiedItems();
+        QTRY_COMPARE_WITH_TIMEOUT(tree->topLevelItemCount(), rowsBefore + originals.size(), 20000);
+        QCOMPARE(s->undoStack->count(), steps + 1);
+        QList<MV_PlotObject *> copies;
+        for (int i = rowsBefore; i < tree->topLevelItemCount(); ++i)
+            copies << static_cast<MV_TreeItem *>(tree->topLevelItem(i))->plotObject;
+        for (int i = 0; i < copies.size(); ++i) {
+            QCOMPARE(copies.at(i)->name, originals.at(i)->name + QStringLiteral("-Copy"));
+            QCOMPARE(copies.at(i)->sceneBoundingRect(), originals.at(i)->sceneBoundingRect());
+            QVERIFY(copies.at(i)->zValue() > originals.last()->zValue());
+        }
+        const QSet<QGraphicsItem *> copySet(copies.cbegin(), copies.cend());
+        QCOMPARE(QSet<QGraphicsItem *>(s->selectionList.cbegin(), s->selectionList.cend()), copySet);
+        const QList<QGraphicsItem *> selectedInScene = s->selectedItems();
+        QCOMPARE(QSet<QGraphicsItem *>(selectedInScene.cbegin(), selectedInScene.cend()), copySet);
+        QSet<QGraphicsItem *> selectedRows;
+        for (QTreeWidgetItem *row : tree->selectedItems())
+            selectedRows.insert(static_cast<MV_TreeItem *>(row)->plotObject);
+        QCOMPARE(selectedRows, copySet);
+        QCOMPARE(s->selectionProperties.selectedCount, copies.size());
+
+        s->undoStack->undo();
+        QCOMPARE(tree->topLevelItemCount(), rowsBefore);
+        QVERIFY(s->selectionList.isEmpty());
+        QVERIFY(tree->selectedItems().isEmpty());
     }
 
     void machineModelReachesEveryDocument()
