@@ -613,8 +613,9 @@ private:
     // both of its sides keep the limits with their other corners as they are: its own blend
     // scaled up, or fractions of the quickest blend within the limits. Each of the two kinds
     // is tried from the slowest up to the first that breaks a limit, so that a corner that
-    // cannot rise a little costs little. A blend reaching far beyond a short edge also tries
-    // a few slower speeds. False when none is quicker.
+    // cannot rise a little costs little. Its edges are also planned again at its own speed
+    // (the windows' profiles can be far slower than the quickest), and a blend reaching far
+    // beyond a short edge also tries a few slower speeds. False when none is quicker.
     bool raiseCorner(int k)
     {
         Corner &c = chain.corner(k);
@@ -638,8 +639,11 @@ private:
                 }
             }
         };
-        if (c.Vc > 0)
+        if (c.Vc > 0) {
+            // The edges may be slower than their corners need: planned again as they stand.
+            climb(c.record(), {1}, false);
             climb(c.record(), {1.03, 1.1, 1.25, 1.5, 2, 3});
+        }
         const Record quickest = quickestBlend(c, l);
         if (quickest.Vc >= 1e-8)
             climb(quickest, {1.0 / 128, 1.0 / 64, 1.0 / 32, 1.0 / 16, 1.0 / 8, 1.0 / 4, 1.0 / 2, 1});
@@ -659,8 +663,63 @@ private:
         return true;
     }
 
+    // Whether corner k is far slower than both its neighbours: blends reaching beyond short
+    // edges can leave every other corner slow, and none of them can rise alone.
+    bool isDip(int k)
+    {
+        const double v = chain.corner(k).Vc;
+        return v < 0.5 * chain.startOf(k - 1).Vc && v < 0.5 * chain.endOf(k).Vc;
+    }
+
+    // Raises a run of corners together, each to the same fraction of its quickest blend, from
+    // corner `first` on (the speeds of the corners around the run are kept). A slow corner
+    // between quick ones cannot rise past them one at a time, nor they come down to meet it.
+    // Of every fraction and every length of run up to 64 corners whose edges fit, the one that
+    // saves the most time is taken. Returns how many corners rose: 0 when no run saves time.
+    int raiseRun(int first)
+    {
+        constexpr int Longest = 64;
+        std::vector<Record> quickest;
+        std::vector<Option> edges, chosen;
+        double bestSaving = 0;
+        for (double f : {1.0, 0.975, 0.95, 0.9, 0.8}) {
+            edges.clear();
+            Record previous = chain.startOf(first - 1).record();
+            double before = edgeTime(first - 1), after = 0;
+            for (int i = first; i < E && i - first < Longest && isFree(i); ++i) {
+                if (int(quickest.size()) <= i - first)
+                    quickest.push_back(quickestBlend(chain.corner(i), l));
+                if (!(quickest[size_t(i - first)].Vc >= 1e-8))
+                    break;
+                const Record r = scaled(quickest[size_t(i - first)], f);
+                std::optional<Option> e = edgeBetween(i - 1, previous, r);
+                if (!e)
+                    break;
+                after += e->time;
+                edges.push_back(std::move(*e));
+                previous = r;
+                before += edgeTime(i);
+                // The run may end here when the edge after it fits the corner there.
+                std::optional<Option> next = edgeBetween(i, r, chain.endOf(i).record());
+                if (next && before - (after + next->time) > std::max(bestSaving, 1e-6 * before)) {
+                    bestSaving = before - (after + next->time);
+                    chosen = edges;
+                    chosen.push_back(std::move(*next));
+                }
+            }
+        }
+        if (chosen.empty())
+            return 0;
+        for (size_t j = 1; j < chosen.size(); ++j)
+            setCorner(first - 1 + int(j), chain.startOf(first - 1 + int(j)), chosen[j].a);
+        for (size_t j = 0; j < chosen.size(); ++j)
+            apply(first - 1 + int(j), chosen[j]);
+        return int(chosen.size()) - 1;
+    }
+
     // Free corners are raised one at a time, each as the quickest motion on its two edges
-    // has it, in passes forward and back; a corner is tried again only when it or a
+    // has it, in passes forward and back; a corner far slower than both its neighbours that
+    // cannot rise alone rises with a run of them. A corner is tried again only when it or a
     // neighbour rose since. Every rise makes the motion quicker.
     void speedUp()
     {
@@ -673,9 +732,17 @@ private:
                 const int k = pass % 2 == 0 ? i : E - i;
                 const bool moved = rose[size_t(k - 1)] || rose[size_t(k)] || rose[size_t(k + 1)]
                                    || risen[size_t(k - 1)] || risen[size_t(k + 1)];
-                if (moved && isFree(k) && raiseCorner(k)) {
+                if (!moved || !isFree(k))
+                    continue;
+                if (raiseCorner(k)) {
                     risen[size_t(k)] = 1;
                     any = true;
+                } else if (isDip(k)) {
+                    // The run starts at the quick corner before the dip where that may come down.
+                    const int first = k > 1 && isFree(k - 1) ? k - 1 : k;
+                    const int count = raiseRun(first);
+                    std::fill(risen.begin() + first, risen.begin() + first + count, 1);
+                    any = any || count > 0;
                 }
             }
             if (!any)

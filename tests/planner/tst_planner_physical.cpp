@@ -203,6 +203,14 @@ private slots:
         QTest::newRow("tiny segments, long blends 1") << tinySegments(28, 9364) << QVector<double>{30.75, 3430, 1.693e5, 0.05167};
         QTest::newRow("tiny segments, long blends 2") << tinySegments(20, 5544) << QVector<double>{8.136, 520.9, 1.875e4, 0.1811};
         QTest::newRow("tiny segments, long blends 3") << tinySegments(29, 10624) << QVector<double>{115.3, 4038, 3.17e5, 0.07198};
+        // Dense arcs whose blends reach over three edges: the standalone edition's windows
+        // leave every other corner at a fifth of its neighbours' speed, and none could rise
+        // alone (1.39 times the main edition's time until a run of corners rose together).
+        QTest::newRow("dense arcs, every other corner slow") << denseArcs(54, 10326) << QVector<double>{65.2, 1785, 2.431e5, 0.09571};
+        // A reversal from rest whose first edge the standalone windows planned at 2.6 s where
+        // 0.1 s keeps the limits (1.69 times the main edition's time until the edges beside a
+        // corner were planned again at its own speed).
+        QTest::newRow("reversals, slow first edge") << reversals(23, 6148) << QVector<double>{140.8, 382.3, 8.847e5, 0.5463};
     }
 
     void generatedFamiliesKeepTheBound()
