@@ -2,6 +2,7 @@
 
 #include "planner/tolerance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -10,20 +11,42 @@ namespace trajectoryPlanner {
 
 namespace {
 constexpr double TimerHz = 300000;
+// The longest period the 16-bit reload value gives: 65536 ticks.
+constexpr std::uint32_t LongestArr = 65535;
 
-// ARR = 300000 / rate - 1 truncated, as the 32-bit register holds it (a negative value
-// wraps); values beyond 64 bits saturate before the wrap.
+// ARR = 300000 / rate - 1 truncated, within what the timer holds: a run too quick for one
+// tick per step gets one tick (ARR 0), a run too slow is paused first (pauseBefore).
 std::uint32_t reloadValue(double rate)
 {
     const double raw = std::trunc(TimerHz / rate - 1);
-    std::int64_t value = 0;
-    if (raw >= 9.0e18)
-        value = INT64_MAX;
-    else if (raw <= -9.0e18)
-        value = INT64_MIN;
-    else if (!std::isnan(raw))
-        value = std::int64_t(raw);
-    return std::uint32_t(value);
+    if (!(raw >= 0))
+        return 0; // also a rate that is infinite or negative: the timer is behind
+    return std::uint32_t(std::min(raw, double(LongestArr)));
+}
+
+// The pause before a run of d steps that has `available` seconds: whatever the steps cannot
+// take up at the longest period, in whole ticks (none when the steps fill the time). A pause
+// runs at most 65536 periods: the longest periods as often as needed, then the rest in
+// periods that differ by at most a tick.
+void pauseBefore(TimerParams &t, const StepEntry &p, int index, int d, double available, double &timerTime)
+{
+    constexpr double Longest = LongestArr + 1.0;
+    double ticks = std::floor(available * TimerHz) - Longest * d;
+    auto pause = [&](double period, double periods) {
+        timerTime += period * periods / TimerHz;
+        ticks -= period * periods;
+        t.runs.push_back({index, int(t.totalSteps), p.steps, p.time, timerTime, 0, std::uint32_t(period - 1),
+                          std::uint16_t(periods - 1), 0});
+    };
+    while (ticks > Longest * Longest)
+        pause(Longest, Longest);
+    if (ticks >= 1) {
+        const double periods = std::ceil(ticks / Longest), period = std::floor(ticks / periods);
+        const double longer = ticks - period * periods; // periods one tick longer
+        if (longer > 0)
+            pause(period + 1, longer);
+        pause(period, periods - longer);
+    }
 }
 } // namespace
 
@@ -54,9 +77,10 @@ TimerParams timerParams(const std::vector<StepEntry> &entries)
     for (size_t k = 1; k < entries.size(); ++k) {
         const StepEntry &p = entries[k - 1], &e = entries[k];
         const int d = std::abs(e.steps - p.steps);
+        pauseBefore(t, p, int(k - 1), d, e.time - timerTime, timerTime);
         const double rate = d / (e.time - timerTime);
         const std::uint32_t arr = reloadValue(rate);
-        timerTime += double(std::uint32_t(arr + 1u)) * d / TimerHz;
+        timerTime += (arr + 1.0) * d / TimerHz;
         t.maxArr = std::max(t.maxArr, arr);
         t.minArr = std::min(t.minArr, arr);
         t.totalSteps += d;
@@ -77,13 +101,9 @@ void printTimeGoingBack(int k, double time, double before)
                 time, before);
 }
 
-void printTimerParams(const TimerParams &t, int axis)
+void printTimerParams(const TimerParams &t)
 {
-    const char letter = axis == 0 ? 'x' : 'y';
     for (const TimerRun &r : t.runs) {
-        if (r.arr > 65535)
-            std::printf("\n\nERROR:: getTimerParams: ARR value exceeded for %c axis! ARR:%ld\n", letter,
-                        long(std::int32_t(r.arr)));
         std::printf("%d:\t totalSteps:%6d\tstep:%6d\ttime%8.4f %8.4f\tsteps/time:%12.4fHz\tARR:%6d\tRCR:%6d\tDir:%4d\n",
                     r.index, r.totalSteps, r.step, r.time, r.timerTime, r.rate, int(r.arr), int(r.rcr), r.direction);
     }

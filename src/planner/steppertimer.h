@@ -1,7 +1,10 @@
 #pragma once
 // Timer values for a stepper driver: the planned motion of one axis is cut into runs of
 // steps between consecutive samples; each run gets the reload value ARR (timer ticks per
-// step, minus 1) of a 300000 Hz timer and the repetition count RCR (steps minus 1).
+// step, minus 1) of a 300000 Hz timer and the repetition count RCR (steps minus 1). ARR
+// holds 16 bits: where an axis stands still for longer than the longest step period (65536
+// ticks, about 0.22 s), a pause (direction 0: RCR + 1 periods of ARR + 1 ticks without a
+// step) takes up the time before the run's steps.
 
 #include "planner/trajectorytypes.h"
 
@@ -23,10 +26,10 @@ struct TimerRun
     int step;         // position of the first entry
     double time;      // time of the first entry
     double timerTime; // time the timer has used, this run included
-    double rate;      // steps per second
+    double rate;      // steps per second; 0 for a pause
     std::uint32_t arr;
     std::uint16_t rcr;
-    int direction;
+    int direction; // 1 or -1; 0 for a pause
 };
 
 struct TimerParams
@@ -35,6 +38,7 @@ struct TimerParams
     bool refused = false;
     std::vector<TimerRun> runs;
     long totalSteps = 0;
+    // Of the runs that step (pauses are not step periods).
     std::uint32_t minArr = 1000000;
     std::uint32_t maxArr = 0;
 };
@@ -45,8 +49,10 @@ struct TimerParams
 // own store, or a vector.
 template <class States>
 std::vector<StepEntry> stepEntries(const States &states, int axis);
-// The runs between the entries; refused when an entry's time lies before the one before it,
-// where a run would need a negative time.
+// The runs between the entries, each preceded by a pause where its steps would be slower
+// than the longest step period; refused when an entry's time lies before the one before it,
+// where a run would need a negative time. A run that would need less than a tick per step
+// gets one tick, and the runs after it make up the time.
 TimerParams timerParams(const std::vector<StepEntry> &entries);
 
 // The first sample whose time lies before the time of the sample before it (or is not a
@@ -67,7 +73,7 @@ StepEntry stepEntry(const MotionState &s, int axis);
 void addStepEntry(std::vector<StepEntry> &entries, const StepEntry &e);
 bool timeGoesBack(const MotionState &s, const MotionState *before);
 void printTimeGoingBack(int k, double time, double before);
-void printTimerParams(const TimerParams &t, int axis);
+void printTimerParams(const TimerParams &t);
 
 template <class States>
 std::vector<StepEntry> stepEntries(const States &states, int axis)
@@ -107,7 +113,7 @@ void getTimerParams(const States &states, int axis)
     // Nothing to convert: no samples, or an axis other than x and y.
     if (entries.empty())
         return;
-    printTimerParams(timerParams(entries), axis);
+    printTimerParams(timerParams(entries));
 }
 
 } // namespace trajectoryPlanner

@@ -35,17 +35,30 @@ std::vector<trajectoryPlanner::MotionState> stepperStates(const std::vector<Samp
 }
 
 // What is wrong with the stepper timer values of a planned motion, axis by axis: a refusal
-// (time going back) or a reload value beyond the 16 bits of the timer.
+// (time going back), a reload value beyond the 16 bits of the timer (of a run or a pause),
+// or a timer that does not end with the motion (within a tick per run).
 QString timerValueFailures(const std::vector<Sample> &samples)
 {
     QStringList out;
     const std::vector<trajectoryPlanner::MotionState> states = stepperStates(samples);
     for (int axis = 0; axis < 2; ++axis) {
-        const trajectoryPlanner::TimerParams t = trajectoryPlanner::timerParams(trajectoryPlanner::stepEntries(states, axis));
-        if (t.refused)
+        const std::vector<trajectoryPlanner::StepEntry> entries = trajectoryPlanner::stepEntries(states, axis);
+        const trajectoryPlanner::TimerParams t = trajectoryPlanner::timerParams(entries);
+        if (t.refused) {
             out << QStringLiteral("axis %1 refused").arg(axis);
-        else if (t.maxArr > 65535)
-            out << QStringLiteral("axis %1 ARR %2").arg(axis).arg(t.maxArr);
+            continue;
+        }
+        for (const trajectoryPlanner::TimerRun &r : t.runs) {
+            if (r.arr > 65535) {
+                out << QStringLiteral("axis %1 ARR %2 at %3 s").arg(axis).arg(r.arr).arg(r.time);
+                break;
+            }
+        }
+        if (!t.runs.empty()) {
+            const double end = entries.back().time, timer = t.runs.back().timerTime;
+            if (timer > end + 1e-9 || timer < end - double(t.runs.size()) / 300000)
+                out << QStringLiteral("axis %1 timer ends at %2 s, the motion at %3 s").arg(axis).arg(timer).arg(end);
+        }
     }
     return out.join(QStringLiteral("; "));
 }
@@ -173,7 +186,9 @@ private slots:
         }
     }
 
-    // Generated families with random limits: both editions keep the limits and the bound.
+    // Generated families with random limits: both editions keep the limits and the bound, and
+    // their stepper timer values fit the timer (along hatch rows the cross axis stands still
+    // for far longer than the longest step period).
     void generatedFamiliesKeepTheBound_data()
     {
         QTest::addColumn<QPolygonF>("points");
@@ -229,6 +244,8 @@ private slots:
             QVERIFY2(plans.of(e).kept, qPrintable(where + motionFailures(plans.of(e).samples, points, l).join("; ")));
             const QString bound = plans.boundFailure(e);
             QVERIFY2(bound.isEmpty(), qPrintable(where + bound));
+            const QString timer = timerValueFailures(plans.of(e).samples);
+            QVERIFY2(timer.isEmpty(), qPrintable(where + timer));
         }
     }
 

@@ -340,12 +340,48 @@ private slots:
         QVERIFY(t.runs.empty());
     }
 
-    void reloadBeyondSixteenBitsIsReported()
+    // An axis standing still for longer than the longest step period (65536 ticks, about
+    // 0.22 s) pauses first, so that every reload value fits its 16 bits and the step still
+    // comes when the motion makes it. Before, the reload value went beyond 16 bits.
+    void longStandstillIsPaused_data()
     {
-        // One step in 1 s needs 299999 ticks.
+        QTest::addColumn<double>("seconds"); // one step on x after this long
+        QTest::addColumn<int>("pauses");     // pause runs before the step
+        QTest::newRow("0.1 s: no pause") << 0.1 << 0;
+        QTest::newRow("1 s") << 1.0 << 1;
+        QTest::newRow("1.5 s: periods a tick apart") << 1.5 << 2;
+        QTest::newRow("5 hours: more periods than one run holds") << 5 * 3600.0 << 3;
+    }
+
+    void longStandstillIsPaused()
+    {
+        QFETCH(double, seconds);
+        QFETCH(int, pauses);
+        const std::vector<tp::MotionState> states{sampleAt(0, 0, 0), sampleAt(0.016, 0, seconds)};
+        const TimerParams t = tp::timerParams(tp::stepEntries(states, 0));
+        QCOMPARE(int(t.runs.size()), pauses + 1);
+        double ticks = 0;
+        for (const tp::TimerRun &r : t.runs) {
+            QVERIFY(r.arr <= 65535);
+            QCOMPARE(r.direction, &r == &t.runs.back() ? 1 : 0);
+            QCOMPARE(r.totalSteps, &r == &t.runs.back() ? 1 : 0);
+            ticks += (r.arr + 1.0) * (r.rcr + 1.0);
+        }
+        // The step comes at its time, within a tick.
+        QVERIFY2(ticks <= seconds * 300000 && ticks >= seconds * 300000 - 1, qPrintable(QString::number(ticks, 'f')));
+        QCOMPARE(t.totalSteps, 1L);
+        QCOMPARE(t.maxArr, t.runs.back().arr); // pauses are no step periods
+    }
+
+    void pausePrintsAsARunWithoutDirection()
+    {
         const std::vector<tp::MotionState> states{sampleAt(0, 0, 0), sampleAt(0.016, 0, 1)};
-        const QString text = timerText(states, 0);
-        QVERIFY(text.startsWith(QStringLiteral("\n\nERROR:: getTimerParams: ARR value exceeded for x axis! ARR:299999\n")));
+        QCOMPARE(timerText(states, 0),
+                 QStringLiteral("0:\t totalSteps:     0\tstep:     0\ttime  0.0000   0.7815\tsteps/time:      0.0000Hz\t"
+                                "ARR: 58615\tRCR:     3\tDir:   0\n"
+                                "0:\t totalSteps:     1\tstep:     0\ttime  0.0000   1.0000\tsteps/time:      4.5776Hz\t"
+                                "ARR: 65535\tRCR:     0\tDir:   1\n"
+                                "TotalSteps : 1\tminARR:65535\t(    218.453333 ms)\tmaxARR:65535\n"));
     }
 };
 
