@@ -373,6 +373,20 @@ private slots:
         QCOMPARE(t.maxArr, t.runs.back().arr); // pauses are no step periods
     }
 
+    // Steps quicker than a tick each get one tick: the timer falls behind, and the next run,
+    // whose time it has passed, gets one tick per step too (its reload value wrapped to about
+    // 4.29e9 before).
+    void stepsQuickerThanATickGetOne()
+    {
+        const std::vector<tp::MotionState> states{sampleAt(0, 0, 0), sampleAt(0.032, 0, 1e-6), sampleAt(0.048, 0, 2e-6)};
+        const TimerParams t = tp::timerParams(tp::stepEntries(states, 0));
+        QCOMPARE(int(t.runs.size()), 2);
+        QCOMPARE(t.runs[0].arr, 0u);
+        QCOMPARE(t.runs[1].arr, 0u);
+        QVERIFY(t.runs[1].timerTime > 2e-6); // behind, and as little as the timer can be
+        QCOMPARE(t.runs[1].timerTime, 3 / 300000.0);
+    }
+
     void pausePrintsAsARunWithoutDirection()
     {
         const std::vector<tp::MotionState> states{sampleAt(0, 0, 0), sampleAt(0.016, 0, 1)};
