@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QUndoStack>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -108,8 +109,9 @@ MV_QGraphicsScene::~MV_QGraphicsScene()
     dropDrawingsPicture();
     clear();
     bedRectItem = nullptr;
-    delete undoStack;
-    undoStack = nullptr;
+    // Null first: what the discarded steps free, they free now.
+    delete std::exchange(undoStack, nullptr);
+    freeSome(QDeadlineTimer(QDeadlineTimer::Forever));
 }
 
 void MV_QGraphicsScene::setSelectionFrame(SelectionFrame *frame)
@@ -623,10 +625,14 @@ void MV_QGraphicsScene::removePlotObjects(const QList<MV_PlotObject *> &objects,
         // orders topmost first (and which is in the order they came in before, the newest
         // last): the topmost leave first, each found at once, not after a search of the rest.
         // (A member leaves its group when it leaves before the group: that order stays.)
-        if (topLevelOnly)
-            std::stable_sort(leaving.begin(), leaving.end(), [](const MV_PlotObject *a, const MV_PlotObject *b) {
-                return a->zValue() > b->zValue();
-            });
+        const auto above = [](const MV_PlotObject *a, const MV_PlotObject *b) { return a->zValue() > b->zValue(); };
+        if (topLevelOnly) {
+            // Most often they come bottom first (as they were added): turned round, not sorted.
+            if (std::is_sorted(leaving.crbegin(), leaving.crend(), above))
+                std::reverse(leaving.begin(), leaving.end());
+            else
+                std::stable_sort(leaving.begin(), leaving.end(), above);
+        }
         for (MV_PlotObject *object : qAsConst(leaving)) {
             // One that left with its parent is gone already.
             if (object->scene() == this)
@@ -686,6 +692,52 @@ void MV_QGraphicsScene::restorePlotObjects(const QList<MV_PlotObject *> &objects
 void MV_QGraphicsScene::removePlotObject(MV_PlotObject *object)
 {
     removePlotObjects({object});
+}
+
+namespace {
+// Fewer objects than this are freed at once.
+constexpr int FreedAtOnceBelow = 256;
+// GUI-thread time per part of the freeing.
+constexpr int FreeingMilliseconds = 5;
+} // namespace
+
+void MV_QGraphicsScene::freeLater(const QList<MV_PlotObject *> &objects)
+{
+    if (objects.size() < FreedAtOnceBelow && m_toFree.isEmpty()) {
+        qDeleteAll(objects);
+        return;
+    }
+    // The first of the list goes first.
+    for (int i = objects.size() - 1; i >= 0; --i)
+        m_toFree.prepend(objects.at(i));
+    if (!undoStack)
+        return; // the scene is going: its destructor frees them
+    if (!m_freeTurn) {
+        m_freeTurn = new QTimer(this);
+        m_freeTurn->setSingleShot(true);
+        m_freeTurn->setInterval(0);
+        connect(m_freeTurn, &QTimer::timeout, this, [this] {
+            if (!freeSome(QDeadlineTimer(FreeingMilliseconds)))
+                m_freeTurn->start();
+        });
+    }
+    m_freeTurn->start();
+}
+
+bool MV_QGraphicsScene::freeSome(const QDeadlineTimer &deadline)
+{
+    constexpr int PerClockLook = 32;
+    while (!m_toFree.isEmpty()) {
+        for (int i = 0; i < PerClockLook && !m_toFree.isEmpty(); ++i) {
+            MV_PlotObject *object = m_toFree.takeLast();
+            // Still held by nothing: out of every scene, in no group.
+            if (object && !object->scene() && !object->parentItem())
+                delete object;
+        }
+        if (deadline.hasExpired())
+            return m_toFree.isEmpty();
+    }
+    return true;
 }
 
 // ---- mouse ------------------------------------------------------------------------

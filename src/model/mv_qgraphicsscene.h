@@ -132,6 +132,9 @@ public:
     // An object that was not at the top level comes back as insertPlotObject adds it.
     void restorePlotObjects(const QList<MV_PlotObject *> &objects, const QVector<StackingPlace> &places);
     void removePlotObject(MV_PlotObject *object);
+    // Frees objects out of every scene that nothing holds any more (those of discarded undo
+    // steps): many go a part per turn of the event loop, and those left go with the scene.
+    void freeLater(const QList<MV_PlotObject *> &objects);
 
     // While a blocker lives, selection changes do not rebuild the selection state;
     // the code that holds it rebuilds once at the end.
@@ -252,4 +255,9 @@ private:
     // object on a scene without a layers tree.
     int m_topLevelObjects = 0;
     ScenePicture *m_drawingsPicture = nullptr;
+    // Objects freeLater has still to free, the next one last.
+    QList<QPointer<MV_PlotObject>> m_toFree;
+    class QTimer *m_freeTurn = nullptr;
+    // Frees objects of m_toFree until `deadline`; true once none is left.
+    bool freeSome(const class QDeadlineTimer &deadline);
 };

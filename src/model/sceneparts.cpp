@@ -124,6 +124,17 @@ QHash<QTreeWidgetItem *, int> LayersTree::takeTopLevelRows(const QSet<QTreeWidge
         return places;
     }
     const int count = root->childCount();
+    // The last rows (those of an add being undone): each leaves from the end, where finding it
+    // costs nothing and taking it moves no other row, instead of all the rows being laid anew.
+    const int first = count - rows.size();
+    bool tail = first >= 0;
+    for (int i = first; tail && i < count; ++i)
+        tail = rows.contains(root->child(i));
+    if (tail) {
+        for (int i = count - 1; i >= first; --i)
+            places.insert(root->takeChild(i), i);
+        return places;
+    }
     QList<QTreeWidgetItem *> kept;
     kept.reserve(count);
     for (int i = 0; i < count; ++i) {

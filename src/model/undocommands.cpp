@@ -111,10 +111,17 @@ PlotObjectListCommand::~PlotObjectListCommand()
     // group) would otherwise never be freed.
     if (!tookObjectsOut)
         return;
+    QList<MV_PlotObject *> held;
     for (const QPointer<MV_PlotObject> &item : qAsConst(items)) {
         if (item && !item->scene() && !item->parentItem())
-            delete item.data();
+            held.append(item.data());
     }
+    // Thousands of them (the undone paste that the next step discards) would hold the window
+    // while they go.
+    if (scene)
+        scene->freeLater(held);
+    else
+        qDeleteAll(held);
 }
 
 QList<MV_PlotObject *> PlotObjectListCommand::liveItems() const

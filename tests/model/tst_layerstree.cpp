@@ -62,19 +62,29 @@ private slots:
         QCOMPARE(a->zValue(), 2.0);
     }
 
-    // Many rows leave, and come back, in one pass; the others keep order, selection and expansion.
+    // Many rows leave, and come back, in one pass (or from the end, when they are the last ones);
+    // the others keep order, selection and expansion.
+    void manyRowsLeaveAtOnce_data()
+    {
+        QTest::addColumn<bool>("last");
+        QTest::newRow("every third") << false;
+        QTest::newRow("the last thirty") << true;
+    }
     void manyRowsLeaveAtOnce()
     {
+        QFETCH(bool, last);
         Document doc;
         QList<MV_PlotObject *> objects, leaving, staying;
-        for (int i = 0; i < 40; ++i)
-            objects << rectItem(i * 2, 0, 1, 1);
         auto *group = new MV_GroupItem({rectItem(0, 10, 1, 1)}, "g", QTransform());
         objects << group;
+        for (int i = 0; i < 40; ++i)
+            objects << rectItem(i * 2, 0, 1, 1);
         doc.scene->addItems(objects, false);
         doc.tree->expandItem(group->treeItem);
-        for (int i = 0; i < objects.size(); ++i)
-            (i % 3 == 0 && objects.at(i) != group ? leaving : staying) << objects.at(i);
+        for (int i = 0; i < objects.size(); ++i) {
+            const bool leaves = last ? i >= objects.size() - 30 : (i % 3 == 0 && objects.at(i) != group);
+            (leaves ? leaving : staying) << objects.at(i);
+        }
         doc.scene->clearSelection();
         doc.scene->selectItems({staying.at(1), staying.at(5), group});
         doc.scene->deleteItems(leaving);

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QUndoStack>
+#include <algorithm>
 
 using modeltest::Document;
 using modeltest::press;
@@ -342,6 +343,40 @@ private slots:
         doc.scene.reset();
         QVERIFY(!deleted);
         QCOMPARE(doc.tree->topLevelItemCount(), 0);
+    }
+
+    // Thousands of objects of a discarded step are freed a part per turn, not in the turn of
+    // the step that discards them; those left when the document goes are freed with it.
+    void manyDiscardedObjectsAreFreedInParts_data()
+    {
+        QTest::addColumn<bool>("sceneGoesFirst");
+        QTest::newRow("in later turns") << false;
+        QTest::newRow("with the scene") << true;
+    }
+    void manyDiscardedObjectsAreFreedInParts()
+    {
+        QFETCH(bool, sceneGoesFirst);
+        Document doc;
+        MV_DrawingItem *kept = rectItem(0, 0, 1, 1);
+        doc.scene->addPlotObject(kept);
+        QList<MV_PlotObject *> many;
+        QList<QPointer<MV_PlotObject>> guarded;
+        for (int i = 0; i < 3000; ++i) {
+            many << rectItem(i % 100, i / 100, 1, 1);
+            guarded << many.last();
+        }
+        doc.scene->addItems(many, false);
+        doc.scene->undoStack->undo();
+        doc.scene->hideItems({kept});
+        auto freed = [&guarded] {
+            return std::all_of(guarded.cbegin(), guarded.cend(), [](const QPointer<MV_PlotObject> &p) { return !p; });
+        };
+        QVERIFY(!freed());
+        if (sceneGoesFirst)
+            doc.scene.reset();
+        else
+            QTRY_VERIFY(freed());
+        QVERIFY(freed());
     }
 
     void sceneWithoutALayersTreeStillStacks()
