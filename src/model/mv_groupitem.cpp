@@ -598,18 +598,17 @@ void MV_GroupItem::paintChildren(QPainter *painter)
         return;
     }
     const QPaintDevice *device = painter->device();
-    const QRect deviceRect = device ? QRect(0, 0, device->width(), device->height()) : QRect();
+    const QRectF deviceRect = device ? QRectF(0, 0, device->width(), device->height()) : QRectF();
     const QTransform world = painter->worldTransform();
     QStyleOptionGraphicsItem option;
     for (MV_DrawingItem *child : qAsConst(drawingChildren)) {
+        // Its place first: the drawing keeps it at hand, where whether it is shown takes a
+        // look elsewhere in memory, and zoomed in, most drawings of a large group lie off the
+        // device. Two pixels of margin take in a drawing whose smoothed edge reaches in.
+        if (device && !world.mapRect(child->boundingRect()).adjusted(-2, -2, 2, 2).intersects(deviceRect))
+            continue;
         if (!child->isVisible())
             continue;
-        if (device) {
-            QRect onDevice = world.mapRect(child->boundingRect()).toAlignedRect();
-            onDevice.adjust(-1, -1, 1, 1);
-            if (!onDevice.intersects(deviceRect))
-                continue;
-        }
         child->paint(painter, &option, nullptr);
     }
 }
