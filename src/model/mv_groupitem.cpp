@@ -598,15 +598,30 @@ void MV_GroupItem::paintChildren(QPainter *painter)
         return;
     }
     const QPaintDevice *device = painter->device();
-    const QRectF deviceRect = device ? QRectF(0, 0, device->width(), device->height()) : QRectF();
     const QTransform world = painter->worldTransform();
+    // The device, two pixels wider all round for a drawing whose smoothed edge reaches in,
+    // in the group's coordinates (where the drawings lie, as the group draws them): the
+    // area around it when the view is turned.
+    const bool cull = device && world.isInvertible();
+    const QRectF reach = cull ? world.inverted().mapRect(QRectF(-2, -2, device->width() + 4, device->height() + 4))
+                              : QRectF();
+    if (cull && (m_childAreasVersion != m_pathsVersion || m_childAreas.size() != size_t(drawingChildren.size()))) {
+        m_childAreas.clear();
+        m_childAreas.reserve(drawingChildren.size());
+        for (const MV_DrawingItem *child : qAsConst(drawingChildren))
+            m_childAreas.push_back(child->boundingRect());
+        m_childAreasVersion = m_pathsVersion;
+    }
     QStyleOptionGraphicsItem option;
-    for (MV_DrawingItem *child : qAsConst(drawingChildren)) {
-        // Its place first: the drawing keeps it at hand, where whether it is shown takes a
-        // look elsewhere in memory, and zoomed in, most drawings of a large group lie off the
-        // device. Two pixels of margin take in a drawing whose smoothed edge reaches in.
-        if (device && !world.mapRect(child->boundingRect()).adjusted(-2, -2, 2, 2).intersects(deviceRect))
-            continue;
+    for (int i = 0; i < drawingChildren.size(); ++i) {
+        if (cull) {
+            // Edges included: a straight line's area has no width or no height.
+            const QRectF &area = m_childAreas[size_t(i)];
+            if (area.left() > reach.right() || area.right() < reach.left() || area.top() > reach.bottom()
+                || area.bottom() < reach.top())
+                continue;
+        }
+        MV_DrawingItem *child = drawingChildren.at(i);
         if (!child->isVisible())
             continue;
         child->paint(painter, &option, nullptr);

@@ -153,6 +153,11 @@ private:
     // Counts the changes of what the combined path is made of: drawings joining or
     // leaving, their paths or their places changed.
     quint64 m_pathsVersion = 0;
+    // The areas of drawingChildren, in their order, as of m_childAreasVersion of
+    // m_pathsVersion: a paint zoomed in passes over those off the device without a look
+    // at each drawing.
+    std::vector<QRectF> m_childAreas;
+    quint64 m_childAreasVersion = 0;
     // The costs of an imported group's drawings, each worked out in the worker that made
     // it, in adoption order; they make the map once the group's area holds them all.
     mutable std::vector<grouppicture::DirectCostMap::Drawing> m_joinedCosts;

@@ -365,6 +365,7 @@ private slots:
         QTest::newRow("a path given again") << "path" << false;
         QTest::newRow("both fill and outline") << "both" << false;
         QTest::newRow("zoomed in on a corner") << "zoom" << false;
+        QTest::newRow("zoomed in, a path moved into view after a paint") << "move in" << false;
     }
     void groupDrawingItsChildrenLooksTheSame()
     {
@@ -387,6 +388,17 @@ private slots:
                 group->setPlotMode(3);
             else if (change == "zoom")
                 canvas.view.fitInView(QRectF(0, 0, 20, 20), Qt::KeepAspectRatio);
+            if (change == "move in") {
+                canvas.view.fitInView(QRectF(0, 0, 20, 20), Qt::KeepAspectRatio);
+                const QRectF shownArea = canvas.view.mapToScene(canvas.view.viewport()->rect()).boundingRect();
+                for (MV_PlotObject *member : qAsConst(group->allChildren)) {
+                    if (!member->sceneBoundingRect().intersects(shownArea.adjusted(-5, -5, 5, 5)))
+                        child = static_cast<MV_DrawingItem *>(member);
+                }
+                QVERIFY(!child->sceneBoundingRect().intersects(shownArea));
+                canvas.picture();
+                child->setPath(child->path().translated(shownArea.center() - child->boundingRect().center()));
+            }
             QVERIFY(group->drawsChildren());
             const QImage shown = canvas.picture();
             QCOMPARE(group->drewAsOnePath(), asOnePath);
