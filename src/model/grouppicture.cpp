@@ -590,5 +590,6 @@ void GroupPicture::request(QWidget *widget, const QTransform &toDevice, const QR
                 return;
             slotFor(target).picture = picture;
             m_subject->pictureReady();
-        });
+        },
+        true);
 }

@@ -144,9 +144,11 @@ void runInParts(QObject *context, std::function<bool(const QDeadlineTimer &)> pa
 // the GUI thread what the work needs, a part per turn until the deadline it is given,
 // and gives back the work once all is gathered (nothing before); the work runs on the
 // workers, and `done` takes its result in the GUI thread. Nothing more happens once
-// `context` (which owns the watcher) has gone.
+// `context` (which owns the watcher) has gone. With `firstPartNow` the first part, the
+// least one, is gathered at once: work gathered that fast (what was gathered before, one
+// combined path) starts on the workers without waiting for a turn of its own.
 template <typename Gather, typename Done>
-void runLater(QObject *context, Gather gather, Done done)
+void runLater(QObject *context, Gather gather, Done done, bool firstPartNow = false)
 {
     using Work = typename decltype(gather(std::declval<const QDeadlineTimer &>()))::value_type;
     using Result = decltype(std::declval<Work &>()());
@@ -156,12 +158,15 @@ void runLater(QObject *context, Gather gather, Done done)
         watcher->end();
         watcher->deleteLater();
     });
-    runInParts(watcher, [watcher, gather](const QDeadlineTimer &deadline) mutable {
+    auto part = [watcher, gather](const QDeadlineTimer &deadline) mutable {
         auto work = gather(deadline);
         if (work)
             watcher->setFuture(QtConcurrent::run(workers(), std::move(*work)));
         return bool(work);
-    });
+    };
+    if (firstPartNow && part(QDeadlineTimer(0)))
+        return;
+    runInParts(watcher, std::move(part));
 }
 
 enum class Engine { Raster, OpenGL };

@@ -11,6 +11,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace {
 
 QList<QPointer<MV_PlotObject>> guarded(const QList<MV_PlotObject *> &objects)
@@ -137,9 +139,15 @@ QList<MV_PlotObject *> PlotObjectListCommand::liveItems() const
 
 void PlotObjectListCommand::addToScene()
 {
-    scene->appendPlotObjects(liveItems());
+    const QList<MV_PlotObject *> live = liveItems();
+    // Objects the scene shows already (an import shows before it enters the document) look
+    // the same once in the document: no repaint of every view for them.
+    const bool shownAlready =
+        std::all_of(live.begin(), live.end(), [this](const MV_PlotObject *object) { return object->scene() == scene; });
+    scene->appendPlotObjects(live);
     tookObjectsOut = false;
-    scene->update();
+    if (!shownAlready)
+        scene->update();
 }
 
 void PlotObjectListCommand::removeFromScene()

@@ -9,6 +9,7 @@
 #include "model/itemfactory.h"
 #include "model/mv_groupitem.h"
 #include "model/sceneimport.h"
+#include "model/undocommands.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -178,6 +179,58 @@ private slots:
         QVERIFY(!shown());
         turnsUntilFinished(finished);
         QVERIFY(shown());
+    }
+
+    // An import shows before it enters the document: entering it then repaints no view (a
+    // repaint of the whole canvas held the window 60-100 ms for nothing). An object that
+    // comes into the scene, or back into it, is repainted.
+    void enteringTheDocumentShownRepaintsNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("repainted");
+        QTest::newRow("shown already") << "shown" << false;
+        QTest::newRow("new to the scene") << "new" << true;
+        QTest::newRow("undone, then redone") << "redo" << true;
+    }
+    void enteringTheDocumentShownRepaintsNothing()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, repainted);
+        modeltest::Document doc;
+        MV_QGraphicsView view;
+        showRasterView(view, doc);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                paints += event->type() == QEvent::Paint;
+                return false;
+            }
+        } counter;
+        view.viewport()->installEventFilter(&counter);
+        const QColor empty = view.viewport()->grab().toImage().pixelColor(view.mapFromScene(QPointF(10, 20)));
+        MV_DrawingItem *drawing = modeltest::rectItem(10, 10, 20, 20);
+        if (how != "new")
+            doc.scene->addItem(drawing);
+        for (int turn = 0; turn < 10; ++turn)
+            QCoreApplication::processEvents();
+        if (how == "redo") {
+            doc.scene->undoStack->push(new AddCommand(doc.scene.get(), drawing));
+            doc.scene->undoStack->undo();
+            for (int turn = 0; turn < 10; ++turn)
+                QCoreApplication::processEvents();
+            counter.paints = 0;
+            doc.scene->undoStack->redo();
+        } else {
+            counter.paints = 0;
+            doc.scene->undoStack->push(new AddCommand(doc.scene.get(), drawing));
+        }
+        for (int turn = 0; turn < 10; ++turn)
+            QCoreApplication::processEvents();
+        QCOMPARE(counter.paints > 0, repainted);
+        QCOMPARE(doc.rowObjects(), QList<MV_PlotObject *>{drawing});
+        QVERIFY(view.viewport()->grab().toImage().pixelColor(view.mapFromScene(QPointF(10, 20))) != empty);
     }
 
     // While its drawings join it, whole or piece by piece as a reader hands them over,
