@@ -53,6 +53,16 @@ void showRasterView(MV_QGraphicsView &view, modeltest::Document &doc)
     view.fitInView(QRectF(-60, -60, 360, 360), Qt::KeepAspectRatio);
 }
 
+// Counts the paints of the widget it watches.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 // A group of `count` drawings coming in pieces of 500, as a reader hands them over,
 // complete; the import has ended.
 MV_GroupItem *groupInPieces(SceneImport *import, int count)
@@ -200,14 +210,7 @@ private slots:
         MV_QGraphicsView view;
         showRasterView(view, doc);
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        struct PaintCounter : QObject {
-            int paints = 0;
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                paints += event->type() == QEvent::Paint;
-                return false;
-            }
-        } counter;
+        PaintCounter counter;
         view.viewport()->installEventFilter(&counter);
         const QColor empty = view.viewport()->grab().toImage().pixelColor(view.mapFromScene(QPointF(10, 20)));
         MV_DrawingItem *drawing = modeltest::rectItem(10, 10, 20, 20);
@@ -250,14 +253,7 @@ private slots:
         MV_QGraphicsView view;
         showRasterView(view, doc);
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        struct PaintCounter : QObject {
-            int paints = 0;
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                paints += event->type() == QEvent::Paint;
-                return false;
-            }
-        } counter;
+        PaintCounter counter;
         view.viewport()->installEventFilter(&counter);
         for (int turn = 0; turn < 10; ++turn)
             QCoreApplication::processEvents();
