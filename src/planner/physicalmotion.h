@@ -225,8 +225,9 @@ public:
     // Checks every part; a part that fails is replaced by the quickest one that keeps the
     // limits, and its neighbours are checked again. Repairs only ever slow corners down, so
     // this ends; should it take more work than a plan of this length can need, every corner
-    // becomes a stop. Then the corners that the windows' searches or the repairs left
-    // slower than their neighbours allow are sped up.
+    // becomes a stop. Then overlapping profiles that crawl are planned again, and the
+    // corners that the windows' searches or the repairs left slower than their neighbours
+    // allow are sped up.
     void run()
     {
         if (E <= 0)
@@ -239,6 +240,7 @@ public:
             push(edgeTask(e));
         if (!drain())
             return;
+        replanCrawlingProfiles();
         speedUp();
         drain();
     }
@@ -609,13 +611,31 @@ private:
         return Sides{*before, *after};
     }
 
+    // The windows' searches can leave an overlapping profile crawling far slower than its
+    // corners: one that takes more than four times as long as their average speed would is
+    // planned again between them as they stand, and the quickest option replaces it.
+    void replanCrawlingProfiles()
+    {
+        for (int e = 0; e < E; ++e) {
+            if (isLine(e))
+                continue;
+            const Corner &a = chain.startOf(e), &b = chain.endOf(e);
+            const Middle ma = middleOf(a), mb = middleOf(b);
+            const double distance = std::hypot(mb.x.p - ma.x.p, mb.y.p - ma.y.p);
+            if (!(chain.overlapping(e).params.T * (a.Vc + b.Vc) / 2 > 4 * distance))
+                continue;
+            std::optional<Option> o = edgeBetween(e, a.record(), b.record());
+            if (o && o->time < edgeTime(e) * (1 - 1e-6))
+                apply(e, *o);
+        }
+    }
+
     // Raises corner k to the quickest of a few speeds above its own at which the edges on
     // both of its sides keep the limits with their other corners as they are: its own blend
     // scaled up, or fractions of the quickest blend within the limits. Each of the two kinds
     // is tried from the slowest up to the first that breaks a limit, so that a corner that
-    // cannot rise a little costs little. Its edges are also planned again at its own speed
-    // (the windows' profiles can be far slower than the quickest), and a blend reaching far
-    // beyond a short edge also tries a few slower speeds. False when none is quicker.
+    // cannot rise a little costs little. A blend reaching far beyond a short edge also tries
+    // a few slower speeds. False when none is quicker.
     bool raiseCorner(int k)
     {
         Corner &c = chain.corner(k);
@@ -639,11 +659,8 @@ private:
                 }
             }
         };
-        if (c.Vc > 0) {
-            // The edges may be slower than their corners need: planned again as they stand.
-            climb(c.record(), {1}, false);
+        if (c.Vc > 0)
             climb(c.record(), {1.03, 1.1, 1.25, 1.5, 2, 3});
-        }
         const Record quickest = quickestBlend(c, l);
         if (quickest.Vc >= 1e-8)
             climb(quickest, {1.0 / 128, 1.0 / 64, 1.0 / 32, 1.0 / 16, 1.0 / 8, 1.0 / 4, 1.0 / 2, 1});

@@ -223,8 +223,8 @@ private slots:
         // alone (1.39 times the main edition's time until a run of corners rose together).
         QTest::newRow("dense arcs, every other corner slow") << denseArcs(54, 10326) << QVector<double>{65.2, 1785, 2.431e5, 0.09571};
         // A reversal from rest whose first edge the standalone windows planned at 2.6 s where
-        // 0.1 s keeps the limits (1.69 times the main edition's time until the edges beside a
-        // corner were planned again at its own speed).
+        // 0.1 s keeps the limits (1.69 times the main edition's time until profiles crawling far
+        // slower than their corners were planned again).
         QTest::newRow("reversals, slow first edge") << reversals(23, 6148) << QVector<double>{140.8, 382.3, 8.847e5, 0.5463};
     }
 
