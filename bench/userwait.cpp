@@ -76,6 +76,71 @@ void finishRendering(QWidget *canvas)
     gl->doneCurrent();
 }
 
+// VT_BENCH_TURNS=<ms>: each gap longer than that between two ticks of a 10 ms timer (a long
+// turn of the GUI thread's event loop) is told on standard error with the events delivered in
+// it that took 3 ms or more until the next (receiver, its parent, the event type): a profiler
+// of the eye, for the long turns of a measure.
+class TurnTrace : public QObject
+{
+public:
+    explicit TurnTrace(qint64 thresholdMs) : m_thresholdNs(thresholdMs * 1000000)
+    {
+        m_clock.start();
+        qApp->installEventFilter(this);
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        m_ticker.setInterval(10);
+        connect(&m_ticker, &QTimer::timeout, this, [this] { tick(); });
+        m_ticker.start();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_entries.size() < 20000) {
+            QObject *parent = watched->parent();
+            m_entries.append({m_clock.nsecsElapsed(),
+                              QByteArray(watched->metaObject()->className()) + '(' + watched->objectName().toLatin1()
+                                  + ")<" + (parent ? parent->metaObject()->className() : "-") + "> ev "
+                                  + QByteArray::number(int(event->type()))});
+        }
+        return false;
+    }
+
+private:
+    struct Entry {
+        qint64 at;
+        QByteArray what;
+    };
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        if (now - m_lastTick >= m_thresholdNs) {
+            std::fprintf(stderr, "turn of %.1f ms at %.3f s:\n", (now - m_lastTick) / 1e6, m_lastTick / 1e9);
+            for (int i = 0; i < m_entries.size(); ++i) {
+                const qint64 next = i + 1 < m_entries.size() ? m_entries.at(i + 1).at : now;
+                if (next - m_entries.at(i).at >= 3000000)
+                    std::fprintf(stderr, "  %7.1f %s\n", (next - m_entries.at(i).at) / 1e6,
+                                 m_entries.at(i).what.constData());
+            }
+        }
+        m_lastTick = now;
+        m_entries.clear();
+    }
+    QElapsedTimer m_clock;
+    QTimer m_ticker;
+    qint64 m_thresholdNs;
+    qint64 m_lastTick = 0;
+    QList<Entry> m_entries;
+};
+
+void traceTurns()
+{
+    static TurnTrace *trace = nullptr;
+    const int ms = qEnvironmentVariableIntValue("VT_BENCH_TURNS");
+    if (!trace && ms > 0)
+        trace = new TurnTrace(ms);
+}
+
 } // namespace
 
 QString Wait::text() const
@@ -281,6 +346,7 @@ QString canvasOf(const MV_QGraphicsView *view)
 
 ShownWindow::ShownWindow() : m_prompts(new PromptRecorder)
 {
+    traceTurns();
     initApplicationResources();
     m_oldDir = QDir::currentPath();
     QDir::setCurrent(m_dir.path());

@@ -33,6 +33,10 @@
 // The GUI thread's CPU time (its own CPU clock) is read at every tick: the CPU of the longest
 // gap is what that turn cost the thread itself, apart from waiting for a loaded machine.
 //
+// VT_BENCH_TURNS=<ms> in the environment tells on standard error of every turn of the GUI
+// thread longer than that, with the events delivered in it that took 3 ms or more (receiver,
+// its parent, the event's type): where a long stall comes from.
+//
 // Canvases: runOnEachCanvas() runs the whole benchmark twice, with the default canvas (OpenGL,
 // drawn in software under Xvfb) and with raster (QT_XCB_GL_INTEGRATION=none); canvasName()
 // says which one this run has.
