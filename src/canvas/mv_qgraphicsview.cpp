@@ -35,20 +35,14 @@ QRectF unitedBoundingRect(const QList<QGraphicsItem *> &items)
     return united;
 }
 
-// Bounds of what the scene shows: hidden items (such as the selection box after the selection
-// emptied, still standing at its last place) and items drawn at a fixed pixel size do not count.
-QRectF shownItemsBoundingRect(const QGraphicsScene *scene)
+// Takes `item` into the bounds of what the scene shows: hidden items (such as the selection box
+// after the selection emptied, still standing at its last place) and items drawn at a fixed
+// pixel size do not count.
+void uniteShown(QRectF &united, const QGraphicsItem *item)
 {
-    QRectF united;
-    // In no particular order: sorting by stacking order would cost more than the rest for a
-    // scene of many items.
-    const QList<QGraphicsItem *> all = scene->items(Qt::SortOrder(-1));
-    for (QGraphicsItem *item : all) {
-        if (item->isVisible() && !(item->flags() & QGraphicsItem::ItemIgnoresTransformations)
-            && item->type() != ItemType::DrawingsPicture)
-            united = united.united(item->sceneBoundingRect());
-    }
-    return united;
+    if (item->isVisible() && !(item->flags() & QGraphicsItem::ItemIgnoresTransformations)
+        && item->type() != ItemType::DrawingsPicture)
+        united = united.united(item->sceneBoundingRect());
 }
 
 // The decimals n for which 10^-n <= step < 10^(1-n), searched from 8 down to -7; 0 when none fits.
@@ -253,7 +247,31 @@ void MV_QGraphicsView::holdSceneRepaints(bool hold)
 
 QRectF MV_QGraphicsView::shownBounds() const
 {
-    return scene() ? shownItemsBoundingRect(scene()) : QRectF();
+    QRectF united;
+    if (!scene())
+        return united;
+    // In no particular order: sorting by stacking order would cost more than the rest for a
+    // scene of many items.
+    for (const QGraphicsItem *item : scene()->items(Qt::SortOrder(-1)))
+        uniteShown(united, item);
+    return united;
+}
+
+bool MV_QGraphicsView::findShownBounds(const QDeadlineTimer &deadline, QRectF &bounds)
+{
+    if (!scene()) {
+        bounds = QRectF();
+        return true;
+    }
+    const bool found = shownBoundsWalk.walk(
+        scene(), deadline, [this](int) { shownBoundsSoFar = QRectF(); },
+        [this](QGraphicsItem *item) {
+            uniteShown(shownBoundsSoFar, item);
+            return true;
+        });
+    if (found)
+        bounds = shownBoundsSoFar;
+    return found;
 }
 
 void MV_QGraphicsView::zoomToFit()

@@ -10,6 +10,8 @@
 #include <QPen>
 #include <QVector>
 
+#include "model/scenewalk.h"
+
 class MV_QRubberBand;
 class MV_QGraphicsView;
 
@@ -58,6 +60,10 @@ public:
     void fitRectInView(const QRectF &rect, double margin);
     // What zoomToFit fits the view to: the bounds of all the scene shows.
     QRectF shownBounds() const;
+    // The same a slice at a time: false until `deadline` while more is to be looked at (the
+    // next call goes on), true with `bounds` once all is. Items that come or go meanwhile
+    // have it begin again; an item moved meanwhile may count where it was first seen.
+    bool findShownBounds(const QDeadlineTimer &deadline, QRectF &bounds);
     void computeTickStep(const QRectF &visible);
     void computeTickPositions(const QRectF &visible);
     void selectItemsInBand(QMouseEvent *event);
@@ -107,4 +113,7 @@ private:
     bool canvasAwaitsFirstShow = false;
     // While scene repaints are held: the scroll bars repaint the viewport themselves.
     QList<QMetaObject::Connection> scrollRepaints;
+    // A search for the shown bounds under way (see findShownBounds).
+    SceneWalk shownBoundsWalk;
+    QRectF shownBoundsSoFar;
 };

@@ -179,6 +179,8 @@ private:
     bool startReadingDocumentFile(Document *document);
     // The end of the reading: what the file held is in the scene, or the file was no document.
     void documentFileRead(Document *document);
+    // Fits a view whose document was just read to what it shows, and lets it repaint.
+    static void fitOpenedView(MV_QGraphicsView *view);
     // Undoes the wiring of the current document to the window's panels and buttons.
     void disconnectCurrentDocument();
     // The page of the left panel's layers stack that shows the document: its layers tree, or

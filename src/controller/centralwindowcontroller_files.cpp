@@ -14,7 +14,6 @@
 #include "model/itemstream.h"
 #include "model/mv_plotobject.h"
 #include "model/mv_qgraphicsscene.h"
-#include "model/scenepicture.h"
 #include "platform/savefile.h"
 
 #include <QDataStream>
@@ -190,10 +189,6 @@ void CentralWindowController::documentFileRead(Document *document)
     loader->setParent(nullptr);
     loader->deleteLater();
     MV_QGraphicsScene *scene = document->scene;
-    if (document == currentDocument) {
-        StackedLeftPanelWidget *leftStack = mainWindow->centralWidget->leftPanel->stackedWidget;
-        leftStack->layersStack->setCurrentWidget(layersPageOf(document));
-    }
 
     if (loader->outcome() == DocumentLoader::CannotOpen) {
         Prompt::information(centralWindow, tr("Unable to open file"), loader->errorString());
@@ -220,21 +215,30 @@ void CentralWindowController::documentFileRead(Document *document)
         scene->undoStack->resetClean();
     }
     // What was read matches the file, and the history is empty: nothing to save, nothing to undo.
-    // The scene's picture then takes in the drawings, the bounds of what was read are found,
-    // and the view is fitted to them and shows them, each in a turn of its own: in one turn
-    // they would hold the window for as long as all take with a large document. Timers, not
-    // queued calls: the window's own timers run between them.
+    // The layers tree then shows in place of its stand-in, the bounds of what was read are
+    // found (a slice a turn), and the view is fitted to them and shows them, each in turns of
+    // their own: in one turn they would hold the window for as long as all take with a large
+    // document. Timers, not queued calls: the window's own timers run between them.
     MV_QGraphicsView *view = document->view;
-    QTimer::singleShot(1, view, [view] {
-        if (ScenePicture *picture = ScenePicture::of(view->scene()))
-            picture->takeInDrawings();
-        QTimer::singleShot(1, view, [view] {
-            const QRectF shown = view->shownBounds();
-            QTimer::singleShot(1, view, [view, shown] {
-                view->fitRectInView(shown, 0);
-                view->holdSceneRepaints(false);
-            });
-        });
+    QTimer::singleShot(1, view, [this, view, document] {
+        if (document == currentDocument) {
+            StackedLeftPanelWidget *leftStack = mainWindow->centralWidget->leftPanel->stackedWidget;
+            leftStack->layersStack->setCurrentWidget(layersPageOf(document));
+        }
+        fitOpenedView(view);
+    });
+}
+
+void CentralWindowController::fitOpenedView(MV_QGraphicsView *view)
+{
+    QRectF shown;
+    if (!view->findShownBounds(QDeadlineTimer(DocumentSliceMilliseconds), shown)) {
+        QTimer::singleShot(1, view, [view] { fitOpenedView(view); });
+        return;
+    }
+    QTimer::singleShot(1, view, [view, shown] {
+        view->fitRectInView(shown, 0);
+        view->holdSceneRepaints(false);
     });
 }
 

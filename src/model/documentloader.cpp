@@ -5,6 +5,7 @@
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/mv_treeitem.h"
+#include "model/scenepicture.h"
 #include "model/undocommands.h"
 #include "platform/regularfile.h"
 
@@ -209,7 +210,7 @@ DocumentLoader::~DocumentLoader()
     if (m_attaching && m_attaching->treeItem && m_attaching->treeItem->treeWidget())
         m_attaching->treeItem->setHidden(false);
     // The objects added came selected: the selection state takes them in.
-    if (m_scene && !m_added.isEmpty() && m_phase != Finishing)
+    if (m_scene && !m_added.isEmpty() && m_phase < Releasing)
         m_scene->updateSelectedItems();
     QList<MV_PlotObject *> unused = m_pending.mid(m_pendingAt);
     {
@@ -264,15 +265,33 @@ void DocumentLoader::step()
     case Selecting:
         if (!selectSlice(turn))
             break;
+        m_phase = Picturing;
+        // Each of the steps below gets a turn of its own: together they would hold the window
+        // for as long as all of them take with a large document.
+        break;
+    case Picturing:
+        // The scene's picture takes in the drawings (a slice a turn) before the selection's
+        // rebuild: the panels that show for the selection lay the window out anew, and its
+        // repaint would take them all in at once otherwise, on top of the rebuild.
+        if (ScenePicture *picture = ScenePicture::of(m_scene)) {
+            const qint64 left = qMax<qint64>(DocumentSliceMilliseconds - turn.elapsed(), 1);
+            if (!picture->takeInDrawings(QDeadlineTimer(left)))
+                break;
+        }
         m_phase = Committing;
-        // The rebuild gets a turn of its own.
         break;
     case Committing:
         if (m_selection)
             m_selection->commit();
         m_selection.reset();
+        m_phase = Releasing;
+        break;
+    case Releasing:
+        // A guard for each object read: letting go of many of them takes a while.
+        m_objectsAdded = m_added.size();
+        m_added.clear();
         m_phase = Finishing;
-        // And so does whoever hears of the end.
+        // And whoever hears of the end comes in a turn of its own too.
         break;
     case Finishing:
         finish(m_shared->sound ? Complete : Damaged);

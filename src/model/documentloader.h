@@ -4,7 +4,7 @@
 // DocumentLoader opens a document file: a worker thread reads the records and builds the
 // objects, selected, and the GUI thread adds them to the scene a slice at a time (a large
 // group's members too, after the group), then takes in their selection, also a slice at a
-// time, and rebuilds the selection state once. SceneTeardown frees a
+// time, has the scene's picture take in the drawings, and rebuilds the selection state once. SceneTeardown frees a
 // closed document a slice at a time: its objects, the objects only its undo history still
 // holds, its layers-tree rows and at last the scene itself.
 #include <QElapsedTimer>
@@ -49,7 +49,7 @@ public:
     QString errorString() const { return m_errorString; }
     bool isFinished() const { return m_outcome != Reading; }
     // Top-level objects read from the file and added to the scene.
-    int objectsAdded() const { return m_added.size(); }
+    int objectsAdded() const { return m_phase >= Finishing ? m_objectsAdded : m_added.size(); }
     // Whether the file held no bytes at all (known once finished).
     bool fileWasEmpty() const { return m_fileWasEmpty; }
 
@@ -74,7 +74,7 @@ private:
     bool selectSlice(const QElapsedTimer &turn);
     void finish(Outcome outcome);
 
-    enum Phase { Adding, Selecting, Committing, Finishing };
+    enum Phase { Adding, Selecting, Picturing, Committing, Releasing, Finishing };
     Phase m_phase = Adding;
     QTimer m_turn;
     QPointer<MV_QGraphicsScene> m_scene;
@@ -88,8 +88,9 @@ private:
     QPointer<MV_GroupItem> m_attaching;
     // Its members have all joined it and Qt has sorted them.
     bool m_attachingSorted = false;
-    // In the scene, in file order.
+    // In the scene, in file order (until the end, when only their number is kept).
     QList<QPointer<MV_PlotObject>> m_added;
+    int m_objectsAdded = 0;
     int m_selectAt = 0;
     // The objects added before the last rebuild of the selection (m_added's first ones).
     int m_countedUpTo = 0;

@@ -45,6 +45,16 @@ void sortByStacking(QGraphicsScene *scene, std::vector<Member> &members)
 
 } // namespace
 
+// What a gathering of the drawings has found so far.
+struct ScenePicture::Gathering {
+    std::vector<Member> members;
+    std::vector<grouppicture::DirectCostMap::Drawing> costs;
+    QList<QGraphicsItem *> others;
+    QRectF bounds;
+    // Something other than drawings shown as they are lies among them.
+    bool refused = false;
+};
+
 ScenePicture::ScenePicture()
 {
     // Above the bed, below the objects.
@@ -68,6 +78,8 @@ QRectF ScenePicture::boundingRect() const
 
 void ScenePicture::drawingsChanged(bool members)
 {
+    // A gathering under way looks at them anew.
+    m_walk.restart();
     m_costs.reset();
     if (m_picture)
         m_picture->changed();
@@ -83,9 +95,59 @@ void ScenePicture::drawingsChanged(bool members)
 // The top-level drawings in stacking order, and whether a picture of them drawn below
 // all of them shows what drawing them one by one shows: nothing else of the document
 // lies among them, and nothing else of the scene is stacked between them. The costs of
-// drawing them come with them.
-void ScenePicture::gatherMembers()
+// drawing them come with them. A slice at a time until `deadline`; true once done.
+bool ScenePicture::gatherMembers(const QDeadlineTimer &deadline)
 {
+    QGraphicsScene *s = scene();
+    if (!s) {
+        m_gathering.reset();
+        m_walk.restart();
+        m_membersDue = false;
+        m_costs.reset();
+        m_drawings.clear();
+        m_bounds = QRectF();
+        m_showable = false;
+        return true;
+    }
+    // One look at each top-level item, in the index's order; only the drawings' stacking
+    // order needs a sort.
+    const bool walked = m_walk.walk(
+        s, deadline,
+        [this](int count) {
+            m_gathering = std::make_unique<Gathering>();
+            m_bounds = QRectF();
+            m_showable = false;
+            m_gathering->members.reserve(size_t(count));
+            m_gathering->costs.reserve(size_t(count));
+        },
+        [this](QGraphicsItem *item) {
+            Gathering &g = *m_gathering;
+            if (item == this || item->parentItem())
+                return true;
+            const int kind = item->type();
+            if (kind == ItemType::Image || kind == ItemType::Text || kind == ItemType::Group) {
+                g.refused = true; // another kind of object of the document
+                return false;
+            }
+            if (kind != ItemType::Drawing) {
+                g.others.append(item);
+                return true;
+            }
+            auto *drawing = static_cast<MV_DrawingItem *>(item);
+            if (drawing->opacity() != 1.0 || drawing->hasProgress()) {
+                g.refused = true;
+                return false;
+            }
+            g.members.push_back(Member{drawing->zValue(), drawing});
+            const QRectF place = drawing->sceneBoundingRect();
+            g.costs.push_back(grouppicture::DirectCostMap::Drawing::of(drawing, place));
+            if (g.costs.back().shown)
+                g.bounds |= place;
+            return true;
+        });
+    if (!walked)
+        return false;
+    const std::unique_ptr<Gathering> gathered = std::move(m_gathering);
     m_membersDue = false;
     m_costs.reset();
     if (m_picture)
@@ -93,59 +155,29 @@ void ScenePicture::gatherMembers()
     m_drawings.clear();
     m_bounds = QRectF();
     m_showable = false;
-    QGraphicsScene *s = scene();
-    if (!s)
-        return;
-    // One look at each top-level item, in the index's order; only the drawings' stacking
-    // order needs a sort.
-    std::vector<Member> members;
-    std::vector<grouppicture::DirectCostMap::Drawing> costs;
-    QList<QGraphicsItem *> others;
-    QRectF bounds;
-    const QList<QGraphicsItem *> items = s->items(Qt::SortOrder(-1));
-    members.reserve(size_t(items.size()));
-    costs.reserve(size_t(items.size()));
-    for (QGraphicsItem *item : items) {
-        if (item == this || item->parentItem())
-            continue;
-        const int kind = item->type();
-        if (kind == ItemType::Image || kind == ItemType::Text || kind == ItemType::Group)
-            return; // another kind of object of the document
-        if (kind != ItemType::Drawing) {
-            others.append(item);
-            continue;
-        }
-        auto *drawing = static_cast<MV_DrawingItem *>(item);
-        if (drawing->opacity() != 1.0 || drawing->hasProgress())
-            return;
-        members.push_back(Member{drawing->zValue(), drawing});
-        const QRectF place = drawing->sceneBoundingRect();
-        costs.push_back(grouppicture::DirectCostMap::Drawing::of(drawing, place));
-        if (costs.back().shown)
-            bounds |= place;
-    }
-    if (members.empty())
-        return;
+    std::vector<Member> &members = gathered->members;
+    if (gathered->refused || members.empty())
+        return true;
     sortByStacking(s, members);
     const qreal highest = members.back().z;
     if (members.front().z <= zValue())
-        return;
-    for (const QGraphicsItem *other : qAsConst(others)) {
+        return true;
+    for (const QGraphicsItem *other : qAsConst(gathered->others)) {
         if (other->isVisible() && other->zValue() >= zValue() && other->zValue() <= highest)
-            return;
+            return true;
     }
     m_drawings.reserve(int(members.size()));
     for (const Member &member : members)
         m_drawings.append(member.drawing);
-    m_bounds = bounds;
+    m_bounds = gathered->bounds;
     m_showable = true;
-    m_costs = std::make_unique<const grouppicture::DirectCostMap>(m_bounds, costs, PerItem);
+    m_costs = std::make_unique<const grouppicture::DirectCostMap>(m_bounds, gathered->costs, PerItem);
+    return true;
 }
 
-void ScenePicture::takeInDrawings()
+bool ScenePicture::takeInDrawings(const QDeadlineTimer &deadline)
 {
-    if (m_membersDue)
-        gatherMembers();
+    return !m_membersDue || gatherMembers(deadline);
 }
 
 bool ScenePicture::laysDrawings(grouppicture::Engine engine)

@@ -10,6 +10,7 @@
 // the drawings draw themselves.
 #include "model/grouppicture.h"
 #include "model/itemtypes.h"
+#include "model/scenewalk.h"
 
 #include <QGraphicsObject>
 #include <QList>
@@ -31,8 +32,9 @@ public:
     void drawingsChanged(bool members);
     // Which of the top-level drawings are selected changed.
     void selectionChanged();
-    // Takes in the drawings now if they changed, instead of in the next paint.
-    void takeInDrawings();
+    // Takes in the drawings if they changed, instead of in the next paint: until `deadline`,
+    // going on from there at the next call (or paint); true once they are taken in.
+    bool takeInDrawings(const QDeadlineTimer &deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     // A rendering of the scene begins: nothing is laid for it yet.
     void beginFrame() { m_laidOn = nullptr; }
     // Whether this paint of the scene onto `widget` laid the picture that shows the
@@ -66,7 +68,8 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
 
 private:
-    void gatherMembers();
+    struct Gathering;
+    bool gatherMembers(const QDeadlineTimer &deadline);
 
     QList<MV_DrawingItem *> m_drawings;
     QRectF m_bounds;
@@ -78,4 +81,7 @@ private:
     const QWidget *m_laidOn = nullptr;
     mutable std::unique_ptr<const grouppicture::DirectCostMap> m_costs;
     std::unique_ptr<GroupPicture> m_picture;
+    // A gathering of the drawings under way (see takeInDrawings).
+    SceneWalk m_walk;
+    std::unique_ptr<Gathering> m_gathering;
 };

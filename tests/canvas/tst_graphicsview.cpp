@@ -5,6 +5,7 @@
 #include "testregistry.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QScreen>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -329,6 +330,34 @@ private slots:
         QCOMPARE(f.scene->releases, 0);
         QVERIFY(!f.a->isSelected());
         QVERIFY(!f.view->rubberBand->isVisible());
+    }
+
+    // The bounds of what a large scene shows, found a slice at a time while the scene changes
+    // between the slices, are those of what it shows at the end.
+    void shownBoundsFoundASliceAtATime_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("none") << QString();
+        QTest::newRow("an item far away added") << "add";
+        QTest::newRow("the item farthest away deleted") << "delete";
+    }
+    void shownBoundsFoundASliceAtATime()
+    {
+        QFETCH(QString, change);
+        Fixture f;
+        auto *far = f.scene->addRect(QRectF(900, 900, 10, 10));
+        for (int i = 0; i < 3000; ++i)
+            f.scene->addRect(QRectF((i % 60) * 5.0, (i / 60) * 5.0, 2, 2));
+        QRectF bounds;
+        QVERIFY(!f.view->findShownBounds(QDeadlineTimer(0), bounds));
+        if (change == "add")
+            f.scene->addRect(QRectF(-700, 3000, 10, 10));
+        else if (change == "delete")
+            delete far;
+        while (!f.view->findShownBounds(QDeadlineTimer(0), bounds)) {
+        }
+        QCOMPARE(bounds, f.view->shownBounds());
+        QCOMPARE(bounds, f.scene->itemsBoundingRect());
     }
 
     void zoomToFitAndSelection()

@@ -224,7 +224,8 @@ private slots:
 
         QTRY_VERIFY(!central()->isOpening());
         MV_QGraphicsScene *scene = central()->currentScene;
-        QCOMPARE(layersPages()->currentWidget(), scene->layersTree.data());
+        // The tree takes the stand-in's place in a turn of its own.
+        QTRY_COMPARE(layersPages()->currentWidget(), scene->layersTree.data());
         QCOMPARE(rowNames(scene), QStringList({"S0", "S1", "S2", "S3"}));
         QCOMPARE(scene->selectionList.size(), 3); // the hidden one cannot be selected
         QCOMPARE(scene->undoStack->count(), 0);
@@ -331,7 +332,7 @@ private slots:
         QCOMPARE(scene->undoStack->count(), 0);
         QVERIFY(app->tabsConsistent());
         if (central()->currentDocument == opening)
-            QCOMPARE(layersPages()->currentWidget(), scene->layersTree.data());
+            QTRY_COMPARE(layersPages()->currentWidget(), scene->layersTree.data());
         // Once open, the document saves to the very bytes it was read from.
         tabs()->setCurrentWidget(opening->view);
         app->menu()->saveAction->trigger();

@@ -17,6 +17,7 @@
 #include "widgets/viewportfactory.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QGraphicsRectItem>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -1340,6 +1341,71 @@ private slots:
         }
         QVERIFY(QTest::qWaitFor([] { return grouppicture::workers()->activeThreadCount() == 0; }, 10000));
         QCoreApplication::processEvents();
+    }
+
+    // The drawings are taken in a slice at a time (a document being opened does so), the
+    // scene changing between two slices: what the picture then shows, and where it stands
+    // for the drawings, is what a take-in at once gives. A mark of the scene among the
+    // drawings, or a group, has them drawn straight.
+    void drawingsTakenInASliceAtATime_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("no change") << QString() << true;
+        QTest::newRow("a drawing deleted") << "delete" << true;
+        QTest::newRow("a drawing added") << "add" << true;
+        QTest::newRow("a drawing hidden") << "hide" << true;
+        QTest::newRow("a mark of the scene added and deleted") << "mark gone" << true;
+        QTest::newRow("a mark of the scene among the drawings") << "mark" << false;
+        QTest::newRow("a group added") << "group" << false;
+    }
+    void drawingsTakenInASliceAtATime()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, shown);
+        Canvas canvas;
+        const PictureBudget pictures(0);
+        MV_QGraphicsScene *scene = canvas.doc.scene.get();
+        const QList<MV_DrawingItem *> drawings = addDrawings(canvas, gridOfLines(4000), 2);
+        ScenePicture *picture = scene->drawingsPicture();
+        // Each slice looks at a few hundred items however short it is.
+        QVERIFY(!picture->takeInDrawings(QDeadlineTimer(0)));
+        QVERIFY(!picture->takeInDrawings(QDeadlineTimer(0)));
+        std::unique_ptr<QGraphicsRectItem> mark;
+        if (change == "delete") {
+            delete drawings.at(7);
+        } else if (change == "add") {
+            auto *drawing = new MV_DrawingItem(modeltest::rectPath(40, 40, 20, 10), "d", QTransform());
+            drawing->setPlotMode(2);
+            scene->addPlotObject(drawing);
+        } else if (change == "hide") {
+            drawings.at(7)->setVisible(false);
+        } else if (change.startsWith("mark")) {
+            // A mark of the scene tells nobody of its coming or going.
+            mark.reset(new QGraphicsRectItem(0, 0, 10, 10));
+            mark->setZValue(drawings.at(7)->zValue() + 0.5);
+            scene->addItem(mark.get());
+            if (change == "mark gone") {
+                QVERIFY(!picture->takeInDrawings(QDeadlineTimer(0)));
+                mark.reset();
+            }
+        } else if (change == "group") {
+            scene->addPlotObject(createGroupFromPaths(gridOfLines(2), "g", QTransform()));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while (!picture->takeInDrawings(QDeadlineTimer(0)))
+            QVERIFY(clock.elapsed() < 60000);
+        const QRectF bounds = picture->pictureBounds();
+        const double cost = picture->drawingCosts().total(grouppicture::Engine::Raster);
+        const QImage seen = canvas.settledPicture();
+        QCOMPARE(picture->drewPicture(), shown);
+        QCOMPARE(unlike(seen, canvas.pictureDrawnStraight(), false), QString());
+        // Taken in again at once.
+        picture->drawingsChanged(true);
+        QVERIFY(picture->takeInDrawings());
+        QCOMPARE(picture->pictureBounds(), bounds);
+        QCOMPARE(picture->drawingCosts().total(grouppicture::Engine::Raster), cost);
     }
 
     // The drawings are gathered for a picture a part per turn of the event loop, as a
