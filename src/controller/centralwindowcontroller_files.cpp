@@ -215,17 +215,23 @@ void CentralWindowController::documentFileRead(Document *document)
         scene->undoStack->resetClean();
     }
     // What was read matches the file, and the history is empty: nothing to save, nothing to undo.
-    // The layers tree then shows in place of its stand-in, the bounds of what was read are
-    // found (a slice a turn), and the view is fitted to them and shows them, each in turns of
-    // their own: in one turn they would hold the window for as long as all take with a large
+    // The layers tree then lays out its rows and shows in place of its stand-in, the bounds of
+    // what was read are found (a slice a turn), and the view is fitted to them and shows them,
+    // each in turns of their own: in one turn they would hold the window for as long as all take with a large
     // document. Timers, not queued calls: the window's own timers run between them.
     MV_QGraphicsView *view = document->view;
     QTimer::singleShot(1, view, [this, view, document] {
-        if (document == currentDocument) {
-            StackedLeftPanelWidget *leftStack = mainWindow->centralWidget->leftPanel->stackedWidget;
-            leftStack->layersStack->setCurrentWidget(layersPageOf(document));
-        }
-        fitOpenedView(view);
+        // The tree lays out its rows while hidden: shown, it would do so in the turn that
+        // shows it, on top of all the showing takes.
+        if (GraphicsTreeWidget *tree = document->scene->layersTree.data())
+            tree->doItemsLayout();
+        QTimer::singleShot(1, view, [this, view, document] {
+            if (document == currentDocument) {
+                StackedLeftPanelWidget *leftStack = mainWindow->centralWidget->leftPanel->stackedWidget;
+                leftStack->layersStack->setCurrentWidget(layersPageOf(document));
+            }
+            fitOpenedView(view);
+        });
     });
 }
 

@@ -78,6 +78,8 @@ QRectF ScenePicture::boundingRect() const
 
 void ScenePicture::drawingsChanged(bool members)
 {
+    if (members)
+        m_besides.reset();
     // A gathering under way looks at them anew.
     m_walk.restart();
     m_costs.reset();
@@ -199,18 +201,30 @@ bool ScenePicture::itemsBesides(QList<QGraphicsItem *> &below, QList<QGraphicsIt
     const QGraphicsScene *s = scene();
     if (!s)
         return false;
-    QList<QGraphicsItem *> others;
-    for (QGraphicsItem *item : s->items(Qt::SortOrder(-1))) {
-        if (item == this)
-            continue;
-        if (item->parentItem()) {
-            if (item->topLevelItem()->type() == ItemType::Drawing)
-                return false;
-            continue;
+    // A look at each item of a large scene at every frame costs more than the frame: the
+    // items besides the drawings are looked for anew only when items came or went (or the
+    // drawings changed) since they were last.
+    const QList<QGraphicsItem *> items = s->items(Qt::SortOrder(-1));
+    if (!m_besides || items != m_besides->of) {
+        m_besides = std::make_unique<Besides>();
+        m_besides->of = items;
+        for (QGraphicsItem *item : items) {
+            if (item == this)
+                continue;
+            if (item->parentItem()) {
+                if (item->topLevelItem()->type() == ItemType::Drawing) {
+                    m_besides->drawingsHoldItems = true;
+                    break;
+                }
+                continue;
+            }
+            if (item->type() != ItemType::Drawing)
+                m_besides->items.append(item);
         }
-        if (item->type() != ItemType::Drawing)
-            others.append(item);
     }
+    if (m_besides->drawingsHoldItems)
+        return false;
+    QList<QGraphicsItem *> others = m_besides->items;
     std::sort(others.begin(), others.end(),
               [](const QGraphicsItem *a, const QGraphicsItem *b) { return a->zValue() < b->zValue(); });
     for (int i = 0; i < others.size(); ++i) {

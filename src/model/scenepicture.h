@@ -81,6 +81,14 @@ private:
     const QWidget *m_laidOn = nullptr;
     mutable std::unique_ptr<const grouppicture::DirectCostMap> m_costs;
     std::unique_ptr<GroupPicture> m_picture;
+    // The scene's top-level items other than its drawings and this, as itemsBesides last
+    // found them in `of`, the scene's items then; whether a drawing held items of its own.
+    struct Besides {
+        QList<QGraphicsItem *> of;
+        QList<QGraphicsItem *> items;
+        bool drawingsHoldItems = false;
+    };
+    mutable std::unique_ptr<Besides> m_besides;
     // A gathering of the drawings under way (see takeInDrawings).
     SceneWalk m_walk;
     std::unique_ptr<Gathering> m_gathering;
