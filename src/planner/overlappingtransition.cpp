@@ -86,6 +86,29 @@ OverlappingParams OverlappingTransition::getAverageSpeedParams(const MotionState
     return checkCurrentParams(r) ? r : invalidOverlappingParams();
 }
 
+namespace {
+
+// getSwitchFractionParams(alphaX, s0, s1) when its duration is positive and below `limit`,
+// else nothing. The durations at or beyond the limit are not worked out: of the two, the
+// quicker that keeps the jerk limit is taken (a duration of 0 never keeps it).
+std::optional<OverlappingParams> switchFractionParamsBelow(double alphaX, const MotionState &s0,
+                                                           const MotionState &s1, double limit)
+{
+    const Durations roots = durationsFor(alphaX, xOf(s0), xOf(s1));
+    auto candidate = [&](double T) -> std::optional<OverlappingParams> {
+        if (!(T > 0 && T < limit))
+            return std::nullopt;
+        const OverlappingParams q = paramsForDurationAndFractionX(T, alphaX, xOf(s0), xOf(s1), yOf(s0), yOf(s1));
+        return OverlappingTransition::checkCurrentParams(q) ? std::optional<OverlappingParams>(q) : std::nullopt;
+    };
+    const std::optional<OverlappingParams> a = candidate(roots.minus), b = candidate(roots.plus);
+    if (a && b)
+        return a->T < b->T ? a : b;
+    return a ? a : b;
+}
+
+} // namespace
+
 OverlappingParams OverlappingTransition::getSwitchFractionParams(double alphaX, const MotionState &s0,
                                                                  const MotionState &s1)
 {
@@ -137,9 +160,8 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
     // Switch fractions without touching the corners.
     double alphaX = 0.1;
     for (int i = 0; i < 16; ++i, alphaX += 0.05) {
-        const OverlappingParams q = getSwitchFractionParams(alphaX, s0, s1);
-        if (q.T > 0 && q.T < 1 && q.T < r.T)
-            r = q;
+        if (const std::optional<OverlappingParams> q = switchFractionParamsBelow(alphaX, s0, s1, std::min(1.0, r.T)))
+            r = *q;
     }
     if (r.T < 1) {
         valid = true;

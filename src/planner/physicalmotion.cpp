@@ -333,9 +333,13 @@ std::optional<OverlappingParams> physicalOverlapping(const AxisState &x0, const 
     }
     for (int i = 0; i < kept; ++i) {
         const Candidate &c = candidates[i];
-        const OverlappingParams q =
-            c.fraction == 0 ? overlappingProfile::paramsForDuration(c.T, x0, x1, y0, y1)
-                            : overlappingProfile::paramsForDurationAndFractionX(c.T, c.fraction, x0, x1, y0, y1);
+        const double alphaX = c.fraction == 0 ? overlappingProfile::switchFraction(c.T, x0, x1) : c.fraction;
+        // Most candidates break the jerk limit on the x axis: the y axis is not worked out for
+        // them.
+        const overlappingProfile::AxisJerks jx = overlappingProfile::jerksFor(c.T, alphaX, x0, x1);
+        if (!(std::abs(jx.J1) <= l.jMax * (1 + Slack)) || !(std::abs(jx.J2) <= l.jMax * (1 + Slack)))
+            continue;
+        const OverlappingParams q = overlappingProfile::paramsForDurationAndFractionX(c.T, alphaX, x0, x1, y0, y1);
         if (overlappingIsPhysical(q, x0, y0, x1, y1, near, l))
             return q;
     }

@@ -28,12 +28,13 @@ double averageDuration(const MotionState &s0, const MotionState &s1)
 }
 
 // Either axis as the one whose fraction is given: the record with that fraction, the other
-// axis's fraction from relation 2 (dropped unless within [0, 1]) and both axes' jerks.
-OverlappingParams switchFractionParams(double fraction, const MotionState &s0, const MotionState &s1, bool onY)
+// axis's fraction from relation 2 (dropped unless within [0, 1]) and both axes' jerks. Its
+// duration lies below `bound`, twice the average-speed duration of the two states.
+OverlappingParams switchFractionParams(double fraction, const MotionState &s0, const MotionState &s1, bool onY,
+                                       double bound)
 {
     const AxisState g0 = onY ? yOf(s0) : xOf(s0), g1 = onY ? yOf(s1) : xOf(s1);
     const AxisState o0 = onY ? xOf(s0) : yOf(s0), o1 = onY ? xOf(s1) : yOf(s1);
-    const double bound = 2 * averageDuration(s0, s1);
     const Durations roots = durationsFor(fraction, g0, g1);
     auto candidate = [&](double T) -> std::optional<OverlappingParams> {
         if (!(T >= 0 && T < bound))
@@ -118,37 +119,49 @@ bool OverlappingTransition::checkCurrentParams(const OverlappingParams &p)
            && isLessOrAlmostEqual(std::abs(p.J2y), jMax, 0.1);
 }
 
-OverlappingParams OverlappingTransition::getAverageSpeedParams(const MotionState &s0, const MotionState &s1)
+namespace {
+
+// The record for the average-speed duration T of the two states.
+OverlappingParams averageSpeedParams(double T, const MotionState &s0, const MotionState &s1)
 {
-    OverlappingParams r = paramsForDuration(averageDuration(s0, s1), xOf(s0), xOf(s1), yOf(s0), yOf(s1));
-    if (!checkCurrentParams(r))
+    OverlappingParams r = paramsForDuration(T, xOf(s0), xOf(s1), yOf(s0), yOf(s1));
+    if (!OverlappingTransition::checkCurrentParams(r))
         r.T = -1;
     return r;
+}
+
+} // namespace
+
+OverlappingParams OverlappingTransition::getAverageSpeedParams(const MotionState &s0, const MotionState &s1)
+{
+    return averageSpeedParams(averageDuration(s0, s1), s0, s1);
 }
 
 OverlappingParams OverlappingTransition::getSwitchFractionParamsX(double fraction, const MotionState &s0,
                                                                   const MotionState &s1)
 {
-    return switchFractionParams(fraction, s0, s1, false);
+    return switchFractionParams(fraction, s0, s1, false, 2 * averageDuration(s0, s1));
 }
 
 OverlappingParams OverlappingTransition::getSwitchFractionParamsY(double fraction, const MotionState &s0,
                                                                   const MotionState &s1)
 {
-    return switchFractionParams(fraction, s0, s1, true);
+    return switchFractionParams(fraction, s0, s1, true, 2 * averageDuration(s0, s1));
 }
 
 OverlappingParams OverlappingTransition::chain(const MotionState &s0, const MotionState &s1, bool scans,
                                                bool *valid) const
 {
-    OverlappingParams r = getAverageSpeedParams(s0, s1);
+    // The average-speed duration, worked out once for every record tried.
+    const double average = averageDuration(s0, s1), bound = 2 * average;
+    OverlappingParams r = averageSpeedParams(average, s0, s1);
     *valid = checkCurrentParams(r);
     if (!*valid) {
-        r = getSwitchFractionParamsX(0.5, s0, s1);
+        r = switchFractionParams(0.5, s0, s1, false, bound);
         *valid = checkCurrentParams(r);
     }
     if (!*valid) {
-        r = getSwitchFractionParamsY(0.5, s0, s1);
+        r = switchFractionParams(0.5, s0, s1, true, bound);
         *valid = checkCurrentParams(r);
     }
     for (bool onY : {false, true}) {
@@ -159,7 +172,7 @@ OverlappingParams OverlappingTransition::chain(const MotionState &s0, const Moti
         best.alphaX = -1;
         double f = 0.1;
         for (int i = 0; i < 16; ++i, f += 0.05) {
-            const OverlappingParams q = onY ? getSwitchFractionParamsY(f, s0, s1) : getSwitchFractionParamsX(f, s0, s1);
+            const OverlappingParams q = switchFractionParams(f, s0, s1, onY, bound);
             if (q.T > 0 && q.T < best.T)
                 best = q;
         }

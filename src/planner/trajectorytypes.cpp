@@ -13,11 +13,6 @@ double aMax = 2000;
 double jMax = 50000;
 double cornerTolerance = 0.08;
 
-Point2D::Point2D(double x, double y)
-    : x(x), y(y), norm(std::sqrt(x * x + y * y))
-{
-}
-
 Point2D operator*(const Point2D &p, double s)
 {
     return Point2D(p.x * s, p.y * s);

@@ -4,6 +4,7 @@
 
 #include "planner/transitionbase.h"
 
+#include <cmath>
 #include <iosfwd>
 #include <vector>
 
@@ -20,7 +21,10 @@ extern double cornerTolerance;
 struct Point2D
 {
     Point2D() = default;
-    Point2D(double x, double y);
+    Point2D(double x, double y)
+        : x(x), y(y), norm(std::sqrt(x * x + y * y))
+    {
+    }
 
     double x = 0;
     double y = 0;
