@@ -266,7 +266,8 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
         return column == 0 && row.boundArgument < 0.999 ? 1.0 : columnsOf(row).factor();
     };
     auto columnSpeed = [&](int row, int column, double *speed) {
-        Row &r = rowAt(row);
+        // The search asks a row for its first column before anything else of it.
+        Row &r = column == 0 ? rowAt(row) : rows[size_t(row)];
         if (column > 0) {
             columnsOf(r).next();
             if (r.columns->done())
@@ -301,7 +302,7 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
     // T = 2 d / (s0 + s1) is 0 or at least 10, or too short for its change of acceleration
     // or of speed within the jerk limit. With margins for their rounding.
     auto hopeless = [&](int row, int column) {
-        Row &w = rowAt(row);
+        Row &w = rows[size_t(row)];
         const Middle &m0 = rowMiddle(w), &m1 = columnMiddle(column, factorOf(w, column));
         const double dx = m1.state.Px - m0.state.Px, dy = m1.state.Py - m0.state.Py, d2 = dx * dx + dy * dy;
         const double s = m0.speed + m1.speed;
@@ -332,7 +333,7 @@ OverlappingParams OverlappingTransition::getAdjustedOverlappingParams()
                || axisHopeless(m0.state.Vy, m0.state.Ay, m1.state.Vy, m1.state.Ay);
     };
     auto works = [&](int row, int column) {
-        Row &w = rowAt(row);
+        Row &w = rows[size_t(row)];
         const double aK1 = factorOf(w, column);
         const OverlappingParams q = getAverageSpeedParams(rowMiddle(w).state, columnMiddle(column, aK1).state);
         if (!accepted(q))

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <queue>
 #include <utility>
@@ -108,21 +109,25 @@ std::optional<std::pair<int, int>> firstWorkingPair(int rows, bool tieOnFaster, 
     std::vector<Pair> storage;
     storage.reserve(size_t(std::max(rows, 0)));
     std::priority_queue<Pair, std::vector<Pair>, PairOrder> heads(order, std::move(storage));
-    // The rows from `next` on have no pair in the heap yet.
+    // The rows from `next` on have no pair in the heap yet; where the row speeds fall, none of
+    // their pairs comes before a pair whose slower speed is above nextSpeed, the speed of row
+    // `next`.
     int next = 0;
-    auto admit = [&](int row) {
-        if (const std::optional<Pair> p = pairAt(row, 0))
+    double nextSpeed = rows > 0 ? rowSpeed(0) : -std::numeric_limits<double>::infinity();
+    auto admitNext = [&] {
+        if (const std::optional<Pair> p = pairAt(next, 0))
             heads.push(*p);
+        ++next;
+        nextSpeed = next < rows ? rowSpeed(next) : -std::numeric_limits<double>::infinity();
     };
-    // Admits every row whose pairs could come before one whose slower speed is `slower`.
-    auto admitUpTo = [&](double slower) {
-        while (next < rows && (!falling || rowSpeed(next) >= slower))
-            admit(next++);
-    };
+    if (!falling) {
+        while (next < rows)
+            admitNext();
+    }
     for (;;) {
         // The heap's top is the pair in turn once no row left out could come before it.
-        while (next < rows && (heads.empty() || !falling || rowSpeed(next) >= heads.top().slower))
-            admit(next++);
+        while (next < rows && (heads.empty() || nextSpeed >= heads.top().slower))
+            admitNext();
         if (heads.empty())
             return std::nullopt;
         std::optional<Pair> p = heads.top();
@@ -133,7 +138,9 @@ std::optional<std::pair<int, int>> firstWorkingPair(int rows, bool tieOnFaster, 
             p = pairAt(p->row, p->column + 1);
             if (!p)
                 break;
-            admitUpTo(p->slower);
+            // Every row whose pairs could come before it.
+            while (next < rows && nextSpeed >= p->slower)
+                admitNext();
             if (!heads.empty() && order(*p, heads.top())) {
                 heads.push(*p);
                 break;

@@ -299,47 +299,43 @@ std::optional<OverlappingParams> physicalOverlapping(const AxisState &x0, const 
 {
     // The candidates: the average-speed duration and the durations of the switch fractions
     // 0.1 .. 0.85; the quickest that keeps the limits is taken, so they are checked from the
-    // quickest on, each made only when its turn comes.
+    // quickest on. Those that take longer than `longest` are never tried, and most break the
+    // jerk limit on the x axis: those are left out before the others are put in order (of
+    // equal durations the first found first, as a scan in this order would: a stable
+    // insertion sort, there are few), and only the others' y axis is worked out.
     struct Candidate
     {
         double T;
-        double fraction; // 0: the average-speed duration
+        double alphaX;
     };
     Candidate candidates[33];
     int count = 0;
+    const double jerkLimit = l.jMax * (1 + Slack);
+    auto consider = [&](double T, double alphaX) {
+        if (T > longest)
+            return;
+        const overlappingProfile::AxisJerks jx = overlappingProfile::jerksFor(T, alphaX, x0, x1);
+        if (!(std::abs(jx.J1) <= jerkLimit) || !(std::abs(jx.J2) <= jerkLimit))
+            return;
+        int j = count++;
+        for (; j > 0 && T < candidates[j - 1].T; --j)
+            candidates[j] = candidates[j - 1];
+        candidates[j] = {T, alphaX};
+    };
     const double T = overlappingProfile::averageSpeedDuration(x0.p, y0.p, x1.p, y1.p, x0.v, y0.v, x1.v, y1.v);
     if (T > 0 && std::isfinite(T))
-        candidates[count++] = {T, 0};
+        consider(T, overlappingProfile::switchFraction(T, x0, x1));
     double fraction = 0.1;
     for (int i = 0; i < 16; ++i, fraction += 0.05) {
         const overlappingProfile::Durations roots = overlappingProfile::durationsFor(fraction, x0, x1);
         for (double root : {roots.minus, roots.plus}) {
             if (root > 0 && std::isfinite(root))
-                candidates[count++] = {root, fraction};
+                consider(root, fraction);
         }
     }
-    // Those that take longer than `longest` are never tried. The others from the quickest on;
-    // of equal durations the first found is kept, as a scan in this order would (a stable
-    // insertion sort: there are few).
-    int kept = 0;
     for (int i = 0; i < count; ++i) {
-        const Candidate c = candidates[i];
-        if (c.T > longest)
-            continue;
-        int j = kept++;
-        for (; j > 0 && c.T < candidates[j - 1].T; --j)
-            candidates[j] = candidates[j - 1];
-        candidates[j] = c;
-    }
-    for (int i = 0; i < kept; ++i) {
         const Candidate &c = candidates[i];
-        const double alphaX = c.fraction == 0 ? overlappingProfile::switchFraction(c.T, x0, x1) : c.fraction;
-        // Most candidates break the jerk limit on the x axis: the y axis is not worked out for
-        // them.
-        const overlappingProfile::AxisJerks jx = overlappingProfile::jerksFor(c.T, alphaX, x0, x1);
-        if (!(std::abs(jx.J1) <= l.jMax * (1 + Slack)) || !(std::abs(jx.J2) <= l.jMax * (1 + Slack)))
-            continue;
-        const OverlappingParams q = overlappingProfile::paramsForDurationAndFractionX(c.T, alphaX, x0, x1, y0, y1);
+        const OverlappingParams q = overlappingProfile::paramsForDurationAndFractionX(c.T, c.alphaX, x0, x1, y0, y1);
         if (overlappingIsPhysical(q, x0, y0, x1, y1, near, l))
             return q;
     }
