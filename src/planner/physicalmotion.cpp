@@ -244,6 +244,102 @@ double squared(double x)
     return x * x;
 }
 
+// The least and greatest value of c0 + c1 s + c2 s^2 + c3 s^3 on [0, L]: at the ends or at a
+// turning point inside.
+struct Range
+{
+    double lo;
+    double hi;
+};
+Range cubicRange(double c0, double c1, double c2, double c3, double L)
+{
+    auto at = [&](double s) { return c0 + s * (c1 + s * (c2 + s * c3)); };
+    Range r{c0, c0};
+    auto take = [&](double s) {
+        const double v = at(s);
+        r.lo = std::min(r.lo, v);
+        r.hi = std::max(r.hi, v);
+    };
+    take(L);
+    // The turning points: roots of c1 + 2 c2 s + 3 c3 s^2, in the form that does not cancel.
+    auto inside = [&](double s) {
+        if (s > 0 && s < L)
+            take(s);
+    };
+    if (c3 != 0) {
+        const double disc = c2 * c2 - 3 * c3 * c1;
+        if (disc >= 0) {
+            const double q = -(c2 + std::copysign(std::sqrt(disc), c2));
+            inside(q / (3 * c3));
+            if (q != 0)
+                inside(c1 / q);
+        }
+    } else if (c2 != 0) {
+        inside(-c1 / (2 * c2));
+    }
+    return r;
+}
+
+double largestMagnitude(const Range &r)
+{
+    return std::max(std::abs(r.lo), std::abs(r.hi));
+}
+
+// Whether every state of the profile keeps within the speed, the acceleration and the
+// distance from the segments, shown from the polynomials of its pieces (between its switches)
+// instead of at its sampled times: per piece, the largest speed and acceleration each axis
+// reaches, and one segment whose line the motion stays near without passing either of its
+// ends. False where that does not show it; the samples then decide. The margins are far
+// wider than the rounding of a sample, so a profile shown to keep them passes at every
+// sampled time.
+bool provenWithinLimits(const AxisProfile &px, const AxisProfile &py, double T, const PreparedSegments &segments,
+                        double speed, double acceleration, double distance)
+{
+    const double cuts[4] = {0, std::min(px.switchTime, py.switchTime), std::max(px.switchTime, py.switchTime), T};
+    const double speedBound = speed * speed * (1 - 1e-7), accelerationBound = acceleration * acceleration * (1 - 1e-7);
+    for (int i = 0; i < 3; ++i) {
+        const double ta = cuts[i], L = cuts[i + 1] - ta;
+        if (L == 0)
+            continue;
+        if (!(L > 0))
+            return false;
+        const double middle = ta + L / 2;
+        const AxisState x = px.at(ta), y = py.at(ta);
+        const double jx = middle <= px.switchTime ? px.J1 : px.J2, jy = middle <= py.switchTime ? py.J1 : py.J2;
+        const double vx = largestMagnitude(cubicRange(x.v, x.a, jx / 2, 0, L));
+        const double vy = largestMagnitude(cubicRange(y.v, y.a, jy / 2, 0, L));
+        if (!(vx * vx + vy * vy <= speedBound))
+            return false;
+        const double ax = std::max(std::abs(x.a), std::abs(x.a + jx * L));
+        const double ay = std::max(std::abs(y.a), std::abs(y.a + jy * L));
+        if (!(ax * ax + ay * ay <= accelerationBound))
+            return false;
+        bool near = false;
+        for (int k = 0; k < segments.count && !near; ++k) {
+            const PreparedSegment &g = segments.segment[k];
+            if (!(g.len2 > 0))
+                continue;
+            const double len = std::sqrt(g.len2);
+            const double rx = x.p - g.x1, ry = y.p - g.y1;
+            // Along the segment, as a fraction of it, and across its line.
+            const Range along = cubicRange((rx * g.dx + ry * g.dy) / g.len2, (x.v * g.dx + y.v * g.dy) / g.len2,
+                                           (x.a * g.dx + y.a * g.dy) / (2 * g.len2),
+                                           (jx * g.dx + jy * g.dy) / (6 * g.len2), L);
+            if (!(along.lo >= 0 && along.hi <= 1))
+                continue;
+            const Range across = cubicRange((ry * g.dx - rx * g.dy) / len, (y.v * g.dx - x.v * g.dy) / len,
+                                             (y.a * g.dx - x.a * g.dy) / (2 * len),
+                                             (jy * g.dx - jx * g.dy) / (6 * len), L);
+            const double margin =
+                1e-6 * distance + 1e-11 * (1 + std::abs(x.p) + std::abs(y.p) + std::abs(g.x1) + std::abs(g.y1));
+            near = largestMagnitude(across) <= distance - margin;
+        }
+        if (!near)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool overlappingIsPhysical(const OverlappingParams &p, const AxisState &x0, const AxisState &y0,
@@ -282,6 +378,9 @@ bool overlappingIsPhysical(const OverlappingParams &p, const AxisState &x0, cons
     // added up) and the points between them.
     if (!stateOk(p.alphaX * T) || !stateOk(p.alphaY * T) || !stateOk(T))
         return false;
+    if (provenWithinLimits(px, py, T, segments, l.vMax * (1 + Slack), l.aMax * (1 + Slack),
+                           l.tolerance * (1 + Slack) + 1e-9))
+        return true;
     const double step = T / 20;
     double t = 0;
     for (int k = 0; k <= 20 && t <= T; ++k, t += step) {

@@ -117,6 +117,73 @@ std::vector<Sample> straightMotion(const Limits &l)
     return plan(Edition::Standalone, QPolygonF(QVector<QPointF>{QPointF(0, 0), QPointF(100, 0)}), l);
 }
 
+// The check of an overlapping profile as it was first written: the limits at the switches,
+// at the end and at the sampled times and the points between them, and nothing else.
+overlappingProfile::AxisState advanced(const overlappingProfile::AxisState &s, double j, double t)
+{
+    return {s.p + s.v * t + s.a * t * t / 2 + j * t * t * t / 6, s.v + s.a * t + j * t * t / 2, s.a + j * t};
+}
+
+struct PlainAxis
+{
+    overlappingProfile::AxisState start, atSwitch;
+    double switchTime, J1, J2;
+    PlainAxis(const overlappingProfile::AxisState &s, double fraction, double T, double J1, double J2)
+        : start(s), atSwitch(advanced(s, J1, fraction * T)), switchTime(fraction * T), J1(J1), J2(J2)
+    {
+    }
+    overlappingProfile::AxisState at(double t) const
+    {
+        return t <= switchTime ? advanced(start, J1, t) : advanced(atSwitch, J2, t - switchTime);
+    }
+};
+
+bool plainProfileCheck(const OverlappingParams &p, const overlappingProfile::AxisState &x0,
+                       const overlappingProfile::AxisState &y0, const overlappingProfile::AxisState &x1,
+                       const overlappingProfile::AxisState &y1, const physicalMotion::NearSegments &near,
+                       const physicalMotion::Limits &l)
+{
+    const double T = p.T, slack = physicalMotion::Slack;
+    if (!(T > 1e-8) || !std::isfinite(T) || !(p.alphaX >= 0 && p.alphaX <= 1 && p.alphaY >= 0 && p.alphaY <= 1))
+        return false;
+    for (double j : {p.J1x, p.J2x, p.J1y, p.J2y}) {
+        if (!(std::abs(j) <= l.jMax * (1 + slack)))
+            return false;
+    }
+    const PlainAxis px(x0, p.alphaX, T, p.J1x, p.J2x), py(y0, p.alphaY, T, p.J1y, p.J2y);
+    const double e = physicalMotion::EndStateTolerance;
+    const auto x = px.at(T), y = py.at(T);
+    if (!(std::hypot(x.p - x1.p, y.p - y1.p) <= e * (1 + std::abs(x1.p) + std::abs(y1.p))
+          && std::hypot(x.v - x1.v, y.v - y1.v) <= e * l.vMax && std::hypot(x.a - x1.a, y.a - y1.a) <= e * l.aMax))
+        return false;
+    const double speed2 = std::pow(l.vMax * (1 + slack), 2), acceleration2 = std::pow(l.aMax * (1 + slack), 2);
+    const double distance2 = std::pow(l.tolerance * (1 + slack) + 1e-9, 2);
+    auto stateOk = [&](double t) {
+        const auto x = px.at(t), y = py.at(t);
+        if (!(x.v * x.v + y.v * y.v <= speed2 && x.a * x.a + y.a * y.a <= acceleration2))
+            return false;
+        for (const physicalMotion::Segment &g : near) {
+            const double dx = g.x2 - g.x1, dy = g.y2 - g.y1, len2 = dx * dx + dy * dy;
+            const double f = len2 > 0 ? std::clamp(((x.p - g.x1) * dx + (y.p - g.y1) * dy) / len2, 0.0, 1.0) : 0.0;
+            const double ex = g.x1 + f * dx - x.p, ey = g.y1 + f * dy - y.p;
+            if (ex * ex + ey * ey <= distance2)
+                return true;
+        }
+        return false;
+    };
+    if (!stateOk(p.alphaX * T) || !stateOk(p.alphaY * T) || !stateOk(T))
+        return false;
+    const double step = T / 20;
+    double t = 0;
+    for (int k = 0; k <= 20 && t <= T; ++k, t += step) {
+        for (double u : {t, t + step / 3, t + 2 * step / 3}) {
+            if (u <= T && !stateOk(u))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 class TestPlannerPhysical : public QObject
@@ -434,6 +501,78 @@ private slots:
             QCOMPARE(q.cornerlessIn.p2(), q.corner->psc);
             QCOMPARE(q.cornerlessOut.p1(), q.corner->pec);
         }
+    }
+
+    // The check of an overlapping profile shows most profiles within the limits from the
+    // polynomials between their switches: it must answer as the check of the sampled times
+    // alone. Random profiles near the segment from their start to their end, each with limits
+    // just below and just above the largest speed, acceleration and distance from the
+    // segments that its samples reach (one at a time, the others generous).
+    void profileCheckAnswersAsItsSamples()
+    {
+        using overlappingProfile::AxisState;
+        QRandomGenerator rng(5309);
+        auto spread = [&](double range) { return (rng.bounded(2.0) - 1) * range; };
+        const double jMax = 50000;
+        int accepted = 0, refused = 0;
+        for (int i = 0; i < 3000; ++i) {
+            OverlappingParams p;
+            p.T = 0.002 + rng.bounded(0.05);
+            p.alphaX = rng.bounded(1.0);
+            p.alphaY = i % 7 == 0 ? p.alphaX : rng.bounded(1.0);
+            p.J1x = spread(jMax);
+            p.J2x = spread(jMax);
+            p.J1y = spread(jMax);
+            p.J2y = spread(jMax);
+            const AxisState x0{spread(200), spread(80), spread(2000)}, y0{spread(200), spread(80), spread(2000)};
+            const PlainAxis px(x0, p.alphaX, p.T, p.J1x, p.J2x), py(y0, p.alphaY, p.T, p.J1y, p.J2y);
+            const AxisState x1 = px.at(p.T), y1 = py.at(p.T);
+            // The chord, reaching a little beyond either end or not, and the segments beyond.
+            const double dx = x1.p - x0.p, dy = y1.p - y0.p, before = rng.bounded(0.3), after = rng.bounded(0.3);
+            const double ax = x0.p - before * dx, ay = y0.p - before * dy;
+            const double bx = x1.p + after * dx, by = y1.p + after * dy;
+            physicalMotion::NearSegments near;
+            near.add({ax, ay, bx, by});
+            near.add({ax - dy, ay + dx, ax, ay});
+            near.add({bx, by, bx + dx + dy, by + dy - dx});
+            // The largest of each quantity at the times the check samples.
+            double speed = 0, acceleration = 0, distance = 0;
+            for (int k = 0; k <= 80; ++k) {
+                const double t = p.T * k / 80;
+                const AxisState x = px.at(t), y = py.at(t);
+                speed = std::max(speed, std::hypot(x.v, y.v));
+                acceleration = std::max(acceleration, std::hypot(x.a, y.a));
+                double nearest = std::numeric_limits<double>::infinity();
+                for (const physicalMotion::Segment &g : near) {
+                    const double gx = g.x2 - g.x1, gy = g.y2 - g.y1, len2 = gx * gx + gy * gy;
+                    const double f = std::clamp(((x.p - g.x1) * gx + (y.p - g.y1) * gy) / len2, 0.0, 1.0);
+                    nearest = std::min(nearest, std::hypot(g.x1 + f * gx - x.p, g.y1 + f * gy - y.p));
+                }
+                distance = std::max(distance, nearest);
+            }
+            const double slack = 1 + physicalMotion::Slack;
+            for (int which = 0; which < 3; ++which) {
+                for (double factor : {0.97, 0.9999999, 1.0000001, 1.001, 1.03, 1.5}) {
+                    physicalMotion::Limits l{speed * 2, acceleration * 2, jMax, distance * 2};
+                    if (which == 0)
+                        l.vMax = speed * factor / slack;
+                    else if (which == 1)
+                        l.aMax = acceleration * factor / slack;
+                    else
+                        l.tolerance = (distance * factor - 1e-9) / slack;
+                    const bool expected = plainProfileCheck(p, x0, y0, x1, y1, near, l);
+                    const QString where = QStringLiteral("profile %1, quantity %2, factor %3")
+                                              .arg(i)
+                                              .arg(which)
+                                              .arg(factor, 0, 'g', 10);
+                    QVERIFY2(physicalMotion::overlappingIsPhysical(p, x0, y0, x1, y1, near, l) == expected,
+                             qPrintable(where));
+                    ++(expected ? accepted : refused);
+                }
+            }
+        }
+        // Both answers are well represented.
+        QVERIFY(accepted > 5000 && refused > 5000);
     }
 };
 
