@@ -77,26 +77,12 @@ double errorFromLength(double Lc, const BlendTrig &t, ErrorSwitch sw)
     return std::abs(dx * Lc / (8 * t.ceps));
 }
 
-BlendTrig blendTrig(double s, double e, double eps)
+const BlendTrig &keepBlendTrig(BlendTrigEntry &entry, double s, double e, double eps)
 {
-    struct Entry
-    {
-        double s, e, eps;
-        BlendTrig trig;
-    };
-    // A few corners at a time: the two of a transition and their neighbours.
-    thread_local Entry cache[4] = {{std::nan(""), 0, 0, {}}, {std::nan(""), 0, 0, {}}, {std::nan(""), 0, 0, {}},
-                                   {std::nan(""), 0, 0, {}}};
-    thread_local int next = 0;
-    for (const Entry &entry : cache) {
-        if (entry.s == s && entry.e == e && entry.eps == eps)
-            return entry.trig;
-    }
-    Entry &entry = cache[next];
-    next = (next + 1) % 4;
-    entry.s = s;
-    entry.e = e;
-    entry.eps = eps;
+    entry.used = true;
+    entry.startAngle = s;
+    entry.endAngle = e;
+    entry.epsilon = eps;
     entry.trig = {std::cos(s), std::sin(s), std::cos(e), std::sin(e), std::cos(eps), std::sin(eps),
                   std::cos(s + PlannerPi), std::sin(s + PlannerPi)};
     return entry.trig;

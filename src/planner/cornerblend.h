@@ -14,6 +14,8 @@
 #include <QPointF>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace cornerBlend {
 
@@ -179,7 +181,36 @@ struct BlendTrig
     double ceps, seps;     // of epsilonAngle
     double csBack, ssBack; // of startAngle + pi: back along the incoming segment
 };
-BlendTrig blendTrig(double startAngle, double endAngle, double epsilon);
+
+// A corner's place among those kept: from the bits of both its angles (a corner's start
+// angle is its neighbour's end angle). The corners in reach of the searches at a time are a
+// transition's two and their neighbours, and the runs that the final check raises together.
+struct BlendTrigEntry
+{
+    bool used;
+    double startAngle, endAngle, epsilon;
+    BlendTrig trig;
+};
+inline BlendTrigEntry &blendTrigEntry(double startAngle, double endAngle)
+{
+    constexpr int Bits = 6;
+    thread_local BlendTrigEntry kept[1 << Bits] = {};
+    std::uint64_t s = 0, e = 0;
+    std::memcpy(&s, &startAngle, sizeof s);
+    std::memcpy(&e, &endAngle, sizeof e);
+    return kept[((s * 0x9E3779B97F4A7C15ULL) ^ (e * 0xC2B2AE3D27D4EB4FULL)) >> (64 - Bits)];
+}
+
+// Works the entry's sines and cosines out and keeps them.
+const BlendTrig &keepBlendTrig(BlendTrigEntry &entry, double startAngle, double endAngle, double epsilon);
+
+inline BlendTrig blendTrig(double startAngle, double endAngle, double epsilon)
+{
+    BlendTrigEntry &entry = blendTrigEntry(startAngle, endAngle);
+    if (entry.used && entry.startAngle == startAngle && entry.endAngle == endAngle && entry.epsilon == epsilon)
+        return entry.trig;
+    return keepBlendTrig(entry, startAngle, endAngle, epsilon);
+}
 
 template <class C>
 BlendTrig trigOf(const C &c)

@@ -356,14 +356,6 @@ bool overlappingIsPhysical(const OverlappingParams &p, const AxisState &x0, cons
             return false;
     }
     const AxisProfile px(x0, p.alphaX, T, p.J1x, p.J2x), py(y0, p.alphaY, T, p.J1y, p.J2y);
-    const AxisState x = px.at(T);
-    const AxisState y = py.at(T);
-    // The profile must end in the next corner's middle state, up to the rounding of its closed
-    // forms: a profile made for a corner that has changed since does not.
-    const double e = EndStateTolerance;
-    if (!(withinDistance(x.p - x1.p, y.p - y1.p, e * (1 + std::abs(x1.p) + std::abs(y1.p)))
-          && withinDistance(x.v - x1.v, y.v - y1.v, e * l.vMax) && withinDistance(x.a - x1.a, y.a - y1.a, e * l.aMax)))
-        return false;
     // Compared as squares.
     const double speed2 = squared(l.vMax * (1 + Slack)), acceleration2 = squared(l.aMax * (1 + Slack));
     const double distance2 = squared(l.tolerance * (1 + Slack) + 1e-9);
@@ -374,9 +366,20 @@ bool overlappingIsPhysical(const OverlappingParams &p, const AxisState &x0, cons
         return x.v * x.v + y.v * y.v <= speed2 && x.a * x.a + y.a * y.a <= acceleration2
                && nearSegments(x.p, y.p, segments, distance2);
     };
-    // The switches, where the acceleration peaks, then the times the editions sample (T/20
-    // added up) and the points between them.
-    if (!stateOk(p.alphaX * T) || !stateOk(p.alphaY * T) || !stateOk(T))
+    // The first switch, where most profiles that fail break a limit, comes first.
+    if (!stateOk(p.alphaX * T))
+        return false;
+    const AxisState x = px.at(T);
+    const AxisState y = py.at(T);
+    // The profile must end in the next corner's middle state, up to the rounding of its closed
+    // forms: a profile made for a corner that has changed since does not.
+    const double e = EndStateTolerance;
+    if (!(withinDistance(x.p - x1.p, y.p - y1.p, e * (1 + std::abs(x1.p) + std::abs(y1.p)))
+          && withinDistance(x.v - x1.v, y.v - y1.v, e * l.vMax) && withinDistance(x.a - x1.a, y.a - y1.a, e * l.aMax)))
+        return false;
+    // The other switch and the end, where the acceleration peaks, then the times the editions
+    // sample (T/20 added up) and the points between them.
+    if (!stateOk(p.alphaY * T) || !stateOk(T))
         return false;
     if (provenWithinLimits(px, py, T, segments, l.vMax * (1 + Slack), l.aMax * (1 + Slack),
                            l.tolerance * (1 + Slack) + 1e-9))

@@ -3,6 +3,7 @@
 #include "planner/pairsearch.h"
 #include "planner/tolerance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -25,6 +26,15 @@ AxisState yOf(const MotionState &s)
 double averageDuration(const MotionState &s0, const MotionState &s1)
 {
     return averageSpeedDuration(s0.P.x, s0.P.y, s1.P.x, s1.P.y, s0.V.x, s0.V.y, s1.V.x, s1.V.y);
+}
+
+// OverlappingTransition::checkCurrentParams, inlined where the searches try many records.
+inline bool keepsLimits(const OverlappingParams &p)
+{
+    return isGreaterBeyondTolerance(p.T, 0, 1e-4) && p.alphaX >= 0 && p.alphaX <= 1 && p.alphaY >= 0
+           && p.alphaY <= 1 && isLessOrAlmostEqual(std::abs(p.J1x), jMax, 0.1)
+           && isLessOrAlmostEqual(std::abs(p.J2x), jMax, 0.1) && isLessOrAlmostEqual(std::abs(p.J1y), jMax, 0.1)
+           && isLessOrAlmostEqual(std::abs(p.J2y), jMax, 0.1);
 }
 
 // Either axis as the one whose fraction is given: the record with that fraction, the other
@@ -51,7 +61,7 @@ OverlappingParams switchFractionParams(double fraction, const MotionState &s0, c
         r.J2x = onY ? jo.J2 : jg.J2;
         r.J1y = onY ? jg.J1 : jo.J1;
         r.J2y = onY ? jg.J2 : jo.J2;
-        if (!OverlappingTransition::checkCurrentParams(r))
+        if (!keepsLimits(r))
             return std::nullopt;
         return r;
     };
@@ -63,8 +73,6 @@ OverlappingParams switchFractionParams(double fraction, const MotionState &s0, c
         r = *a;
     else if (b)
         r = *b;
-    if (!OverlappingTransition::checkCurrentParams(r))
-        r.T = -1;
     return r;
 }
 
@@ -113,10 +121,7 @@ bool OverlappingTransition::planOverlapping()
 
 bool OverlappingTransition::checkCurrentParams(const OverlappingParams &p)
 {
-    return isGreaterBeyondTolerance(p.T, 0, 1e-4) && p.alphaX >= 0 && p.alphaX <= 1 && p.alphaY >= 0
-           && p.alphaY <= 1 && isLessOrAlmostEqual(std::abs(p.J1x), jMax, 0.1)
-           && isLessOrAlmostEqual(std::abs(p.J2x), jMax, 0.1) && isLessOrAlmostEqual(std::abs(p.J1y), jMax, 0.1)
-           && isLessOrAlmostEqual(std::abs(p.J2y), jMax, 0.1);
+    return keepsLimits(p);
 }
 
 namespace {
@@ -170,9 +175,11 @@ OverlappingParams OverlappingTransition::chain(const MotionState &s0, const Moti
         OverlappingParams best;
         best.T = 100000;
         best.alphaX = -1;
+        // A fraction's record is taken only when it is quicker than the best so far: its
+        // durations from that one on are not tried.
         double f = 0.1;
         for (int i = 0; i < 16; ++i, f += 0.05) {
-            const OverlappingParams q = switchFractionParams(f, s0, s1, onY, bound);
+            const OverlappingParams q = switchFractionParams(f, s0, s1, onY, std::min(bound, best.T));
             if (q.T > 0 && q.T < best.T)
                 best = q;
         }
