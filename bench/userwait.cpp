@@ -286,6 +286,8 @@ Wait median(const QList<Wait> &runs)
 
 void settleCanvases(QWidget *window)
 {
+    // Benchmarks with a window of their own tell of long turns too.
+    traceTurns();
     QElapsedTimer clock;
     clock.start();
     auto hidden = [window] {
