@@ -158,8 +158,9 @@ private slots:
     void updateFromSelectionProperties();
 
 private:
-    // The copies of a paste enter `scene` and become its selection.
-    void landPaste(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &copies);
+    // The copies of a paste enter `scene` and become its selection; `many` of them are shown
+    // in a turn of their own.
+    void landPaste(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &copies, bool many = false);
     void connectWidgets();
     // Asks whether to save a document with unsaved changes; false when it must stay open.
     bool maySaveBeforeClosing(Document *document);

@@ -319,7 +319,7 @@ void CentralWindowController::pasteCopiedItems()
             qDeleteAll(copies);
             return;
         }
-        landPaste(scene, copies);
+        landPaste(scene, copies, true);
     });
     making->setFuture(QtConcurrent::run(pasteWorker(), [cloneSources] {
         const QList<MV_PlotObject *> copies = buildClones(cloneSources);
@@ -328,10 +328,32 @@ void CentralWindowController::pasteCopiedItems()
     }));
 }
 
-void CentralWindowController::landPaste(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &copies)
+void CentralWindowController::landPaste(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &copies, bool many)
 {
-    if (copies.isEmpty())
+    if (copies.isEmpty()) {
         scene->clearSelection();
-    else
-        scene->addItemsAsSelection(copies, false);
+        return;
+    }
+    // The canvases show many copies in a turn after the one that adds and selects them: the
+    // first frame with them takes about as long, and both in one turn would hold the window.
+    QList<QPointer<QWidget>> held;
+    if (many) {
+        for (QGraphicsView *view : scene->views()) {
+            QWidget *canvas = view->viewport();
+            if (canvas->updatesEnabled()) {
+                canvas->setUpdatesEnabled(false);
+                held << canvas;
+            }
+        }
+    }
+    scene->addItemsAsSelection(copies, false);
+    if (held.isEmpty())
+        return;
+    // A timer, not a queued call: the window's own timers run first.
+    QTimer::singleShot(1, this, [held] {
+        for (const QPointer<QWidget> &canvas : held) {
+            if (canvas)
+                canvas->setUpdatesEnabled(true);
+        }
+    });
 }

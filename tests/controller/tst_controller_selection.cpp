@@ -492,7 +492,8 @@ private slots:
 
     // A paste of a few objects lands at once; one of many (loose or in a group) is copied by a
     // worker and lands a few turns later. Either way: one undo step, the copies on top in the
-    // order of the originals, they and only they selected, in the scene and in the layers tree.
+    // order of the originals, they and only they selected, in the scene and in the layers tree,
+    // and a frame of the canvas painted with them.
     void pasteLandsWholeAsTheSelection_data()
     {
         QTest::addColumn<int>("loose");
@@ -528,8 +529,27 @@ private slots:
         const int rowsBefore = tree->topLevelItemCount();
         const int steps = s->undoStack->count();
 
+        // Paints of the canvas, and whether one came with the copies in the tree.
+        struct Frames : QObject {
+            QTreeWidget *tree = nullptr;
+            int landedRows = 0;
+            bool withCopies = false;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                withCopies = withCopies || (event->type() == QEvent::Paint && tree->topLevelItemCount() == landedRows);
+                return false;
+            }
+        } frames;
+        frames.tree = tree;
+        frames.landedRows = rowsBefore + originals.size();
+        QWidget *canvas = central()->currentView->viewport();
+        canvas->installEventFilter(&frames);
+
         central()->pasteCopiedItems();
         QTRY_COMPARE_WITH_TIMEOUT(tree->topLevelItemCount(), rowsBefore + originals.size(), 20000);
+        QTRY_VERIFY(frames.withCopies);
+        QVERIFY(canvas->updatesEnabled());
+        canvas->removeEventFilter(&frames);
         QCOMPARE(s->undoStack->count(), steps + 1);
         QList<MV_PlotObject *> copies;
         for (int i = rowsBefore; i < tree->topLevelItemCount(); ++i)
