@@ -98,7 +98,7 @@ protected:
     {
         if (m_entries.size() < 20000) {
             QObject *parent = watched->parent();
-            m_entries.append({m_clock.nsecsElapsed(),
+            m_entries.append({m_clock.nsecsElapsed(), threadCpuNs(),
                               QByteArray(watched->metaObject()->className()) + '(' + watched->objectName().toLatin1()
                                   + ")<" + (parent ? parent->metaObject()->className() : "-") + "> ev "
                                   + QByteArray::number(int(event->type()))});
@@ -108,28 +108,32 @@ protected:
 
 private:
     struct Entry {
-        qint64 at;
+        qint64 at, cpu;
         QByteArray what;
     };
     void tick()
     {
-        const qint64 now = m_clock.nsecsElapsed();
+        const qint64 now = m_clock.nsecsElapsed(), cpu = threadCpuNs();
         if (now - m_lastTick >= m_thresholdNs) {
-            std::fprintf(stderr, "turn of %.1f ms at %.3f s:\n", (now - m_lastTick) / 1e6, m_lastTick / 1e9);
+            std::fprintf(stderr, "turn of %.1f ms (GUI CPU %.1f ms) at %.3f s:\n", (now - m_lastTick) / 1e6,
+                         (cpu - m_lastCpu) / 1e6, m_lastTick / 1e9);
             for (int i = 0; i < m_entries.size(); ++i) {
+                const Entry &e = m_entries.at(i);
                 const qint64 next = i + 1 < m_entries.size() ? m_entries.at(i + 1).at : now;
-                if (next - m_entries.at(i).at >= 3000000)
-                    std::fprintf(stderr, "  %7.1f %s\n", (next - m_entries.at(i).at) / 1e6,
-                                 m_entries.at(i).what.constData());
+                const qint64 nextCpu = i + 1 < m_entries.size() ? m_entries.at(i + 1).cpu : cpu;
+                if (next - e.at >= 3000000)
+                    std::fprintf(stderr, "  %7.1f (CPU %6.1f) %s\n", (next - e.at) / 1e6, (nextCpu - e.cpu) / 1e6,
+                                 e.what.constData());
             }
         }
         m_lastTick = now;
+        m_lastCpu = cpu;
         m_entries.clear();
     }
     QElapsedTimer m_clock;
     QTimer m_ticker;
     qint64 m_thresholdNs;
-    qint64 m_lastTick = 0;
+    qint64 m_lastTick = 0, m_lastCpu = 0;
     QList<Entry> m_entries;
 };
 
@@ -248,6 +252,10 @@ Wait measure(const std::function<void()> &action, const std::function<bool()> &r
     };
     qApp->installEventFilter(&watch);
 
+    // The long turns told of (VT_BENCH_TURNS) are told within a measure or without.
+    const bool turnsTold = qEnvironmentVariableIntValue("VT_BENCH_TURNS") > 0;
+    if (turnsTold)
+        std::fprintf(stderr, "measure begins\n");
     clock.start();
     startCpu = lastCpu = threadCpuNs();
     ticker.start();
@@ -259,6 +267,8 @@ Wait measure(const std::function<void()> &action, const std::function<bool()> &r
     wait.readyMs = readyAt >= 0 ? readyAt / 1e6 : wait.wallMs;
     wait.longestStallMs = longest / 1e6;
     wait.longestTurnCpuMs = longestCpu / 1e6;
+    if (turnsTold)
+        std::fprintf(stderr, "measure ends: %s\n", qPrintable(wait.text()));
     return wait;
 }
 
