@@ -342,9 +342,12 @@ bool provenWithinLimits(const AxisProfile &px, const AxisProfile &py, double T, 
 
 } // namespace
 
-bool overlappingIsPhysical(const OverlappingParams &p, const AxisState &x0, const AxisState &y0,
-                           const AxisState &x1, const AxisState &y1, const NearSegments &near,
-                           const Limits &l)
+namespace {
+
+// overlappingIsPhysical with the segments prepared: the profile search prepares them once
+// for all its candidates.
+bool overlappingKeepsLimits(const OverlappingParams &p, const AxisState &x0, const AxisState &y0, const AxisState &x1,
+                            const AxisState &y1, const PreparedSegments &segments, const Limits &l)
 {
     const double T = p.T;
     if (!(T > 1e-8) || !std::isfinite(T))
@@ -359,7 +362,6 @@ bool overlappingIsPhysical(const OverlappingParams &p, const AxisState &x0, cons
     // Compared as squares.
     const double speed2 = squared(l.vMax * (1 + Slack)), acceleration2 = squared(l.aMax * (1 + Slack));
     const double distance2 = squared(l.tolerance * (1 + Slack) + 1e-9);
-    const PreparedSegments segments(near);
     auto stateOk = [&](double t) {
         const AxisState x = px.at(t);
         const AxisState y = py.at(t);
@@ -393,6 +395,15 @@ bool overlappingIsPhysical(const OverlappingParams &p, const AxisState &x0, cons
         }
     }
     return true;
+}
+
+} // namespace
+
+bool overlappingIsPhysical(const OverlappingParams &p, const AxisState &x0, const AxisState &y0,
+                           const AxisState &x1, const AxisState &y1, const NearSegments &near,
+                           const Limits &l)
+{
+    return overlappingKeepsLimits(p, x0, y0, x1, y1, PreparedSegments(near), l);
 }
 
 std::optional<OverlappingParams> physicalOverlapping(const AxisState &x0, const AxisState &y0, const AxisState &x1,
@@ -435,10 +446,11 @@ std::optional<OverlappingParams> physicalOverlapping(const AxisState &x0, const 
                 consider(root, fraction);
         }
     }
+    const PreparedSegments segments(near);
     for (int i = 0; i < count; ++i) {
         const Candidate &c = candidates[i];
         const OverlappingParams q = overlappingProfile::paramsForDurationAndFractionX(c.T, c.alphaX, x0, x1, y0, y1);
-        if (overlappingIsPhysical(q, x0, y0, x1, y1, near, l))
+        if (overlappingKeepsLimits(q, x0, y0, x1, y1, segments, l))
             return q;
     }
     return std::nullopt;

@@ -372,6 +372,14 @@ private:
         return r;
     }
 
+    // The speed of scaled(c, beta), without the rest of the record.
+    static double scaledSpeed(const Record &c, double beta)
+    {
+        if (!(beta >= 1e-8))
+            return 0;
+        return beta == 1 || std::abs(c.Vc) < 1e-8 ? c.Vc : beta * beta * c.Vc;
+    }
+
     static double lineTime(const LineProfile &p, const Record &a, const Record &b)
     {
         double time = (a.Tc + b.Tc) / 2;
@@ -644,9 +652,11 @@ private:
         Record chosen = c.record();
         auto climb = [&](const Record &base, std::initializer_list<double> factors, bool up = true) {
             for (double f : factors) {
-                const Record r = scaled(base, f);
-                if ((up && !(r.Vc > chosen.Vc * 1.01)) || r.Vc > l.vMax)
+                // Only the speed decides whether a factor is tried.
+                const double v = scaledSpeed(base, f);
+                if ((up && !(v > chosen.Vc * 1.01)) || v > l.vMax)
                     continue;
+                const Record r = scaled(base, f);
                 std::optional<Sides> s = sidesWith(k, r);
                 if (!s && up)
                     return;
