@@ -21,6 +21,11 @@ int mergingAtOnce = 0;
 constexpr int LibraryFastBlockBytes = 64 * int(sizeof(size_t)) / 4;
 #endif
 
+#if defined(__GLIBC__)
+// Set as the program is loaded, before any worker thread makes a heap of its own.
+[[maybe_unused]] const bool heapRoomSet = mallopt(M_TOP_PAD, HeapRoomBytes) == 1;
+#endif
+
 } // namespace
 
 FreedBlocksMergedAtOnce::FreedBlocksMergedAtOnce()

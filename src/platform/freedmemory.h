@@ -23,4 +23,15 @@ public:
     FreedBlocksMergedAtOnce &operator=(const FreedBlocksMergedAtOnce &) = delete;
 };
 
+// The room a heap of the C library makes for itself at once, set as the program is loaded.
+//
+// Left to itself, the library makes a worker thread's heap usable a page at a time, each
+// page a call into the system that holds the program's other threads while the mapping
+// changes (a few hundred microseconds each on a virtual machine): imports of 311,000 LINEs in
+// all, their drawings made by workers, made some 51,000 such calls. A new heap is now usable
+// for this much at once; its pages are still given only as they are first written to. In
+// return a heap keeps up to this much of what is freed at its end for its next blocks, until
+// the trim after a large freeing (see above) gives it back.
+constexpr int HeapRoomBytes = 32 << 20;
+
 } // namespace platform

@@ -1,7 +1,10 @@
 #include "platform/freedmemory.h"
 #include "testregistry.h"
 
+#include <QFile>
 #include <QTest>
+
+#include <thread>
 
 #include <cstdlib>
 #include <vector>
@@ -59,6 +62,37 @@ private slots:
         QVERIFY(keptAside() > before);
 #else
         QSKIP("the blocks do not come from a C library that keeps freed blocks aside");
+#endif
+    }
+
+    // A worker thread's heap is usable for the whole room at once from its first block on,
+    // not a page at a time.
+    void aThreadsHeapMakesItsRoomAtOnce()
+    {
+#if defined(__GLIBC__) && VT_LIBRARY_ALLOCATOR
+        quintptr block = 0;
+        std::thread worker([&block] {
+            void *p = std::malloc(64);
+            block = quintptr(p);
+            std::free(p);
+        });
+        worker.join();
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        qint64 usable = -1;
+        for (const QByteArray &line : maps.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            const QList<QByteArray> range = fields.value(0).split('-');
+            if (range.size() != 2)
+                continue;
+            const quintptr first = quintptr(range.at(0).toULongLong(nullptr, 16));
+            const quintptr end = quintptr(range.at(1).toULongLong(nullptr, 16));
+            if (block >= first && block < end && fields.value(1).startsWith("rw"))
+                usable = qint64(end - first);
+        }
+        QVERIFY2(usable >= platform::HeapRoomBytes, qPrintable(QString::number(usable)));
+#else
+        QSKIP("the blocks do not come from the C library's heaps");
 #endif
     }
 };
