@@ -2,10 +2,13 @@
 
 #include "model/texthtml.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QPainter>
+#include <QSet>
 #include <QStyleOptionGraphicsItem>
 #include <QTextDocument>
+#include <QThread>
 #include <QUrl>
 
 namespace {
@@ -34,6 +37,38 @@ protected:
     }
 };
 
+// Documents laid out in a worker that had not ended when their texts were made anew here.
+// The set is never freed: a document still waiting when the program ends is not lost memory.
+QSet<QTextDocument *> &documentsWaitingForTheirThread()
+{
+    static auto *waiting = new QSet<QTextDocument *>;
+    return *waiting;
+}
+
+// Deletes a document laid out in `thread` once that thread has ended. A thread lets go of its
+// fonts as it ends, after it announces its end; QThread::wait returns once it has let go.
+void deleteOnceEnded(QTextDocument *document, const QPointer<QThread> &thread)
+{
+    // A thread whose object is gone has ended: the object waits for its end as it goes.
+    if (!thread || thread == QThread::currentThread()) {
+        delete document;
+        return;
+    }
+    document->setParent(nullptr);
+    documentsWaitingForTheirThread().insert(document);
+    const auto release = [document, thread] {
+        if (!documentsWaitingForTheirThread().remove(document))
+            return;
+        if (thread)
+            thread->wait();
+        delete document;
+    };
+    QObject::connect(thread, &QThread::finished, QCoreApplication::instance(), release, Qt::QueuedConnection);
+    // Ended, or ending, already: the signal may have come before the connection.
+    if (thread->isFinished())
+        release();
+}
+
 } // namespace
 
 MV_QGraphicsTextItem::MV_QGraphicsTextItem(QString text, MV_TextItem *parent)
@@ -49,6 +84,7 @@ MV_QGraphicsTextItem::MV_QGraphicsTextItem(QString text, MV_TextItem *parent)
 void MV_QGraphicsTextItem::keepContentForRemake()
 {
     m_keptHtml = textDocumentHtml(document());
+    m_madeIn = QThread::currentThread();
 }
 
 void MV_QGraphicsTextItem::remakeDocument()
@@ -58,7 +94,9 @@ void MV_QGraphicsTextItem::remakeDocument()
     // The same steps as making a text and reading it from its record, here.
     QTextDocument *old = document();
     setDocument(new EmbeddedResourcesTextDocument(this));
-    delete old;
+    disconnect(old, nullptr, this, nullptr);
+    deleteOnceEnded(old, m_madeIn);
+    m_madeIn = nullptr;
     connect(document(), SIGNAL(contentsChange(int, int, int)), this, SLOT(updateGeometry(int, int, int)));
     setHtml(html);
 }

@@ -3,6 +3,7 @@
 #include "model/mv_plotobject.h"
 
 #include <QGraphicsTextItem>
+#include <QPointer>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -22,10 +23,13 @@ public:
     // Refits the text box to its content on one line.
     void refitWidth();
     // A document laid out in a thread keeps that thread's fonts, which go when the thread
-    // ends. In the thread that made the text, before it is handed over: keeps its content.
+    // ends. In the thread that made the text, before it is handed over: keeps its content,
+    // and which thread that is.
     void keepContentForRemake();
     // In the GUI thread: makes the document anew there, from the content kept (or, when
-    // none was, from the document itself, which must then have been laid out here).
+    // none was, from the document itself, which must then have been laid out here). The
+    // old document goes once the thread that laid it out has ended: deleting it while that
+    // thread lets go of its fonts would free the same font data in both threads at once.
     void remakeDocument();
 
 signals:
@@ -51,6 +55,7 @@ protected:
 private:
     // See keepContentForRemake; null when nothing is kept.
     QString m_keptHtml;
+    QPointer<QThread> m_madeIn;
 };
 
 class MV_TextItem : public MV_PlotObject

@@ -4,12 +4,15 @@
 #include "model/itemfactory.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
+#include "model/mv_textitem.h"
 #include "model/sceneworkers.h"
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 
 #include <memory>
 #include <utility>
@@ -65,6 +68,60 @@ private slots:
         QVERIFY(!imageClone->thumbnail().isNull());
         QVERIFY(!clones.at(0)->thumbnail().isNull());
         qDeleteAll(clones);
+    }
+
+    // A text copied by a worker is laid out there, with that worker's fonts, and made anew in
+    // the GUI thread. The worker lets go of its fonts as it ends: its document, deleted here
+    // meanwhile, freed the same font data in both threads at once, and repeated ungroups of a
+    // group holding a text corrupted the heap. It goes once the worker has ended.
+    void aWorkersTextDocumentGoesAfterTheWorker_data()
+    {
+        QTest::addColumn<bool>("threadObjectDeletedAtItsEnd");
+        QTest::newRow("thread object kept") << false;
+        QTest::newRow("thread object deleted as it ends") << true;
+    }
+
+    void aWorkersTextDocumentGoesAfterTheWorker()
+    {
+        QFETCH(bool, threadObjectDeletedAtItsEnd);
+        MV_TextItem text("Label", "T", QTransform::fromTranslate(5, 20));
+        const CloneSource source = cloneSourceOf(&text);
+        QSemaphore handedOver, mayEnd;
+        QList<MV_PlotObject *> made;
+        QThread *worker = QThread::create([&] {
+            made = buildClones({source});
+            moveToGuiThread(made);
+            handedOver.release();
+            mayEnd.acquire();
+        });
+        QPointer<QThread> guard(worker);
+        if (threadObjectDeletedAtItsEnd)
+            connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+        worker->start();
+        handedOver.acquire();
+
+        QCOMPARE(made.size(), 1);
+        auto *copy = static_cast<MV_TextItem *>(made.first());
+        QPointer<QTextDocument> laidOutThere(copy->textItem->document());
+        bool workerHadEnded = false;
+        connect(laidOutThere, &QObject::destroyed, this,
+                [&] { workerHadEnded = !guard || guard->wait(0); });
+        finishGuiWork(made);
+        QVERIFY(copy->textItem->document() != laidOutThere);
+        QCOMPARE(copy->textItem->toPlainText(), QStringLiteral("Label"));
+        QCOMPARE(copy->sceneBoundingRect(), text.sceneBoundingRect());
+        QVERIFY(laidOutThere);
+
+        mayEnd.release();
+        QTRY_VERIFY(laidOutThere.isNull());
+        QVERIFY(workerHadEnded);
+        if (threadObjectDeletedAtItsEnd) {
+            QTRY_VERIFY(guard.isNull());
+        } else {
+            worker->wait();
+            delete worker;
+        }
+        qDeleteAll(made);
     }
 
     void groupCloneWithAnImageKeepsItsBounds()
