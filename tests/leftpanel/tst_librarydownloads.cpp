@@ -380,7 +380,9 @@ private slots:
             qInfo("%s: %lld MB sent, ended %lld ms after the cap, peak memory %lld MB above the start",
                   QTest::currentDataTag(), flood->sent() >> 20, endedAfterCap, grewKb >> 10);
             QVERIFY(flood->markPassedAt() >= 0);
-            QVERIFY2(endedAfterCap < 2000, qPrintable(QString::number(endedAfterCap)));
+            // Sanitized code on a loaded machine took 2.2 s; without the cap's check it went on for
+            // 9 s and more.
+            QVERIFY2(endedAfterCap < 2000 * SanitizerFactor, qPrintable(QString::number(endedAfterCap)));
             QVERIFY(peak.resettable);
             QVERIFY2(grewKb < 64 * 1024 * SanitizerFactor, qPrintable(QString::number(grewKb)));
         }
