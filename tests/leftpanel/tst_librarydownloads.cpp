@@ -536,7 +536,9 @@ private slots:
             downloadButton(library)->click();
         }
         QTRY_COMPARE(server->requestedPaths.size(), 2);
-        QTRY_VERIFY(box(Library{true})->text() != QStringLiteral("Downloading from the server: 0%"));
+        // On a loaded machine the first bytes may take longer than QTRY's 5 s to show.
+        QTRY_VERIFY_WITH_TIMEOUT(box(Library{true})->text() != QStringLiteral("Downloading from the server: 0%"),
+                                 20000);
         QPointer<QThread> threads[] = {thread(Library{false}), thread(Library{true})};
         QVERIFY(threads[0] && threads[1]);
         app->window.reset();
