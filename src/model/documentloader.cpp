@@ -184,8 +184,17 @@ DocumentLoader::DocumentLoader(MV_QGraphicsScene *scene, const QString &path, QO
         scene->itemIndexMethod() == QGraphicsScene::BspTreeIndex)
         scene->setBspTreeDepth(qBound(5, int(std::ceil(std::log2(double(likelyObjects)))), 20));
     // A rebuild of the selection (the user selects something meanwhile) counts the objects
-    // that are in the scene by then.
-    connect(scene, &MV_QGraphicsScene::selectionRebuilt, this, [this] { m_countedUpTo = m_added.size(); });
+    // that are in the scene by then. It may also have deselected those selected here so far
+    // (the document went to the background and let go of its selection): the selection goes
+    // over all of them again, those still selected taken as counted, and is made the state
+    // after that.
+    connect(scene, &MV_QGraphicsScene::selectionRebuilt, this, [this] {
+        m_countedUpTo = m_added.size();
+        if (m_phase >= Selecting && m_phase <= Committing) {
+            m_phase = Selecting;
+            m_selectAt = 0;
+        }
+    });
     Shared *shared = m_shared.get();
     // The worker never outlives this loader (see the destructor), so it may name it.
     // Each turn is a timer's: between two of them the event loop also serves the input and the
@@ -281,10 +290,11 @@ void DocumentLoader::step()
         m_phase = Committing;
         break;
     case Committing:
+        // The rebuild the commit makes is this loader's own.
+        m_phase = Releasing;
         if (m_selection)
             m_selection->commit();
         m_selection.reset();
-        m_phase = Releasing;
         break;
     case Releasing:
         // A guard for each object read: letting go of many of them takes a while.

@@ -154,6 +154,9 @@ class TestControllerOpening : public QObject
 {
     Q_OBJECT
     std::unique_ptr<ControllerFixture> app;
+    // When the user acts on a document being opened: before any of it is in, after the first
+    // of it is, or while what came is being selected.
+    enum When { AtOnce, HalfWay, WhileSelecting };
 
     CentralWindowController *central() const { return app->central(); }
     CentralWindow *tabs() const { return app->tabs(); }
@@ -239,19 +242,24 @@ private slots:
     void whatTheUserDoesWhileADocumentOpens_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::addColumn<bool>("halfWay");
-        for (bool halfWay : {false, true}) {
-            const char *when = halfWay ? ", half-way" : ", at once";
+        QTest::addColumn<int>("when");
+        for (int when : {AtOnce, HalfWay}) {
+            const char *name = when == HalfWay ? ", half-way" : ", at once";
             for (const char *action : {"close its tab", "close it from another tab", "open it again", "save it",
                                        "run it", "switch away and back", "select one of its objects", "quit"})
-                QTest::newRow(qPrintable(QString::fromLatin1(action) + QLatin1String(when))) << QString::fromLatin1(action)
-                                                                                              << halfWay;
+                QTest::newRow(qPrintable(QString::fromLatin1(action) + QLatin1String(name))) << QString::fromLatin1(action)
+                                                                                              << when;
         }
+        // Once everything is in, while what came is being selected and before the selection is
+        // made the state: what the user does then must not leave part of it out.
+        for (const char *action : {"close its tab", "switch away and back", "select one of its objects"})
+            QTest::newRow(qPrintable(QString::fromLatin1(action) + QLatin1String(", while it selects")))
+                << QString::fromLatin1(action) << int(WhileSelecting);
     }
     void whatTheUserDoesWhileADocumentOpens()
     {
         QFETCH(QString, action);
-        QFETCH(bool, halfWay);
+        QFETCH(int, when);
         const int total = 20000;
         const QString path = documentFile(QStringLiteral("large.vtd"), total);
         const QByteArray saved = ControllerFixture::contentOf(path);
@@ -259,14 +267,20 @@ private slots:
         open(prompts, path);
         Document *opening = central()->currentDocument;
         QPointer<MV_QGraphicsScene> scene = opening->scene;
-        if (halfWay) {
-            // One turn of the event loop at a time, up to the first that adds objects: the
-            // selection and the end each take turns of their own after it.
+        if (when != AtOnce) {
+            // One turn of the event loop at a time, up to the first that adds objects (the
+            // selection and the end each take turns of their own after it), or up to the first
+            // that selects them (their rows are selected as they are; the selection state is
+            // made in a later turn).
+            auto reached = [&] {
+                return when == HalfWay ? scene->layersTree->topLevelItemCount() > 0
+                                       : scene->layersTree->selectionModel()->hasSelection();
+            };
             QElapsedTimer waited;
             waited.start();
-            while (scene->layersTree->topLevelItemCount() == 0 && waited.elapsed() < 20000)
+            while (!reached() && waited.elapsed() < 20000)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            QVERIFY(scene->layersTree->topLevelItemCount() > 0);
+            QVERIFY(reached());
             QVERIFY(central()->isOpening(opening));
         }
 
