@@ -174,13 +174,17 @@ struct Canvas
     // The view once the pictures of large groups are drawn for it as it is.
     QImage settledPicture()
     {
-        QImage shown = picture();
+        picture();
         for (int i = 0; i < 10 && grouppicture::rendersInFlight() > 0; ++i) {
             if (!QTest::qWaitFor([] { return grouppicture::rendersInFlight() == 0; }, 10000))
                 return QImage();
-            shown = picture();
+            picture();
         }
-        return shown;
+        // What a turn may draw straight is shared by every paint in it: the shown view may just
+        // have painted itself in the turn that ended the wait. The picture is taken in a turn
+        // of its own.
+        QTest::qWait(50);
+        return picture();
     }
     // The view with every group drawn straight onto it.
     QImage pictureDrawnStraight();
