@@ -158,7 +158,9 @@ TimedRead readTimed(const QByteArray &dxf)
 void verifyQuickAndLean(const TimedRead &read, double cpu)
 {
     QVERIFY2(cpu < 2.0 * libtest::SanitizerFactor, qPrintable(QString::number(cpu)));
-    const double peakBound = 100 * libtest::SanitizerFactor;
+    // Under AddressSanitizer the peak also holds what was freed meanwhile: 200,000 INSERTs
+    // refused reached 450-480 MB there (78 MB without).
+    const double peakBound = 100 * libtest::SanitizerFactor + libtest::SanitizerHeldBackMb;
     if (!read.peakReset && read.peakBefore > read.residentBefore + peakBound * 1024)
         QSKIP("The peak memory cannot be reset here and was already higher before the read");
     QVERIFY2(read.peakMb < peakBound, qPrintable(QString::number(read.peakMb)));

@@ -38,5 +38,7 @@ constexpr double SanitizerFactor = 1;
 #else
 constexpr double SanitizerFactor = 1;
 #endif
+// What AddressSanitizer holds back of the memory freed, at most (its quarantine's default size).
+constexpr double SanitizerHeldBackMb = SanitizerFactor > 1 ? 256 : 0;
 
 } // namespace libtest
