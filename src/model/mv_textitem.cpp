@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <memory>
+
 namespace {
 
 // The text of a shared document must not make the program open local files or
@@ -56,9 +58,13 @@ void deleteOnceEnded(QTextDocument *document, const QPointer<QThread> &thread)
     }
     document->setParent(nullptr);
     documentsWaitingForTheirThread().insert(document);
-    const auto release = [document, thread] {
-        if (!documentsWaitingForTheirThread().remove(document))
+    // Released once, by whichever of the two below comes first.
+    const auto waiting = std::make_shared<bool>(true);
+    const auto release = [document, thread, waiting] {
+        if (!*waiting)
             return;
+        *waiting = false;
+        documentsWaitingForTheirThread().remove(document);
         if (thread)
             thread->wait();
         delete document;
