@@ -313,6 +313,9 @@ void DocumentLoader::step()
 
 bool DocumentLoader::addSlice(const QElapsedTimer &turn)
 {
+    // The view repaints whole once everything is in (see the controller); a pass of Qt's over
+    // every object added so far after each slice would cost more than adding them.
+    MV_QGraphicsScene::RepaintNoteSkipper unnoted(m_scene);
     bool added = false;
     while (!timeIsUp(turn)) {
         if (m_attaching) {
@@ -481,6 +484,8 @@ void SceneTeardown::step()
         return;
     QElapsedTimer turn;
     turn.start();
+    // In no view: nothing to repaint, and no pass of Qt's over the objects left after each turn.
+    MV_QGraphicsScene::RepaintNoteSkipper unnoted(m_scene);
     if (!m_waited) {
         // The window is repainted without the closed tab in the first turn, which takes
         // long: the rows leave a turn later, so that the two do not hold it one after

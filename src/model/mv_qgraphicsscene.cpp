@@ -20,6 +20,9 @@
 #include <utility>
 #include <vector>
 
+// Qt's own state of the scene, for the repaint notes (RepaintNoteSkipper).
+#include <QtWidgets/private/qgraphicsscene_p.h>
+
 namespace {
 
 // GUI-thread work per part of a deselection in parts.
@@ -40,6 +43,29 @@ MV_PlotObject *plotObjectOf(QGraphicsItem *item)
 }
 
 } // namespace
+
+namespace {
+
+QGraphicsScenePrivate *privateOf(QGraphicsScene *scene)
+{
+    return static_cast<QGraphicsScenePrivate *>(QObjectPrivate::get(scene));
+}
+
+} // namespace
+
+// Qt notes nothing about an item that changes while the whole scene is to be repainted; its
+// pass then has nothing to find either.
+MV_QGraphicsScene::RepaintNoteSkipper::RepaintNoteSkipper(QGraphicsScene *scene)
+    : m_scene(scene), m_wasSkipping(privateOf(scene)->updateAll)
+{
+    privateOf(m_scene)->updateAll = true;
+}
+
+MV_QGraphicsScene::RepaintNoteSkipper::~RepaintNoteSkipper()
+{
+    if (m_scene)
+        privateOf(m_scene)->updateAll = m_wasSkipping;
+}
 
 MV_QGraphicsScene::SelectionRebuildBlocker::SelectionRebuildBlocker(MV_QGraphicsScene *scene)
     : m_scene(scene)

@@ -150,6 +150,26 @@ public:
         MV_QGraphicsScene *m_scene;
     };
 
+    // After each turn of the event loop in which an item of the scene changed, Qt goes over
+    // every top-level item to find those to repaint. Filling or emptying a scene of very many
+    // items a slice a turn, those passes cost more than the work itself. While a skipper
+    // lives, the scene notes nothing for such a pass, as while a repaint of the whole scene is
+    // pending: the code that holds it repaints what it changed (the loader's view repaints
+    // whole once the document is in, and a scene being freed is in no view).
+    class RepaintNoteSkipper
+    {
+    public:
+        explicit RepaintNoteSkipper(QGraphicsScene *scene);
+        ~RepaintNoteSkipper();
+        RepaintNoteSkipper(const RepaintNoteSkipper &) = delete;
+        RepaintNoteSkipper &operator=(const RepaintNoteSkipper &) = delete;
+
+    private:
+        // The scene may go before the skipper (a scene being freed).
+        QPointer<QGraphicsScene> m_scene;
+        bool m_wasSkipping;
+    };
+
     // The selection of very many objects (all that a document file held), made over several
     // event-loop turns: select() a part at a time, then commit() rebuilds the selection state
     // once, from what the parts worked out. Qt is not asked for the whole selection, which

@@ -114,6 +114,22 @@ private:
     static inline QtMessageHandler s_previous = nullptr;
 };
 
+// Counts the paint events a widget is sent.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 // The selection state as a plain rebuild from the scene's selected items leaves it.
 struct SelectionState {
     QSet<QGraphicsItem *> items;
@@ -237,6 +253,30 @@ private slots:
         QTRY_VERIFY(!central()->currentView->transform().isIdentity());
         QVERIFY(prompts.messages.isEmpty());
         QVERIFY(app->tabsConsistent());
+    }
+
+    // The objects are added without the scene noting each for a repaint (the view repaints
+    // whole at the end); once opened, what comes or changes is repainted as in any document.
+    void anOpenedDocumentRepaintsWhatChanges()
+    {
+        app->window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app->window.get()));
+        PromptRecorder prompts;
+        open(prompts, documentFile(QStringLiteral("repainted.vtd"), 40));
+        QTRY_VERIFY(!central()->isOpening());
+        MV_QGraphicsView *view = central()->currentView;
+        QTRY_VERIFY(!view->sceneRepaintsHeld());
+        PaintCounter counter(view->viewport());
+        QTest::qWait(100);
+        counter.paints = 0;
+        QTest::qWait(100);
+        QCOMPARE(counter.paints, 0);
+        // An item Qt alone repaints (the drawings tell the view themselves).
+        std::unique_ptr<QGraphicsRectItem> mark(central()->currentScene->addRect(QRectF(0, 0, 10, 10)));
+        QTRY_VERIFY(counter.paints > 0);
+        counter.paints = 0;
+        mark->moveBy(5, 0);
+        QTRY_VERIFY(counter.paints > 0);
     }
 
     void whatTheUserDoesWhileADocumentOpens_data()
