@@ -19,15 +19,21 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWaitCondition>
 #include <QUndoStack>
 #include <cmath>
+#include <deque>
 #include <functional>
+#include <limits>
+#include <vector>
 
 struct DocumentLoader::Shared
 {
     QMutex mutex;
     // Read, moved to the GUI thread and not yet taken.
     QList<MV_PlotObject *> ready;
+    // Read after the damage, moved to the GUI thread, never to be taken.
+    QList<MV_PlotObject *> unused;
     bool readingDone = false;
     bool sound = true;
     bool cannotOpen = false;
@@ -81,6 +87,265 @@ private:
     qint64 m_size = 0;
 };
 
+// Makes an object read ready to join the scene: `index` is its place among the top-level
+// objects of the file.
+void prepareObjectRead(MV_PlotObject *object, int firstZ, int index)
+{
+    // Stacked here as the scene will stack it, a group's members too: the scene then finds
+    // them in place (setting each member's stacking in the GUI thread is what costs).
+    if (firstZ >= 0)
+        object->setItemZValue(firstZ + index, 1);
+    // A large group's members join the scene after it, a slice at a time (see attachSlice);
+    // a small group's are its child items before it is handed over.
+    if (object->type() == ItemType::Group) {
+        auto *group = static_cast<MV_GroupItem *>(object);
+        if (group->unattachedChildren() < MV_GroupItem::MembersJoiningInSlices)
+            group->attachChildren(QDeadlineTimer(QDeadlineTimer::Forever));
+    }
+    // What was opened ends selected. Selected here, out of any scene, it costs the GUI thread
+    // nothing: selected there, every object would be repainted (and Qt then looks at every
+    // object of the scene in each turn that repaints any).
+    object->setSelected(true);
+}
+
+// A file loaded into memory as far as its readers have asked for it, a block at a time.
+class FileInMemory
+{
+public:
+    // `file` is open; its size was taken as it was opened.
+    explicit FileInMemory(QFile &file) : m_file(file), m_size(file.size()), m_data(int(m_size), Qt::Uninitialized) {}
+
+    qint64 size() const { return m_size; }
+    const char *bytes() const { return m_data.constData(); }
+
+    // Loads the bytes up to `end`; returns where the loaded bytes end (before `end` when the
+    // file has become shorter since it was opened).
+    qint64 load(qint64 end)
+    {
+        QMutexLocker locker(&m_mutex);
+        while (m_loaded < end && !m_cutShort) {
+            const qint64 block = qMin(qMax(end - m_loaded, BlockBytes), m_size - m_loaded);
+            const qint64 got = m_file.read(m_data.data() + m_loaded, block);
+            if (got <= 0)
+                m_cutShort = true;
+            else
+                m_loaded += got;
+        }
+        return qMin(m_loaded, end);
+    }
+
+private:
+    static constexpr qint64 BlockBytes = 4 << 20;
+    QMutex m_mutex;
+    QFile &m_file;
+    const qint64 m_size;
+    // Never grows: the readers keep pointing into it.
+    QByteArray m_data;
+    qint64 m_loaded = 0;
+    bool m_cutShort = false;
+};
+
+// A part of a file in memory, read as a file: each read loads what it needs.
+class FilePart : public QIODevice
+{
+public:
+    FilePart(FileInMemory &file, qint64 begin, qint64 end) : m_file(file), m_begin(begin), m_end(end)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    qint64 size() const override { return m_end - m_begin; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 from = m_begin + pos();
+        const qint64 to = m_file.load(qMin(from + maxSize, m_end));
+        if (to <= from)
+            return from >= m_end ? 0 : -1;
+        memcpy(data, m_file.bytes() + from, size_t(to - from));
+        return to - from;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    FileInMemory &m_file;
+    const qint64 m_begin;
+    const qint64 m_end;
+};
+
+// A file whose records are read by several threads at once, a part each, and handed to the
+// GUI thread in file order. One thread walks the records (reads them without making
+// anything) to find where each part ends; the others make the objects of the parts found.
+// The last part holds whatever the walk did not pass over, read as a whole: the reading ends
+// where reading the file from its start would, damaged or not, and the parts after a damaged
+// one are let go.
+class PartsReading
+{
+public:
+    PartsReading(FileInMemory &file, int firstZ, DocumentLoader::Shared &shared, std::function<void()> wake,
+                 const QThread *reader)
+        : m_file(file), m_firstZ(firstZ), m_shared(shared), m_wake(std::move(wake)), m_reader(reader)
+    {
+    }
+
+    // Cuts the data into parts, handing each to the readers as it is found.
+    void walk()
+    {
+        FilePart whole(m_file, 0, m_file.size());
+        QDataStream in(&whole);
+        in.setVersion(QDataStream::Qt_5_6);
+        qint64 partBegin = 0;
+        int objects = 0;
+        int partFirstObject = 0;
+        walkDocumentRecords(in, [&](qint64 recordEnd) {
+            ++objects;
+            if (objects - partFirstObject >= ObjectsPerPart || recordEnd - partBegin >= BytesPerPart) {
+                addPart(partBegin, recordEnd, partFirstObject);
+                partBegin = recordEnd;
+                partFirstObject = objects;
+            }
+            return !interrupted();
+        });
+        if (partBegin < m_file.size())
+            addPart(partBegin, m_file.size(), partFirstObject);
+        QMutexLocker locker(&m_mutex);
+        m_walked = true;
+        m_partCame.wakeAll();
+    }
+
+    // Reads parts until there are no more.
+    void read()
+    {
+        for (;;) {
+            int part = 0;
+            qint64 begin = 0, end = 0;
+            int firstObject = 0;
+            {
+                QMutexLocker locker(&m_mutex);
+                while (m_nextToRead >= int(m_parts.size()) && !m_walked && !interrupted())
+                    m_partCame.wait(&m_mutex, InterruptionLookMilliseconds);
+                if (interrupted() || m_nextToRead >= int(m_parts.size()) || m_nextToRead >= m_endPart)
+                    return;
+                part = m_nextToRead++;
+                begin = m_parts[part].begin;
+                end = m_parts[part].end;
+                firstObject = m_parts[part].firstObject;
+            }
+            FilePart bytes(m_file, begin, end);
+            QDataStream in(&bytes);
+            in.setVersion(QDataStream::Qt_5_6);
+            QList<MV_PlotObject *> batch;
+            int index = firstObject;
+            const bool sound = readDocumentRecords(
+                in,
+                [&](MV_PlotObject *object) {
+                    prepareObjectRead(object, m_firstZ, index++);
+                    batch.append(object);
+                    if (batch.size() >= HandOverObjects)
+                        handOver(part, batch, false, true);
+                    return !interrupted();
+                },
+                MV_GroupItem::AttachLater);
+            handOver(part, batch, true, sound);
+        }
+    }
+
+    // Whether every part handed over was sound.
+    bool sound()
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_sound;
+    }
+
+private:
+    struct Part {
+        qint64 begin = 0;
+        qint64 end = 0;
+        int firstObject = 0;
+        // Read and not yet handed over (the parts before it are not all handed over yet).
+        QList<MV_PlotObject *> objects;
+        bool done = false;
+        bool sound = true;
+    };
+
+    bool interrupted() const { return m_reader->isInterruptionRequested(); }
+
+    void addPart(qint64 begin, qint64 end, int firstObject)
+    {
+        QMutexLocker locker(&m_mutex);
+        Part part;
+        part.begin = begin;
+        part.end = end;
+        part.firstObject = firstObject;
+        m_parts.push_back(part);
+        m_partCame.wakeOne();
+    }
+
+    // Takes objects of a part read, and hands over to the GUI thread all that the parts before
+    // them let go, in file order.
+    void handOver(int part, QList<MV_PlotObject *> &batch, bool done, bool sound)
+    {
+        moveToGuiThread(batch);
+        bool handed = false;
+        {
+            QMutexLocker locker(&m_mutex);
+            m_parts[part].objects += batch;
+            if (done) {
+                m_parts[part].done = true;
+                m_parts[part].sound = sound;
+            }
+            while (m_nextToHand < int(m_parts.size()) && m_nextToHand < m_endPart) {
+                Part &next = m_parts[m_nextToHand];
+                if (!next.objects.isEmpty()) {
+                    QMutexLocker shared(&m_shared.mutex);
+                    m_shared.ready += next.objects;
+                    next.objects.clear();
+                    handed = true;
+                }
+                if (!next.done)
+                    break;
+                if (!next.sound) {
+                    m_sound = false;
+                    m_endPart = m_nextToHand + 1;
+                }
+                ++m_nextToHand;
+            }
+            // What was read after a damaged part is let go (by the GUI thread: it is its own now).
+            for (int i = m_endPart; i < int(m_parts.size()); ++i) {
+                if (!m_parts[i].objects.isEmpty()) {
+                    QMutexLocker shared(&m_shared.mutex);
+                    m_shared.unused += m_parts[i].objects;
+                    m_parts[i].objects.clear();
+                }
+            }
+        }
+        batch.clear();
+        if (handed)
+            m_wake();
+    }
+
+    // A part holds this many top-level objects, or fewer that take this many bytes.
+    static constexpr int ObjectsPerPart = 1024;
+    static constexpr qint64 BytesPerPart = 1 << 20;
+    static constexpr int InterruptionLookMilliseconds = 20;
+
+    FileInMemory &m_file;
+    const int m_firstZ;
+    DocumentLoader::Shared &m_shared;
+    const std::function<void()> m_wake;
+    const QThread *m_reader;
+
+    QMutex m_mutex;
+    QWaitCondition m_partCame;
+    std::deque<Part> m_parts;
+    bool m_walked = false;
+    int m_nextToRead = 0;
+    int m_nextToHand = 0;
+    // The parts from this one on are not handed over.
+    int m_endPart = std::numeric_limits<int>::max();
+    bool m_sound = true;
+};
+
 // Reads the records of a file and hands the objects to the GUI thread in batches.
 class DocumentReadThread : public QThread
 {
@@ -109,6 +374,27 @@ protected:
             return;
         }
         const bool empty = file.size() == 0;
+        const bool inParts = file.size() >= ReadInPartsFrom && file.size() <= ReadInPartsUpTo;
+        const bool sound = inParts ? readInParts(file) : readInOrder(file);
+        {
+            QMutexLocker locker(&m_shared->mutex);
+            m_shared->sound = sound;
+            m_shared->emptyFile = empty;
+            m_shared->readingDone = true;
+        }
+        m_wake();
+    }
+
+private:
+    // Files of this size and more are read by several threads, through memory (a file of
+    // 2,500 small objects is about 1 MB); larger ones than the second bound, rare, straight
+    // from the file as the first object follows the next.
+    static constexpr qint64 ReadInPartsFrom = 1 << 20;
+    static constexpr qint64 ReadInPartsUpTo = qint64(1) << 30;
+    static constexpr int MostPartReaders = 4;
+
+    bool readInOrder(QFile &file)
+    {
         QDataStream in(&file);
         in.setVersion(QDataStream::Qt_5_6);
         QList<MV_PlotObject *> batch;
@@ -126,26 +412,11 @@ protected:
             sinceHandOver.restart();
             m_wake();
         };
-        // A large group's members join the scene after it, a slice at a time (see
-        // attachSlice); a small group's are its child items before it is handed over.
         int read = 0;
         const bool sound = readDocumentRecords(
             in,
             [&](MV_PlotObject *object) {
-                // Stacked here as the scene will stack it, a group's members too: the scene then
-                // finds them in place (setting each member's stacking in the GUI thread is what
-                // costs).
-                if (m_firstZ >= 0)
-                    object->setItemZValue(m_firstZ + read++, 1);
-                if (object->type() == ItemType::Group) {
-                    auto *group = static_cast<MV_GroupItem *>(object);
-                    if (group->unattachedChildren() < MV_GroupItem::MembersJoiningInSlices)
-                        group->attachChildren(QDeadlineTimer(QDeadlineTimer::Forever));
-                }
-                // What was opened ends selected. Selected here, out of any scene, it costs the
-                // GUI thread nothing: selected there, every object would be repainted (and
-                // Qt then looks at every object of the scene in each turn that repaints any).
-                object->setSelected(true);
+                prepareObjectRead(object, m_firstZ, read++);
                 batch.append(object);
                 if (batch.size() >= HandOverObjects || sinceHandOver.elapsed() >= HandOverMilliseconds)
                     handOver();
@@ -153,16 +424,28 @@ protected:
             },
             MV_GroupItem::AttachLater);
         handOver();
-        {
-            QMutexLocker locker(&m_shared->mutex);
-            m_shared->sound = sound;
-            m_shared->emptyFile = empty;
-            m_shared->readingDone = true;
-        }
-        m_wake();
+        return sound;
     }
 
-private:
+    bool readInParts(QFile &file)
+    {
+        FileInMemory inMemory(file);
+        PartsReading reading(inMemory, m_firstZ, *m_shared, m_wake, this);
+        // This thread walks the records, then reads parts as the others do.
+        const int readers = qBound(1, QThread::idealThreadCount() - 1, MostPartReaders);
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int i = 0; i < readers; ++i) {
+            threads.emplace_back(QThread::create([&reading] { reading.read(); }));
+            threads.back()->start();
+        }
+        reading.walk();
+        reading.read();
+        // The objects read there are the GUI thread's; the threads' own data goes with them.
+        for (const std::unique_ptr<QThread> &thread : threads)
+            thread->wait();
+        return reading.sound();
+    }
+
     QString m_path;
     int m_firstZ = -1;
     std::shared_ptr<DocumentLoader::Shared> m_shared;
@@ -225,7 +508,9 @@ DocumentLoader::~DocumentLoader()
     {
         QMutexLocker locker(&m_shared->mutex);
         unused += m_shared->ready;
+        unused += m_shared->unused;
         m_shared->ready.clear();
+        m_shared->unused.clear();
     }
     qDeleteAll(unused);
 }

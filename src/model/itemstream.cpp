@@ -176,24 +176,94 @@ MV_PlotObject *newObjectOfType(qint32 type)
     }
 }
 
-bool readHeader(QDataStream &stream, MV_PlotObject *object)
-{
+// The fields of a record's header, as stored (its laser record aside).
+struct HeaderFields {
+    QString name;
     QTransform transform;
     qint8 mode = 0;
     bool visible = true;
     bool selectable = true;
-    PlotProperties &record = *object->plotProperties;
-    stream >> object->name >> transform >> mode >> record >> visible >> selectable;
+    QStringList infillCommands;
+    QList<double> infillProgressMarks;
+    QStringList outlineCommands;
+    QList<QPointF> outlinePoints;
+};
+
+bool readHeaderFields(QDataStream &stream, HeaderFields &fields, PlotProperties &record)
+{
+    stream >> fields.name >> fields.transform >> fields.mode >> record >> fields.visible >> fields.selectable;
     if (stream.status() != QDataStream::Ok)
         return false;
-    if (!readList(stream, object->infillCommands, 4) || !readList(stream, object->infillProgressMarks, 8) ||
-        !readList(stream, object->outlineCommands, 4) || !readList(stream, object->outlinePoints, 16))
+    return readList(stream, fields.infillCommands, 4) && readList(stream, fields.infillProgressMarks, 8) &&
+           readList(stream, fields.outlineCommands, 4) && readList(stream, fields.outlinePoints, 16);
+}
+
+bool readHeader(QDataStream &stream, MV_PlotObject *object)
+{
+    HeaderFields fields;
+    if (!readHeaderFields(stream, fields, *object->plotProperties))
         return false;
-    object->setTransform(transform);
-    object->setPlotMode(quint8(mode));
-    object->setVisible(visible);
-    object->setFlag(QGraphicsItem::ItemIsSelectable, selectable);
+    object->name = fields.name;
+    object->infillCommands = fields.infillCommands;
+    object->infillProgressMarks = fields.infillProgressMarks;
+    object->outlineCommands = fields.outlineCommands;
+    object->outlinePoints = fields.outlinePoints;
+    object->setTransform(fields.transform);
+    object->setPlotMode(quint8(fields.mode));
+    object->setVisible(fields.visible);
+    object->setFlag(QGraphicsItem::ItemIsSelectable, fields.selectable);
     return true;
+}
+
+// A record's header and payload read as readObject reads them, into values that are let go:
+// where the record ends, and whether it is sound.
+bool walkObject(QDataStream &stream, qint32 type, int depth)
+{
+    HeaderFields fields;
+    PlotProperties record;
+    if (!readHeaderFields(stream, fields, record))
+        return false;
+    switch (type) {
+    case ItemType::Image: {
+        QImage source, current;
+        stream >> source >> current;
+        return stream.status() == QDataStream::Ok;
+    }
+    case ItemType::Drawing: {
+        QPainterPath path;
+        quint8 hole = 0, kind = 0;
+        if (!readPath(stream, path))
+            return false;
+        stream >> hole >> kind;
+        return stream.status() == QDataStream::Ok;
+    }
+    case ItemType::Text: {
+        QString html;
+        stream >> html;
+        return stream.status() == QDataStream::Ok;
+    }
+    case ItemType::Group: {
+        qint32 count = 0;
+        if (!readCount(stream, count, 4))
+            return false;
+        for (qint32 i = 0; i < count; ++i) {
+            qint32 childType = 0;
+            stream >> childType;
+            if (stream.status() != QDataStream::Ok)
+                return false;
+            if (!isPlotObjectType(childType) || depth + 1 > MaxRecordGroupDepth) {
+                markCorrupt(stream);
+                return false;
+            }
+            if (!walkObject(stream, childType, depth + 1))
+                return false;
+        }
+        return true;
+    }
+    default:
+        markCorrupt(stream);
+        return false;
+    }
 }
 
 bool readObject(QDataStream &stream, MV_PlotObject *object, int depth,
@@ -395,6 +465,17 @@ MV_PlotObject *readItemRecord(QDataStream &stream, qint32 typeId, MV_GroupItem::
     return object;
 }
 
+bool walkItemRecord(QDataStream &stream, qint32 typeId)
+{
+    if (!isPlotObjectType(typeId))
+        return true;
+    if (!walkObject(stream, typeId, 1)) {
+        markCorrupt(stream);
+        return false;
+    }
+    return true;
+}
+
 QDataStream &operator>>(QDataStream &stream, MV_PlotObject *object)
 {
     if (object)
@@ -429,8 +510,13 @@ QDataStream &operator<<(QDataStream &stream, MV_QGraphicsScene *scene)
     return stream;
 }
 
-bool readDocumentRecords(QDataStream &stream, const std::function<bool(MV_PlotObject *)> &take,
-                         MV_GroupItem::ChildAttachment groupMembers)
+namespace {
+
+enum class RecordStep { Next, Stop, Damaged };
+
+// The loop over the top-level records of a document, for `step` to read or walk each.
+template <typename Step>
+bool forEachRecord(QDataStream &stream, Step step)
 {
     // The program writes no unknown ids. A few in a row are passed over, four bytes each; more
     // are no document (a picture, zeros) or damage, and reading stops there rather than walking
@@ -448,13 +534,38 @@ bool readDocumentRecords(QDataStream &stream, const std::function<bool(MV_PlotOb
             continue;
         }
         unknownInARow = 0;
-        MV_PlotObject *object = readItemRecord(stream, type, groupMembers);
-        if (!object)
-            return false;
-        if (!take(object))
+        switch (step(type)) {
+        case RecordStep::Next:
             break;
+        case RecordStep::Stop:
+            return true;
+        case RecordStep::Damaged:
+            return false;
+        }
     }
     return true;
+}
+
+} // namespace
+
+bool readDocumentRecords(QDataStream &stream, const std::function<bool(MV_PlotObject *)> &take,
+                         MV_GroupItem::ChildAttachment groupMembers)
+{
+    return forEachRecord(stream, [&](qint32 type) {
+        MV_PlotObject *object = readItemRecord(stream, type, groupMembers);
+        if (!object)
+            return RecordStep::Damaged;
+        return take(object) ? RecordStep::Next : RecordStep::Stop;
+    });
+}
+
+bool walkDocumentRecords(QDataStream &stream, const std::function<bool(qint64)> &walked)
+{
+    return forEachRecord(stream, [&](qint32 type) {
+        if (!walkItemRecord(stream, type))
+            return RecordStep::Damaged;
+        return walked(stream.device()->pos()) ? RecordStep::Next : RecordStep::Stop;
+    });
 }
 
 QDataStream &operator>>(QDataStream &stream, MV_QGraphicsScene *scene)

@@ -35,6 +35,10 @@ QDataStream &operator>>(QDataStream &stream, MV_QGraphicsScene *scene);
 // attachChildren makes them so (a large group then joins a scene a slice at a time).
 bool readDocumentRecords(QDataStream &stream, const std::function<bool(MV_PlotObject *)> &take,
                          MV_GroupItem::ChildAttachment groupMembers = MV_GroupItem::AttachNow);
+// The same loop over the records, making nothing: `walked` hears where each top-level record
+// ends (the stream's device position) and returns whether to go on. Stops where
+// readDocumentRecords would find the data damaged, and returns false then.
+bool walkDocumentRecords(QDataStream &stream, const std::function<bool(qint64)> &walked);
 
 // The common header of a record.
 QDataStream &operator<<(QDataStream &stream, MV_PlotObject *object);
@@ -61,3 +65,7 @@ void writeItemRecord(QDataStream &stream, MV_PlotObject *object);
 // Ok) when the record is damaged, null with status Ok for a type that is not a plot object.
 MV_PlotObject *readItemRecord(QDataStream &stream, qint32 typeId,
                               MV_GroupItem::ChildAttachment groupMembers = MV_GroupItem::AttachNow);
+// Reads the rest of such a record as readItemRecord does, making nothing: false (and a status
+// other than Ok) where readItemRecord finds it damaged; the stream then stands where the
+// next record starts.
+bool walkItemRecord(QDataStream &stream, qint32 typeId);

@@ -258,6 +258,41 @@ DocumentLoader::Outcome openInBackground(const QString &path, Document &doc, boo
     return loader.outcome();
 }
 
+// The names of the top-level objects that reading `bytes` from their start, one record after
+// the other, gives, and whether it found them sound.
+QStringList namesReadInOrder(const QByteArray &bytes, bool &sound)
+{
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_5_6);
+    QStringList names;
+    sound = readDocumentRecords(in, [&](MV_PlotObject *object) {
+        names << object->name;
+        delete object;
+        return true;
+    });
+    return names;
+}
+
+QStringList rowNames(const Document &doc)
+{
+    QStringList names;
+    for (const MV_PlotObject *object : doc.rowObjects())
+        names << object->name;
+    return names;
+}
+
+// Saved bytes of `count` small drawings named `prefix`0, `prefix`1...
+QByteArray smallDrawingsBytes(const QString &prefix, int count)
+{
+    Document doc;
+    QList<MV_PlotObject *> objects;
+    for (int i = 0; i < count; ++i)
+        objects << new MV_DrawingItem(rectPath(0, 0, 2, 2), prefix + QString::number(i),
+                                      QTransform::fromTranslate((i % 200) * 3.0, (i / 200) * 3.0));
+    doc.scene->appendPlotObjects(objects);
+    return writeDocument(doc.scene.get());
+}
+
 } // namespace
 
 class TestDocumentLoader : public QObject
@@ -292,7 +327,8 @@ private slots:
 
     // Every kind of object comes back from its file as it was saved, through the stream
     // reader and through the background reader alike: each property, the order of the rows
-    // and the stacking, hidden and locked states; nothing to undo.
+    // and the stacking, hidden and locked states; nothing to undo. Its record is walked over
+    // (as a large file's are, to read it in parts) to where it ends.
     void everyKindComesBackAsSaved_data()
     {
         QTest::addColumn<QString>("kind");
@@ -309,6 +345,25 @@ private slots:
         original.scene->addPlotObject(new MV_DrawingItem(rectPath(0, 0, 1, 1), "After", QTransform::fromTranslate(5, 5)));
         const QStringList expected = describeRows(original);
         const QByteArray bytes = writeDocument(original.scene.get());
+
+        // Walked without making anything, the records end where each was written to end.
+        QList<qint64> writtenEnds, walkedEnds;
+        {
+            QByteArray each;
+            QDataStream out(&each, QIODevice::WriteOnly);
+            out.setVersion(QDataStream::Qt_5_6);
+            for (MV_PlotObject *object : original.rowObjects()) {
+                writeItemRecord(out, object);
+                writtenEnds << each.size();
+            }
+            QDataStream in(bytes);
+            in.setVersion(QDataStream::Qt_5_6);
+            QVERIFY(walkDocumentRecords(in, [&](qint64 end) {
+                walkedEnds << end;
+                return true;
+            }));
+        }
+        QCOMPARE(walkedEnds, writtenEnds);
 
         Document viaStream;
         {
@@ -329,6 +384,71 @@ private slots:
             QCOMPARE(object->isSelected(), object->isVisible() && bool(object->flags() & QGraphicsItem::ItemIsSelectable));
         QCOMPARE(inBackground.scene->selectionList.size(), inBackground.scene->selectedItems().size());
         QCOMPARE(inBackground.scene->selectionProperties.selectedCount, inBackground.scene->selectionList.size());
+    }
+
+    // A large file is read by several threads, a part each: every kind of object, wherever it
+    // falls among the parts, comes back as reading the file in order gives it, in its place.
+    void aLargeFileReadInPartsComesBackAsReadInOrder()
+    {
+        Document original;
+        QList<MV_PlotObject *> objects;
+        for (int i = 0; i < 8000; ++i) {
+            if (i % 797 == 0)
+                objects << makeObject(objectKinds().at((i / 797) % objectKinds().size()));
+            objects << new MV_DrawingItem(rectPath(0, 0, 2, 2), QStringLiteral("P%1").arg(i),
+                                          QTransform::fromTranslate((i % 200) * 3.0, (i / 200) * 3.0));
+        }
+        original.scene->appendPlotObjects(objects);
+        const QByteArray bytes = writeDocument(original.scene.get());
+        QVERIFY(bytes.size() > 1024 * 1024); // read in parts
+        Document viaStream;
+        {
+            QDataStream in(bytes);
+            in.setVersion(QDataStream::Qt_5_6);
+            in >> viaStream.scene.get();
+            QCOMPARE(in.status(), QDataStream::Ok);
+        }
+        const QStringList expected = describeRows(viaStream);
+        QCOMPARE(expected.size(), describeRows(original).size());
+
+        Document inBackground;
+        QCOMPARE(openInBackground(writeFile("parts.vtd", bytes), inBackground), DocumentLoader::Complete);
+        QCOMPARE(describeRows(inBackground), expected);
+    }
+
+    // Damage anywhere in a large file ends the reading where reading it in order ends: the
+    // objects before it come, those after it do not, whichever part they were read in.
+    void damageInALargeFileEndsWhereReadingInOrderEnds_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray first = smallDrawingsBytes(QStringLiteral("A"), 3000);
+        const QByteArray second = smallDrawingsBytes(QStringLiteral("B"), 3000);
+        const QByteArray whole = first + second;
+        const QByteArray unknownId = QByteArray::fromHex("0000abcd");
+        QTest::newRow("cut short early") << whole.left(first.size() / 3 + 7);
+        QTest::newRow("cut short in the last part") << whole.left(whole.size() - 301);
+        QTest::newRow("a record cut short half-way") << first + second.left(second.size() / 2 + 3) + first;
+        QTest::newRow("three unknown ids passed over") << first + unknownId.repeated(3) + second;
+        QTest::newRow("five unknown ids in a row") << first + unknownId.repeated(5) + second;
+        QByteArray hugeCount = whole;
+        // The element count of a drawing's path (five elements, a move-to first) in the middle
+        // of the file, made far too large.
+        const int pathAt = hugeCount.indexOf(QByteArray::fromHex("0000000500000000"), first.size() / 2);
+        QVERIFY(pathAt > 0 && pathAt < first.size());
+        hugeCount.replace(pathAt, 4, QByteArray::fromHex("7fffffff"));
+        QTest::newRow("a path count far too large") << hugeCount;
+        QTest::newRow("stray bytes at the end") << whole + QByteArray::fromHex("0001");
+    }
+    void damageInALargeFileEndsWhereReadingInOrderEnds()
+    {
+        QFETCH(QByteArray, bytes);
+        bool sound = true;
+        const QStringList expected = namesReadInOrder(bytes, sound);
+        QVERIFY(expected.size() > 900);
+        Document doc;
+        const DocumentLoader::Outcome outcome = openInBackground(writeFile("damaged-large.vtd", bytes), doc);
+        QCOMPARE(outcome, sound ? DocumentLoader::Complete : DocumentLoader::Damaged);
+        QCOMPARE(rowNames(doc), expected);
     }
 
     // A document with every kind at once, opened in the background and saved again, gives the
