@@ -22,6 +22,7 @@ void PictureStrokes::add(const QPainterPath &path, const QRectF &bounds, const Q
             m_looks.append(Look{pen, brush});
     }
     m_strokes.push_back(Stroke{path, bounds, look, path.fillRule(), place});
+    m_elements += path.elementCount();
 }
 
 namespace grouppicture {
@@ -52,7 +53,8 @@ bool strokesPiecesAlone(const QPen &pen)
     return pen.isCosmetic() && pen.widthF() <= 1 && pen.style() == Qt::SolidLine;
 }
 
-void paintStrokes(QPainter *painter, const PictureStrokes &strokes, const QRect &area, const std::atomic_bool *cancelled)
+void paintStrokes(QPainter *painter, const PictureStrokes &strokes, const QRect &area, const std::atomic_bool *cancelled,
+                  int first, int last)
 {
     const QTransform toDevice = painter->combinedTransform();
     const QRectF shown(area);
@@ -75,7 +77,8 @@ void paintStrokes(QPainter *painter, const PictureStrokes &strokes, const QRect 
     QVector<bool> gatherable;
     for (const PictureStrokes::Look &look : strokes.m_looks)
         gatherable.append(look.brush.style() == Qt::NoBrush && strokesPiecesAlone(look.pen));
-    for (size_t i = 0; i < strokes.m_strokes.size(); ++i) {
+    const size_t end = last < 0 ? strokes.m_strokes.size() : qMin(size_t(last), strokes.m_strokes.size());
+    for (size_t i = size_t(qMax(0, first)); i < end; ++i) {
         if (cancelled && (i & 63) == 0 && cancelled->load(std::memory_order_relaxed))
             return;
         const PictureStrokes::Stroke &stroke = strokes.m_strokes[i];
@@ -111,6 +114,111 @@ void paintStrokes(QPainter *painter, const PictureStrokes &strokes, const QRect 
         }
     }
     drawGathered();
+}
+
+namespace {
+
+qint64 layerElements = 200000;
+
+// The threads that draw the layers of a picture beside the worker drawing it (made by
+// that worker: a pool of no parent, which waits for its threads when the program ends).
+struct LayerWorkers : QThreadPool {
+    LayerWorkers() { setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 1)); }
+};
+Q_GLOBAL_STATIC(LayerWorkers, layerWorkers)
+
+// Runs `work(0)` ... `work(count - 1)` side by side, the first here; a call no thread
+// has taken yet when this one is done is run here too.
+template <typename Work>
+void sideBySide(int count, const Work &work)
+{
+    QVector<QFuture<void>> others;
+    others.reserve(count - 1);
+    for (int i = 1; i < count; ++i)
+        others.append(QtConcurrent::run(layerWorkers(), [&work, i] { work(i); }));
+    work(0);
+    for (QFuture<void> &other : others)
+        other.waitForFinished();
+}
+
+} // namespace
+
+qint64 elementsPerLayer()
+{
+    return layerElements;
+}
+
+void setElementsPerLayer(qint64 elements)
+{
+    layerElements = qMax<qint64>(1, elements);
+}
+
+int pictureLayers(qint64 elements, int strokes)
+{
+    // A layer is worth a thread of its own for this many elements; each one more costs a
+    // picture's memory and its blending, so a few do.
+    constexpr int MostLayers = 4;
+    const int most = qMin(MostLayers, qMax(1, QThread::idealThreadCount()));
+    return int(qBound<qint64>(1, qMin<qint64>(elements / layerElements, strokes), most));
+}
+
+void paintPicture(QImage &image, const QTransform &toImage, QPainter::RenderHints hints, const PictureStrokes &strokes,
+                  const std::atomic_bool *cancelled)
+{
+    auto paintOn = [&](QImage &target, int first, int last) {
+        QPainter painter(&target);
+        painter.setRenderHints(painter.renderHints(), false);
+        painter.setRenderHints(hints, true);
+        painter.setTransform(toImage);
+        paintStrokes(&painter, strokes, QRect(QPoint(), target.size()), cancelled, first, last);
+    };
+    const int count = strokes.size();
+    const int layers = pictureLayers(strokes.elements(), count);
+    if (layers <= 1) {
+        paintOn(image, 0, count);
+        return;
+    }
+    // Runs of strokes of about as many elements each, in drawing order.
+    QVector<int> firsts{0};
+    qint64 elements = 0;
+    for (int i = 0; i < count && firsts.size() < layers; ++i) {
+        elements += strokes.m_strokes[size_t(i)].path.elementCount();
+        if (elements * layers >= strokes.elements() * firsts.size())
+            firsts.append(i + 1);
+    }
+    while (firsts.size() <= layers)
+        firsts.append(count);
+    firsts.last() = count;
+    // The first run onto the picture itself, each other one onto a picture of its own.
+    QVector<QImage> above(layers - 1);
+    sideBySide(layers, [&](int layer) {
+        QImage *target = &image;
+        if (layer > 0) {
+            QImage &own = above[layer - 1];
+            own = QImage(image.size(), image.format());
+            if (own.isNull())
+                return;
+            own.fill(Qt::transparent);
+            target = &own;
+        }
+        paintOn(*target, firsts.at(layer), firsts.at(layer + 1));
+    });
+    // Laid over it in order, in bands of rows side by side: blending a picture pixel by
+    // pixel cuts no line.
+    uchar *const bits = image.bits();
+    const int height = image.height();
+    sideBySide(layers, [&](int band) {
+        const int top = int(qint64(height) * band / layers), bottom = int(qint64(height) * (band + 1) / layers);
+        if (bottom <= top)
+            return;
+        QImage rows(bits + qsizetype(top) * image.bytesPerLine(), image.width(), bottom - top, image.bytesPerLine(),
+                    image.format());
+        QPainter painter(&rows);
+        for (const QImage &layer : qAsConst(above)) {
+            if (!layer.isNull())
+                painter.drawImage(QPoint(0, 0), layer, QRect(0, top, image.width(), bottom - top));
+        }
+    });
 }
 
 QThreadPool *workers()
@@ -568,14 +676,7 @@ void GroupPicture::request(QWidget *widget, const QTransform &toDevice, const QR
                 if (image.isNull())
                     return picture;
                 image.fill(Qt::transparent);
-                {
-                    QPainter painter(&image);
-                    painter.setRenderHints(painter.renderHints(), false);
-                    painter.setRenderHints(hints, true);
-                    painter.setTransform(picture.toImage);
-                    grouppicture::paintStrokes(&painter, *strokes, QRect(QPoint(), picture.rect.size()),
-                                               cancelled.get());
-                }
+                grouppicture::paintPicture(image, picture.toImage, hints, *strokes, cancelled.get());
                 if (!cancelled->load()) {
                     image.setDevicePixelRatio(ratio);
                     picture.image = image;

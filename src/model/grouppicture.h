@@ -40,9 +40,24 @@ class QWidget;
 namespace grouppicture {
 
 // Draws the strokes in order with `painter`, each as a drawing draws its path, those
-// wholly off `area` (device pixels) left out; stops early once `cancelled` is set.
+// wholly off `area` (device pixels) left out; stops early once `cancelled` is set. Only
+// the strokes from `first` to `last` - 1 (-1: to the end) are drawn.
 void paintStrokes(QPainter *painter, const PictureStrokes &strokes, const QRect &area,
+                  const std::atomic_bool *cancelled = nullptr, int first = 0, int last = -1);
+
+// Draws the strokes through `toImage` into `image` (transparent, as large as the
+// picture) with `hints`, as paintStrokes draws them. Strokes of many elements are drawn
+// side by side on several threads, runs of them in drawing order each onto a picture of
+// its own, laid over each other in that order at the end. Stops early once `cancelled`
+// is set.
+void paintPicture(QImage &image, const QTransform &toImage, QPainter::RenderHints hints, const PictureStrokes &strokes,
                   const std::atomic_bool *cancelled = nullptr);
+// The number of pictures paintPicture draws `strokes` strokes of `elements` elements in.
+int pictureLayers(qint64 elements, int strokes);
+// The elements a layer is to have at least (tests lower it to have small pictures drawn
+// in layers).
+qint64 elementsPerLayer();
+void setElementsPerLayer(qint64 elements);
 
 } // namespace grouppicture
 
@@ -58,9 +73,14 @@ public:
     void add(const QPainterPath &path, const QRectF &bounds, const QPen &pen, const QBrush &brush,
              const QTransform &place = QTransform());
     int size() const { return int(m_strokes.size()); }
+    // The elements of all the strokes' paths.
+    qint64 elements() const { return m_elements; }
 
 private:
-    friend void grouppicture::paintStrokes(QPainter *, const PictureStrokes &, const QRect &, const std::atomic_bool *);
+    friend void grouppicture::paintStrokes(QPainter *, const PictureStrokes &, const QRect &, const std::atomic_bool *,
+                                           int, int);
+    friend void grouppicture::paintPicture(QImage &, const QTransform &, QPainter::RenderHints, const PictureStrokes &,
+                                           const std::atomic_bool *);
     struct Stroke {
         QPainterPath path;
         QRectF bounds;
@@ -75,6 +95,7 @@ private:
     std::vector<Stroke> m_strokes;
     // Drawings mostly share a few looks.
     QVector<Look> m_looks;
+    qint64 m_elements = 0;
 };
 
 namespace grouppicture {

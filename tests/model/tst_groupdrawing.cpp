@@ -27,6 +27,7 @@
 #include <QThreadPool>
 #include <QUndoStack>
 #include <QOpenGLWidget>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -268,11 +269,13 @@ Difference differenceOf(const QImage &first, const QImage &second)
 // how they differ. Where the view's edge cuts a long line, Qt clips it there, and the
 // picture, which reaches past the view, clips it at its own edge: a few of its pixels
 // may then lie a pixel apart, as they do when the view is panned; they stay under one
-// in a hundred.
-QString unlike(const QImage &shown, const QImage &straight, bool cutByTheView)
+// in a hundred. Pictures drawn in `layers` laid over each other round where drawings of
+// two layers overlap, once more for each layer above the first.
+QString unlike(const QImage &shown, const QImage &straight, bool cutByTheView, int layers = 1)
 {
     const Difference d = differenceOf(shown, straight);
-    const bool alike = cutByTheView ? d.pixels * 100 <= shown.width() * shown.height() : d.largest <= BlendingNoise;
+    const bool alike = cutByTheView ? d.pixels * 100 <= shown.width() * shown.height()
+                                    : d.largest <= BlendingNoise + (layers - 1);
     return alike ? QString()
                  : QStringLiteral("%1 pixels differ beyond blending noise, by up to %2").arg(d.pixels).arg(d.largest);
 }
@@ -524,11 +527,26 @@ private slots:
         QTest::newRow("zoomed in on a corner") << "zoom" << true;
         QTest::newRow("a turned and scaled group") << "turn" << true;
         QTest::newRow("a group partly off the view") << "off" << true;
+        // A picture of many elements is drawn in layers side by side, laid over each other.
+        QTest::newRow("outline drawings, in layers") << "in layers" << false;
+        QTest::newRow("fill and outline, in layers") << "both in layers" << false;
+        QTest::newRow("filled drawings among outlines, in layers") << "some filled in layers" << false;
+        QTest::newRow("a turned and scaled group, in layers") << "turn in layers" << true;
     }
     void aLargeGroupShowsAPictureOfItsDrawings()
     {
         QFETCH(QString, setting);
         QFETCH(bool, cutByTheView);
+        const qint64 elementsPerLayer = grouppicture::elementsPerLayer();
+        const auto restoreLayers = qScopeGuard([elementsPerLayer] { grouppicture::setElementsPerLayer(elementsPerLayer); });
+        int layers = 1;
+        if (setting.endsWith("in layers")) {
+            setting.chop(int(qstrlen("in layers")));
+            setting = setting.trimmed();
+            grouppicture::setElementsPerLayer(1);
+            layers = grouppicture::pictureLayers(1000000, 80);
+            QVERIFY(layers > 1);
+        }
         for (quint32 seed = 1; seed <= 3; ++seed) {
             QRandomGenerator random(seed);
             Canvas canvas;
@@ -562,8 +580,10 @@ private slots:
             QVERIFY(group->drewPicture());
             const QImage straight = canvas.pictureDrawnStraight();
             QVERIFY(!group->drewPicture());
-            QVERIFY2(unlike(shown, straight, cutByTheView).isEmpty(),
-                     qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(unlike(shown, straight, cutByTheView))));
+            QVERIFY2(unlike(shown, straight, cutByTheView, layers).isEmpty(),
+                     qPrintable(QStringLiteral("seed %1: %2")
+                                    .arg(seed)
+                                    .arg(unlike(shown, straight, cutByTheView, layers))));
         }
     }
 
