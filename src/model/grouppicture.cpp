@@ -153,13 +153,27 @@ void setElementsPerLayer(qint64 elements)
     layerElements = qMax<qint64>(1, elements);
 }
 
+namespace {
+
+// Drawing a stroke costs about as much as drawing this many elements of a path beside it
+// (looking at its bounds, gathering it with others): 100,000 lines of two elements took
+// about as long as 27,000 arcs and splines of 3.6 million elements.
+constexpr qint64 StrokeElements = 32;
+
+qint64 weightOf(qint64 elements, qint64 strokes)
+{
+    return elements + StrokeElements * strokes;
+}
+
+} // namespace
+
 int pictureLayers(qint64 elements, int strokes)
 {
-    // A layer is worth a thread of its own for this many elements; each one more costs a
+    // A layer is worth a thread of its own for this much work; each one more costs a
     // picture's memory and its blending, so a few do.
     constexpr int MostLayers = 4;
     const int most = qMin(MostLayers, qMax(1, QThread::idealThreadCount()));
-    return int(qBound<qint64>(1, qMin<qint64>(elements / layerElements, strokes), most));
+    return int(qBound<qint64>(1, qMin<qint64>(weightOf(elements, strokes) / layerElements, strokes), most));
 }
 
 void paintPicture(QImage &image, const QTransform &toImage, QPainter::RenderHints hints, const PictureStrokes &strokes,
@@ -178,12 +192,13 @@ void paintPicture(QImage &image, const QTransform &toImage, QPainter::RenderHint
         paintOn(image, 0, count);
         return;
     }
-    // Runs of strokes of about as many elements each, in drawing order.
+    // Runs of strokes of about as much work each, in drawing order.
     QVector<int> firsts{0};
-    qint64 elements = 0;
+    const qint64 total = weightOf(strokes.elements(), count);
+    qint64 weight = 0;
     for (int i = 0; i < count && firsts.size() < layers; ++i) {
-        elements += strokes.m_strokes[size_t(i)].path.elementCount();
-        if (elements * layers >= strokes.elements() * firsts.size())
+        weight += weightOf(strokes.m_strokes[size_t(i)].path.elementCount(), 1);
+        if (weight * layers >= total * firsts.size())
             firsts.append(i + 1);
     }
     while (firsts.size() <= layers)

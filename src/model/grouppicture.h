@@ -54,8 +54,8 @@ void paintPicture(QImage &image, const QTransform &toImage, QPainter::RenderHint
                   const std::atomic_bool *cancelled = nullptr);
 // The number of pictures paintPicture draws `strokes` strokes of `elements` elements in.
 int pictureLayers(qint64 elements, int strokes);
-// The elements a layer is to have at least (tests lower it to have small pictures drawn
-// in layers).
+// The work a layer is to have at least, in elements, a stroke counting as a few dozen
+// (tests lower it to have small pictures drawn in layers).
 qint64 elementsPerLayer();
 void setElementsPerLayer(qint64 elements);
 
