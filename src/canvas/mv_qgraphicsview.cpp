@@ -488,6 +488,21 @@ void MV_QGraphicsView::computeTickPositions(const QRectF &visible)
 
 void MV_QGraphicsView::paintEvent(QPaintEvent *event)
 {
+    // A document being opened shows its objects once they are all in (see holdSceneRepaints):
+    // until then a paint (the tab shown, the window laid out anew, a scroll) shows the bed and
+    // the rulers, not the part of the objects that came so far, which with a large document
+    // takes longer to find and draw than the whole turn may.
+    if (sceneRepaintsHeld()) {
+        const QRectF exposed = mapToScene(event->region().boundingRect()).boundingRect();
+        QPainter painter(viewport());
+        painter.setRenderHints(painter.renderHints(), false);
+        painter.setRenderHints(renderHints(), true);
+        if (isTransformed())
+            painter.setWorldTransform(viewportTransform());
+        drawBackground(&painter, exposed);
+        drawForeground(&painter, exposed);
+        return;
+    }
     // A scene of many drawings shown from its picture: Qt would still sort all the drawings
     // in view by stacking order and visit each at every frame, only for each to leave
     // itself out. The view lays the background, the scene's other items below the picture,

@@ -77,9 +77,10 @@ public:
     void panBy(double dxScene, double dyScene);
     // Scales the view by factor, keeping the scene point under viewportPos in place.
     bool zoomAbout(double factor, const QPoint &viewportPos);
-    // While held, changes of the scene's content do not repaint the view (pans, zooms and
-    // resizes still do); the release repaints once. A document being opened grows a slice
-    // at a time, and each slice would otherwise repaint all that is shown.
+    // While held, changes of the scene's content do not repaint the view, and its paints
+    // (pans, zooms and resizes still make them) show the background and the rulers only; the
+    // release repaints once. A document being opened grows a slice at a time, and each slice
+    // would otherwise repaint all that is shown.
     void holdSceneRepaints(bool hold);
     bool sceneRepaintsHeld() const { return !scrollRepaints.isEmpty(); }
 

@@ -49,6 +49,19 @@ QGraphicsRectItem *addSelectableRect(QGraphicsScene *scene, const QRectF &rect)
 
 using canvastest::sendMouse;
 
+// A rectangle that counts how often it is painted.
+class PaintCountingRect : public QGraphicsRectItem
+{
+public:
+    using QGraphicsRectItem::QGraphicsRectItem;
+    int paints = 0;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override
+    {
+        ++paints;
+        QGraphicsRectItem::paint(painter, option, widget);
+    }
+};
+
 void sendWheel(QWidget *w, const QPoint &pos, int dy, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
     QWheelEvent ev(QPointF(pos), QPointF(w->mapToGlobal(pos)), QPoint(), QPoint(0, dy), Qt::NoButton, mods,
@@ -437,6 +450,29 @@ private slots:
                 shades.insert(shown.pixel(p + QPoint(0, dy)));
         }
         QVERIFY2(shades.size() > 4, qPrintable(QString::number(shades.size())));
+    }
+
+    // While the scene's repaints are held (a document being opened) the view shows the bed and
+    // the rulers, none of the scene's objects; released, it shows them again.
+    void aHeldViewPaintsNoObjects()
+    {
+        MV_QGraphicsScene scene(QRectF(-10000, -10000, 20000, 20000));
+        auto *counted = new PaintCountingRect(QRectF(0, 0, 40, 30));
+        scene.addItem(counted);
+        MV_QGraphicsView view;
+        view.setScene(&scene);
+        view.setFixedSize(420, 320);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.centerOn(20, 15);
+        QTRY_VERIFY(counted->paints > 0);
+        view.holdSceneRepaints(true);
+        counted->paints = 0;
+        view.viewport()->grab();
+        QCOMPARE(counted->paints, 0);
+        QVERIFY(qAbs(view.viewScaleX - view.transform().m11()) < 1e-9); // the rulers were laid out
+        view.holdSceneRepaints(false);
+        QTRY_VERIFY(counted->paints > 0);
     }
 
     void overlayPathsAndLinesPaint()
