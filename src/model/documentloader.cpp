@@ -464,8 +464,11 @@ DocumentLoader::DocumentLoader(MV_QGraphicsScene *scene, const QString &path, QO
     // would choose for the objects such a file holds.
     const qint64 likelyObjects = QFileInfo(path).size() / BytesPerSmallObject;
     if (likelyObjects > 16384 && scene->items(Qt::SortOrder(-1)).size() < 16 &&
-        scene->itemIndexMethod() == QGraphicsScene::BspTreeIndex)
-        scene->setBspTreeDepth(qBound(5, int(std::ceil(std::log2(double(likelyObjects)))), 20));
+        scene->itemIndexMethod() == QGraphicsScene::BspTreeIndex) {
+        const int depth = qBound(5, int(std::ceil(std::log2(double(likelyObjects)))), 20);
+        m_indexToLayOut = depth != scene->bspTreeDepth();
+        scene->setBspTreeDepth(depth);
+    }
     // A rebuild of the selection (the user selects something meanwhile) counts the objects
     // that are in the scene by then. It may also have deselected those selected here so far
     // (the document went to the background and let go of its selection): the selection goes
@@ -548,6 +551,14 @@ void DocumentLoader::step()
     }
     switch (m_phase) {
     case Adding:
+        if (m_indexToLayOut) {
+            // The scene's index lays itself out anew for the depth set for a large file (see the
+            // constructor) as it is first used: that takes a turn of its own.
+            m_indexToLayOut = false;
+            m_scene->items(QPointF(-1e12, -1e12));
+            m_turn.start();
+            return;
+        }
         if (!addSlice(turn) || !readingDone)
             break; // more to add, or the worker asks for the next turn when it hands more over
         if (m_shared->cannotOpen) {

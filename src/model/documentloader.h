@@ -88,6 +88,8 @@ private:
     QPointer<MV_GroupItem> m_attaching;
     // Its members have all joined it and Qt has sorted them.
     bool m_attachingSorted = false;
+    // The scene's index is to be laid out anew before the first objects join.
+    bool m_indexToLayOut = false;
     // In the scene, in file order (until the end, when only their number is kept).
     QList<QPointer<MV_PlotObject>> m_added;
     int m_objectsAdded = 0;
