@@ -25,36 +25,6 @@ void PictureStrokes::add(const QPainterPath &path, const QRectF &bounds, const Q
     m_elements += path.elementCount();
 }
 
-void PictureStrokes::append(const PictureStrokes &other)
-{
-    // (grown as a vector grows: appended a piece at a time, room made for each exactly
-    // would move all those before every time)
-    QVector<int> looks;
-    looks.reserve(other.m_looks.size());
-    for (const Look &look : other.m_looks) {
-        int at = 0;
-        while (at < m_looks.size() && !(m_looks.at(at).pen == look.pen && m_looks.at(at).brush == look.brush))
-            ++at;
-        if (at == m_looks.size())
-            m_looks.append(look);
-        looks.append(at);
-    }
-    for (const Stroke &stroke : other.m_strokes) {
-        m_strokes.push_back(stroke);
-        m_strokes.back().look = looks.at(stroke.look);
-    }
-    m_elements += other.m_elements;
-}
-
-bool PictureStrokes::singleLook(QPen &pen, QBrush &brush) const
-{
-    if (m_looks.size() != 1)
-        return false;
-    pen = m_looks.first().pen;
-    brush = m_looks.first().brush;
-    return true;
-}
-
 namespace grouppicture {
 
 namespace {

@@ -73,10 +73,6 @@ public:
     void add(const QPainterPath &path, const QRectF &bounds, const QPen &pen, const QBrush &brush,
              const QTransform &place = QTransform());
     int size() const { return int(m_strokes.size()); }
-    // Adds the strokes of `other` after these, in their order.
-    void append(const PictureStrokes &other);
-    // Whether all the strokes have one look, and which.
-    bool singleLook(QPen &pen, QBrush &brush) const;
     // The elements of all the strokes' paths.
     qint64 elements() const { return m_elements; }
 

@@ -193,8 +193,6 @@ ImportedPiece makeImportedPiece(const QList<QPainterPath> &paths, const QString 
     ImportedPiece piece;
     piece.drawings.reserve(paths.size());
     piece.costs.reserve(size_t(paths.size()));
-    piece.strokes = std::make_shared<PictureStrokes>();
-    piece.strokes->reserve(paths.size());
     const PathNames names(prefix, qMax(count, 0));
     for (int i = 0; i < paths.size(); ++i) {
         const QPainterPath &path = paths.at(i);
@@ -207,7 +205,6 @@ ImportedPiece makeImportedPiece(const QList<QPainterPath> &paths, const QString 
         const QRectF place = drawing->mapRectToParent(drawing->boundingRect());
         piece.bounds |= place;
         piece.costs.push_back(grouppicture::DirectCostMap::Drawing::of(drawing, place));
-        piece.strokes->add(drawing->itemPath, drawing->boundingRect(), drawing->normalPen, drawing->normalBrush);
         piece.drawings.append(drawing);
     }
     piece.paths = paths;

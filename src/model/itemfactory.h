@@ -40,9 +40,6 @@ struct ImportedPiece
     QRectF bounds;
     // What drawing each of them costs, in order (see MV_GroupItem::drawingCosts).
     std::vector<grouppicture::DirectCostMap::Drawing> costs;
-    // Their strokes for the group's picture, as it gathers them from its drawings (see
-    // MV_GroupItem::gatherPictureStrokes).
-    std::shared_ptr<PictureStrokes> strokes;
 };
 // The drawings createImportedGroup makes for `paths`, the first being the group's drawing
 // number `first` of `count`, named after `prefix` (left unnamed while the count is not

@@ -190,17 +190,6 @@ void MV_GroupItem::adoptImportedPiece(const ImportedPiece &piece)
     const QList<MV_PlotObject *> &drawings = piece.drawings;
     if (drawings.isEmpty())
         return;
-    // Its picture's strokes come with the pieces while nothing else joined or changed.
-    if (piece.strokes && piece.strokes->size() == drawings.size()
-        && (allChildren.isEmpty()
-            || (m_importedStrokes && m_importedStrokesVersion == m_pathsVersion
-                && m_importedStrokes->size() == allChildren.size()))) {
-        if (allChildren.isEmpty())
-            m_importedStrokes = std::make_shared<PictureStrokes>();
-        m_importedStrokes->append(*piece.strokes);
-    } else {
-        m_importedStrokes.reset();
-    }
     // Costed for a group of drawings alone that joined in pieces; any other makes its
     // map from its drawings.
     if (m_joinedCosts.size() == size_t(allChildren.size()) && piece.costs.size() == size_t(drawings.size()))
@@ -224,7 +213,6 @@ void MV_GroupItem::adoptImportedPiece(const ImportedPiece &piece)
         treeItem->addChildren(rows);
     m_unitedPathDue = true;
     ++m_pathsVersion;
-    m_importedStrokesVersion = m_pathsVersion;
     m_drawingCosts.reset();
     ++m_drawingsVersion;
     // Its area grows when it lands (takeJoinedBounds): until then it shows nothing, and
@@ -472,33 +460,9 @@ const grouppicture::DirectCostMap &MV_GroupItem::drawingCosts() const
     return *m_drawingCosts;
 }
 
-std::shared_ptr<const PictureStrokes> MV_GroupItem::takeImportedStrokes()
-{
-    std::shared_ptr<PictureStrokes> strokes = std::move(m_importedStrokes);
-    m_importedStrokes.reset();
-    if (!strokes || m_importedStrokesVersion != m_pathsVersion || m_childPathChanged
-        || strokes->size() != drawingChildren.size() || drawingChildren.size() != allChildren.size())
-        return nullptr;
-    QPen pen;
-    QBrush brush;
-    if (!strokes->singleLook(pen, brush))
-        return nullptr;
-    for (const MV_DrawingItem *child : qAsConst(drawingChildren)) {
-        if (!child->isVisible() || !(child->normalPen == pen) || !(child->normalBrush == brush))
-            return nullptr;
-    }
-    return strokes;
-}
-
 std::shared_ptr<const PictureStrokes> MV_GroupItem::gatherPictureStrokes(grouppicture::Gathering &gathering,
                                                                          const QDeadlineTimer &deadline)
 {
-    // Those its imported pieces brought, at once: the drawings are not gathered a part per
-    // turn after they land.
-    if (gathering.next == 0) {
-        if (std::shared_ptr<const PictureStrokes> imported = takeImportedStrokes())
-            return imported;
-    }
     // Drawings that all show in one thin outline look are one stroke of the combined path,
     // when it is made (an import makes it in a worker): the same pixels, without taking a
     // share of every drawing's path a part per turn.
@@ -598,11 +562,8 @@ bool MV_GroupItem::paintPicture(QPainter *painter, QWidget *widget)
     grouppicture::Engine kind;
     if (!widget || !grouppicture::engineOf(painter->paintEngine(), kind))
         return false;
-    if (grouppicture::drawsStraightOn(widget, kind, drawingCost(kind))) {
-        // Drawn straight, it holds no strokes for a picture.
-        m_importedStrokes.reset();
+    if (grouppicture::drawsStraightOn(widget, kind, drawingCost(kind)))
         return false;
-    }
     if (!m_picture)
         m_picture = std::make_unique<GroupPicture>(this);
     const bool painted = m_picture->paint(painter, widget);

@@ -118,9 +118,6 @@ private:
     void updateContainsChildrenFlag();
     void updateChildDrawing();
     void dropJoinedCosts() const;
-    // The strokes the imported pieces brought, when gathering them from the drawings would
-    // give the same ones; null when not (or taken before).
-    std::shared_ptr<const PictureStrokes> takeImportedStrokes();
     bool joinedCostsMakeTheMap() const;
     // The drawings, their looks or which of them show changed.
     void drawingsChanged();
@@ -164,10 +161,6 @@ private:
     // The costs of an imported group's drawings, each worked out in the worker that made
     // it, in adoption order; they make the map once the group's area holds them all.
     mutable std::vector<grouppicture::DirectCostMap::Drawing> m_joinedCosts;
-    // The strokes its imported pieces brought, while it is made of them alone; valid for
-    // the paths of m_pathsVersion m_importedStrokesVersion.
-    std::shared_ptr<PictureStrokes> m_importedStrokes;
-    quint64 m_importedStrokesVersion = 0;
     std::unique_ptr<GroupPicture> m_picture;
     mutable bool m_thumbnailsInFlight = false;
 };

@@ -594,61 +594,6 @@ private slots:
         compareCosts(group.drawingCosts(), &group);
     }
 
-    // The pieces bring their drawings' strokes for the group's picture: given at once, not
-    // gathered from the drawings a part per turn, while they are what gathering gives.
-    void strokesFromThePiecesAreThoseOfTheDrawings_data()
-    {
-        QTest::addColumn<QString>("change");
-        QTest::newRow("none") << "";
-        QTest::newRow("a drawing hidden") << "hide";
-        QTest::newRow("a drawing gone") << "delete";
-        QTest::newRow("a drawing adopted") << "adopt";
-        QTest::newRow("a drawing's path changed") << "path";
-        QTest::newRow("the look changed") << "look";
-    }
-    void strokesFromThePiecesAreThoseOfTheDrawings()
-    {
-        QFETCH(QString, change);
-        MV_GroupItem group({}, QStringLiteral("DXF"), QTransform(), nullptr, MV_GroupItem::AttachLater);
-        constexpr int PerPiece = 400;
-        for (int p = 0; p < 3; ++p) {
-            QList<QPainterPath> paths;
-            for (int i = 0; i < PerPiece; ++i)
-                paths << modeltest::rectPath(i % 40 * 4 + p, i / 40 * 4 + p * 45, 2 + i % 3, 1 + p);
-            group.adoptImportedPiece(makeImportedPiece(paths, QStringLiteral("DXF"), p * PerPiece, 3 * PerPiece));
-        }
-        group.takeJoinedBounds();
-        auto *drawing = static_cast<MV_DrawingItem *>(group.allChildren.at(70));
-        if (change == QLatin1String("hide"))
-            drawing->setVisible(false);
-        else if (change == QLatin1String("delete"))
-            delete drawing;
-        else if (change == QLatin1String("adopt"))
-            group.adoptItems({modeltest::rectItem(100, 100, 10, 10)}, MV_GroupItem::AttachLater);
-        else if (change == QLatin1String("path"))
-            drawing->setPath(modeltest::rectPath(0, 0, 150, 120));
-        else if (change == QLatin1String("look"))
-            group.setPlotMode(PlotFill);
-        // Gathering from the drawings stops after a few hundred once the time is up.
-        grouppicture::Gathering gathering;
-        std::shared_ptr<const PictureStrokes> strokes = group.gatherPictureStrokes(gathering, QDeadlineTimer(0));
-        QCOMPARE(bool(strokes), change.isEmpty());
-        while (!strokes)
-            strokes = group.gatherPictureStrokes(gathering, QDeadlineTimer(QDeadlineTimer::Forever));
-        grouppicture::Gathering again;
-        const std::shared_ptr<const PictureStrokes> gathered =
-            group.gatherPictureStrokes(again, QDeadlineTimer(QDeadlineTimer::Forever));
-        QVERIFY(gathered);
-        auto painted = [](const PictureStrokes &strokes) {
-            QImage image(400, 400, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            grouppicture::paintPicture(image, QTransform::fromScale(2, 2), QPainter::Antialiasing, strokes);
-            return image;
-        };
-        QCOMPARE(strokes->size(), gathered->size());
-        QVERIFY(painted(*strokes) == painted(*gathered));
-    }
-
     // Closing the document meanwhile discards the import and tells so.
     void closingTheDocumentMeanwhile()
     {
