@@ -32,7 +32,8 @@ struct DocumentLoader::Shared
     QMutex mutex;
     // Read, moved to the GUI thread and not yet taken.
     QList<MV_PlotObject *> ready;
-    // Read after the damage, moved to the GUI thread, never to be taken.
+    // Read after the damage, or after the reading was stopped, moved to the GUI thread,
+    // never to be taken.
     QList<MV_PlotObject *> unused;
     bool readingDone = false;
     bool sound = true;
@@ -250,6 +251,18 @@ public:
         }
     }
 
+    // Once every reader has ended: the objects of parts not handed over (the reading was
+    // stopped before the parts before them were read) are let go with the loader.
+    void letGoOfTheRest()
+    {
+        QMutexLocker locker(&m_mutex);
+        QMutexLocker shared(&m_shared.mutex);
+        for (Part &part : m_parts) {
+            m_shared.unused += part.objects;
+            part.objects.clear();
+        }
+    }
+
     // Whether every part handed over was sound.
     bool sound()
     {
@@ -440,9 +453,10 @@ private:
         }
         reading.walk();
         reading.read();
-        // The objects read there are the GUI thread's; the threads' own data goes with them.
+        // The readers end before this thread does: the loader waits for this one alone.
         for (const std::unique_ptr<QThread> &thread : threads)
             thread->wait();
+        reading.letGoOfTheRest();
         return reading.sound();
     }
 
