@@ -46,6 +46,7 @@ void LibraryDownload::startDownload()
         return;
     }
     receivedBytes = 0;
+    reportedPercent = -1;
     visited = QStringList{url.toString()};
     requestArchive(url);
     timer->start(timeoutMs);
@@ -57,7 +58,6 @@ void LibraryDownload::requestArchive(const QUrl &url)
     QNetworkReply *reply = downloadReply;
     connect(reply, &QNetworkReply::metaDataChanged, this, &LibraryDownload::onHeaders);
     connect(reply, &QNetworkReply::readyRead, this, &LibraryDownload::onReadyRead);
-    connect(reply, &QNetworkReply::downloadProgress, this, &LibraryDownload::onProgress);
     connect(reply, &QNetworkReply::finished, this, &LibraryDownload::onFinished);
 }
 
@@ -176,18 +176,28 @@ void LibraryDownload::onReadyRead()
     if (stopWhenTooLarge(receivedBytes + data.size()))
         return;
     receivedBytes += data.size();
-    if (archive->write(data) == data.size())
+    if (archive->write(data) == data.size()) {
+        reportProgress();
         return;
+    }
     const QString error = archive->errorString();
     stopTransfer();
     fail("Network Issue: cannot store the archive: " + error);
 }
 
-void LibraryDownload::onProgress(qint64 received, qint64 total)
+void LibraryDownload::reportProgress()
 {
-    if (total <= 0)
+    // Counted from the bytes stored, not from the reply's own progress signal, which Qt sends at
+    // most every 100 ms and leaves out for data that comes sooner: a server that pauses right
+    // after such data left the box behind (at 0% for a first part) until it sent again.
+    bool known = false;
+    const qint64 total = downloadReply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (!known || total <= 0)
         return;
-    const qint64 percent = qBound<qint64>(0, received * 100 / total, 100);
+    const int percent = int(qBound<qint64>(0, receivedBytes * 100 / total, 100));
+    if (percent == reportedPercent)
+        return;
+    reportedPercent = percent;
     emit downloadProgress(QStringLiteral("\r%1 %2k").arg(percent, 3).arg((total + 1023) / 1024));
 }
 

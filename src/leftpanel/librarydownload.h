@@ -65,7 +65,8 @@ private:
     // Ends the transfer with a report when `received` body bytes, or the announced length
     // before the body, pass the cap.
     bool stopWhenTooLarge(qint64 received);
-    void onProgress(qint64 received, qint64 total);
+    // Reports the share of the announced length stored so far, once for each new percentage.
+    void reportProgress();
     void onFinished();
     void onTimeout();
     // Aborts the transfer, or the check of a redirect, without a report of its own.
@@ -83,6 +84,7 @@ private:
     // The context of the running check of a redirect's addresses; deleting it drops the check.
     QObject *redirectCheck = nullptr;
     qint64 receivedBytes = 0;
+    int reportedPercent = -1;
     // The addresses this download was sent to, the first one included.
     QStringList visited;
 };

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QSslSocket>
+#include <QTimer>
 #include <QtEndian>
 
 #include <chrono>
@@ -289,11 +290,24 @@ bool HttpsServer::answer(QSslSocket *socket, const QByteArray &request)
         return false;
     }
     const int first = response.firstPart < 0 ? response.body.size() : response.firstPart;
-    socket->write(head + response.body.left(first));
     if (first < response.body.size()) {
-        m_held.append({socket, response.body.mid(first)});
+        // A held answer's first part comes in two pieces 20 ms apart, as a real server's data
+        // comes in pieces: a progress report that keeps only the first piece shows.
+        const int early = first / 2;
+        socket->write(head + response.body.left(early));
+        m_held.append({socket, response.body.mid(early)});
+        QPointer<QSslSocket> held(socket);
+        QTimer::singleShot(20, this, [this, held, due = first - early] {
+            for (auto &entry : m_held) {
+                if (entry.first && entry.first == held) {
+                    entry.first->write(entry.second.left(due));
+                    entry.second.remove(0, due);
+                }
+            }
+        });
         return false;
     }
+    socket->write(head + response.body);
     socket->disconnectFromHost();
     return false;
 }

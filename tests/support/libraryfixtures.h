@@ -77,7 +77,8 @@ public:
         }
         int status = 200;
         QByteArray body;
-        // Bytes of the body sent at once; the rest waits for release(). -1 sends all.
+        // Bytes of the body sent at once, in two pieces 20 ms apart; the rest waits for
+        // release(). -1 sends all.
         int firstPart = -1;
         // Answer nothing at all.
         bool stall = false;
