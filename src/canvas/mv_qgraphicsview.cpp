@@ -500,6 +500,13 @@ void MV_QGraphicsView::paintEvent(QPaintEvent *event)
         if (isTransformed())
             painter.setWorldTransform(viewportTransform());
         drawBackground(&painter, exposed);
+        auto *documentScene = qobject_cast<MV_QGraphicsScene *>(scene());
+        if (documentScene && documentScene->bedRectItem && documentScene->bedRectItem->isVisible()) {
+            const QTransform viewTransform = painter.worldTransform();
+            documentScene->drawTopLevelItems(&painter, {documentScene->bedRectItem});
+            painter.setWorldTransform(viewTransform);
+            painter.setOpacity(1);
+        }
         drawForeground(&painter, exposed);
         return;
     }

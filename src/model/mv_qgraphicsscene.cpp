@@ -42,10 +42,6 @@ MV_PlotObject *plotObjectOf(QGraphicsItem *item)
     return item ? qobject_cast<MV_PlotObject *>(item->toGraphicsObject()) : nullptr;
 }
 
-} // namespace
-
-namespace {
-
 QGraphicsScenePrivate *privateOf(QGraphicsScene *scene)
 {
     return static_cast<QGraphicsScenePrivate *>(QObjectPrivate::get(scene));
