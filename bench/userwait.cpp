@@ -13,6 +13,7 @@
 #include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
+#include "platform/heappages.h"
 #include "promptrecorder.h"
 #include "tabclosebutton.h"
 #include "widgets/mv_qaction.h"
@@ -322,6 +323,7 @@ void settle(int ms)
 int runOnEachCanvas(int argc, char **argv)
 {
     (void)argc;
+    platform::restartWithLargeHeapPages(argv);
     if (qEnvironmentVariableIsSet("VT_BENCH_CANVAS"))
         return -1;
     int status = 0;

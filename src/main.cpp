@@ -1,5 +1,6 @@
 #include "app/appfonts.h"
 #include "app/splashscreen.h"
+#include "platform/heappages.h"
 
 #include <QApplication>
 #include <QList>
@@ -9,6 +10,7 @@
 
 int main(int argc, char **argv)
 {
+    platform::restartWithLargeHeapPages(argv);
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QApplication app(argc, argv);
     registerApplicationFonts();

@@ -1,0 +1,56 @@
+#include "platform/heappages.h"
+
+#include <QFile>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// The C library's tunable for large pages under its heaps: 1 asks the system for them.
+constexpr char LargePagesTunable[] = "glibc.malloc.hugetlb";
+
+} // namespace
+
+QByteArray tunablesForLargeHeapPages(const QByteArray &tunables, const QByteArray &systemSetting)
+{
+    // Only where the system lays large pages on request does asking change anything.
+    if (!systemSetting.contains("[madvise]"))
+        return QByteArray();
+    for (const QByteArray &tunable : tunables.split(':')) {
+        if (tunable.startsWith(QByteArray(LargePagesTunable) + '='))
+            return QByteArray(); // set already, by the user or by an earlier start
+    }
+    const QByteArray setting = QByteArray(LargePagesTunable) + "=1";
+    return tunables.isEmpty() ? setting : tunables + ':' + setting;
+}
+
+void restartWithLargeHeapPages(char **argv)
+{
+#if defined(__GLIBC__)
+    if (!argv || !argv[0])
+        return;
+    QFile system(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
+    if (!system.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray tunables =
+        tunablesForLargeHeapPages(qgetenv(HeapTunablesVariable), system.readAll().trimmed());
+    if (tunables.isNull())
+        return;
+    const QByteArray before = qgetenv(HeapTunablesVariable);
+    const bool wasSet = qEnvironmentVariableIsSet(HeapTunablesVariable);
+    qputenv(HeapTunablesVariable, tunables);
+    ::execv("/proc/self/exe", argv);
+    // Not started over: the program goes on as it is, its environment as it was.
+    if (wasSet)
+        qputenv(HeapTunablesVariable, before);
+    else
+        qunsetenv(HeapTunablesVariable);
+#else
+    (void)argv;
+#endif
+}
+
+} // namespace platform
