@@ -25,7 +25,9 @@
 // document of the window as the user has it, the file chosen in its dialog; it ends when its objects have landed in the document (one undo step, selected),
 // or it was refused, and a correct frame of the canvas shows them (see userwait.h); the
 // ratio to the peer is taken on that whole. The peak memory is the growth of the resident
-// set from the action on. The imports are measured once on the machine as it is, and again
+// set from the action on. The process CPU is that of all the benchmark's threads over the
+// same time (its child processes, the peer's and the busy ones, left out), with the first
+// writes to its pages meanwhile: on a loaded machine these move far less than wall times. The imports are measured once on the machine as it is, and again
 // with 4 processes burning a core each beside the benchmark ("busy"), ours and the peer's
 // alike. The whole benchmark runs twice: with the default canvas, then with raster.
 #include "app/appfonts.h"
@@ -88,6 +90,7 @@
 #include <malloc.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -316,9 +319,24 @@ QByteArray svgDrawing(int pathCount)
     return out;
 }
 
+// The CPU time of the whole process (all its threads, its child processes left out) and
+// the first writes to its pages (minor faults) so far.
+struct ProcessUsage {
+    double cpuMs = 0;
+    double pageFaults = 0;
+    static ProcessUsage now()
+    {
+        struct rusage usage;
+        getrusage(RUSAGE_SELF, &usage);
+        auto ms = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+        return {ms(usage.ru_utime) + ms(usage.ru_stime), double(usage.ru_minflt)};
+    }
+};
+
 // What one import through the window's action gave.
 struct Import {
     userwait::Wait wait;
+    ProcessUsage usage; // from the action to the end of the measure
     double peakMb = 0;
     double bytesPerObject = 0;
     int objects = 0; // drawings in the document
@@ -343,8 +361,11 @@ Import importThroughAction(userwait::ShownWindow &w, MV_QAction *action, const Q
     Import result;
     const double before = heapBytes();
     const PeakMemory peak;
+    const ProcessUsage start = ProcessUsage::now();
     result.wait = userwait::measure([action] { action->trigger(); }, [&done] { return done; },
                                     [&w] { return w.currentCanvas(); });
+    const ProcessUsage end = ProcessUsage::now();
+    result.usage = {end.cpuMs - start.cpuMs, end.pageFaults - start.pageFaults};
     result.peakMb = peak.grownMb();
     QObject::disconnect(told);
     for (QGraphicsItem *item : central->currentScene->items()) {
@@ -363,11 +384,13 @@ Import importThroughAction(userwait::ShownWindow &w, MV_QAction *action, const Q
 // The medians of an import's runs.
 struct ImportFigures {
     QList<userwait::Wait> waits;
-    QList<double> memory, peaks;
+    QList<double> memory, peaks, cpu, faults;
 
     void add(const Import &import)
     {
         waits << import.wait;
+        cpu << import.usage.cpuMs;
+        faults << import.usage.pageFaults;
         memory << import.bytesPerObject;
         peaks << import.peakMb;
     }
@@ -376,11 +399,13 @@ struct ImportFigures {
     QByteArray text() const
     {
         const userwait::Wait wait = userwait::median(waits);
-        return QStringLiteral("%1 (landed at %2 ms, %3 bytes per object, peak +%4 MB)")
+        return QStringLiteral("%1 (landed at %2 ms, process CPU %5 ms, %6 page faults, %3 bytes per object, peak +%4 MB)")
             .arg(wait.text())
             .arg(wait.readyMs, 0, 'f', 1)
             .arg(medianOf(memory), 0, 'f', 0)
             .arg(medianOf(peaks), 0, 'f', 0)
+            .arg(medianOf(cpu), 0, 'f', 0)
+            .arg(medianOf(faults), 0, 'f', 0)
             .toUtf8();
     }
 };

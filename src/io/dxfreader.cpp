@@ -2,6 +2,7 @@
 
 #include "io/dxfsource.h"
 #include "io/pathmapping.h"
+#include "platform/largepages.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -256,6 +257,7 @@ private:
     {
         if (!m_batch.preparations.empty()) {
             m_batch.prepared = QtConcurrent::run(&m_preparers, [preparations = std::move(m_batch.preparations)] {
+                platform::heapInLargePages();
                 for (const std::function<void()> &prepare : preparations)
                     prepare();
             });

@@ -2,6 +2,7 @@
 
 #include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
+#include "platform/largepages.h"
 
 #include <QCoreApplication>
 #include <QPaintEngine>
@@ -180,6 +181,7 @@ void paintPicture(QImage &image, const QTransform &toImage, QPainter::RenderHint
                   const std::atomic_bool *cancelled)
 {
     auto paintOn = [&](QImage &target, int first, int last) {
+        platform::heapInLargePages();
         QPainter painter(&target);
         painter.setRenderHints(painter.renderHints(), false);
         painter.setRenderHints(hints, true);
@@ -210,6 +212,7 @@ void paintPicture(QImage &image, const QTransform &toImage, QPainter::RenderHint
         QImage *target = &image;
         if (layer > 0) {
             QImage &own = above[layer - 1];
+            platform::heapInLargePages();
             own = QImage(image.size(), image.format());
             if (own.isNull())
                 return;

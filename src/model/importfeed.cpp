@@ -4,6 +4,7 @@
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/sceneimport.h"
+#include "platform/largepages.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -207,6 +208,7 @@ void ImportFeed::addPaths(int group, std::function<QList<QPainterPath>()> makePa
     std::shared_ptr<ImportFeed> self = shared_from_this();
     workers().start(
         [self, sequence, generation, group, prefix, first, count, makePaths = std::move(makePaths)] {
+            platform::heapInLargePages();
             Event event;
             if (self->cancelled()) {
                 self->put(sequence, std::move(event));
