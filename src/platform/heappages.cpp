@@ -39,10 +39,17 @@ void restartWithLargeHeapPages(char **argv)
         tunablesForLargeHeapPages(qgetenv(HeapTunablesVariable), system.readAll().trimmed());
     if (tunables.isNull())
         return;
+    // The program's own file by its name (started by the link to it, the program would be
+    // named after the link in the system's lists of processes).
+    char program[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
+    if (length <= 0 || length >= ssize_t(sizeof program - 1))
+        return;
+    program[length] = '\0';
     const QByteArray before = qgetenv(HeapTunablesVariable);
     const bool wasSet = qEnvironmentVariableIsSet(HeapTunablesVariable);
     qputenv(HeapTunablesVariable, tunables);
-    ::execv("/proc/self/exe", argv);
+    ::execv(program, argv);
     // Not started over: the program goes on as it is, its environment as it was.
     if (wasSet)
         qputenv(HeapTunablesVariable, before);

@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,6 +71,10 @@ private slots:
             if (environ.open(QIODevice::ReadOnly))
                 seen = environ.readAll();
         } while (!seen.contains("glibc.malloc.hugetlb=1") && clock.elapsed() < 10000);
+        // Started over, it still goes by its own name in the system's lists of processes.
+        QFile name(QStringLiteral("/proc/%1/comm").arg(program.processId()));
+        QVERIFY(name.open(QIODevice::ReadOnly));
+        QCOMPARE(name.readAll().trimmed(), QFileInfo(QStringLiteral(VT_APP_PATH)).fileName().left(15).toUtf8());
         program.kill();
         program.waitForFinished();
         QVERIFY2(seen.split('\0').contains("GLIBC_TUNABLES=glibc.malloc.hugetlb=1"),
