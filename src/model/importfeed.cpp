@@ -10,7 +10,10 @@
 #include <QDeadlineTimer>
 #include <QMutexLocker>
 #include <QWaitCondition>
+#include <QScopeGuard>
 #include <QThreadPool>
+
+#include <vector>
 
 namespace {
 
@@ -300,8 +303,17 @@ StreamedImport::~StreamedImport()
 void StreamedImport::deliver()
 {
     const QDeadlineTimer deadline(SceneImport::SliceMilliseconds / 2);
+    // What the events leave once taken (their entries, the lists of their pieces) was made
+    // in the heaps of the workers, and is freed by a worker: freeing a block of a worker's
+    // heap waits while that worker allocates from it, and the window waited so for up to
+    // 20 ms at a time while the workers made the drawings of 100,000 LINEs.
+    using Taken = std::map<int, ImportFeed::Event>::node_type;
+    auto taken = std::make_shared<std::vector<Taken>>();
+    const auto letGo = qScopeGuard([&taken] {
+        if (!taken->empty())
+            workers().start([taken] { taken->clear(); });
+    });
     for (;;) {
-        ImportFeed::Event event;
         {
             QMutexLocker lock(&m_feed->m_mutex);
             const auto it = m_feed->m_ready.find(m_feed->m_nextDelivered);
@@ -313,10 +325,10 @@ void StreamedImport::deliver()
                 QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
                 return;
             }
-            event = std::move(it->second);
-            m_feed->m_ready.erase(it);
+            taken->push_back(m_feed->m_ready.extract(it));
             ++m_feed->m_nextDelivered;
         }
+        ImportFeed::Event &event = taken->back().mapped();
         if (m_finished)
             qDeleteAll(event.piece.drawings);
         else
