@@ -5,16 +5,13 @@
 #include "model/mv_qgraphicsscene.h"
 
 #include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 #include <algorithm>
 
 namespace {
-
-// Where a scene's drawings may lie: the item is asked to paint whatever part of the
-// scene a view shows.
-const QRectF Everywhere(-1e7, -1e7, 2e7, 2e7);
 
 // Microseconds the scene spends on each drawing it paints besides the drawing itself
 // (finding it, its transform, its style option), as measured with the raster engine.
@@ -73,7 +70,17 @@ ScenePicture *ScenePicture::of(QGraphicsScene *scene)
 
 QRectF ScenePicture::boundingRect() const
 {
-    return Everywhere;
+    return m_place;
+}
+
+void ScenePicture::takePlace()
+{
+    // Where the drawings shown lie, not the whole scene: Qt's index keeps an item in each of
+    // its cells the item's rectangle covers, and a large document's index has 262,144.
+    if (m_place == m_bounds)
+        return;
+    prepareGeometryChange();
+    m_place = m_bounds;
 }
 
 void ScenePicture::drawingsChanged(bool members)
@@ -109,6 +116,7 @@ bool ScenePicture::gatherMembers(const QDeadlineTimer &deadline)
         m_drawings.clear();
         m_bounds = QRectF();
         m_showable = false;
+        takePlace();
         return true;
     }
     // One look at each top-level item, in the index's order; only the drawings' stacking
@@ -149,6 +157,14 @@ bool ScenePicture::gatherMembers(const QDeadlineTimer &deadline)
         });
     if (!walked)
         return false;
+    gatherMembersFound();
+    takePlace();
+    return true;
+}
+
+void ScenePicture::gatherMembersFound()
+{
+    QGraphicsScene *s = scene();
     const std::unique_ptr<Gathering> gathered = std::move(m_gathering);
     m_membersDue = false;
     m_costs.reset();
@@ -159,14 +175,14 @@ bool ScenePicture::gatherMembers(const QDeadlineTimer &deadline)
     m_showable = false;
     std::vector<Member> &members = gathered->members;
     if (gathered->refused || members.empty())
-        return true;
+        return;
     sortByStacking(s, members);
     const qreal highest = members.back().z;
     if (members.front().z <= zValue())
-        return true;
+        return;
     for (const QGraphicsItem *other : qAsConst(gathered->others)) {
         if (other->isVisible() && other->zValue() >= zValue() && other->zValue() <= highest)
-            return true;
+            return;
     }
     m_drawings.reserve(int(members.size()));
     for (const Member &member : members)
@@ -174,7 +190,6 @@ bool ScenePicture::gatherMembers(const QDeadlineTimer &deadline)
     m_bounds = gathered->bounds;
     m_showable = true;
     m_costs = std::make_unique<const grouppicture::DirectCostMap>(m_bounds, gathered->costs, PerItem);
-    return true;
 }
 
 bool ScenePicture::takeInDrawings(const QDeadlineTimer &deadline)
@@ -263,6 +278,17 @@ std::shared_ptr<const PictureStrokes> ScenePicture::gatherPictureStrokes(grouppi
         strokes.add(drawing->itemPath, drawing->sceneBoundingRect(), selected ? drawing->selectedPen : drawing->normalPen,
                     selected ? drawing->selectedBrush : drawing->normalBrush, drawing->sceneTransform());
     });
+}
+
+void ScenePicture::pictureReady()
+{
+    // Straight to the views that show it: they lay the picture themselves, so Qt keeps no note
+    // of where this item was last painted, and may take an update of it for one outside them.
+    if (QGraphicsScene *s = scene()) {
+        const QList<QRectF> area{m_place};
+        for (QGraphicsView *view : s->views())
+            view->updateScene(area);
+    }
 }
 
 void ScenePicture::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *widget)

@@ -62,7 +62,7 @@ public:
     const grouppicture::DirectCostMap &drawingCosts() const override;
     std::shared_ptr<const PictureStrokes> gatherPictureStrokes(grouppicture::Gathering &gathering,
                                                                const QDeadlineTimer &deadline) override;
-    void pictureReady() override { update(); }
+    void pictureReady() override;
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
@@ -70,9 +70,15 @@ protected:
 private:
     struct Gathering;
     bool gatherMembers(const QDeadlineTimer &deadline);
+    // Takes in what a gathering found once it has seen every item.
+    void gatherMembersFound();
+    // The item's rectangle follows where the drawings lie (see boundingRect).
+    void takePlace();
 
     QList<MV_DrawingItem *> m_drawings;
     QRectF m_bounds;
+    // The item's rectangle: the drawings' bounds as last taken in.
+    QRectF m_place;
     bool m_membersDue = true;
     bool m_showable = false;
     bool m_drewCurrent = false;

@@ -1219,6 +1219,46 @@ private slots:
         }
     }
 
+    // The picture lies where the drawings shown lie, and follows them: Qt's index keeps an
+    // item in every cell its rectangle covers, so one covering the whole scene would stand in
+    // each of the 262,144 cells of a large document's index.
+    void thePictureLiesWhereTheDrawingsLie()
+    {
+        QRandomGenerator random(3);
+        Canvas canvas;
+        const QList<MV_DrawingItem *> drawings = addDrawings(canvas, randomOutlines(random, 80), 3);
+        const ScenePicture *picture = canvas.doc.scene->drawingsPicture();
+        // In sight (a random path may be empty).
+        MV_DrawingItem *moved = drawings.last();
+        moved->setPath(modeltest::rectPath(30, 30, 25, 15));
+        const PictureBudget pictures(0);
+        auto drawingsBounds = [&] {
+            QRectF bounds;
+            for (const MV_DrawingItem *drawing : drawings) {
+                if (drawing->isVisible())
+                    bounds |= drawing->sceneBoundingRect();
+            }
+            return bounds;
+        };
+        auto pictureLiesAt = [&](const QRectF &place) {
+            return canvas.doc.scene->items(place, Qt::IntersectsItemBoundingRect).contains(
+                const_cast<ScenePicture *>(picture));
+        };
+        canvas.settledPicture();
+        QVERIFY(picture->drewPicture());
+        QCOMPARE(picture->boundingRect(), drawingsBounds());
+        QVERIFY(pictureLiesAt(drawingsBounds()));
+        QVERIFY(!pictureLiesAt(QRectF(500, 500, 10, 10)));
+        // A drawing moved off and shown away from the others, and one hidden.
+        moved->setTransform(QTransform::fromTranslate(300, 0), true);
+        drawings.at(6)->setVisible(false);
+        canvas.view.fitInView(drawingsBounds(), Qt::KeepAspectRatio);
+        canvas.settledPicture();
+        QVERIFY(picture->drewPicture());
+        QCOMPARE(picture->boundingRect(), drawingsBounds());
+        QVERIFY(pictureLiesAt(moved->sceneBoundingRect()));
+    }
+
     // After a change the view shows the old picture, scaled where it was made for another
     // zoom, until the new one is drawn.
     void untilThePictureIsDrawnAgainTheOldOneShows()
