@@ -647,13 +647,24 @@ void MV_QGraphicsScene::removePlotObjects(const QList<MV_PlotObject *> &objects,
         // orders topmost first (and which is in the order they came in before, the newest
         // last): the topmost leave first, each found at once, not after a search of the rest.
         // (A member leaves its group when it leaves before the group: that order stays.)
-        const auto above = [](const MV_PlotObject *a, const MV_PlotObject *b) { return a->zValue() > b->zValue(); };
         if (topLevelOnly) {
+            // Sorted on z values read once each, next to their objects: read from the objects
+            // at every comparison they cost a cache miss each (a selection comes in no order).
+            QVector<QPair<qreal, MV_PlotObject *>> byZ;
+            byZ.reserve(leaving.size());
+            for (MV_PlotObject *object : qAsConst(leaving))
+                byZ.append({object->zValue(), object});
+            const auto above = [](const QPair<qreal, MV_PlotObject *> &a, const QPair<qreal, MV_PlotObject *> &b) {
+                return a.first > b.first;
+            };
             // Most often they come bottom first (as they were added): turned round, not sorted.
-            if (std::is_sorted(leaving.crbegin(), leaving.crend(), above))
+            if (std::is_sorted(byZ.crbegin(), byZ.crend(), above))
                 std::reverse(leaving.begin(), leaving.end());
-            else
-                std::stable_sort(leaving.begin(), leaving.end(), above);
+            else if (!std::is_sorted(byZ.cbegin(), byZ.cend(), above)) {
+                std::stable_sort(byZ.begin(), byZ.end(), above);
+                for (int i = 0; i < byZ.size(); ++i)
+                    leaving[i] = byZ.at(i).second;
+            }
         }
         for (MV_PlotObject *object : qAsConst(leaving)) {
             // One that left with its parent is gone already.

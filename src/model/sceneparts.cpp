@@ -130,6 +130,15 @@ QHash<QTreeWidgetItem *, int> LayersTree::takeTopLevelRows(const QSet<QTreeWidge
     bool tail = first >= 0;
     for (int i = first; tail && i < count; ++i)
         tail = rows.contains(root->child(i));
+    if (tail && first == 0) {
+        // Every row goes: in one removal, which the tree's model and selection hear of once,
+        // not once per row.
+        const QList<QTreeWidgetItem *> taken = root->takeChildren();
+        places.reserve(taken.size());
+        for (int i = 0; i < taken.size(); ++i)
+            places.insert(taken.at(i), i);
+        return places;
+    }
     if (tail) {
         for (int i = count - 1; i >= first; --i)
             places.insert(root->takeChild(i), i);

@@ -101,6 +101,37 @@ private slots:
         QVERIFY(group->treeItem->isExpanded());
     }
 
+    // When every row leaves, the tree empties in one removal, selected rows and a group's rows
+    // included; the rows come back in their order, the group's under it.
+    void everyRowLeavesAtOnce()
+    {
+        Document doc;
+        QList<MV_PlotObject *> objects;
+        for (int i = 0; i < 30; ++i)
+            objects << rectItem(i * 2, 0, 1, 1);
+        MV_DrawingItem *member = rectItem(0, 10, 1, 1);
+        auto *group = new MV_GroupItem({member, rectItem(2, 10, 1, 1)}, "g", QTransform());
+        objects.insert(7, group);
+        doc.scene->addItems(objects, false);
+        doc.scene->clearSelection();
+        doc.scene->selectItems({objects.at(3), group, objects.at(20)});
+        for (int round = 0; round < 2; ++round) {
+            doc.scene->deleteItems(objects);
+            QCOMPARE(doc.tree->topLevelItemCount(), 0);
+            QVERIFY(doc.tree->selectionModel()->selection().isEmpty());
+            QVERIFY(doc.scene->selectionList.isEmpty());
+            for (MV_PlotObject *object : qAsConst(objects))
+                QVERIFY(!object->scene() && !object->treeItem->treeWidget() && !object->isSelected());
+            QVERIFY(!member->treeItem->treeWidget());
+            doc.scene->undoStack->undo();
+            QCOMPARE(doc.rowObjects(), objects);
+            QCOMPARE(group->treeItem->childCount(), 2);
+            QCOMPARE(member->treeItem->treeWidget(), static_cast<QTreeWidget *>(doc.tree.get()));
+            for (int i = 0; i < objects.size(); ++i)
+                QCOMPARE(objects.at(i)->zValue(), qreal(i));
+        }
+    }
+
     void destroyingTheTreeFirstLeavesObjectsWithoutRows()
     {
         Document doc;

@@ -107,6 +107,10 @@ private slots:
         for (int i = 1; i < 90; i += 3)
             everyThird << i;
         QTest::newRow("every third of ninety") << 90 << everyThird;
+        QList<int> all;
+        for (int i = 39; i >= 0; --i)
+            all << i;
+        QTest::newRow("all forty") << 40 << all;
     }
     void undoingADeletionRestoresThePlace()
     {
