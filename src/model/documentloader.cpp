@@ -7,6 +7,7 @@
 #include "model/mv_treeitem.h"
 #include "model/scenepicture.h"
 #include "model/undocommands.h"
+#include "platform/largepages.h"
 #include "platform/regularfile.h"
 
 #include <QDataStream>
@@ -373,6 +374,8 @@ public:
 protected:
     void run() override
     {
+        // The objects read fill much memory at once.
+        platform::heapInLargePages();
         FileOfKnownSize file(m_path);
         // Opening a pipe would wait for a writer, and closing the loader for this thread.
         const QString refusal = platform::irregularFileRefusal(m_path);
@@ -448,7 +451,10 @@ private:
         const int readers = qBound(1, QThread::idealThreadCount() - 1, MostPartReaders);
         std::vector<std::unique_ptr<QThread>> threads;
         for (int i = 0; i < readers; ++i) {
-            threads.emplace_back(QThread::create([&reading] { reading.read(); }));
+            threads.emplace_back(QThread::create([&reading] {
+                platform::heapInLargePages();
+                reading.read();
+            }));
             threads.back()->start();
         }
         reading.walk();
