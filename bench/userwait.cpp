@@ -13,7 +13,7 @@
 #include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
-#include "platform/heappages.h"
+#include "platform/largepages.h"
 #include "promptrecorder.h"
 #include "tabclosebutton.h"
 #include "widgets/mv_qaction.h"

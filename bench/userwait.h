@@ -88,7 +88,7 @@ void settle(int ms = 300);
 // default canvas, then raster. Call first in main(), before the application object is made;
 // returns the exit code to end with, or -1 in the run that is to measure. A run already given
 // a canvas (VT_BENCH_CANVAS=default or raster in its environment) measures only that one.
-// Each run lays its heap on large pages as the program does (see platform/heappages.h); so
+// Each run lays its heap on large pages as the program does (see platform/largepages.h); so
 // do the peers that run in the same process.
 int runOnEachCanvas(int argc, char **argv);
 // "default canvas" or "raster", as this run measures (what the views really got is checked by

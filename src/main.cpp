@@ -1,6 +1,6 @@
 #include "app/appfonts.h"
 #include "app/splashscreen.h"
-#include "platform/heappages.h"
+#include "platform/largepages.h"
 
 #include <QApplication>
 #include <QList>
