@@ -169,6 +169,9 @@ namespace {
 
 void addArcs(const double *numbers, int count, QPainterPath &path, bool absolute)
 {
+    // The arcs are made one after another in one path, cleared for each: its memory is
+    // made once for them all.
+    QPainterPath arc;
     for (int i = 0; i + 7 <= count; i += 7) {
         const QPointF start = path.currentPosition();
         const double x0 = start.x(), y0 = start.y();
@@ -228,25 +231,25 @@ void addArcs(const double *numbers, int count, QPainterPath &path, bool absolute
 
         // The arc of the unrotated ellipse about the origin, then rotated and moved.
         const QRectF box(-rx, -ry, 2.0 * rx, 2.0 * ry);
-        QPainterPath arc;
+        arc.clear();
         arc.arcMoveTo(box, -qRadiansToDegrees(t1));
         arc.arcTo(box, -qRadiansToDegrees(t1), -qRadiansToDegrees(d));
+        if (arc.isEmpty())
+            continue; // Qt draws nothing beyond its coordinate range (about 1e128)
+        // Each point placed as mapping the whole path places it, without a copy of the path.
         QTransform placement;
         placement.translate(cx, cy);
         placement.rotateRadians(angle);
-        arc = placement.map(arc);
-        if (arc.isEmpty())
-            continue; // Qt draws nothing beyond its coordinate range (about 1e128)
 
-        const QPointF arcStart = arc.elementAt(0);
+        const QPointF arcStart = placement.map(QPointF(arc.elementAt(0)));
         if (!qFuzzyCompare(arcStart.x() + 1.0, x0 + 1.0) || !qFuzzyCompare(arcStart.y() + 1.0, y0 + 1.0))
             path.lineTo(arcStart);
         const int n = arc.elementCount();
         for (int e = 1; e + 2 < n; e += 3) {
-            const QPointF c1 = arc.elementAt(e);
-            const QPointF c2 = arc.elementAt(e + 1);
+            const QPointF c1 = placement.map(QPointF(arc.elementAt(e)));
+            const QPointF c2 = placement.map(QPointF(arc.elementAt(e + 1)));
             // The last curve ends exactly on the arc's end point.
-            const QPointF end = (e + 3 == n) ? QPointF(x, y) : QPointF(arc.elementAt(e + 2));
+            const QPointF end = (e + 3 == n) ? QPointF(x, y) : placement.map(QPointF(arc.elementAt(e + 2)));
             path.cubicTo(c1, c2, end);
         }
     }

@@ -55,6 +55,71 @@ double ellipseError(const QPainterPath &path, QPointF c, double rx, double ry, d
     return worst;
 }
 
+// The arcs of one absolute A command after a move to `start`, each made as its own path of
+// Qt's arc, mapped into place as a whole (the plain way, kept to compare with).
+QPainterPath arcsMappedWhole(const QPointF &start, const QVector<double> &numbers)
+{
+    QPainterPath path;
+    path.moveTo(start);
+    for (int i = 0; i + 7 <= numbers.size(); i += 7) {
+        const QPointF from = path.currentPosition();
+        const double x0 = from.x(), y0 = from.y();
+        double rx = std::fabs(numbers[i]), ry = std::fabs(numbers[i + 1]);
+        const double phi = numbers[i + 2];
+        const int largeArc = numbers[i + 3] != 0.0 ? 1 : 0, sweep = numbers[i + 4] != 0.0 ? 1 : 0;
+        const double x = numbers[i + 5], y = numbers[i + 6];
+        if (x == x0 && y == y0)
+            continue;
+        if (rx == 0.0 || ry == 0.0) {
+            path.lineTo(x, y);
+            continue;
+        }
+        const double angle = phi * M_PI / 180.0;
+        const double cphi = std::cos(angle), sphi = std::sin(angle);
+        const double dx = (x0 - x) / 2.0, dy = (y0 - y) / 2.0;
+        const double xp = cphi * dx + sphi * dy, yp = cphi * dy - sphi * dx;
+        const double lambda = xp * xp / (rx * rx) + yp * yp / (ry * ry);
+        if (lambda > 1.0) {
+            rx *= std::sqrt(lambda);
+            ry *= std::sqrt(lambda);
+        }
+        const double rx2 = rx * rx, ry2 = ry * ry;
+        const double q = std::max(0.0, (rx2 * ry2 - rx2 * yp * yp - ry2 * xp * xp) / (rx2 * yp * yp + ry2 * xp * xp));
+        const double k = largeArc == sweep ? -std::sqrt(q) : std::sqrt(q);
+        const double cxp = k * rx * yp / ry, cyp = -k * ry * xp / rx;
+        const double cx = cphi * cxp - sphi * cyp + (x0 + x) / 2.0, cy = sphi * cxp + cphi * cyp + (y0 + y) / 2.0;
+        const double t1 = std::atan2((yp - cyp) / ry, (xp - cxp) / rx);
+        const double t2 = std::atan2((-yp - cyp) / ry, (-xp - cxp) / rx);
+        double d = t2 - t1;
+        if (sweep == 0 && d > 0)
+            d -= 2.0 * M_PI;
+        else if (sweep == 1 && d < 0)
+            d += 2.0 * M_PI;
+        if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(t1) || !std::isfinite(d) || !std::isfinite(rx)
+            || !std::isfinite(ry))
+            continue;
+        const QRectF box(-rx, -ry, 2.0 * rx, 2.0 * ry);
+        QPainterPath arc;
+        arc.arcMoveTo(box, -qRadiansToDegrees(t1));
+        arc.arcTo(box, -qRadiansToDegrees(t1), -qRadiansToDegrees(d));
+        QTransform placement;
+        placement.translate(cx, cy);
+        placement.rotateRadians(angle);
+        arc = placement.map(arc);
+        if (arc.isEmpty())
+            continue;
+        const QPointF arcStart = arc.elementAt(0);
+        if (!qFuzzyCompare(arcStart.x() + 1.0, x0 + 1.0) || !qFuzzyCompare(arcStart.y() + 1.0, y0 + 1.0))
+            path.lineTo(arcStart);
+        const int n = arc.elementCount();
+        for (int e = 1; e + 2 < n; e += 3) {
+            const QPointF end = (e + 3 == n) ? QPointF(x, y) : QPointF(arc.elementAt(e + 2));
+            path.cubicTo(arc.elementAt(e), arc.elementAt(e + 1), end);
+        }
+    }
+    return path;
+}
+
 } // namespace
 
 class TestSvgPathData : public QObject
@@ -319,6 +384,42 @@ private slots:
         for (int i = 0; i <= 50; ++i) {
             const QPointF a = rotated.pointAtPercent(i / 50.0), b = back.pointAtPercent(i / 50.0);
             QVERIFY2(std::hypot(a.x() - b.x(), a.y() - b.y()) < 1e-6, qPrintable(QString::number(i)));
+        }
+    }
+
+    // Arcs give the very elements that making each as a path of its own and mapping that
+    // path into place gives: random arcs, several to a command (turned, stretched to reach
+    // their end, of radius zero, ending where they start), every coordinate equal to the bit.
+    void arcsAreTheArcsMappedWhole()
+    {
+        QRandomGenerator random(52);
+        auto coordinate = [&random] { return std::round((random.bounded(400.0) - 200.0) * 1000) / 1000; };
+        for (int round = 0; round < 300; ++round) {
+            const QPointF start(coordinate(), coordinate());
+            QVector<double> numbers;
+            QString d = QStringLiteral("M%1,%2A").arg(start.x(), 0, 'g', 17).arg(start.y(), 0, 'g', 17);
+            const int arcs = 1 + random.bounded(4);
+            for (int a = 0; a < arcs; ++a) {
+                const int kind = random.bounded(10);
+                const double rx = kind == 0 ? 0.0 : std::round((0.5 + random.bounded(149.5)) * 100) / 100;
+                const double ry = kind == 1 ? 0.0 : std::round((0.5 + random.bounded(149.5)) * 100) / 100;
+                const double angle = kind < 4 ? 0.0 : std::round((random.bounded(720.0) - 360.0) * 10) / 10;
+                const double large = random.bounded(2), sweep = random.bounded(2);
+                const bool back = kind == 2 && !numbers.isEmpty();
+                const double x = back ? numbers[numbers.size() - 2] : coordinate();
+                const double y = back ? numbers.last() : coordinate();
+                numbers << rx << ry << angle << large << sweep << x << y;
+                d += QStringLiteral(" %1 %2 %3 %4 %5 %6 %7")
+                         .arg(rx, 0, 'g', 17).arg(ry, 0, 'g', 17).arg(angle, 0, 'g', 17)
+                         .arg(large).arg(sweep).arg(x, 0, 'g', 17).arg(y, 0, 'g', 17);
+            }
+            const QPainterPath made = parseSvgPathData(d), expected = arcsMappedWhole(start, numbers);
+            QVERIFY2(made.elementCount() == expected.elementCount(), qPrintable(d));
+            for (int i = 0; i < made.elementCount(); ++i) {
+                const QPainterPath::Element a = made.elementAt(i), e = expected.elementAt(i);
+                QVERIFY2(a.type == e.type && a.x == e.x && a.y == e.y,
+                         qPrintable(QStringLiteral("%1: element %2").arg(d).arg(i)));
+            }
         }
     }
 
