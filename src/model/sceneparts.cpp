@@ -124,8 +124,11 @@ QHash<QTreeWidgetItem *, int> LayersTree::takeTopLevelRows(const QSet<QTreeWidge
         return places;
     }
     const int count = root->childCount();
-    // The last rows (those of an add being undone): each leaves from the end, where finding it
-    // costs nothing and taking it moves no other row, instead of all the rows being laid anew.
+    // The last rows (those of an add being undone): a few each leave from the end, where
+    // finding it costs nothing and taking it moves no other row, instead of all the rows being
+    // laid anew. When they are as many as half the rows before them or more, they leave in one
+    // removal, the rows before them laid in again: one by one, the tree's model and selection
+    // hear of each, at about three times the cost of laying a row in again.
     const int first = count - rows.size();
     bool tail = first >= 0;
     for (int i = first; tail && i < count; ++i)
@@ -139,7 +142,7 @@ QHash<QTreeWidgetItem *, int> LayersTree::takeTopLevelRows(const QSet<QTreeWidge
             places.insert(taken.at(i), i);
         return places;
     }
-    if (tail) {
+    if (tail && rows.size() * 2 < first) {
         for (int i = count - 1; i >= first; --i)
             places.insert(root->takeChild(i), i);
         return places;

@@ -62,38 +62,46 @@ private slots:
         QCOMPARE(a->zValue(), 2.0);
     }
 
-    // Many rows leave, and come back, in one pass (or from the end, when they are the last ones);
-    // the others keep order, selection and expansion.
+    // Many rows leave, and come back, in one pass (or from the end, when they are a few last
+    // ones); the others keep order, selection and expansion. A selected row that leaves is
+    // deselected.
     void manyRowsLeaveAtOnce_data()
     {
-        QTest::addColumn<bool>("last");
-        QTest::newRow("every third") << false;
-        QTest::newRow("the last thirty") << true;
+        QTest::addColumn<int>("drawings");
+        // How many of the last rows leave; none: every third row leaves.
+        QTest::addColumn<int>("lastLeaving");
+        QTest::newRow("every third") << 40 << 0;
+        QTest::newRow("the last thirty") << 40 << 30;
+        QTest::newRow("the last twenty of a hundred") << 100 << 20;
     }
     void manyRowsLeaveAtOnce()
     {
-        QFETCH(bool, last);
+        QFETCH(int, drawings);
+        QFETCH(int, lastLeaving);
         Document doc;
         QList<MV_PlotObject *> objects, leaving, staying;
         auto *group = new MV_GroupItem({rectItem(0, 10, 1, 1)}, "g", QTransform());
         objects << group;
-        for (int i = 0; i < 40; ++i)
+        for (int i = 0; i < drawings; ++i)
             objects << rectItem(i * 2, 0, 1, 1);
         doc.scene->addItems(objects, false);
         doc.tree->expandItem(group->treeItem);
         for (int i = 0; i < objects.size(); ++i) {
-            const bool leaves = last ? i >= objects.size() - 30 : (i % 3 == 0 && objects.at(i) != group);
+            const bool leaves =
+                lastLeaving > 0 ? i >= objects.size() - lastLeaving : (i % 3 == 0 && objects.at(i) != group);
             (leaves ? leaving : staying) << objects.at(i);
         }
         doc.scene->clearSelection();
-        doc.scene->selectItems({staying.at(1), staying.at(5), group});
+        doc.scene->selectItems({staying.at(1), staying.at(5), group, leaving.last()});
         doc.scene->deleteItems(leaving);
         QCOMPARE(doc.rowObjects(), staying);
         QVERIFY(staying.at(1)->treeItem->isSelected());
         QVERIFY(staying.at(5)->treeItem->isSelected());
         QVERIFY(!staying.at(2)->treeItem->isSelected());
+        QVERIFY(!leaving.last()->treeItem->isSelected() && !leaving.last()->treeItem->treeWidget());
         QVERIFY(group->treeItem->isExpanded());
         QCOMPARE(doc.scene->selectionList.size(), 3);
+        QCOMPARE(doc.tree->selectedItems().size(), 3);
         // They come back at once too, each at its place; the other rows keep their state.
         doc.scene->undoStack->undo();
         QCOMPARE(doc.rowObjects(), objects);
