@@ -31,8 +31,12 @@
 struct DocumentLoader::Shared
 {
     QMutex mutex;
-    // Read, moved to the GUI thread and not yet taken.
+    // Read and moved to the GUI thread: the first `taken` of them are the GUI thread's
+    // already. It copies them out and leaves the list to the readers, who made it in their
+    // heaps: freeing it in the GUI thread would wait for a reader's heap while the reader
+    // allocates from it.
     QList<MV_PlotObject *> ready;
+    int taken = 0;
     // Read after the damage, or after the reading was stopped, moved to the GUI thread,
     // never to be taken.
     QList<MV_PlotObject *> unused;
@@ -43,6 +47,23 @@ struct DocumentLoader::Shared
     bool emptyFile = false;
     // Set from the moment a turn of the loader is asked for until it starts.
     bool stepPending = false;
+
+    // Hands `objects` over, dropping those taken since the last hand-over (with `mutex` held).
+    // Returns the list of those taken, to be let go of once `mutex` is: freeing it may wait
+    // for another reader's heap.
+    QList<MV_PlotObject *> hand(const QList<MV_PlotObject *> &objects)
+    {
+        QList<MV_PlotObject *> spent;
+        if (taken == ready.size())
+            spent.swap(ready);
+        else
+            ready.erase(ready.begin(), ready.begin() + taken);
+        taken = 0;
+        ready += objects;
+        return spent;
+    }
+    // Those handed over and not yet taken (with `mutex` held).
+    QList<MV_PlotObject *> notTaken() const { return ready.mid(taken); }
 };
 
 namespace {
@@ -301,6 +322,7 @@ private:
     {
         moveToGuiThread(batch);
         bool handed = false;
+        QList<QList<MV_PlotObject *>> spent;
         {
             QMutexLocker locker(&m_mutex);
             m_parts[part].objects += batch;
@@ -312,7 +334,7 @@ private:
                 Part &next = m_parts[m_nextToHand];
                 if (!next.objects.isEmpty()) {
                     QMutexLocker shared(&m_shared.mutex);
-                    m_shared.ready += next.objects;
+                    spent.append(m_shared.hand(next.objects));
                     next.objects.clear();
                     handed = true;
                 }
@@ -420,9 +442,10 @@ private:
             if (batch.isEmpty())
                 return;
             moveToGuiThread(batch);
+            QList<MV_PlotObject *> spent;
             {
                 QMutexLocker locker(&m_shared->mutex);
-                m_shared->ready += batch;
+                spent = m_shared->hand(batch);
             }
             batch.clear();
             sinceHandOver.restart();
@@ -530,9 +553,10 @@ DocumentLoader::~DocumentLoader()
     QList<MV_PlotObject *> unused = m_pending.mid(m_pendingAt);
     {
         QMutexLocker locker(&m_shared->mutex);
-        unused += m_shared->ready;
+        unused += m_shared->notTaken();
         unused += m_shared->unused;
         m_shared->ready.clear();
+        m_shared->taken = 0;
         m_shared->unused.clear();
     }
     qDeleteAll(unused);
@@ -559,8 +583,11 @@ void DocumentLoader::step()
     {
         QMutexLocker locker(&m_shared->mutex);
         m_shared->stepPending = false;
-        m_pending += m_shared->ready;
-        m_shared->ready.clear();
+        const QList<MV_PlotObject *> &ready = m_shared->ready;
+        m_pending.reserve(m_pending.size() + ready.size() - m_shared->taken);
+        for (int i = m_shared->taken; i < ready.size(); ++i)
+            m_pending.append(ready.at(i));
+        m_shared->taken = ready.size();
         readingDone = m_shared->readingDone;
         m_fileWasEmpty = m_shared->emptyFile;
         m_errorString = m_shared->errorString;
