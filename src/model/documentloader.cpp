@@ -504,13 +504,15 @@ DocumentLoader::DocumentLoader(MV_QGraphicsScene *scene, const QString &path, QO
 {
     // Qt's index of the scene rebuilds itself whole each time the number of items passes a
     // power of two, unless its depth is fixed: for a large file it is fixed here, to what Qt
-    // would choose for the objects such a file holds.
+    // would choose for the objects such a file holds, where that is deeper than the scene's
+    // own (a shallower index would hold more objects in each of its cells).
     const qint64 likelyObjects = QFileInfo(path).size() / BytesPerSmallObject;
     if (likelyObjects > 16384 && scene->items(Qt::SortOrder(-1)).size() < 16 &&
         scene->itemIndexMethod() == QGraphicsScene::BspTreeIndex) {
         const int depth = qBound(5, int(std::ceil(std::log2(double(likelyObjects)))), 20);
-        m_indexToLayOut = depth != scene->bspTreeDepth();
-        scene->setBspTreeDepth(depth);
+        m_indexToLayOut = depth > scene->bspTreeDepth();
+        if (m_indexToLayOut)
+            scene->setBspTreeDepth(depth);
     }
     // A rebuild of the selection (the user selects something meanwhile) counts the objects
     // that are in the scene by then. It may also have deselected those selected here so far

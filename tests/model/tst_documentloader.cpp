@@ -416,6 +416,33 @@ private slots:
         QCOMPARE(describeRows(inBackground), expected);
     }
 
+    // An opened document's index is as deep as a new scene's, or deeper for a file large
+    // enough for Qt to choose so: a shallower one would hold more objects in each cell.
+    void anOpenedDocumentsIndexIsNeverShallowerThanANewScenes_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("depth");
+        QTest::newRow("about 10 MB") << 500000 << int(MV_QGraphicsScene::IndexDepth);
+        QTest::newRow("about 34 MB") << 1700000 << 17;
+    }
+    void anOpenedDocumentsIndexIsNeverShallowerThanANewScenes()
+    {
+        QFETCH(int, points);
+        QFETCH(int, depth);
+        // One drawing of many points makes the file as large as that many small drawings.
+        QPainterPath path;
+        path.moveTo(0, 0);
+        for (int i = 1; i < points; ++i)
+            path.lineTo(i % 1000, i / 1000 * 0.01);
+        Document original;
+        original.scene->appendPlotObjects({new MV_DrawingItem(path, QStringLiteral("long"), QTransform())});
+        const QString file = writeFile("long.vtd", writeDocument(original.scene.get()));
+        Document opened;
+        QCOMPARE(opened.scene->bspTreeDepth(), int(MV_QGraphicsScene::IndexDepth));
+        QCOMPARE(openInBackground(file, opened), DocumentLoader::Complete);
+        QCOMPARE(opened.scene->bspTreeDepth(), depth);
+    }
+
     // Damage anywhere in a large file ends the reading where reading it in order ends: the
     // objects before it come, those after it do not, whichever part they were read in.
     void damageInALargeFileEndsWhereReadingInOrderEnds_data()
