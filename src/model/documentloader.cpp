@@ -10,6 +10,7 @@
 #include "platform/largepages.h"
 #include "platform/regularfile.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -472,19 +473,23 @@ private:
         PartsReading reading(inMemory, m_firstZ, *m_shared, m_wake, this);
         // This thread walks the records, then reads parts as the others do.
         const int readers = qBound(1, QThread::idealThreadCount() - 1, MostPartReaders);
-        std::vector<std::unique_ptr<QThread>> threads;
         for (int i = 0; i < readers; ++i) {
-            threads.emplace_back(QThread::create([&reading] {
+            m_partReaders.emplace_back(QThread::create([&reading] {
                 platform::heapInLargePages();
                 reading.read();
             }));
-            threads.back()->start();
+            m_partReaders.back()->start();
         }
         reading.walk();
         reading.read();
-        // The readers end before this thread does: the loader waits for this one alone.
-        for (const std::unique_ptr<QThread> &thread : threads)
+        // The readers end before this thread does: the loader waits for this one alone. Their
+        // thread objects go with this one's, in the GUI thread: a text read in one waits there
+        // for its end before its first layout goes (see MV_QGraphicsTextItem), and must not
+        // meet the object going from under it here.
+        for (const std::unique_ptr<QThread> &thread : m_partReaders) {
             thread->wait();
+            thread->moveToThread(QCoreApplication::instance()->thread());
+        }
         reading.letGoOfTheRest();
         return reading.sound();
     }
@@ -493,6 +498,8 @@ private:
     int m_firstZ = -1;
     std::shared_ptr<DocumentLoader::Shared> m_shared;
     std::function<void()> m_wake;
+    // The threads that read parts besides this one, ended (see readInParts).
+    std::vector<std::unique_ptr<QThread>> m_partReaders;
 };
 
 } // namespace
