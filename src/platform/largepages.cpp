@@ -1,4 +1,5 @@
 #include "platform/largepages.h"
+#include "platform/libraryallocator.h"
 
 #include <QFile>
 
@@ -11,25 +12,12 @@
 #include <unistd.h>
 #endif
 
-// Under AddressSanitizer the blocks come from the sanitizer's own allocator, which keeps no
-// word of the C library's before them.
-#if defined(__SANITIZE_ADDRESS__)
-#define VT_LIBRARY_HEAPS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VT_LIBRARY_HEAPS 0
-#endif
-#endif
-#ifndef VT_LIBRARY_HEAPS
-#define VT_LIBRARY_HEAPS 1
-#endif
-
 namespace platform {
 
 void heapInLargePages()
 {
 #if defined(__linux__) && defined(__GLIBC__) && defined(MADV_HUGEPAGE) && UINTPTR_MAX > 0xffffffffu \
-    && VT_LIBRARY_HEAPS
+    && VT_LIBRARY_ALLOCATOR
     // The C library gives the heap of a worker thread a span of 64 MB of addresses of its
     // own, aligned to that size, and marks the blocks it hands out from such a heap (the
     // third lowest bit of the word before a block). The span is made usable a part at a time;

@@ -1,4 +1,5 @@
 #include "platform/freedmemory.h"
+#include "platform/libraryallocator.h"
 #include "testregistry.h"
 
 #include <QFile>
@@ -13,17 +14,6 @@
 #include <malloc.h>
 #endif
 
-// Under AddressSanitizer the blocks come from the sanitizer's own allocator, not the C library's.
-#if defined(__SANITIZE_ADDRESS__)
-#define VT_LIBRARY_ALLOCATOR 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VT_LIBRARY_ALLOCATOR 0
-#endif
-#endif
-#ifndef VT_LIBRARY_ALLOCATOR
-#define VT_LIBRARY_ALLOCATOR 1
-#endif
 
 class TestFreedMemory : public QObject
 {
