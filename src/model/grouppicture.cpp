@@ -180,8 +180,9 @@ int pictureLayers(qint64 elements, int strokes)
 void paintPicture(QImage &image, const QTransform &toImage, QPainter::RenderHints hints, const PictureStrokes &strokes,
                   const std::atomic_bool *cancelled)
 {
+    // This thread's heap; each other layer's thread names its own below.
+    platform::heapInLargePages();
     auto paintOn = [&](QImage &target, int first, int last) {
-        platform::heapInLargePages();
         QPainter painter(&target);
         painter.setRenderHints(painter.renderHints(), false);
         painter.setRenderHints(hints, true);

@@ -68,8 +68,8 @@ void restartWithLargeHeapPages(char **argv)
     QFile system(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
     if (!system.open(QIODevice::ReadOnly))
         return;
-    const QByteArray tunables =
-        tunablesForLargeHeapPages(qgetenv(HeapTunablesVariable), system.readAll().trimmed());
+    const QByteArray before = qgetenv(HeapTunablesVariable);
+    const QByteArray tunables = tunablesForLargeHeapPages(before, system.readAll().trimmed());
     if (tunables.isNull())
         return;
     // The program's own file by its name (started by the link to it, the program would be
@@ -79,7 +79,6 @@ void restartWithLargeHeapPages(char **argv)
     if (length <= 0 || length >= ssize_t(sizeof program - 1))
         return;
     program[length] = '\0';
-    const QByteArray before = qgetenv(HeapTunablesVariable);
     const bool wasSet = qEnvironmentVariableIsSet(HeapTunablesVariable);
     qputenv(HeapTunablesVariable, tunables);
     ::execv(program, argv);

@@ -13,8 +13,8 @@ namespace platform {
 // 2 MB on request, a heap named here gets them: one first write per 2 MB instead of 512.
 //
 // The heap the calling thread allocates from, when it is a worker's heap of its own (the
-// main thread's heap the C library lays itself: see restartWithLargeHeapPages). Cheap enough to be called at the start of each task
-// of a worker: each heap is named to the system once.
+// main thread's heap the C library lays itself: see restartWithLargeHeapPages). Cheap enough
+// to be called at the start of each task of a worker: each heap is named to the system once.
 void heapInLargePages();
 
 // The main heap and the large blocks of the C library on the system's large pages.
