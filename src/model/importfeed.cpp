@@ -30,18 +30,19 @@ QThreadPool &workers()
 
 } // namespace
 
-// Appends paths to one path in a worker thread, in the order they are given, while more
-// are given; take() has the whole.
+// Joins the pieces' paths into runs in a worker thread, in the order they are given,
+// while more are given; take() has the runs, which joined give the whole.
 class PathJoiner : public std::enable_shared_from_this<PathJoiner>
 {
 public:
     // `expected`: the elements of all the paths to come when known, else 0.
-    explicit PathJoiner(qint64 expected) : m_expected(int(qBound<qint64>(0, expected, INT_MAX - 1))) {}
+    explicit PathJoiner(qint64 expected) : m_expected(qMax<qint64>(0, expected)) {}
 
-    void add(const QList<QPainterPath> &parts)
+    // The paths of a piece, joined.
+    void add(const QPainterPath &piece)
     {
         QMutexLocker lock(&m_mutex);
-        m_queue.append(parts);
+        m_queue.append(piece);
         if (m_running)
             return;
         m_running = true;
@@ -51,8 +52,9 @@ public:
         workers().start([self] { self->drain(); }, JoinPriority);
     }
 
-    // Waits for a worker still joining, and joins what is left itself.
-    QPainterPath take()
+    // Waits for a worker still joining, and joins what is left itself: the runs joined,
+    // with the rectangles of their control points.
+    QVector<MV_GroupItem::PathRun> take()
     {
         QMutexLocker lock(&m_mutex);
         while (m_running)
@@ -61,28 +63,64 @@ public:
         m_queue.clear();
         lock.unlock();
         append(left);
-        return m_joined;
+        QVector<MV_GroupItem::PathRun> runs;
+        runs.reserve(m_runs.size());
+        for (const QPainterPath &run : qAsConst(m_runs))
+            runs.append({run, controlPointBounds(run)});
+        return runs;
     }
 
 private:
     static constexpr int JoinPriority = 1;
+    // The most elements a run is given (unless one piece has more): the workers of a
+    // picture draw the runs side by side, about as many elements at once.
+    static constexpr int RunElements = 16384;
+
+    // Read element by element: a run may share its data with a drawing's path (a piece of
+    // one path), whose cached rectangle only the GUI thread sets.
+    static QRectF controlPointBounds(const QPainterPath &path)
+    {
+        const int n = path.elementCount();
+        if (n == 0)
+            return QRectF();
+        qreal left = path.elementAt(0).x, right = left, top = path.elementAt(0).y, bottom = top;
+        for (int i = 1; i < n; ++i) {
+            const QPainterPath::Element &e = path.elementAt(i);
+            left = qMin(left, e.x);
+            right = qMax(right, e.x);
+            top = qMin(top, e.y);
+            bottom = qMax(bottom, e.y);
+        }
+        return QRectF(QPointF(left, top), QPointF(right, bottom));
+    }
 
     // As MV_GroupItem::unitedPath makes it: adding a path leaves out a move the path so
     // far ends with, so the pieces joined give what their drawings give one by one.
     void append(const QList<QPainterPath> &parts)
     {
-        // Room made at once: for all the elements to come when they are known, else at
-        // least doubled. A path of millions of elements grown piece by piece would be
-        // moved to new memory at every few pieces, each move new pages to be mapped.
-        int more = 0;
         for (const QPainterPath &part : parts) {
-            if (!part.isEmpty()) // an empty one adds nothing (a path with room made is not empty)
-                more += part.elementCount();
+            if (part.isEmpty()) // adds nothing (a path with room made is not empty)
+                continue;
+            const int elements = part.elementCount();
+            if (m_runs.isEmpty() || m_runs.last().elementCount() + elements > RunElements) {
+                // Shared with the piece until more is added to it.
+                m_runs.append(part);
+            } else {
+                QPainterPath &run = m_runs.last();
+                const int needed = run.elementCount() + elements;
+                // Room made at once: for all the elements of the group still to come
+                // when they are known, else at least doubled. A run grown piece by piece
+                // would be moved to new memory at every few pieces.
+                if (run.capacity() < needed) {
+                    const qint64 toCome = m_expected - m_joined;
+                    const qint64 room = toCome >= elements ? run.elementCount() + toCome
+                                                           : qMax<qint64>(needed, 2 * run.capacity());
+                    run.reserve(int(qBound<qint64>(needed, room, RunElements)));
+                }
+                run.addPath(part);
+            }
+            m_joined += elements;
         }
-        const int needed = m_joined.elementCount() + more;
-        const int room = m_joined.capacity() < needed ? qMax(needed, qMax(m_expected + 1, 2 * m_joined.capacity()))
-                                                       : m_joined.capacity();
-        MV_GroupItem::joinPaths(m_joined, parts, room);
     }
 
     void drain()
@@ -104,8 +142,10 @@ private:
     QMutex m_mutex;
     QWaitCondition m_idle;
     QList<QPainterPath> m_queue;
-    QPainterPath m_joined;
-    const int m_expected;
+    QList<QPainterPath> m_runs;
+    // Elements of the paths to come in all, when known; of those joined so far.
+    const qint64 m_expected;
+    qint64 m_joined = 0;
     bool m_running = false;
 };
 
@@ -174,7 +214,7 @@ void ImportFeed::joinReady()
         std::shared_ptr<PathJoiner> &joiner = m_joiners[event.group];
         if (!joiner)
             joiner = std::make_shared<PathJoiner>(m_elements.value(event.group, 0));
-        joiner->add(event.piece.paths);
+        joiner->add(event.piece.joined);
     }
 }
 
@@ -413,13 +453,14 @@ void StreamedImport::completeGroup(int id)
     if (const std::shared_ptr<PathJoiner> joiner = m_feed->joinerOf(id)) {
         const QPointer<MV_GroupItem> item = group.item;
         const quint64 version = item->pathsVersion();
+        item->expectUnitedPath();
         workers().start([joiner, item, version] {
-            const QPainterPath united = joiner->take();
+            const QVector<MV_GroupItem::PathRun> runs = joiner->take();
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [item, united, version] {
+                [item, runs, version] {
                     if (item)
-                        item->offerUnitedPath(united, version);
+                        item->offerUnitedPath(runs, version);
                 },
                 Qt::QueuedConnection);
         });

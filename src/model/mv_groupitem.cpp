@@ -72,7 +72,7 @@ void MV_GroupItem::memberGone(MV_PlotObject *child)
     removeObject(drawingChildren, child);
     removeObject(groupChildren, child);
     child->m_holder = nullptr;
-    m_unitedPathDue = true;
+    unitedPathChanged();
     ++m_pathsVersion;
     dropJoinedCosts();
     drawingsChanged();
@@ -90,7 +90,7 @@ void MV_GroupItem::adoptItems(QList<MV_PlotObject *> items, ChildAttachment atta
         adopt(item);
     if (attachment == AttachNow)
         attachChildren(QDeadlineTimer(QDeadlineTimer::Forever));
-    m_unitedPathDue = true;
+    unitedPathChanged();
     ++m_pathsVersion;
     dropJoinedCosts();
     drawingsChanged();
@@ -211,7 +211,7 @@ void MV_GroupItem::adoptImportedPiece(const ImportedPiece &piece)
     }
     if (treeItem)
         treeItem->addChildren(rows);
-    m_unitedPathDue = true;
+    unitedPathChanged();
     ++m_pathsVersion;
     m_drawingCosts.reset();
     ++m_drawingsVersion;
@@ -232,16 +232,41 @@ void MV_GroupItem::takeJoinedBounds()
     m_joinedBounds = QRectF();
 }
 
-void MV_GroupItem::offerUnitedPath(const QPainterPath &united, quint64 version)
+void MV_GroupItem::unitedPathChanged()
 {
+    m_unitedPathDue = true;
+    m_unitedRuns.clear();
+    m_unitedRunsDue = false;
+}
+
+void MV_GroupItem::offerUnitedPath(const QVector<PathRun> &runs, quint64 version)
+{
+    m_unitedPathComing = false;
     if (!m_unitedPathDue || version != m_pathsVersion)
         return;
-    m_unitedPath = united;
+    m_unitedPath = QPainterPath();
+    m_unitedRuns = runs;
+    m_unitedRunsDue = true;
     m_unitedPathDue = false;
 }
 
 const QPainterPath &MV_GroupItem::unitedPath() const
 {
+    if (m_unitedRunsDue) {
+        m_unitedRunsDue = false;
+        // In one allocation for all their elements.
+        QList<QPainterPath> parts;
+        parts.reserve(m_unitedRuns.size());
+        int elements = 0;
+        for (const PathRun &run : m_unitedRuns) {
+            parts.append(run.path);
+            elements += run.path.elementCount();
+        }
+        if (parts.size() == 1)
+            m_unitedPath = parts.first();
+        else
+            joinPaths(m_unitedPath, parts, elements + 1);
+    }
     if (m_unitedPathDue) {
         m_unitedPathDue = false;
         // The paths in adoption order, as adding them one by one at adoption gave, in one
@@ -460,19 +485,33 @@ const grouppicture::DirectCostMap &MV_GroupItem::drawingCosts() const
     return *m_drawingCosts;
 }
 
+void MV_GroupItem::addUnitedStrokes(PictureStrokes &strokes, const QPen &pen) const
+{
+    if (m_unitedRuns.size() <= 1) {
+        strokes.add(unitedPath(), boundingRect(), pen, Qt::NoBrush);
+        return;
+    }
+    strokes.reserve(m_unitedRuns.size());
+    for (const PathRun &run : m_unitedRuns)
+        strokes.add(run.path, run.bounds, pen, Qt::NoBrush);
+}
+
 std::shared_ptr<const PictureStrokes> MV_GroupItem::gatherPictureStrokes(grouppicture::Gathering &gathering,
                                                                          const QDeadlineTimer &deadline)
 {
-    // Drawings that all show in one thin outline look are one stroke of the combined path,
-    // when it is made (an import makes it in a worker): the same pixels, without taking a
-    // share of every drawing's path a part per turn.
+    // Drawings that all show in one thin outline look are strokes of the combined path (of
+    // its runs, when an import made it in a worker), when it is made: the same pixels,
+    // without taking a share of every drawing's path a part per turn. Waited for while a
+    // worker makes it.
+    if (unitedPathComing())
+        return nullptr;
     QPen pen;
     if (gathering.next == 0 && hasUnitedPath() && sharedStroke(pen, [](const MV_DrawingItem *child, ThumbnailLook &look) {
             look = {child->normalPen, child->normalBrush};
             return child->isVisible();
         })) {
         auto strokes = std::make_shared<PictureStrokes>();
-        strokes->add(m_unitedPath, boundingRect(), pen, Qt::NoBrush);
+        addUnitedStrokes(*strokes, pen);
         return strokes;
     }
     return grouppicture::gatherInParts(gathering, drawingChildren.size(), deadline,
@@ -684,6 +723,9 @@ bool MV_GroupItem::renderThumbnailLater(int) const
             // the GUI thread is to draw them. Gathered again from the start when the
             // drawings or their looks changed meanwhile.
             ThumbnailGathering &g = *gathering;
+            // The combined path a worker is making is waited for, as for the pictures.
+            if (self->unitedPathComing())
+                return std::nullopt;
             if (!g.strokes || g.drawings != self->m_drawingsVersion || g.version != self->thumbnailVersion()) {
                 g.strokes = std::make_shared<PictureStrokes>();
                 g.children.clear();
@@ -693,10 +735,10 @@ bool MV_GroupItem::renderThumbnailLater(int) const
                 g.drawn = self->thumbnailsDrawableElsewhere();
                 QPen pen;
                 if (g.drawn && !self->m_unitedPathDue && self->sharedThumbnailStroke(pen, self->m_descendantLooks)) {
-                    // One stroke of the combined path, when it is made (an import makes it in
-                    // a worker), as paintThumbnailChildren draws it: taking a share of every
-                    // drawing's path would cost the GUI thread more than the drawing.
-                    g.strokes->add(self->unitedPath(), self->boundingRect(), pen, Qt::NoBrush);
+                    // The combined path, when it is made (an import makes it in a worker),
+                    // as paintThumbnailChildren draws it: taking a share of every drawing's
+                    // path would cost the GUI thread more than the drawing.
+                    self->addUnitedStrokes(*g.strokes, pen);
                 } else if (g.drawn) {
                     g.children = self->childItems();
                     g.strokes->reserve(g.children.size());

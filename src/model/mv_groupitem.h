@@ -70,12 +70,27 @@ public:
     void adoptImportedPiece(const ImportedPiece &piece);
     // The group's area takes in the pieces' rectangles that joined since it last did.
     void takeJoinedBounds();
-    // Its combined path, made in a worker thread from its drawings as they were at
+    // A run of whole paths of the combined path, and the rectangle of its control points.
+    struct PathRun {
+        QPainterPath path;
+        QRectF bounds;
+    };
+    // Its combined path in runs, made in a worker thread from its drawings as they were at
     // pathsVersion() `version`: taken unless they have changed since, or the group has
-    // made it itself meanwhile.
-    void offerUnitedPath(const QPainterPath &united, quint64 version);
+    // made it itself meanwhile. The runs are joined when the whole is first asked for.
+    void offerUnitedPath(const QVector<PathRun> &runs, quint64 version);
+    const QVector<PathRun> &unitedPathRuns() const { return m_unitedRuns; }
+    // A worker is making its combined path from its drawings as they are, to offer it:
+    // until it comes (or they change), its pictures wait for it rather than take a share
+    // of every drawing's path.
+    void expectUnitedPath()
+    {
+        m_unitedPathComing = m_unitedPathDue;
+        m_unitedPathComingFor = m_pathsVersion;
+    }
     quint64 pathsVersion() const { return m_pathsVersion; }
-    // Whether its combined path is made (it is made when first asked for otherwise).
+    // Whether its combined path is made, or its runs (else it is made from the children
+    // when first asked for).
     bool hasUnitedPath() const { return !m_unitedPathDue; }
 
     // Whether the group draws its drawings itself (see paint); they then have no
@@ -134,8 +149,26 @@ private:
     bool sharedStroke(QPen &pen, const LookOf &lookOf) const;
     bool sharedThumbnailStroke(QPen &pen, const QHash<const QGraphicsItem *, ThumbnailLook> *looks) const;
 
+    // The paths of the drawings changed: the combined path is to be made again.
+    void unitedPathChanged();
+    // The combined path stroked with `pen` (one look shared by all the drawings) as picture
+    // strokes: the runs it was joined from, which the workers of a picture draw side by
+    // side, or the whole.
+    void addUnitedStrokes(PictureStrokes &strokes, const QPen &pen) const;
+
     mutable QPainterPath m_unitedPath;
     mutable bool m_unitedPathDue = true;
+    // The runs of an import's combined path (none for one the group made), and whether
+    // they are still to be joined into it.
+    QVector<PathRun> m_unitedRuns;
+    mutable bool m_unitedRunsDue = false;
+    // See expectUnitedPath: for the drawings as of that paths version.
+    bool m_unitedPathComing = false;
+    quint64 m_unitedPathComingFor = 0;
+    bool unitedPathComing() const
+    {
+        return m_unitedPathComing && m_unitedPathDue && m_unitedPathComingFor == m_pathsVersion;
+    }
     // allChildren before this index are child items; the rest wait for attachChildren.
     int m_attached = 0;
     QRectF m_joinedBounds;

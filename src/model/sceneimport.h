@@ -13,7 +13,9 @@
 // sees them. Groups of many drawings land in up to four turns of their own: their last
 // drawings join them and Qt sorts them; they show; they enter the document as one undo
 // step, rows in the layers tree and all; they become selectable and are selected. A step
-// follows in the turn before when that turn had time left for it.
+// follows in the turn before when that turn had time left for it, but for entering the
+// document: the views first paint the groups shown (workers then draw a large group's
+// picture while the last steps run).
 // Closing the document meanwhile discards them; another import or an undo meanwhile
 // goes on as usual.
 //

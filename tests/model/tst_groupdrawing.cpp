@@ -532,6 +532,9 @@ private slots:
         QTest::newRow("fill and outline, in layers") << "both in layers" << false;
         QTest::newRow("filled drawings among outlines, in layers") << "some filled in layers" << false;
         QTest::newRow("a turned and scaled group, in layers") << "turn in layers" << true;
+        // An import's combined path comes in runs, drawn side by side.
+        QTest::newRow("the combined path in runs") << "united runs" << false;
+        QTest::newRow("the combined path in runs, in layers") << "united runs in layers" << false;
     }
     void aLargeGroupShowsAPictureOfItsDrawings()
     {
@@ -553,7 +556,21 @@ private slots:
             MV_GroupItem *group = createGroupFromPaths(randomOutlines(random, 80), "g", QTransform());
             group->setPlotMode(setting == "fill" ? 1 : setting == "both" || setting == "holes" ? 3 : 2);
             canvas.doc.scene->addPlotObject(group);
-            if (setting.startsWith("united")) {
+            if (setting == "united runs") {
+                QVector<MV_GroupItem::PathRun> runs(3);
+                QPainterPath united;
+                const int n = group->allChildren.size();
+                for (int i = 0; i < n; ++i) {
+                    const QPainterPath path = group->allChildren.at(i)->mapToParent(group->allChildren.at(i)->path());
+                    runs[i * 3 / n].path.addPath(path);
+                    united.addPath(path);
+                }
+                for (MV_GroupItem::PathRun &run : runs)
+                    run.bounds = run.path.controlPointRect();
+                group->offerUnitedPath(runs, group->pathsVersion());
+                QVERIFY(group->hasUnitedPath());
+                QVERIFY(group->unitedPath() == united);
+            } else if (setting.startsWith("united")) {
                 group->unitedPath();
                 QVERIFY(group->hasUnitedPath());
             }
@@ -584,6 +601,41 @@ private slots:
                      qPrintable(QStringLiteral("seed %1: %2")
                                     .arg(seed)
                                     .arg(unlike(shown, straight, cutByTheView, layers))));
+        }
+    }
+
+    // A picture asked for while a worker makes the group's combined path waits for it, no
+    // drawing's path taken meanwhile, and is then drawn from its runs; a change of the
+    // drawings meanwhile ends the wait, and the picture shows them as they are.
+    void aPictureWaitsForTheCombinedPathComing()
+    {
+        for (const bool changed : {false, true}) {
+            QRandomGenerator random(6);
+            Canvas canvas;
+            MV_GroupItem *group = createGroupFromPaths(randomOutlines(random, 80), "g", QTransform());
+            group->setPlotMode(2);
+            canvas.doc.scene->addPlotObject(group);
+            QVector<MV_GroupItem::PathRun> runs(2);
+            const int n = group->allChildren.size();
+            for (int i = 0; i < n; ++i)
+                runs[i * 2 / n].path.addPath(group->allChildren.at(i)->mapToParent(group->allChildren.at(i)->path()));
+            for (MV_GroupItem::PathRun &run : runs)
+                run.bounds = run.path.controlPointRect();
+            const quint64 version = group->pathsVersion();
+            group->expectUnitedPath();
+            const PictureBudget pictures(0);
+            canvas.picture();
+            QTest::qWait(50);
+            QCOMPARE(grouppicture::viewPicturesInFlight(), 1);
+            QVERIFY(!group->hasUnitedPath());
+            if (changed)
+                changeGatheredDrawings(group, "path");
+            group->offerUnitedPath(runs, version);
+            QCOMPARE(group->hasUnitedPath(), !changed);
+            const QImage shown = canvas.settledPicture();
+            QVERIFY(group->drewPicture());
+            const QImage straight = canvas.pictureDrawnStraight();
+            QVERIFY2(unlike(shown, straight, false, 1).isEmpty(), qPrintable(unlike(shown, straight, false, 1)));
         }
     }
 

@@ -232,7 +232,7 @@ private slots:
             b->setPos(b->pos() + QPointF(5, 0));
         else if (change == 3)
             group.unitedPath();
-        group.offerUnitedPath(offered, version);
+        group.offerUnitedPath({{offered, offered.controlPointRect()}}, version);
         QVERIFY(group.hasUnitedPath() == (change == 0 || change == 3));
         if (change == 0) {
             QCOMPARE(group.unitedPath(), offered);

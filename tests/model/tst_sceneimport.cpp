@@ -12,6 +12,7 @@
 #include "model/undocommands.h"
 
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -461,12 +462,106 @@ private slots:
         QCOMPARE(doc.scene->undoStack->count(), 1);
     }
 
+    // A large group's combined path also comes in runs of whole pieces, which the workers of
+    // its pictures draw side by side: in order, joined they give the combined path, each
+    // no larger than a run is made (a piece larger than that is a run of its own), each
+    // with the rectangle of its elements. The combined path is joined from them in one
+    // allocation.
+    void aLargeCombinedPathComesInRunsOfWholePaths_data()
+    {
+        QTest::addColumn<bool>("sizeKnown");
+        QTest::newRow("size told") << true;
+        QTest::newRow("size not told") << false;
+    }
+    void aLargeCombinedPathComesInRunsOfWholePaths()
+    {
+        QFETCH(bool, sizeKnown);
+        constexpr int RunElements = 16384;
+        modeltest::Document doc;
+        auto *import = new StreamedImport([&doc] { return doc.scene.get(); });
+        QSignalSpy finished(import, &StreamedImport::finished);
+        const std::shared_ptr<ImportFeed> feed = import->feed();
+        // Polylines of 1 to 400 points, and one of 50,000 among them.
+        QList<QList<QPainterPath>> pieces;
+        qint64 elements = 0;
+        QRandomGenerator random(11);
+        for (int p = 0; p < 12; ++p) {
+            QList<QPainterPath> paths;
+            for (int i = 0; i < 60; ++i) {
+                const int points = p == 5 && i == 7 ? 50000 : 1 + random.bounded(400);
+                QPainterPath path(QPointF(random.bounded(500.0), random.bounded(500.0)));
+                for (int k = 1; k < points; ++k)
+                    path.lineTo(random.bounded(500.0), random.bounded(500.0));
+                if (i % 4 == 0)
+                    path.moveTo(1, 1); // a move the next join leaves out
+                elements += path.elementCount();
+                paths << path;
+            }
+            pieces << paths;
+        }
+        const int count = 12 * 60;
+        const int id = feed->addGroup(QStringLiteral("g"), count, sizeKnown ? elements : -1);
+        for (int p = 0; p < pieces.size(); ++p) {
+            feed->addPaths(id, [paths = pieces.at(p), p] {
+                QThread::msleep(unsigned(3 * (12 - p))); // the first pieces are made last
+                return paths;
+            }, p * 60, count);
+        }
+        feed->endGroup(id);
+        feed->finish(QString());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        MV_GroupItem *group = nullptr;
+        for (QGraphicsItem *item : doc.scene->items()) {
+            if (item->type() == ItemType::Group)
+                group = static_cast<MV_GroupItem *>(item);
+        }
+        QVERIFY(group);
+        QTRY_VERIFY(group->hasUnitedPath());
+        QPainterPath expected;
+        QList<QPainterPath> piecesJoined;
+        for (const QList<QPainterPath> &paths : qAsConst(pieces)) {
+            piecesJoined << QPainterPath();
+            for (const QPainterPath &path : paths) {
+                expected.addPath(path);
+                piecesJoined.last().addPath(path);
+            }
+        }
+        QVERIFY(group->unitedPath() == expected);
+        const QVector<MV_GroupItem::PathRun> &runs = group->unitedPathRuns();
+        // (Each run may end with a move the join leaves out.)
+        const int room = group->unitedPath().capacity();
+        QVERIFY2(room > expected.elementCount() && room <= expected.elementCount() + runs.size() + 1,
+                 qPrintable(QString::number(room)));
+        QVERIFY2(runs.size() >= 4, qPrintable(QString::number(runs.size())));
+        QPainterPath joined;
+        bool bigOneAlone = false;
+        for (const MV_GroupItem::PathRun &run : runs) {
+            const int n = run.path.elementCount();
+            if (n > RunElements) {
+                QVERIFY2(piecesJoined.contains(run.path), qPrintable(QString::number(n)));
+                bigOneAlone = bigOneAlone || n > 50000;
+            }
+            qreal left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+            for (int i = 0; i < n; ++i) {
+                const QPainterPath::Element e = run.path.elementAt(i);
+                left = qMin(left, e.x);
+                top = qMin(top, e.y);
+                right = qMax(right, e.x);
+                bottom = qMax(bottom, e.y);
+            }
+            QCOMPARE(run.bounds, QRectF(QPointF(left, top), QPointF(right, bottom)));
+            joined.addPath(run.path);
+        }
+        QVERIFY(bigOneAlone);
+        QVERIFY(joined == expected);
+    }
+
     // A large group lands in four turns of its own, each followed by the repaint of what it
     // changed: its last drawings join it (and Qt sorts them) unseen; it takes their area and
     // shows; it enters the document as one undo step, its row complete with its drawings'
     // rows; it becomes selectable and is selected. An undo or the document's close between
     // any two leaves a sound document. When a turn leaves time for the next step, that step
-    // follows in it.
+    // follows in it, but for entering the document: the views paint the group shown first.
     void largeGroupLandsInTurns_data()
     {
         QTest::addColumn<int>("slice");
@@ -537,9 +632,11 @@ private slots:
         }
         QVERIFY(group->childItems().size() == Count);
         if (slice > 0) {
-            // It landed in the turn its last drawings joined it.
+            // It showed in the turn its last drawings joined it, and entered the document
+            // and was selected in the next, after a repaint.
             QVERIFY(!seen.contains(Landing::Joined));
-            QCOMPARE(seen.last(), Landing::Selected);
+            QVERIFY(!seen.contains(Landing::Committed));
+            QCOMPARE(seen.mid(seen.size() - 2), (QList<Landing>{Landing::Shown, Landing::Selected}));
         } else {
             QCOMPARE(seen.first(), Landing::Joining);
             // Each of the four had a turn of its own (an undo took the step before).
