@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QThreadPool>
 
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -22,6 +23,9 @@ struct ImportWorkers : QThreadPool {
     ImportWorkers() { setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 1)); }
 };
 Q_GLOBAL_STATIC(ImportWorkers, importWorkers)
+
+// The names of a group's drawings are made in parts of about this many, side by side.
+constexpr int NamesPerPart = 8192;
 
 QThreadPool &workers()
 {
@@ -469,22 +473,38 @@ void StreamedImport::completeGroup(int id)
         m_landing->completeGroup(group.item);
         return;
     }
+    // The names, now that their number is known, made by several workers a part each:
+    // the group lands once they are given.
+    struct Names {
+        std::vector<QString> all;
+        std::atomic<int> partsLeft{0};
+    };
     const int count = group.item->allChildren.size();
+    const int parts = qBound(1, count / NamesPerPart, qMax(1, workers().maxThreadCount()));
+    auto names = std::make_shared<Names>();
+    names->all.resize(size_t(count));
+    names->partsLeft = parts;
     const QString prefix = group.prefix;
     std::shared_ptr<ImportFeed> feed = m_feed;
-    workers().start([feed, id, count, prefix] {
-        const QVector<QString> names = importedDrawingNames(prefix, 0, count, count);
-        feed->toReceiver([id, names](StreamedImport *self) {
-            MV_GroupItem *item = self->m_groups.value(id).item;
-            if (!self->m_landing || !item)
+    for (int part = 0; part < parts; ++part) {
+        const int from = int(qint64(count) * part / parts), to = int(qint64(count) * (part + 1) / parts);
+        workers().start([feed, id, count, prefix, names, from, to] {
+            const QVector<QString> made = importedDrawingNames(prefix, from, to, count);
+            std::copy(made.begin(), made.end(), names->all.begin() + from);
+            if (--names->partsLeft > 0)
                 return;
-            if (names.size() == item->allChildren.size()) {
-                for (int i = 0; i < names.size(); ++i)
-                    item->allChildren.at(i)->name = names.at(i);
-            }
-            self->m_landing->completeGroup(item);
+            feed->toReceiver([id, names](StreamedImport *self) {
+                MV_GroupItem *item = self->m_groups.value(id).item;
+                if (!self->m_landing || !item)
+                    return;
+                if (names->all.size() == size_t(item->allChildren.size())) {
+                    for (int i = 0; i < item->allChildren.size(); ++i)
+                        item->allChildren.at(i)->name = names->all[size_t(i)];
+                }
+                self->m_landing->completeGroup(item);
+            });
         });
-    });
+    }
 }
 
 void StreamedImport::dropLanding()

@@ -212,6 +212,8 @@ private slots:
         QTest::newRow("size changed after runs were handed over") << 3u << 3000 << true << false;
         QTest::newRow("paths beyond a double left out") << 4u << 2500 << false << true;
         QTest::newRow("all of it") << 5u << 5000 << true << true;
+        // The names of many drawings are made in parts, side by side.
+        QTest::newRow("names made in parts") << 6u << 20000 << false << false;
     }
     void svgLandsAsItsElementsRead()
     {
