@@ -34,123 +34,145 @@ QThreadPool &workers()
 
 } // namespace
 
-// Joins the pieces' paths into runs in a worker thread, in the order they are given,
-// while more are given; take() has the runs, which joined give the whole.
+// Joins the paths of the pieces of a group into runs of whole pieces, each run by a worker
+// of its own, in the order the pieces are given, while more are given; take() has the runs,
+// which joined give the whole.
 class PathJoiner : public std::enable_shared_from_this<PathJoiner>
 {
 public:
     // `expected`: the elements of all the paths to come when known, else 0.
     explicit PathJoiner(qint64 expected) : m_expected(qMax<qint64>(0, expected)) {}
 
-    // The paths of a piece, joined.
-    void add(const QPainterPath &piece)
+    // The paths of the next piece.
+    void add(const QList<QPainterPath> &parts)
     {
-        QMutexLocker lock(&m_mutex);
-        m_queue.append(piece);
-        if (m_running)
+        int elements = 0;
+        for (const QPainterPath &part : parts) {
+            if (!part.isEmpty()) // adds nothing (a path with room made is not empty)
+                elements += part.elementCount();
+        }
+        if (elements == 0)
             return;
-        m_running = true;
+        QMutexLocker lock(&m_mutex);
+        // A piece joins the last run unless that one would grow larger than a run is made.
+        if (m_runs.empty() || m_runs.back()->elements + elements > RunElements) {
+            auto run = std::make_shared<Run>();
+            // Room for as many as it may take, made at once: all the elements of the group
+            // still to come when they are known; in a later run of a large group, a run's
+            // worth; the first grows as it takes them.
+            const qint64 toCome = m_expected - m_assigned;
+            if (toCome >= elements)
+                run->room = int(qBound<qint64>(elements, toCome, qMax(RunElements, elements)));
+            else if (!m_runs.empty())
+                run->room = qMax(RunElements, elements);
+            m_runs.push_back(run);
+        }
+        const std::shared_ptr<Run> run = m_runs.back();
+        run->elements += elements;
+        m_assigned += elements;
+        run->queue.append(parts);
+        if (run->running)
+            return;
+        run->running = true;
+        ++m_busy;
         std::shared_ptr<PathJoiner> self = shared_from_this();
         // Ahead of the pieces still to be made: joined as they come, the whole is there
         // soon after the last one.
-        workers().start([self] { self->drain(); }, JoinPriority);
+        workers().start([self, run] { self->drain(*run); }, JoinPriority);
     }
 
-    // Waits for a worker still joining, and joins what is left itself: the runs joined,
-    // with the rectangles of their control points.
+    // Waits for the workers still joining: the runs joined, with rectangles holding their
+    // control points.
     QVector<MV_GroupItem::PathRun> take()
     {
         QMutexLocker lock(&m_mutex);
-        while (m_running)
+        while (m_busy > 0)
             m_idle.wait(&m_mutex);
-        const QList<QPainterPath> left = std::move(m_queue);
-        m_queue.clear();
-        lock.unlock();
-        append(left);
         QVector<MV_GroupItem::PathRun> runs;
-        runs.reserve(m_runs.size());
-        for (const QPainterPath &run : qAsConst(m_runs))
-            runs.append({run, controlPointBounds(run)});
+        runs.reserve(int(m_runs.size()));
+        for (const std::shared_ptr<Run> &run : m_runs)
+            runs.append({run->path, QRectF(QPointF(run->left, run->top), QPointF(run->right, run->bottom))});
         return runs;
     }
 
 private:
     static constexpr int JoinPriority = 1;
     // The most elements a run is given (unless one piece has more): the workers of a
-    // picture draw the runs side by side, about as many elements at once.
-    static constexpr int RunElements = 16384;
+    // picture draw the runs side by side, and each run's memory, made at once, lies on
+    // large pages.
+    static constexpr int RunElements = 1 << 18;
 
-    // Read element by element: a run may share its data with a drawing's path (a piece of
-    // one path), whose cached rectangle only the GUI thread sets.
-    static QRectF controlPointBounds(const QPainterPath &path)
+    struct Run {
+        QPainterPath path;
+        // The rectangle of its control points (and of moves the joins left out).
+        qreal left = 0, top = 0, right = 0, bottom = 0;
+        bool bounded = false;
+        // Paths given and not joined yet; all elements given.
+        QList<QPainterPath> queue;
+        qint64 elements = 0;
+        int room = 0;
+        bool running = false;
+    };
+
+    void drain(Run &run)
     {
-        const int n = path.elementCount();
-        if (n == 0)
-            return QRectF();
-        qreal left = path.elementAt(0).x, right = left, top = path.elementAt(0).y, bottom = top;
-        for (int i = 1; i < n; ++i) {
-            const QPainterPath::Element &e = path.elementAt(i);
-            left = qMin(left, e.x);
-            right = qMax(right, e.x);
-            top = qMin(top, e.y);
-            bottom = qMax(bottom, e.y);
+        for (;;) {
+            QMutexLocker lock(&m_mutex);
+            const QList<QPainterPath> parts = std::move(run.queue);
+            run.queue.clear();
+            if (parts.isEmpty()) {
+                run.running = false;
+                if (--m_busy == 0)
+                    m_idle.wakeAll();
+                return;
+            }
+            lock.unlock();
+            append(run, parts);
         }
-        return QRectF(QPointF(left, top), QPointF(right, bottom));
     }
 
     // As MV_GroupItem::unitedPath makes it: adding a path leaves out a move the path so
     // far ends with, so the pieces joined give what their drawings give one by one.
-    void append(const QList<QPainterPath> &parts)
+    static void append(Run &run, const QList<QPainterPath> &parts)
     {
+        int more = 0;
         for (const QPainterPath &part : parts) {
-            if (part.isEmpty()) // adds nothing (a path with room made is not empty)
-                continue;
-            const int elements = part.elementCount();
-            if (m_runs.isEmpty() || m_runs.last().elementCount() + elements > RunElements) {
-                // Shared with the piece until more is added to it.
-                m_runs.append(part);
-            } else {
-                QPainterPath &run = m_runs.last();
-                const int needed = run.elementCount() + elements;
-                // Room made at once: for all the elements of the group still to come
-                // when they are known, else at least doubled. A run grown piece by piece
-                // would be moved to new memory at every few pieces.
-                if (run.capacity() < needed) {
-                    const qint64 toCome = m_expected - m_joined;
-                    const qint64 room = toCome >= elements ? run.elementCount() + toCome
-                                                           : qMax<qint64>(needed, 2 * run.capacity());
-                    run.reserve(int(qBound<qint64>(needed, room, RunElements)));
-                }
-                run.addPath(part);
-            }
-            m_joined += elements;
+            if (!part.isEmpty())
+                more += part.elementCount();
         }
-    }
-
-    void drain()
-    {
-        for (;;) {
-            QMutexLocker lock(&m_mutex);
-            const QList<QPainterPath> parts = std::move(m_queue);
-            m_queue.clear();
-            if (parts.isEmpty()) {
-                m_running = false;
-                m_idle.wakeAll();
-                return;
+        QPainterPath &path = run.path;
+        const int from = path.elementCount();
+        const int needed = from + more;
+        // Else at least doubled: a run grown piece by piece would be moved to new memory at
+        // every few pieces.
+        const int room = path.capacity() >= needed ? path.capacity()
+                                                   : qMax(needed, run.room > 0 ? run.room : 2 * path.capacity());
+        MV_GroupItem::joinPaths(path, parts, room);
+        // Read element by element: the run may share its data with a drawing's path (a
+        // piece of one path), whose cached rectangle only the GUI thread sets.
+        const int n = path.elementCount();
+        for (int i = qMax(0, from - 1); i < n; ++i) {
+            const QPainterPath::Element &e = path.elementAt(i);
+            if (!run.bounded) {
+                run.left = run.right = e.x;
+                run.top = run.bottom = e.y;
+                run.bounded = true;
             }
-            lock.unlock();
-            append(parts);
+            run.left = qMin(run.left, e.x);
+            run.right = qMax(run.right, e.x);
+            run.top = qMin(run.top, e.y);
+            run.bottom = qMax(run.bottom, e.y);
         }
     }
 
     QMutex m_mutex;
     QWaitCondition m_idle;
-    QList<QPainterPath> m_queue;
-    QList<QPainterPath> m_runs;
-    // Elements of the paths to come in all, when known; of those joined so far.
+    std::vector<std::shared_ptr<Run>> m_runs;
+    // Elements of the paths to come in all, when known; of those given to runs so far.
     const qint64 m_expected;
-    qint64 m_joined = 0;
-    bool m_running = false;
+    qint64 m_assigned = 0;
+    // Runs being joined by a worker.
+    int m_busy = 0;
 };
 
 struct ImportFeed::Event {
@@ -218,7 +240,7 @@ void ImportFeed::joinReady()
         std::shared_ptr<PathJoiner> &joiner = m_joiners[event.group];
         if (!joiner)
             joiner = std::make_shared<PathJoiner>(m_elements.value(event.group, 0));
-        joiner->add(event.piece.joined);
+        joiner->add(event.piece.paths);
     }
 }
 

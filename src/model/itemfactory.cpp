@@ -207,12 +207,7 @@ ImportedPiece makeImportedPiece(const QList<QPainterPath> &paths, const QString 
         piece.costs.push_back(grouppicture::DirectCostMap::Drawing::of(drawing, place));
         piece.drawings.append(drawing);
     }
-    // Here, by each worker for its piece, rather than path by path by the one that joins
-    // the pieces.
-    int elements = 0;
-    for (const QPainterPath &path : paths)
-        elements += path.isEmpty() ? 0 : path.elementCount();
-    MV_GroupItem::joinPaths(piece.joined, paths, elements + 1);
+    piece.paths = paths;
     return piece;
 }
 

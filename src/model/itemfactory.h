@@ -34,8 +34,8 @@ MV_GroupItem *createImportedGroup(QList<QPainterPath> paths, QString name);
 struct ImportedPiece
 {
     QList<MV_PlotObject *> drawings;
-    // Their paths joined in order, as the group's combined path takes them.
-    QPainterPath joined;
+    // Their paths, in order, shared with them: the group's combined path is joined from these.
+    QList<QPainterPath> paths;
     // The union of their rectangles in the group.
     QRectF bounds;
     // What drawing each of them costs, in order (see MV_GroupItem::drawingCosts).

@@ -239,12 +239,14 @@ void SceneImport::landTurn()
             m_landingTurn = Showing;
             break;
         case Showing:
-            show();
             m_landingTurn = Entering;
-            // The views paint the groups before the next step, whatever time is left: a
-            // large group's picture is drawn by workers while it enters the document.
-            nextLandingTurn();
-            return;
+            // The views paint the groups before the next step, whatever time is left, when
+            // one shows a picture: workers draw it while the groups enter the document.
+            if (show()) {
+                nextLandingTurn();
+                return;
+            }
+            break;
         case Entering:
             commit();
             m_landingTurn = Selecting;
@@ -284,18 +286,21 @@ void SceneImport::join()
 
 // The groups take the area of their drawings and show. What drawing them costs is worked
 // out now too, not in their first paint (imported pieces brought their drawings' costs).
-void SceneImport::show()
+// Whether one costs more than a frame may take: it shows a picture.
+bool SceneImport::show()
 {
+    bool pictures = false;
     for (const Group &group : qAsConst(m_groups)) {
         MV_GroupItem *item = group.item;
         if (!item)
             continue;
         item->takeJoinedBounds();
         if (item->drawsChildren())
-            item->drawingCosts();
+            pictures = item->drawingCosts().total(grouppicture::Engine::Raster) > grouppicture::budget() || pictures;
         // Its drawings joined it unseen, asking for no repaint.
         item->update();
     }
+    return pictures;
 }
 
 void SceneImport::landAndFinish()

@@ -14,8 +14,8 @@
 // drawings join them and Qt sorts them; they show; they enter the document as one undo
 // step, rows in the layers tree and all; they become selectable and are selected. A step
 // follows in the turn before when that turn had time left for it, but for entering the
-// document: the views first paint the groups shown (workers then draw a large group's
-// picture while the last steps run).
+// document when a group shows a picture: the views first paint the groups shown (workers
+// then draw the picture while the last steps run).
 // Closing the document meanwhile discards them; another import or an undo meanwhile
 // goes on as usual.
 //
@@ -90,7 +90,7 @@ private:
     void nextLandingTurn();
     void landTurn();
     void join();
-    void show();
+    bool show();
     void commit();
     void select();
     void landAndFinish();

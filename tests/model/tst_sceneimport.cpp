@@ -13,6 +13,7 @@
 
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -465,7 +466,7 @@ private slots:
     // A large group's combined path also comes in runs of whole pieces, which the workers of
     // its pictures draw side by side: in order, joined they give the combined path, each
     // no larger than a run is made (a piece larger than that is a run of its own), each
-    // with the rectangle of its elements. The combined path is joined from them in one
+    // with a rectangle that holds its elements. The combined path is joined from them in one
     // allocation.
     void aLargeCombinedPathComesInRunsOfWholePaths_data()
     {
@@ -476,19 +477,19 @@ private slots:
     void aLargeCombinedPathComesInRunsOfWholePaths()
     {
         QFETCH(bool, sizeKnown);
-        constexpr int RunElements = 16384;
+        constexpr int RunElements = 1 << 18;
         modeltest::Document doc;
         auto *import = new StreamedImport([&doc] { return doc.scene.get(); });
         QSignalSpy finished(import, &StreamedImport::finished);
         const std::shared_ptr<ImportFeed> feed = import->feed();
-        // Polylines of 1 to 400 points, and one of 50,000 among them.
+        // Polylines of 1 to 3,000 points, and one of 300,000 among them.
         QList<QList<QPainterPath>> pieces;
         qint64 elements = 0;
         QRandomGenerator random(11);
         for (int p = 0; p < 12; ++p) {
             QList<QPainterPath> paths;
             for (int i = 0; i < 60; ++i) {
-                const int points = p == 5 && i == 7 ? 50000 : 1 + random.bounded(400);
+                const int points = p == 5 && i == 7 ? 300000 : 1 + random.bounded(3000);
                 QPainterPath path(QPointF(random.bounded(500.0), random.bounded(500.0)));
                 for (int k = 1; k < points; ++k)
                     path.lineTo(random.bounded(500.0), random.bounded(500.0));
@@ -539,17 +540,14 @@ private slots:
             const int n = run.path.elementCount();
             if (n > RunElements) {
                 QVERIFY2(piecesJoined.contains(run.path), qPrintable(QString::number(n)));
-                bigOneAlone = bigOneAlone || n > 50000;
+                bigOneAlone = true;
             }
-            qreal left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
             for (int i = 0; i < n; ++i) {
                 const QPainterPath::Element e = run.path.elementAt(i);
-                left = qMin(left, e.x);
-                top = qMin(top, e.y);
-                right = qMax(right, e.x);
-                bottom = qMax(bottom, e.y);
+                QVERIFY(e.x >= run.bounds.left() && e.x <= run.bounds.right() && e.y >= run.bounds.top()
+                        && e.y <= run.bounds.bottom());
             }
-            QCOMPARE(run.bounds, QRectF(QPointF(left, top), QPointF(right, bottom)));
+            QVERIFY(run.bounds.width() < 501 && run.bounds.height() < 501);
             joined.addPath(run.path);
         }
         QVERIFY(bigOneAlone);
@@ -561,25 +559,33 @@ private slots:
     // shows; it enters the document as one undo step, its row complete with its drawings'
     // rows; it becomes selectable and is selected. An undo or the document's close between
     // any two leaves a sound document. When a turn leaves time for the next step, that step
-    // follows in it, but for entering the document: the views paint the group shown first.
+    // follows in it, but for entering the document when the group shows a picture: the
+    // views paint the group shown first.
     void largeGroupLandsInTurns_data()
     {
         QTest::addColumn<int>("slice");
         QTest::addColumn<int>("at");
         QTest::addColumn<QString>("action");
-        QTest::newRow("lands") << 0 << -1 << "";
-        QTest::newRow("undo once joined") << 0 << int(Landing::Joined) << "undo";
-        QTest::newRow("close once joined") << 0 << int(Landing::Joined) << "close";
-        QTest::newRow("undo once shown") << 0 << int(Landing::Shown) << "undo";
-        QTest::newRow("close once shown") << 0 << int(Landing::Shown) << "close";
-        QTest::newRow("close once in the document") << 0 << int(Landing::Committed) << "close";
-        QTest::newRow("lands as it joins, with time for it") << 100000 << -1 << "";
+        QTest::addColumn<bool>("picture"); // the group shows a picture
+        QTest::newRow("lands") << 0 << -1 << "" << false;
+        QTest::newRow("undo once joined") << 0 << int(Landing::Joined) << "undo" << false;
+        QTest::newRow("close once joined") << 0 << int(Landing::Joined) << "close" << false;
+        QTest::newRow("undo once shown") << 0 << int(Landing::Shown) << "undo" << false;
+        QTest::newRow("close once shown") << 0 << int(Landing::Shown) << "close" << false;
+        QTest::newRow("close once in the document") << 0 << int(Landing::Committed) << "close" << false;
+        QTest::newRow("lands as it joins, with time for it") << 100000 << -1 << "" << false;
+        QTest::newRow("lands as it joins, shown from a picture") << 100000 << -1 << "" << true;
     }
     void largeGroupLandsInTurns()
     {
         QFETCH(int, slice);
         QFETCH(int, at);
         QFETCH(QString, action);
+        QFETCH(bool, picture);
+        const double budget = grouppicture::budget();
+        const auto restoreBudget = qScopeGuard([budget] { grouppicture::setBudget(budget); });
+        if (picture)
+            grouppicture::setBudget(0);
         auto doc = std::make_unique<modeltest::Document>();
         // Undone, it goes with its step once the import's step replaces that one.
         QPointer<MV_DrawingItem> before = modeltest::rectItem(0, -20, 5, 5);
@@ -632,11 +638,16 @@ private slots:
         }
         QVERIFY(group->childItems().size() == Count);
         if (slice > 0) {
-            // It showed in the turn its last drawings joined it, and entered the document
-            // and was selected in the next, after a repaint.
+            // It landed in the turn its last drawings joined it; shown from a picture, it
+            // showed in that turn, and entered the document and was selected in the next,
+            // after a repaint.
             QVERIFY(!seen.contains(Landing::Joined));
             QVERIFY(!seen.contains(Landing::Committed));
-            QCOMPARE(seen.mid(seen.size() - 2), (QList<Landing>{Landing::Shown, Landing::Selected}));
+            if (picture)
+                QCOMPARE(seen.mid(seen.size() - 2), (QList<Landing>{Landing::Shown, Landing::Selected}));
+            else
+                QVERIFY(!seen.contains(Landing::Shown));
+            QCOMPARE(seen.last(), Landing::Selected);
         } else {
             QCOMPARE(seen.first(), Landing::Joining);
             // Each of the four had a turn of its own (an undo took the step before).
