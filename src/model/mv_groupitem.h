@@ -79,6 +79,8 @@ public:
     // pathsVersion() `version`: taken unless they have changed since, or the group has
     // made it itself meanwhile. The runs are joined when the whole is first asked for.
     void offerUnitedPath(const QVector<PathRun> &runs, quint64 version);
+    // The runs taken (none when the group made its combined path itself, or since its
+    // drawings changed).
     const QVector<PathRun> &unitedPathRuns() const { return m_unitedRuns; }
     // A worker is making its combined path from its drawings as they are, to offer it:
     // until it comes (or they change), its pictures wait for it rather than take a share

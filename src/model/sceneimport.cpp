@@ -220,8 +220,9 @@ bool SceneImport::landsInTurns() const
 // A landing in turns: the groups' last drawings join them; they show; they enter the
 // document as one undo step; they become selectable and are selected. Each step takes a turn
 // followed by the repaint of what it changed, unless the turn has time left for the next one,
-// which costs about as much (the groups shown are always repainted before they enter): with many thousands of drawings each step walks them all, and
-// all in one turn made the window's longest. Until they are selected the import is still
+// which costs about as much (groups shown from pictures are repainted before they enter):
+// with many thousands of drawings each step walks them all, and all in one turn made the
+// window's longest. Until they are selected the import is still
 // coming in (nothing is saved or sent), and a click cannot select them; an undo or a close
 // meanwhile leaves nothing for the last step to select.
 void SceneImport::landTurn()
