@@ -278,7 +278,7 @@ void MV_SelectionBox::setBoxTransform(const QTransform &transform, bool combine)
     setTransform(transform, combine);
     if (QGraphicsScene *s = scene()) {
         const QTransform boxTransform = sceneTransform();
-        const QList<QGraphicsItem *> selected = s->selectedItems();
+        const QList<QGraphicsItem *> selected = inAddressOrder(selectedItemsOf(s));
         for (QGraphicsItem *item : selected) {
             if (auto *object = qobject_cast<MV_PlotObject *>(item->toGraphicsObject()))
                 object->setTransform(object->baseTransform * boxTransform);

@@ -16,6 +16,9 @@
 #include <QStringList>
 #include <QTransform>
 
+#include <algorithm>
+#include <functional>
+
 class MV_GroupItem;
 class MV_TreeItem;
 class ScenePicture;
@@ -171,3 +174,13 @@ private:
     // The object that adopted this one, told when it changes or goes.
     MV_PlotObject *m_holder = nullptr;
 };
+
+// `items` in the order of their addresses. Objects made one after another lie one after another
+// in memory, so a pass that touches each of many objects once (a move, its undo step) reads
+// forward this way, where the scene's selection comes in the order of a hash.
+template <class Item>
+QList<Item *> inAddressOrder(QList<Item *> items)
+{
+    std::sort(items.begin(), items.end(), std::less<Item *>());
+    return items;
+}

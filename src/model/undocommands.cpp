@@ -266,15 +266,15 @@ void HideCommand::undo()
 
 TransformCommand::TransformCommand(MV_QGraphicsScene *scene, const QList<QGraphicsItem *> &items,
                                    const QTransform &oldTransform, const QTransform &newTransform)
-    : scene(scene), items(guarded(items)), oldTransform(oldTransform), newTransform(newTransform)
+    : scene(scene), items(guarded(inAddressOrder(items))), oldTransform(oldTransform), newTransform(newTransform)
 {
     setText(QStringLiteral("Transform ") + transformKind(oldTransform, newTransform));
+    // The objects are left where the box put them: the redo that follows at once gives each its
+    // base times the new transform, which is where the box's edit left it (a move to the base and
+    // back would notify every object twice more, for nothing).
     baseTransforms.reserve(this->items.size());
-    for (const QPointer<MV_PlotObject> &item : qAsConst(this->items)) {
+    for (const QPointer<MV_PlotObject> &item : qAsConst(this->items))
         baseTransforms.append(item ? item->baseTransform : QTransform());
-        if (item)
-            item->setTransform(item->baseTransform);
-    }
 }
 
 void TransformCommand::apply(const QTransform &boxTransform)

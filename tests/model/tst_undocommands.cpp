@@ -15,6 +15,7 @@
 using modeltest::Document;
 using modeltest::press;
 using modeltest::rectItem;
+using modeltest::rectPath;
 
 namespace {
 
@@ -234,6 +235,40 @@ private slots:
         doc.scene->undoStack->redo();
         QCOMPARE(b->sceneBoundingRect(), QRectF(25, 5, 10, 10));
         QVERIFY(doc.scene->selectedItems().isEmpty());
+    }
+
+    void eachObjectKeepsItsOwnPlaceThroughABoxEdit()
+    {
+        // Objects turned and placed each its own way, framed together, in whatever order the
+        // selection lists them: the box's edit, its undo and its redo give each object its own
+        // place times the box's transform.
+        Document doc;
+        QList<MV_PlotObject *> objects;
+        for (int i = 0; i < 60; ++i)
+            objects << new MV_DrawingItem(rectPath(0, 0, 4 + i % 7, 3), QStringLiteral("Rect"),
+                                          QTransform().translate((13 * i) % 97, 7 * i).rotate(6 * i));
+        doc.scene->addItems(objects, false);
+        QCOMPARE(doc.scene->selectionList.size(), objects.size());
+        QHash<MV_PlotObject *, QTransform> at;
+        for (MV_PlotObject *object : qAsConst(objects))
+            at.insert(object, object->sceneTransform());
+        MV_SelectionBox *box = doc.scene->selectionBox;
+        box->startTransform = box->sceneTransform();
+        const QTransform edit = QTransform().translate(50, 20).rotate(30).scale(1.5, 1);
+        auto eachAt = [&](const QTransform &box) {
+            for (MV_PlotObject *object : qAsConst(objects))
+                if (!qFuzzyCompare(object->sceneTransform(), at.value(object) * box))
+                    return false;
+            return true;
+        };
+        box->setBoxTransform(box->startTransform * edit, false);
+        QVERIFY(eachAt(edit));
+        emit box->selectionBoxTransformed(false);
+        QVERIFY(eachAt(edit));
+        doc.scene->undoStack->undo();
+        QVERIFY(eachAt(QTransform()));
+        doc.scene->undoStack->redo();
+        QVERIFY(eachAt(edit));
     }
 
     void eachFinishedEditIsItsOwnStep()
