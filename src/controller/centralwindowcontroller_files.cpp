@@ -48,14 +48,6 @@ QString fileKey(const QString &path)
 // a worker: 4,000 drawings took 30 ms of the window's time to copy.
 constexpr int CopiedByAWorkerFrom = 1000;
 
-int objectsIn(const CloneSource &source)
-{
-    int count = 1;
-    for (const CloneSource &child : source.children)
-        count += objectsIn(child);
-    return count;
-}
-
 // One thread, so that pastes land in the order they were asked for.
 QThreadPool *pasteWorker()
 {
@@ -321,11 +313,7 @@ void CentralWindowController::pasteCopiedItems()
         }
         landPaste(scene, copies, true);
     });
-    making->setFuture(QtConcurrent::run(pasteWorker(), [cloneSources] {
-        const QList<MV_PlotObject *> copies = buildClones(cloneSources);
-        moveToGuiThread(copies);
-        return copies;
-    }));
+    making->setFuture(QtConcurrent::run(pasteWorker(), [cloneSources] { return buildClonesForGuiThread(cloneSources); }));
 }
 
 void CentralWindowController::landPaste(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &copies, bool many)

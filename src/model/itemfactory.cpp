@@ -11,6 +11,8 @@
 #include <QDebug>
 #include <QTextDocument>
 #include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent>
 #include <cmath>
 
 namespace {
@@ -314,10 +316,14 @@ QList<CloneSource> cloneSourcesOf(const QList<QGraphicsItem *> &items)
     return sources;
 }
 
-QList<MV_PlotObject *> buildClones(const QList<CloneSource> &sources)
+namespace {
+
+QList<MV_PlotObject *> buildClonesOf(const QList<CloneSource> &sources, int from, int to)
 {
     QList<MV_PlotObject *> clones;
-    for (const CloneSource &source : sources) {
+    clones.reserve(to - from);
+    for (int i = from; i < to; ++i) {
+        const CloneSource &source = sources.at(i);
         MV_PlotObject *clone = buildByType(source);
         if (!clone)
             continue;
@@ -325,6 +331,76 @@ QList<MV_PlotObject *> buildClones(const QList<CloneSource> &sources)
         clone->plotMode = source.plotMode;
         clones.append(clone);
     }
+    return clones;
+}
+
+} // namespace
+
+QList<MV_PlotObject *> buildClones(const QList<CloneSource> &sources)
+{
+    return buildClonesOf(sources, 0, sources.size());
+}
+
+int objectsIn(const CloneSource &source)
+{
+    int count = 1;
+    for (const CloneSource &child : source.children)
+        count += objectsIn(child);
+    return count;
+}
+
+namespace {
+
+// A worker copies at least this many objects: fewer are not worth a hand-over. Each part's
+// memory is new to the worker that makes it, and 20,000 drawings made by one took longer per
+// object than 4,000, in the page faults of fresh memory.
+constexpr int ClonePartObjects = 2048;
+
+QThreadPool *cloneWorkers()
+{
+    // Made by the first worker that asks, in no thread's care: it lives as long as the program.
+    static QThreadPool *const pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(qMax(1, QThread::idealThreadCount()));
+        return made;
+    }();
+    return pool;
+}
+
+QList<MV_PlotObject *> buildPartForGuiThread(const QList<CloneSource> &sources, int from, int to)
+{
+    QList<MV_PlotObject *> clones = buildClonesOf(sources, from, to);
+    moveToGuiThread(clones);
+    return clones;
+}
+
+} // namespace
+
+QList<MV_PlotObject *> buildClonesForGuiThread(const QList<CloneSource> &sources)
+{
+    QVector<int> weights;
+    weights.reserve(sources.size());
+    int total = 0;
+    for (const CloneSource &source : sources) {
+        weights.append(objectsIn(source));
+        total += weights.last();
+    }
+    const int parts = qBound(1, total / ClonePartObjects, qMax(1, QThread::idealThreadCount()));
+    // Part i ends where the objects before it pass i + 1 shares of the whole.
+    QVector<int> ends;
+    int counted = 0;
+    for (int i = 0; i < sources.size() && ends.size() < parts - 1; ++i) {
+        counted += weights.at(i);
+        if (qint64(counted) * parts >= qint64(total) * (ends.size() + 1))
+            ends.append(i + 1);
+    }
+    ends.append(sources.size());
+    QVector<QFuture<QList<MV_PlotObject *>>> others;
+    for (int part = 1; part < ends.size(); ++part)
+        others.append(QtConcurrent::run(cloneWorkers(), buildPartForGuiThread, sources, ends.at(part - 1), ends.at(part)));
+    QList<MV_PlotObject *> clones = buildPartForGuiThread(sources, 0, ends.first());
+    for (QFuture<QList<MV_PlotObject *>> &other : others)
+        clones += other.result();
     return clones;
 }
 

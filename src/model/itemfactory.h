@@ -78,6 +78,12 @@ CloneSource cloneSourceOf(MV_PlotObject *object);
 QList<CloneSource> cloneSourcesOf(const QList<QGraphicsItem *> &items);
 // The copies clonePlotObjects gives for the items the sources were taken from.
 QList<MV_PlotObject *> buildClones(const QList<CloneSource> &sources);
+// How many objects the source makes, the members of groups counted.
+int objectsIn(const CloneSource &source);
+// buildClones for the GUI thread, outside it: many copies are made by a few workers side by
+// side, each part moved to the GUI thread by the worker that made it. The copies come in the
+// order of the sources.
+QList<MV_PlotObject *> buildClonesForGuiThread(const QList<CloneSource> &sources);
 
 QList<MV_PlotObject *> clonePlotObjects(QList<QGraphicsItem *> items);
 MV_PlotObject *clonePlotObject(MV_PlotObject *item);

@@ -32,9 +32,7 @@ UnGroupThread::UnGroupThread(QList<QGraphicsItem *> items)
 
 void UnGroupThread::run()
 {
-    QList<MV_PlotObject *> clones = buildClones(sources);
-    moveToGuiThread(clones);
-    emit resultReady(clones);
+    emit resultReady(buildClonesForGuiThread(sources));
 }
 
 DeleteWorker::DeleteWorker(MV_QGraphicsScene *scene, QList<MV_PlotObject *> objects)

@@ -70,6 +70,58 @@ private slots:
         qDeleteAll(clones);
     }
 
+    void manyClonesAreMadeInPartsInTheSourcesOrder()
+    {
+        // Enough objects, the members of groups counted, for a few workers to make parts of
+        // them: every kind among them, each copy in its place and in the GUI thread.
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        QList<MV_PlotObject *> members;
+        for (int i = 0; i < 7000; ++i) {
+            const QTransform at = QTransform::fromTranslate(i % 100, i / 100);
+            const QString name = QString::number(i);
+            if (i % 997 == 1)
+                members << new MV_TextItem(QStringLiteral("T"), name, at);
+            else if (i % 499 == 2)
+                members << new MV_ImageItem(picture, name, at);
+            else if (i % 50 == 3)
+                members << new MV_GroupItem({new MV_DrawingItem(rectPath(0, 0, 1, 2), "A", QTransform()),
+                                             new MV_DrawingItem(rectPath(0, 0, 2, 1), "B", QTransform())},
+                                            name, at);
+            else
+                members << new MV_DrawingItem(rectPath(0, 0, 1 + i % 3, 1), name, at);
+        }
+        MV_GroupItem group(members, "G", QTransform());
+        QList<QGraphicsItem *> items;
+        for (MV_PlotObject *member : qAsConst(group.allChildren))
+            items << member;
+
+        auto *thread = new UnGroupThread(items);
+        QList<MV_PlotObject *> clones;
+        connect(thread, &UnGroupThread::resultReady, this, [&](QList<MV_PlotObject *> result) { clones = result; });
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        thread->start();
+        QTRY_COMPARE_WITH_TIMEOUT(clones.size(), members.size(), 20000);
+        finishGuiWork(clones);
+
+        QThread *gui = QCoreApplication::instance()->thread();
+        for (int i = 0; i < clones.size(); ++i) {
+            MV_PlotObject *copy = clones.at(i), *source = group.allChildren.at(i);
+            QCOMPARE(copy->type(), source->type());
+            QCOMPARE(copy->name, source->name + QStringLiteral("-Copy"));
+            QCOMPARE(copy->sceneBoundingRect(), source->sceneBoundingRect());
+            QCOMPARE(copy->thread(), gui);
+            if (copy->type() == ItemType::Group) {
+                for (MV_PlotObject *child : qAsConst(static_cast<MV_GroupItem *>(copy)->allChildren))
+                    QCOMPARE(child->thread(), gui);
+            } else if (copy->type() == ItemType::Text) {
+                QCOMPARE(static_cast<MV_TextItem *>(copy)->textItem->thread(), gui);
+                QCOMPARE(static_cast<MV_TextItem *>(copy)->textItem->toPlainText(), QStringLiteral("T"));
+            }
+        }
+        qDeleteAll(clones);
+    }
+
     // A text copied by a worker is laid out there, with that worker's fonts, and made anew in
     // the GUI thread. The worker lets go of its fonts as it ends: its document, deleted here
     // meanwhile, freed the same font data in both threads at once, and repeated ungroups of a
