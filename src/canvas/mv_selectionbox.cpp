@@ -421,18 +421,24 @@ void MV_SelectionBox::handleClick(QGraphicsSceneMouseEvent *event)
         s->clearSelection();
         return;
     }
+    // Shown again around the same selection: hidden, it lost the keyboard focus the press
+    // gave it, and the arrow keys are to go on nudging the selection.
+    auto showAgain = [this] {
+        showBox();
+        setFocus(Qt::MouseFocusReason);
+    };
     const Qt::KeyboardModifiers m = event->modifiers();
     if (m == Qt::ControlModifier) {
         if (!target->isSelected())
             target->setSelected(true);
         else
-            showBox();
+            showAgain();
     } else if (m == Qt::AltModifier) {
         qDebug() << "MV_SelectionBox::mouseReleaseEvent: AltModifier";
         if (target->isSelected())
             target->setSelected(false);
         else
-            showBox();
+            showAgain();
     } else if (!target->isSelected()) {
         s->clearSelection();
         target->setSelected(true);
@@ -441,7 +447,7 @@ void MV_SelectionBox::handleClick(QGraphicsSceneMouseEvent *event)
                                                                      : SelectionGesture::ScaleMode;
         for (MV_SelectionHandle *handle : qAsConst(handleList))
             handle->update();
-        showBox();
+        showAgain();
     }
 }
 

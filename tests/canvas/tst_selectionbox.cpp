@@ -281,6 +281,30 @@ private slots:
         QVERIFY(c.a->isSelected() && c.b->isSelected());
     }
 
+    void arrowKeysNudgeAfterAClickOnTheSelection_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("a click that turns the mode") << int(Qt::NoModifier);
+        QTest::newRow("a Ctrl-click on a selected object") << int(Qt::ControlModifier);
+    }
+    void arrowKeysNudgeAfterAClickOnTheSelection()
+    {
+        // The key goes to the canvas, as a user's does after the click: the box hides itself
+        // while it looks under the pointer, and is to have the focus again once shown.
+        QFETCH(int, modifiers);
+        Canvas c;
+        QApplication::setActiveWindow(c.view.get());
+        QTRY_VERIFY(c.scene->isActive());
+        c.view->setFocus();
+        c.selectBoth();
+        c.click(QPointF(20, 20), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(c.box()->isVisible() && c.a->isSelected() && c.b->isSelected());
+        const QRectF before = c.a->sceneBoundingRect();
+        QTest::keyClick(c.view.get(), Qt::Key_Right);
+        QVERIFY(nearRect(c.a->sceneBoundingRect(), before.translated(1, 0)));
+        QCOMPARE(c.scene->undoStack->count(), 1);
+    }
+
     void nudgeSteps_data()
     {
         QTest::addColumn<int>("key");
