@@ -14,6 +14,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -71,6 +72,7 @@ public:
         run->elements += elements;
         m_assigned += elements;
         run->queue.append(parts);
+        run->queued += elements;
         if (run->running)
             return;
         run->running = true;
@@ -107,8 +109,9 @@ private:
         // The rectangle of its control points (and of moves the joins left out).
         qreal left = 0, top = 0, right = 0, bottom = 0;
         bool bounded = false;
-        // Paths given and not joined yet; all elements given.
+        // Paths given and not joined yet, and their elements; all elements given.
         QList<QPainterPath> queue;
+        int queued = 0;
         qint64 elements = 0;
         int room = 0;
         bool running = false;
@@ -120,6 +123,7 @@ private:
             QMutexLocker lock(&m_mutex);
             const QList<QPainterPath> parts = std::move(run.queue);
             run.queue.clear();
+            const int more = std::exchange(run.queued, 0);
             if (parts.isEmpty()) {
                 run.running = false;
                 if (--m_busy == 0)
@@ -127,19 +131,15 @@ private:
                 return;
             }
             lock.unlock();
-            append(run, parts);
+            append(run, parts, more);
         }
     }
 
     // As MV_GroupItem::unitedPath makes it: adding a path leaves out a move the path so
     // far ends with, so the pieces joined give what their drawings give one by one.
-    static void append(Run &run, const QList<QPainterPath> &parts)
+    // `more`: the elements of `parts`, as add() counted them.
+    static void append(Run &run, const QList<QPainterPath> &parts, int more)
     {
-        int more = 0;
-        for (const QPainterPath &part : parts) {
-            if (!part.isEmpty())
-                more += part.elementCount();
-        }
         QPainterPath &path = run.path;
         const int from = path.elementCount();
         const int needed = from + more;
