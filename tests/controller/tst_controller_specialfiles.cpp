@@ -35,6 +35,19 @@ void releasePipeReaders(const QString &pipe)
         ::close(fd);
 }
 
+// The bytes this process has read so far, from files and sockets alike; -1 when unknown.
+qint64 bytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 // Watches from a thread of its own that the work on a named pipe is done within a second. When
 // it is not (the GUI thread or a reader waits in the pipe), it notes the stall and lets the
 // readers of the pipe go, so that a failing test ends instead of hanging for good.
@@ -211,10 +224,13 @@ private slots:
         }
         const int tabsBefore = app->tabs()->count();
         prompts.fileAnswers << QStringList{path};
+        const qint64 readBefore = bytesRead();
         app->menu()->openAction->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            prompts.sawText(QStringLiteral("The file \"zeros.vtd\" is not a Vantrel document. Nothing was opened.")),
-            1000);
+        QTRY_VERIFY(
+            prompts.sawText(QStringLiteral("The file \"zeros.vtd\" is not a Vantrel document. Nothing was opened.")));
+        // At once: from its first bytes, not after reading all 200 MB of it.
+        const qint64 read = bytesRead() - readBefore;
+        QVERIFY2(readBefore >= 0 && read < 16 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes read").arg(read)));
         QTRY_COMPARE(app->tabs()->count(), tabsBefore);
         QVERIFY(app->tabsConsistent());
     }
