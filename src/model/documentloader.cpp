@@ -170,7 +170,7 @@ private:
 };
 
 // A part of a file in memory, read as a file: each read loads what it needs.
-class FilePart : public QIODevice
+class FilePart : public RangedDevice
 {
 public:
     FilePart(FileInMemory &file, qint64 begin, qint64 end) : m_file(file), m_begin(begin), m_end(end)
@@ -178,6 +178,10 @@ public:
         open(QIODevice::ReadOnly);
     }
     qint64 size() const override { return m_end - m_begin; }
+    std::unique_ptr<QIODevice> range(qint64 from, qint64 to) override
+    {
+        return std::make_unique<FilePart>(m_file, m_begin + from, m_begin + qMin(to, size()));
+    }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override

@@ -7,13 +7,17 @@
 #include "model/mv_textitem.h"
 #include "model/mv_treeitem.h"
 #include "model/texthtml.h"
+#include "platform/largepages.h"
 
 #include <QGraphicsPixmapItem>
 #include <QIODevice>
 #include <QPointF>
 #include <QStringList>
 #include <QTextDocument>
+#include <QThread>
+#include <QThreadPool>
 #include <QTransform>
+#include <QtConcurrent>
 #include <QtEndian>
 #include <algorithm>
 
@@ -269,17 +273,15 @@ bool walkObject(QDataStream &stream, qint32 type, int depth)
 bool readObject(QDataStream &stream, MV_PlotObject *object, int depth,
                 MV_GroupItem::ChildAttachment members = MV_GroupItem::AttachNow);
 
-bool readGroupPayload(QDataStream &stream, MV_GroupItem *group, int depth, MV_GroupItem::ChildAttachment members)
+// Reads `count` member records of a group at `depth`, appending them to `children`; false
+// at damage (the members read stay in `children`).
+bool readMembers(QDataStream &stream, qint32 count, int depth, QList<MV_PlotObject *> &children)
 {
-    qint32 count = 0;
-    if (!readCount(stream, count, 4))
-        return false;
-    QList<MV_PlotObject *> children;
-    bool ok = true;
-    for (qint32 i = 0; i < count && ok; ++i) {
+    for (qint32 i = 0; i < count; ++i) {
         qint32 type = 0;
         stream >> type;
         MV_PlotObject *child = newObjectOfType(type);
+        bool ok = true;
         if (stream.status() != QDataStream::Ok) {
             ok = false;
         } else if (!child || depth + 1 > MaxRecordGroupDepth) {
@@ -288,11 +290,135 @@ bool readGroupPayload(QDataStream &stream, MV_GroupItem *group, int depth, MV_Gr
         } else if (!readObject(stream, child, depth + 1)) {
             ok = false;
         }
-        if (!ok)
+        if (!ok) {
             delete child;
-        else
-            children.append(child);
+            return false;
+        }
+        children.append(child);
     }
+    return true;
+}
+
+QThreadPool *memberReaders()
+{
+    // Made by the first reader that asks, in no thread's care: it lives as long as the program.
+    static QThreadPool *const pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(qMax(1, QThread::idealThreadCount()));
+        return made;
+    }();
+    return pool;
+}
+
+// A run of members read by a thread of the pool, handed to the thread that reads the group.
+struct MemberRun
+{
+    QList<MV_PlotObject *> children;
+    bool sound = false;
+};
+
+// How a stream reads numbers, for another stream over the same data.
+struct StreamForm
+{
+    int version = 0;
+    QDataStream::ByteOrder byteOrder = QDataStream::BigEndian;
+    QDataStream::FloatingPointPrecision precision = QDataStream::DoublePrecision;
+
+    explicit StreamForm(const QDataStream &stream)
+        : version(stream.version()), byteOrder(stream.byteOrder()), precision(stream.floatingPointPrecision())
+    {
+    }
+    void give(QDataStream &stream) const
+    {
+        stream.setVersion(version);
+        stream.setByteOrder(byteOrder);
+        stream.setFloatingPointPrecision(precision);
+    }
+};
+
+MemberRun readMemberRun(std::shared_ptr<QIODevice> device, StreamForm form, qint32 count, int depth,
+                        QThread *groupReader)
+{
+    platform::heapInLargePages();
+    QDataStream stream(device.get());
+    form.give(stream);
+    MemberRun run;
+    run.sound = readMembers(stream, count, depth, run.children);
+    for (MV_PlotObject *child : qAsConst(run.children))
+        child->moveToThread(groupReader);
+    return run;
+}
+
+// readMembers for a large group from a RangedDevice: this thread walks the members to find
+// where each run ends and hands each run of drawings alone to the pool as it goes; it reads
+// the other runs itself once the walk is done. The members come in file order, and damage
+// ends the reading where readMembers would find it (the walk checks what reading checks).
+bool readMembersSideBySide(QDataStream &stream, RangedDevice &device, qint32 count, int depth,
+                           QList<MV_PlotObject *> &children)
+{
+    struct Run {
+        QFuture<MemberRun> future;
+        qint64 from = 0, to = 0;
+        qint32 count = 0;
+        bool drawings = true;
+    };
+    std::vector<Run> runs;
+    Run run;
+    run.from = device.pos();
+    bool ok = true;
+    auto closeRun = [&] {
+        run.to = device.pos();
+        if (run.drawings)
+            run.future = QtConcurrent::run(memberReaders(), readMemberRun,
+                                           std::shared_ptr<QIODevice>(device.range(run.from, run.to)),
+                                           StreamForm(stream), run.count, depth, QThread::currentThread());
+        runs.push_back(run);
+        run = Run();
+        run.from = device.pos();
+    };
+    for (qint32 i = 0; i < count && ok; ++i) {
+        qint32 type = 0;
+        stream >> type;
+        if (stream.status() != QDataStream::Ok) {
+            ok = false;
+        } else if (!isPlotObjectType(type) || depth + 1 > MaxRecordGroupDepth) {
+            markCorrupt(stream);
+            ok = false;
+        } else if (!walkObject(stream, type, depth + 1)) {
+            ok = false;
+        } else {
+            run.drawings = run.drawings && type == ItemType::Drawing;
+            if (++run.count == MembersPerRun || i == count - 1)
+                closeRun();
+        }
+    }
+    for (Run &each : runs) {
+        if (each.drawings) {
+            const MemberRun read = each.future.result();
+            children += read.children;
+            ok = ok && read.sound;
+            continue;
+        }
+        // Texts, pictures and groups are read here, as readMembers would.
+        if (!ok)
+            continue;
+        std::unique_ptr<QIODevice> part = device.range(each.from, each.to);
+        QDataStream in(part.get());
+        StreamForm(stream).give(in);
+        ok = readMembers(in, each.count, depth, children);
+    }
+    return ok;
+}
+
+bool readGroupPayload(QDataStream &stream, MV_GroupItem *group, int depth, MV_GroupItem::ChildAttachment members)
+{
+    qint32 count = 0;
+    if (!readCount(stream, count, 4))
+        return false;
+    QList<MV_PlotObject *> children;
+    auto *ranged = count >= MembersReadSideBySideFrom ? dynamic_cast<RangedDevice *>(stream.device()) : nullptr;
+    const bool ok = ranged ? readMembersSideBySide(stream, *ranged, count, depth, children)
+                           : readMembers(stream, count, depth, children);
     if (!ok) {
         qDeleteAll(children);
         return false;

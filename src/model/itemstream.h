@@ -10,6 +10,7 @@
 
 #include <QDataStream>
 #include <functional>
+#include <memory>
 
 class MV_QGraphicsScene;
 class MV_PlotObject;
@@ -19,6 +20,21 @@ class MV_TextItem;
 
 // Deepest group nesting a reader accepts.
 constexpr int MaxRecordGroupDepth = 64;
+
+// A device over data that several threads may read at once, each a range of its own (a file
+// in memory). A group of many drawings read from one is read side by side, a run of its
+// members by each of a few threads.
+class RangedDevice : public QIODevice
+{
+public:
+    // A device over bytes [from, to) of this one's, open for reading, for another thread.
+    virtual std::unique_ptr<QIODevice> range(qint64 from, qint64 to) = 0;
+};
+
+// Groups of at least this many members are read side by side from a RangedDevice, in runs
+// of drawings of this many.
+constexpr int MembersReadSideBySideFrom = 4096;
+constexpr int MembersPerRun = 1024;
 
 // Document: every top-level object in layers-tree order, nothing else.
 QDataStream &operator<<(QDataStream &stream, MV_QGraphicsScene *scene);

@@ -293,6 +293,32 @@ QByteArray smallDrawingsBytes(const QString &prefix, int count)
     return writeDocument(doc.scene.get());
 }
 
+// Saved bytes of one group of `count` small drawings named `prefix`0, `prefix`1...
+QByteArray largeGroupBytes(const QString &prefix, int count)
+{
+    Document doc;
+    QList<MV_PlotObject *> members;
+    for (int i = 0; i < count; ++i)
+        members << new MV_DrawingItem(rectPath(0, 0, 2, 2), prefix + QString::number(i),
+                                      QTransform::fromTranslate((i % 200) * 3.0, (i / 200) * 3.0));
+    doc.scene->appendPlotObjects({new MV_GroupItem(members, prefix, QTransform())});
+    return writeDocument(doc.scene.get());
+}
+
+// Whether the object and everything in it belong to the GUI thread.
+bool inGuiThread(const MV_PlotObject *object)
+{
+    if (object->thread() != QCoreApplication::instance()->thread())
+        return false;
+    if (object->type() == ItemType::Group) {
+        for (const MV_PlotObject *member : static_cast<const MV_GroupItem *>(object)->allChildren) {
+            if (!inGuiThread(member))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 class TestDocumentLoader : public QObject
@@ -416,6 +442,43 @@ private slots:
         QCOMPARE(describeRows(inBackground), expected);
     }
 
+    // The members of a large group are read side by side, a run each: every kind of member,
+    // wherever it falls among the runs, comes back as reading the file in order gives it, in
+    // its place, and in the GUI thread.
+    void aLargeGroupReadSideBySideComesBackAsReadInOrder()
+    {
+        Document original;
+        QList<MV_PlotObject *> members;
+        for (int i = 0; i < 9000; ++i) {
+            if (i % 1531 == 7)
+                members << makeObject(objectKinds().at((i / 1531) % objectKinds().size()));
+            members << new MV_DrawingItem(rectPath(0, 0, 2, 2), QStringLiteral("M%1").arg(i),
+                                          QTransform::fromTranslate((i % 200) * 3.0, (i / 200) * 3.0));
+        }
+        // Runs of drawings alone, and runs with a text, a picture or a group among them.
+        members << makeObject(QStringLiteral("formatted text")) << makeObject(QStringLiteral("group of every kind, nested"));
+        auto *group = new MV_GroupItem(members, QStringLiteral("Large"), QTransform::fromTranslate(4, 5));
+        original.scene->appendPlotObjects({makeObject(QStringLiteral("image")), group,
+                                           makeObject(QStringLiteral("formatted text"))});
+        const QByteArray bytes = writeDocument(original.scene.get());
+        QVERIFY(bytes.size() > 1024 * 1024); // read in parts
+        Document viaStream;
+        {
+            QDataStream in(bytes);
+            in.setVersion(QDataStream::Qt_5_6);
+            in >> viaStream.scene.get();
+            QCOMPARE(in.status(), QDataStream::Ok);
+        }
+        const QStringList expected = describeRows(viaStream);
+        QCOMPARE(expected.size(), describeRows(original).size());
+
+        Document inBackground;
+        QCOMPARE(openInBackground(writeFile("large-group.vtd", bytes), inBackground), DocumentLoader::Complete);
+        QCOMPARE(describeRows(inBackground), expected);
+        for (const MV_PlotObject *row : inBackground.rowObjects())
+            QVERIFY2(inGuiThread(row), qPrintable(row->name));
+    }
+
     // An opened document's index is as deep as a new scene's, or deeper for a file large
     // enough for Qt to choose so: a shallower one would hold more objects in each cell.
     void anOpenedDocumentsIndexIsNeverShallowerThanANewScenes_data()
@@ -465,6 +528,13 @@ private slots:
         hugeCount.replace(pathAt, 4, QByteArray::fromHex("7fffffff"));
         QTest::newRow("a path count far too large") << hugeCount;
         QTest::newRow("stray bytes at the end") << whole + QByteArray::fromHex("0001");
+        // The members of a large group are read side by side.
+        QByteArray group = largeGroupBytes(QStringLiteral("G"), 6000);
+        QTest::newRow("a large group cut short") << first + group.left(group.size() * 3 / 4) + second;
+        const int memberPathAt = group.indexOf(QByteArray::fromHex("0000000500000000"), group.size() * 2 / 3);
+        QVERIFY(memberPathAt > 0);
+        group.replace(memberPathAt, 4, QByteArray::fromHex("7fffffff"));
+        QTest::newRow("a path count far too large late in a large group") << first + group + second;
     }
     void damageInALargeFileEndsWhereReadingInOrderEnds()
     {
