@@ -356,17 +356,6 @@ namespace {
 // object than 4,000, in the page faults of fresh memory.
 constexpr int ClonePartObjects = 2048;
 
-QThreadPool *cloneWorkers()
-{
-    // Made by the first worker that asks, in no thread's care: it lives as long as the program.
-    static QThreadPool *const pool = [] {
-        auto *made = new QThreadPool;
-        made->setMaxThreadCount(qMax(1, QThread::idealThreadCount()));
-        return made;
-    }();
-    return pool;
-}
-
 QList<MV_PlotObject *> buildPartForGuiThread(const QList<CloneSource> &sources, int from, int to)
 {
     QList<MV_PlotObject *> clones = buildClonesOf(sources, from, to);
@@ -397,7 +386,7 @@ QList<MV_PlotObject *> buildClonesForGuiThread(const QList<CloneSource> &sources
     ends.append(sources.size());
     QVector<QFuture<QList<MV_PlotObject *>>> others;
     for (int part = 1; part < ends.size(); ++part)
-        others.append(QtConcurrent::run(cloneWorkers(), buildPartForGuiThread, sources, ends.at(part - 1), ends.at(part)));
+        others.append(QtConcurrent::run(objectMakers(), buildPartForGuiThread, sources, ends.at(part - 1), ends.at(part)));
     QList<MV_PlotObject *> clones = buildPartForGuiThread(sources, 0, ends.first());
     for (QFuture<QList<MV_PlotObject *>> &other : others)
         clones += other.result();
@@ -455,6 +444,17 @@ QList<QPolygonF> flattenPathsToPolygons(const QList<QPainterPath> &paths)
             polygons.append(current);
     }
     return polygons;
+}
+
+QThreadPool *objectMakers()
+{
+    // Made by the first worker that asks, in no thread's care: it lives as long as the program.
+    static QThreadPool *const pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(qMax(1, QThread::idealThreadCount()));
+        return made;
+    }();
+    return pool;
 }
 
 void moveToGuiThread(const QList<MV_PlotObject *> &objects)

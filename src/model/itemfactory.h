@@ -13,6 +13,8 @@
 #include <QString>
 #include <QTransform>
 
+class QThreadPool;
+
 class QGraphicsItem;
 class MV_GroupItem;
 class MV_PlotObject;
@@ -99,6 +101,10 @@ int polygonIsHole(const QPolygonF &polygon);
 QPointF quadraticBezierPoint(const QPointF &p0, const QPointF &p1, const QPointF &p2, qreal t);
 // Polygons of a path list: a new polygon at each move-to, every curve sampled in 100 steps.
 QList<QPolygonF> flattenPathsToPolygons(const QList<QPainterPath> &paths);
+
+// The threads that make many objects side by side: the copies of a paste or an ungroup, the
+// members of a large group read from a document.
+QThreadPool *objectMakers();
 
 // Objects built outside the GUI thread: moves them, with all their child objects, to
 // the GUI thread. Must be called in the thread the objects live in.

@@ -1,5 +1,6 @@
 #include "model/itemstream.h"
 
+#include "model/itemfactory.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
@@ -15,7 +16,6 @@
 #include <QStringList>
 #include <QTextDocument>
 #include <QThread>
-#include <QThreadPool>
 #include <QTransform>
 #include <QtConcurrent>
 #include <QtEndian>
@@ -299,17 +299,6 @@ bool readMembers(QDataStream &stream, qint32 count, int depth, QList<MV_PlotObje
     return true;
 }
 
-QThreadPool *memberReaders()
-{
-    // Made by the first reader that asks, in no thread's care: it lives as long as the program.
-    static QThreadPool *const pool = [] {
-        auto *made = new QThreadPool;
-        made->setMaxThreadCount(qMax(1, QThread::idealThreadCount()));
-        return made;
-    }();
-    return pool;
-}
-
 // A run of members read by a thread of the pool, handed to the thread that reads the group.
 struct MemberRun
 {
@@ -369,7 +358,7 @@ bool readMembersSideBySide(QDataStream &stream, RangedDevice &device, qint32 cou
     auto closeRun = [&] {
         run.to = device.pos();
         if (run.drawings)
-            run.future = QtConcurrent::run(memberReaders(), readMemberRun,
+            run.future = QtConcurrent::run(objectMakers(), readMemberRun,
                                            std::shared_ptr<QIODevice>(device.range(run.from, run.to)),
                                            StreamForm(stream), run.count, depth, QThread::currentThread());
         runs.push_back(run);

@@ -281,27 +281,43 @@ QStringList rowNames(const Document &doc)
     return names;
 }
 
-// Saved bytes of `count` small drawings named `prefix`0, `prefix`1...
-QByteArray smallDrawingsBytes(const QString &prefix, int count)
+// `count` small drawings side by side named `prefix`0, `prefix`1...
+QList<MV_PlotObject *> smallDrawings(const QString &prefix, int count)
 {
-    Document doc;
     QList<MV_PlotObject *> objects;
     for (int i = 0; i < count; ++i)
         objects << new MV_DrawingItem(rectPath(0, 0, 2, 2), prefix + QString::number(i),
                                       QTransform::fromTranslate((i % 200) * 3.0, (i / 200) * 3.0));
-    doc.scene->appendPlotObjects(objects);
+    return objects;
+}
+
+// Saved bytes of `count` small drawings named `prefix`0, `prefix`1...
+QByteArray smallDrawingsBytes(const QString &prefix, int count)
+{
+    Document doc;
+    doc.scene->appendPlotObjects(smallDrawings(prefix, count));
     return writeDocument(doc.scene.get());
+}
+
+// The same drawings with an object of each kind in turn before every one whose number is
+// `offset` past a multiple of `every`.
+QList<MV_PlotObject *> drawingsAmongEveryKind(const QString &prefix, int count, int every, int offset)
+{
+    const QList<MV_PlotObject *> drawings = smallDrawings(prefix, count);
+    QList<MV_PlotObject *> objects;
+    for (int i = 0; i < count; ++i) {
+        if (i % every == offset)
+            objects << makeObject(objectKinds().at((i / every) % objectKinds().size()));
+        objects << drawings.at(i);
+    }
+    return objects;
 }
 
 // Saved bytes of one group of `count` small drawings named `prefix`0, `prefix`1...
 QByteArray largeGroupBytes(const QString &prefix, int count)
 {
     Document doc;
-    QList<MV_PlotObject *> members;
-    for (int i = 0; i < count; ++i)
-        members << new MV_DrawingItem(rectPath(0, 0, 2, 2), prefix + QString::number(i),
-                                      QTransform::fromTranslate((i % 200) * 3.0, (i / 200) * 3.0));
-    doc.scene->appendPlotObjects({new MV_GroupItem(members, prefix, QTransform())});
+    doc.scene->appendPlotObjects({new MV_GroupItem(smallDrawings(prefix, count), prefix, QTransform())});
     return writeDocument(doc.scene.get());
 }
 
@@ -346,6 +362,27 @@ class TestDocumentLoader : public QObject
                                           QTransform::fromTranslate((i % 200) * 3.0, (i / 200) * 3.0));
         doc.scene->appendPlotObjects(objects);
         return writeFile(QStringLiteral("many%1.vtd").arg(count), writeDocument(doc.scene.get()));
+    }
+
+    // Saves `objects` (a file large enough to be read in parts) and opens it in the background
+    // into `opened`: it comes back as reading the file in order gives it.
+    void opensAsReadInOrder(const QList<MV_PlotObject *> &objects, const QString &fileName, Document &opened)
+    {
+        Document original;
+        original.scene->appendPlotObjects(objects);
+        const QByteArray bytes = writeDocument(original.scene.get());
+        QVERIFY(bytes.size() > 1024 * 1024);
+        Document viaStream;
+        {
+            QDataStream in(bytes);
+            in.setVersion(QDataStream::Qt_5_6);
+            in >> viaStream.scene.get();
+            QCOMPARE(in.status(), QDataStream::Ok);
+        }
+        const QStringList expected = describeRows(viaStream);
+        QCOMPARE(expected.size(), describeRows(original).size());
+        QCOMPARE(openInBackground(writeFile(fileName, bytes), opened), DocumentLoader::Complete);
+        QCOMPARE(describeRows(opened), expected);
     }
 
 private slots:
@@ -416,30 +453,9 @@ private slots:
     // falls among the parts, comes back as reading the file in order gives it, in its place.
     void aLargeFileReadInPartsComesBackAsReadInOrder()
     {
-        Document original;
-        QList<MV_PlotObject *> objects;
-        for (int i = 0; i < 8000; ++i) {
-            if (i % 797 == 0)
-                objects << makeObject(objectKinds().at((i / 797) % objectKinds().size()));
-            objects << new MV_DrawingItem(rectPath(0, 0, 2, 2), QStringLiteral("P%1").arg(i),
-                                          QTransform::fromTranslate((i % 200) * 3.0, (i / 200) * 3.0));
-        }
-        original.scene->appendPlotObjects(objects);
-        const QByteArray bytes = writeDocument(original.scene.get());
-        QVERIFY(bytes.size() > 1024 * 1024); // read in parts
-        Document viaStream;
-        {
-            QDataStream in(bytes);
-            in.setVersion(QDataStream::Qt_5_6);
-            in >> viaStream.scene.get();
-            QCOMPARE(in.status(), QDataStream::Ok);
-        }
-        const QStringList expected = describeRows(viaStream);
-        QCOMPARE(expected.size(), describeRows(original).size());
-
         Document inBackground;
-        QCOMPARE(openInBackground(writeFile("parts.vtd", bytes), inBackground), DocumentLoader::Complete);
-        QCOMPARE(describeRows(inBackground), expected);
+        opensAsReadInOrder(drawingsAmongEveryKind(QStringLiteral("P"), 8000, 797, 0), QStringLiteral("parts.vtd"),
+                           inBackground);
     }
 
     // The members of a large group are read side by side, a run each: every kind of member,
@@ -447,34 +463,15 @@ private slots:
     // its place, and in the GUI thread.
     void aLargeGroupReadSideBySideComesBackAsReadInOrder()
     {
-        Document original;
-        QList<MV_PlotObject *> members;
-        for (int i = 0; i < 9000; ++i) {
-            if (i % 1531 == 7)
-                members << makeObject(objectKinds().at((i / 1531) % objectKinds().size()));
-            members << new MV_DrawingItem(rectPath(0, 0, 2, 2), QStringLiteral("M%1").arg(i),
-                                          QTransform::fromTranslate((i % 200) * 3.0, (i / 200) * 3.0));
-        }
+        QList<MV_PlotObject *> members = drawingsAmongEveryKind(QStringLiteral("M"), 9000, 1531, 7);
         // Runs of drawings alone, and runs with a text, a picture or a group among them.
         members << makeObject(QStringLiteral("formatted text")) << makeObject(QStringLiteral("group of every kind, nested"));
         auto *group = new MV_GroupItem(members, QStringLiteral("Large"), QTransform::fromTranslate(4, 5));
-        original.scene->appendPlotObjects({makeObject(QStringLiteral("image")), group,
-                                           makeObject(QStringLiteral("formatted text"))});
-        const QByteArray bytes = writeDocument(original.scene.get());
-        QVERIFY(bytes.size() > 1024 * 1024); // read in parts
-        Document viaStream;
-        {
-            QDataStream in(bytes);
-            in.setVersion(QDataStream::Qt_5_6);
-            in >> viaStream.scene.get();
-            QCOMPARE(in.status(), QDataStream::Ok);
-        }
-        const QStringList expected = describeRows(viaStream);
-        QCOMPARE(expected.size(), describeRows(original).size());
-
         Document inBackground;
-        QCOMPARE(openInBackground(writeFile("large-group.vtd", bytes), inBackground), DocumentLoader::Complete);
-        QCOMPARE(describeRows(inBackground), expected);
+        opensAsReadInOrder({makeObject(QStringLiteral("image")), group, makeObject(QStringLiteral("formatted text"))},
+                           QStringLiteral("large-group.vtd"), inBackground);
+        if (QTest::currentTestFailed())
+            return;
         for (const MV_PlotObject *row : inBackground.rowObjects())
             QVERIFY2(inGuiThread(row), qPrintable(row->name));
     }
