@@ -225,16 +225,30 @@ public:
         qint64 partBegin = 0;
         int objects = 0;
         int partFirstObject = 0;
-        walkDocumentRecords(in, [&](qint64 recordEnd) {
-            ++objects;
-            if (objects - partFirstObject >= ObjectsPerPart || recordEnd - partBegin >= BytesPerPart) {
-                addPart(partBegin, recordEnd, partFirstObject);
-                partBegin = recordEnd;
-                partFirstObject = objects;
-            }
-            return !interrupted();
-        });
-        if (partBegin < m_file.size())
+        // A large group is a part of its own, given to the readers as soon as it starts: its
+        // reader walks and reads its members while this walk passes over them.
+        bool groupGiven = false;
+        walkDocumentRecords(
+            in,
+            [&](qint64 recordEnd) {
+                ++objects;
+                if (groupGiven || objects - partFirstObject >= ObjectsPerPart || recordEnd - partBegin >= BytesPerPart) {
+                    if (!groupGiven)
+                        addPart(partBegin, recordEnd, partFirstObject);
+                    groupGiven = false;
+                    partBegin = recordEnd;
+                    partFirstObject = objects;
+                }
+                return !interrupted();
+            },
+            [&](qint64 groupBegin) {
+                if (partBegin < groupBegin)
+                    addPart(partBegin, groupBegin, partFirstObject);
+                addPart(groupBegin, m_file.size(), objects, true);
+                groupGiven = true;
+            });
+        // Damage inside a group given already: its reader meets it, and the reading ends there.
+        if (!groupGiven && partBegin < m_file.size())
             addPart(partBegin, m_file.size(), partFirstObject);
         QMutexLocker locker(&m_mutex);
         m_walked = true;
@@ -248,6 +262,7 @@ public:
             int part = 0;
             qint64 begin = 0, end = 0;
             int firstObject = 0;
+            bool oneRecord = false;
             {
                 QMutexLocker locker(&m_mutex);
                 while (m_nextToRead >= int(m_parts.size()) && !m_walked && !interrupted())
@@ -258,6 +273,7 @@ public:
                 begin = m_parts[part].begin;
                 end = m_parts[part].end;
                 firstObject = m_parts[part].firstObject;
+                oneRecord = m_parts[part].oneRecord;
             }
             FilePart bytes(m_file, begin, end);
             QDataStream in(&bytes);
@@ -271,7 +287,7 @@ public:
                     batch.append(object);
                     if (batch.size() >= HandOverObjects)
                         handOver(part, batch, false, true);
-                    return !interrupted();
+                    return !interrupted() && !oneRecord;
                 },
                 MV_GroupItem::AttachLater);
             handOver(part, batch, true, sound);
@@ -302,6 +318,8 @@ private:
         qint64 begin = 0;
         qint64 end = 0;
         int firstObject = 0;
+        // Only its first record is read (a large group, given before its end was known).
+        bool oneRecord = false;
         // Read and not yet handed over (the parts before it are not all handed over yet).
         QList<MV_PlotObject *> objects;
         bool done = false;
@@ -310,13 +328,14 @@ private:
 
     bool interrupted() const { return m_reader->isInterruptionRequested(); }
 
-    void addPart(qint64 begin, qint64 end, int firstObject)
+    void addPart(qint64 begin, qint64 end, int firstObject, bool oneRecord = false)
     {
         QMutexLocker locker(&m_mutex);
         Part part;
         part.begin = begin;
         part.end = end;
         part.firstObject = firstObject;
+        part.oneRecord = oneRecord;
         m_parts.push_back(part);
         m_partCame.wakeOne();
     }

@@ -221,7 +221,7 @@ bool readHeader(QDataStream &stream, MV_PlotObject *object)
 
 // A record's header and payload read as readObject reads them, into values that are let go:
 // where the record ends, and whether it is sound.
-bool walkObject(QDataStream &stream, qint32 type, int depth)
+bool walkObject(QDataStream &stream, qint32 type, int depth, const std::function<void()> &largeGroup = {})
 {
     HeaderFields fields;
     PlotProperties record;
@@ -250,6 +250,8 @@ bool walkObject(QDataStream &stream, qint32 type, int depth)
         qint32 count = 0;
         if (!readCount(stream, count, 4))
             return false;
+        if (largeGroup && count >= MembersReadSideBySideFrom)
+            largeGroup();
         for (qint32 i = 0; i < count; ++i) {
             qint32 childType = 0;
             stream >> childType;
@@ -676,9 +678,21 @@ bool readDocumentRecords(QDataStream &stream, const std::function<bool(MV_PlotOb
 
 bool walkDocumentRecords(QDataStream &stream, const std::function<bool(qint64)> &walked)
 {
+    return walkDocumentRecords(stream, walked, {});
+}
+
+bool walkDocumentRecords(QDataStream &stream, const std::function<bool(qint64)> &walked,
+                         const std::function<void(qint64)> &largeGroup)
+{
     return forEachRecord(stream, [&](qint32 type) {
-        if (!walkItemRecord(stream, type))
+        const qint64 begin = stream.device()->pos() - qint64(sizeof(type));
+        std::function<void()> groupBegins;
+        if (largeGroup)
+            groupBegins = [&] { largeGroup(begin); };
+        if (!walkObject(stream, type, 1, groupBegins)) {
+            markCorrupt(stream);
             return RecordStep::Damaged;
+        }
         return walked(stream.device()->pos()) ? RecordStep::Next : RecordStep::Stop;
     });
 }

@@ -55,6 +55,11 @@ bool readDocumentRecords(QDataStream &stream, const std::function<bool(MV_PlotOb
 // ends (the stream's device position) and returns whether to go on. Stops where
 // readDocumentRecords would find the data damaged, and returns false then.
 bool walkDocumentRecords(QDataStream &stream, const std::function<bool(qint64)> &walked);
+// The same; `largeGroup` hears where a top-level group of at least MembersReadSideBySideFrom
+// members starts (the position of its type id) once its member count is read, before its
+// members are walked.
+bool walkDocumentRecords(QDataStream &stream, const std::function<bool(qint64)> &walked,
+                         const std::function<void(qint64)> &largeGroup);
 
 // The common header of a record.
 QDataStream &operator<<(QDataStream &stream, MV_PlotObject *object);

@@ -532,6 +532,8 @@ private slots:
         QVERIFY(memberPathAt > 0);
         group.replace(memberPathAt, 4, QByteArray::fromHex("7fffffff"));
         QTest::newRow("a path count far too large late in a large group") << first + group + second;
+        const QByteArray sound = largeGroupBytes(QStringLiteral("H"), 5000);
+        QTest::newRow("large groups one after the other, first in the file") << sound + sound + second + sound;
     }
     void damageInALargeFileEndsWhereReadingInOrderEnds()
     {
