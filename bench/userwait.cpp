@@ -50,20 +50,61 @@ qint64 threadCpuNs()
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// Sees the paints of every widget; tells `onPaint` of those of the canvas.
+// Sees the paints of every widget; tells `onPaint` as a paint of the canvas begins, and
+// `onFrame` once the frame that holds it is on the screen: when the repaint of the canvas's
+// window that held the paint has returned (the window's backing store is flushed as it
+// ends), or, for a paint outside such a repaint, when the paint has returned.
 class PaintWatch : public QObject
 {
 public:
     std::function<QWidget *()> canvas;
     std::function<void()> onPaint;
+    std::function<void(QWidget *canvas)> onFrame;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && canvas && watched == canvas())
+        // The event handed on below, on its way through the filters again.
+        if (event == m_passing)
+            return false;
+        QWidget *shown = canvas ? canvas() : nullptr;
+        if (!shown)
+            return false;
+        if (event->type() == QEvent::Paint && watched == shown) {
             onPaint();
+            if (m_windowRepaints > 0) {
+                m_canvasPainted = shown;
+                return false;
+            }
+            pass(watched, event);
+            onFrame(shown);
+            return true;
+        }
+        if (event->type() == QEvent::UpdateRequest && watched == shown->window()) {
+            ++m_windowRepaints;
+            pass(watched, event);
+            if (--m_windowRepaints == 0 && m_canvasPainted) {
+                const QPointer<QWidget> painted = m_canvasPainted;
+                m_canvasPainted.clear();
+                onFrame(painted);
+            }
+            return true;
+        }
         return false;
     }
+
+private:
+    void pass(QObject *watched, QEvent *event)
+    {
+        QEvent *const before = m_passing;
+        m_passing = event;
+        QCoreApplication::sendEvent(watched, event);
+        m_passing = before;
+    }
+
+    QEvent *m_passing = nullptr;
+    int m_windowRepaints = 0;
+    QPointer<QWidget> m_canvasPainted;
 };
 
 // Waits until the renderer has drawn all it was given for `canvas`.
@@ -231,25 +272,29 @@ Wait measure(const std::function<void()> &action, const std::function<bool()> &r
 
     PaintWatch watch;
     watch.canvas = canvas;
+    // Whether the result was there as the paints of the frame to come began.
+    bool frameAfterReady = false;
     watch.onPaint = [&] {
         if (over)
             return;
         ++wait.frames;
-        const bool afterReady = seeReady();
-        if (afterReady)
+        if (seeReady()) {
             ++paintsSinceReady;
+            frameAfterReady = true;
+        }
         quietTicks = 0;
-        // After the repaint that holds this paint has returned.
-        QPointer<QWidget> painted = canvas();
-        QTimer::singleShot(0, &watch, [&, painted, afterReady] {
-            if (over)
-                return;
-            lastPaintCorrect = grouppicture::viewPicturesInFlight() == 0;
-            finishRendering(painted);
-            lastPaintEnd = clock.nsecsElapsed();
-            if (afterReady && lastPaintCorrect)
-                end(false);
-        });
+    };
+    // A frame is correct when no paint in it left a picture in the making.
+    watch.onFrame = [&](QWidget *painted) {
+        const bool afterReady = frameAfterReady;
+        frameAfterReady = false;
+        if (over)
+            return;
+        lastPaintCorrect = grouppicture::viewPicturesInFlight() == 0;
+        finishRendering(painted);
+        lastPaintEnd = clock.nsecsElapsed();
+        if (afterReady && lastPaintCorrect)
+            end(false);
     };
     qApp->installEventFilter(&watch);
 
