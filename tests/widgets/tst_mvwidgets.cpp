@@ -14,6 +14,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QImage>
 #include <QIntValidator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QOpenGLWidget>
 #include <QPainter>
@@ -87,6 +88,64 @@ private slots:
         QVERIFY(!first); // the previous effect is replaced and deleted
         QCOMPARE(shadowOf(&w)->blurRadius(), 7.0);
         QCOMPARE(shadowOf(&w)->offset(), QPointF(0, 0));
+    }
+
+    // The shadow is made once for each look of its widget, and looks exactly as Qt's own
+    // drop shadow: on the first paint, painted again unchanged, moved, after the widget
+    // changed, and with other settings.
+    void dropShadowLooksAsQtsOwnAndFollowsTheWidget()
+    {
+        struct Scene {
+            QWidget parent;
+            QLabel *label = new QLabel(QStringLiteral("Shadow"), &parent);
+            Scene()
+            {
+                parent.resize(120, 70);
+                parent.setAutoFillBackground(true);
+                QPalette back = parent.palette();
+                back.setColor(QPalette::Window, QColor(230, 240, 200));
+                parent.setPalette(back);
+                label->setGeometry(30, 20, 60, 24);
+                label->setAutoFillBackground(true);
+            }
+            void setLook(const QColor &color, const QString &text)
+            {
+                QPalette look = label->palette();
+                look.setColor(QPalette::Window, color);
+                label->setPalette(look);
+                label->setText(text);
+            }
+        };
+        Scene ours, qts;
+        applyDropShadow(ours.label, 8, QColor(63, 63, 63, 180), QPoint(2, 3));
+        auto *plain = new QGraphicsDropShadowEffect(qts.label);
+        plain->setBlurRadius(8);
+        plain->setColor(QColor(63, 63, 63, 180));
+        plain->setOffset(2, 3);
+        qts.label->setGraphicsEffect(plain);
+
+        const QImage first = ours.parent.grab().toImage();
+        QCOMPARE(first, qts.parent.grab().toImage());
+        // Painted again unchanged, as under a repaint of what lies below it.
+        QCOMPARE(ours.parent.grab().toImage(), first);
+
+        ours.label->move(12, 30);
+        qts.label->move(12, 30);
+        const QImage moved = ours.parent.grab().toImage();
+        QVERIFY(moved != first);
+        QCOMPARE(moved, qts.parent.grab().toImage());
+
+        ours.setLook(QColor(200, 40, 40), QStringLiteral("Changed"));
+        qts.setLook(QColor(200, 40, 40), QStringLiteral("Changed"));
+        const QImage changed = ours.parent.grab().toImage();
+        QVERIFY(changed != moved);
+        QCOMPARE(changed, qts.parent.grab().toImage());
+
+        shadowOf(ours.label)->setBlurRadius(20);
+        plain->setBlurRadius(20);
+        const QImage wider = ours.parent.grab().toImage();
+        QVERIFY(wider != changed);
+        QCOMPARE(wider, qts.parent.grab().toImage());
     }
 
     void actionAppliesOnlyGivenSettings()
