@@ -286,10 +286,18 @@ void MV_PlotObject::tellScenePicture(bool members, bool anyKind) const
 
 QVariant MV_PlotObject::itemChange(GraphicsItemChange change, const QVariant &value)
 {
+    // Told that it shows as it did, nobody hears of it. Qt also tells an item hidden with
+    // its parent that it shows as it joins a scene: what it is told is not what it is.
+    bool shownAnew = false;
+    if (change == ItemVisibleHasChanged) {
+        shownAnew = isVisible() != m_shownAsTold;
+        m_shownAsTold = isVisible();
+    }
     // The scene's picture of its top-level drawings must know when they change.
     switch (change) {
     case ItemVisibleHasChanged:
-        tellScenePicture(false);
+        if (shownAnew)
+            tellScenePicture(false);
         break;
     case ItemSelectedHasChanged:
         if (ScenePicture *picture = scenePictureToTell())
@@ -321,7 +329,8 @@ QVariant MV_PlotObject::itemChange(GraphicsItemChange change, const QVariant &va
     if (m_holder) {
         switch (change) {
         case ItemVisibleHasChanged:
-            m_holder->memberChanged(this, false);
+            if (shownAnew)
+                m_holder->memberChanged(this, false);
             break;
         case ItemSelectedHasChanged:
         case ItemTransformHasChanged:

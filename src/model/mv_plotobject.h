@@ -173,6 +173,9 @@ private:
     QHash<const QGraphicsItem *, ThumbnailLook> *m_descendantLooks = nullptr;
     // The object that adopted this one, told when it changes or goes.
     MV_PlotObject *m_holder = nullptr;
+    // Whether it showed when last told of its visibility: Qt tells every item that joins a
+    // scene that it shows, also one that showed already.
+    bool m_shownAsTold = true;
 };
 
 // `items` in the order of their addresses. Objects made one after another lie one after another

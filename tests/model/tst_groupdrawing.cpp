@@ -1072,6 +1072,46 @@ private slots:
         }
     }
 
+    // A group hears of its drawings hidden or shown again, and of nothing when Qt tells each
+    // drawing that joins a scene that it shows as it did: that threw away an imported
+    // group's costs, worked out as it showed, once its last drawings had joined it.
+    void drawingsToldTheyShowAsTheyDidTellTheirGroupNothing()
+    {
+        struct CountingGroup : MV_GroupItem {
+            using MV_GroupItem::MV_GroupItem;
+            int told = 0;
+            void memberChanged(MV_PlotObject *member, bool pathChanged) override
+            {
+                ++told;
+                MV_GroupItem::memberChanged(member, pathChanged);
+            }
+        };
+        modeltest::Document doc;
+        auto *group = new CountingGroup({modeltest::rectItem(0, 0, 5, 5), modeltest::rectItem(10, 0, 5, 5)},
+                                        QStringLiteral("g"), QTransform());
+        doc.scene->addPlotObject(group);
+        QCoreApplication::processEvents(); // Qt's polish of the items that joined the scene
+        QCOMPARE(group->told, 0);
+        MV_PlotObject *first = group->allChildren.first();
+        first->setVisible(false);
+        QCOMPARE(group->told, 1);
+        first->setVisible(true);
+        QCOMPARE(group->told, 2);
+        // Hidden and shown with their group, each drawing tells.
+        group->setVisible(false);
+        QCOMPARE(group->told, 4);
+        group->setVisible(true);
+        QCOMPARE(group->told, 6);
+        // One that joins hidden with its group shows once the group does.
+        group->setVisible(false);
+        auto *late = modeltest::rectItem(20, 0, 5, 5);
+        group->adoptItems({late}, MV_GroupItem::AttachNow);
+        QCoreApplication::processEvents();
+        const int before = group->told;
+        group->setVisible(true);
+        QCOMPARE(group->told, before + 3);
+    }
+
     // Groups each cheap enough to draw straight in a frame share it: in one paint of a
     // view only as many draw straight as fit in a frame together, the others show
     // pictures, and the view looks the same.
