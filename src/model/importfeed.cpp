@@ -491,12 +491,12 @@ void StreamedImport::completeGroup(int id)
                 Qt::QueuedConnection);
         });
     }
-    if (group.numbered) {
-        m_landing->completeGroup(group.item);
+    m_landing->completeGroup(group.item, group.numbered);
+    if (group.numbered)
         return;
-    }
-    // The names, now that their number is known, made by several workers a part each:
-    // the group lands once they are given.
+    // The names, now that their number is known, made by several workers a part each
+    // while the group's drawings join it: the group enters the document once they are
+    // given.
     struct Names {
         std::vector<QString> all;
         std::atomic<int> partsLeft{0};
@@ -523,7 +523,7 @@ void StreamedImport::completeGroup(int id)
                     for (int i = 0; i < item->allChildren.size(); ++i)
                         item->allChildren.at(i)->name = names->all[size_t(i)];
                 }
-                self->m_landing->completeGroup(item);
+                self->m_landing->namesGiven(item);
             });
         });
     }

@@ -7,6 +7,8 @@
 #include "model/undocommands.h"
 
 #include <QDeadlineTimer>
+
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -81,17 +83,37 @@ void SceneImport::addPiece(MV_GroupItem *group, const ImportedPiece &piece)
     schedule();
 }
 
-void SceneImport::completeGroup(MV_GroupItem *group)
+void SceneImport::completeGroup(MV_GroupItem *group, bool named)
 {
     Group *entry = groupOf(group);
     if (!entry)
         return;
     entry->complete = true;
+    entry->named = named;
     // Drawings stacked for a count that did not come true are stacked again.
     if (entry->expected >= 0 && entry->expected != group->allChildren.size())
         entry->stacked = 0;
     entry->expected = group->allChildren.size();
     schedule();
+}
+
+void SceneImport::namesGiven(MV_GroupItem *group)
+{
+    Group *entry = groupOf(group);
+    if (!entry || entry->named)
+        return;
+    entry->named = true;
+    if (!m_waitingForNames) {
+        schedule();
+    } else if (allNamed()) {
+        m_waitingForNames = false;
+        nextLandingTurn();
+    }
+}
+
+bool SceneImport::allNamed() const
+{
+    return std::all_of(m_groups.begin(), m_groups.end(), [](const Group &group) { return group.named; });
 }
 
 void SceneImport::end()
@@ -113,8 +135,10 @@ const SceneImport *SceneImport::stillComingInto(const MV_QGraphicsScene *scene)
 
 void SceneImport::discard()
 {
-    if (m_landing)
+    // A landing goes on to its end, but for one waiting for names.
+    if (m_landing && !m_waitingForNames)
         return;
+    m_waitingForNames = false;
     m_landing = true;
     m_done = true;
     for (const Group &group : qAsConst(m_groups))
@@ -197,8 +221,12 @@ void SceneImport::step()
     }
     if (!ready)
         return; // waits for more of the drawings
+    // Landing at once enters the document in this turn: not before the names are given.
+    const bool inTurns = landsInTurns();
+    if (!inTurns && !allNamed())
+        return;
     m_landing = true;
-    if (landsInTurns())
+    if (inTurns)
         nextLandingTurn();
     // Landing takes a turn of its own unless this one has time left for it.
     else if (deadline.remainingTime() * 2 > m_sliceMilliseconds)
@@ -249,6 +277,10 @@ void SceneImport::landTurn()
             }
             break;
         case Entering:
+            if (!allNamed()) {
+                m_waitingForNames = true;
+                return;
+            }
             commit();
             m_landingTurn = Selecting;
             break;

@@ -52,8 +52,11 @@ public:
     // Drawings of a group added before, in order, made by makeImportedPiece and moved
     // to this thread.
     void addPiece(MV_GroupItem *group, const ImportedPiece &piece);
-    // All the group's drawings have come.
-    void completeGroup(MV_GroupItem *group);
+    // All the group's drawings have come. Without `named` their names are still being made:
+    // the drawings join the group and it shows meanwhile, but the groups enter the document
+    // only once namesGiven has been told for it.
+    void completeGroup(MV_GroupItem *group, bool named = true);
+    void namesGiven(MV_GroupItem *group);
     // No more groups: they land once all their drawings have joined them.
     void end();
     // Drops the groups and what has come of them; finished() follows.
@@ -81,12 +84,14 @@ private:
         // known are given it once the group is complete.
         int stacked = 0;
         int expected = -1;
+        bool named = true;
     };
     Group *groupOf(MV_GroupItem *item);
     void schedule();
     void step();
     bool stackChildren(Group &group, const class QDeadlineTimer &deadline);
     bool landsInTurns() const;
+    bool allNamed() const;
     void nextLandingTurn();
     void landTurn();
     void join();
@@ -106,6 +111,8 @@ private:
     bool m_landing = false;
     enum LandingTurn { Joining, Showing, Entering, Selecting };
     LandingTurn m_landingTurn = Joining;
+    // The landing waits at entering the document for names still being made.
+    bool m_waitingForNames = false;
     bool m_finished = false;
     bool m_starting = false;
     // The groups have landed or were dropped.

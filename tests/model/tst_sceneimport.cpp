@@ -66,8 +66,8 @@ struct PaintCounter : QObject {
 };
 
 // A group of `count` drawings coming in pieces of 500, as a reader hands them over,
-// complete; the import has ended.
-MV_GroupItem *groupInPieces(SceneImport *import, int count)
+// complete (`named`: with the names of its drawings); the import has ended.
+MV_GroupItem *groupInPieces(SceneImport *import, int count, bool named = true)
 {
     auto *group = new MV_GroupItem({}, QStringLiteral("DXF"), QTransform(), nullptr, MV_GroupItem::AttachLater);
     import->addGroup(group, count);
@@ -78,7 +78,7 @@ MV_GroupItem *groupInPieces(SceneImport *import, int count)
             paths << modeltest::rectPath((i % 100) * 3, (i / 100) * 3, 2, 2);
         import->addPiece(group, makeImportedPiece(paths, QStringLiteral("DXF"), first, count));
     }
-    import->completeGroup(group);
+    import->completeGroup(group, named);
     import->end();
     return group;
 }
@@ -560,21 +560,27 @@ private slots:
     // rows; it becomes selectable and is selected. An undo or the document's close between
     // any two leaves a sound document. When a turn leaves time for the next step, that step
     // follows in it, but for entering the document when the group shows a picture: the
-    // views paint the group shown first.
+    // views paint the group shown first. A group whose names are still being made shows,
+    // and enters the document once they are given; dropped meanwhile, it goes.
     void largeGroupLandsInTurns_data()
     {
         QTest::addColumn<int>("slice");
         QTest::addColumn<int>("at");
         QTest::addColumn<QString>("action");
         QTest::addColumn<bool>("picture"); // the group shows a picture
-        QTest::newRow("lands") << 0 << -1 << "" << false;
-        QTest::newRow("undo once joined") << 0 << int(Landing::Joined) << "undo" << false;
-        QTest::newRow("close once joined") << 0 << int(Landing::Joined) << "close" << false;
-        QTest::newRow("undo once shown") << 0 << int(Landing::Shown) << "undo" << false;
-        QTest::newRow("close once shown") << 0 << int(Landing::Shown) << "close" << false;
-        QTest::newRow("close once in the document") << 0 << int(Landing::Committed) << "close" << false;
-        QTest::newRow("lands as it joins, with time for it") << 100000 << -1 << "" << false;
-        QTest::newRow("lands as it joins, shown from a picture") << 100000 << -1 << "" << true;
+        QTest::addColumn<int>("namesLate"); // turns it shows before its names are given (0: named)
+        QTest::newRow("lands") << 0 << -1 << "" << false << 0;
+        QTest::newRow("undo once joined") << 0 << int(Landing::Joined) << "undo" << false << 0;
+        QTest::newRow("close once joined") << 0 << int(Landing::Joined) << "close" << false << 0;
+        QTest::newRow("undo once shown") << 0 << int(Landing::Shown) << "undo" << false << 0;
+        QTest::newRow("close once shown") << 0 << int(Landing::Shown) << "close" << false << 0;
+        QTest::newRow("close once in the document") << 0 << int(Landing::Committed) << "close" << false << 0;
+        QTest::newRow("lands as it joins, with time for it") << 100000 << -1 << "" << false << 0;
+        QTest::newRow("lands as it joins, shown from a picture") << 100000 << -1 << "" << true << 0;
+        QTest::newRow("lands, its names made meanwhile") << 0 << -1 << "" << false << 4;
+        QTest::newRow("lands as it joins, its names made meanwhile") << 100000 << -1 << "" << true << 4;
+        QTest::newRow("dropped while its names are made") << 0 << int(Landing::Shown) << "drop" << false << 4;
+        QTest::newRow("close while its names are made") << 0 << int(Landing::Shown) << "close" << false << 4;
     }
     void largeGroupLandsInTurns()
     {
@@ -582,6 +588,7 @@ private slots:
         QFETCH(int, at);
         QFETCH(QString, action);
         QFETCH(bool, picture);
+        QFETCH(int, namesLate);
         const double budget = grouppicture::budget();
         const auto restoreBudget = qScopeGuard([budget] { grouppicture::setBudget(budget); });
         if (picture)
@@ -596,10 +603,11 @@ private slots:
         constexpr int Count = MV_GroupItem::MembersJoiningInSlices + 1000;
         QPointer<SceneImport> import = SceneImport::begin(doc->scene.get(), slice);
         QSignalSpy finished(import.data(), &SceneImport::finished);
-        QPointer<MV_GroupItem> group = groupInPieces(import, Count);
+        QPointer<MV_GroupItem> group = groupInPieces(import, Count, namesLate == 0);
 
         QList<Landing> seen;
         bool acted = false;
+        int turnsShown = 0;
         for (int turn = 0; turn < 100000 && finished.isEmpty(); ++turn) {
             QCoreApplication::processEvents();
             if (!group)
@@ -607,6 +615,10 @@ private slots:
             const Landing now = landingOf(group);
             if (seen.isEmpty() || seen.last() != now)
                 seen << now;
+            if (now == Landing::Shown)
+                ++turnsShown;
+            if (namesLate > 0 && turnsShown == namesLate && now == Landing::Shown)
+                import->namesGiven(group);
             // An undo of the step before takes out the object it added, and its selection.
             const QList<QGraphicsItem *> selectedBefore =
                 before && before->scene() ? QList<QGraphicsItem *>{before.data()} : QList<QGraphicsItem *>();
@@ -622,11 +634,14 @@ private slots:
                 QCOMPARE(doc->scene->selectionList, selectedBefore);
                 QVERIFY(SceneImport::stillComingInto(doc->scene.get()));
             }
-            if (int(now) != at || acted)
+            // Waiting for the names, once shown.
+            if (int(now) != at || acted || (namesLate > 0 && turnsShown < 2))
                 continue;
             acted = true;
             if (action == QLatin1String("close"))
                 doc.reset();
+            else if (action == QLatin1String("drop"))
+                import->discard();
             else
                 doc->scene->undoStack->undo();
         }
@@ -636,6 +651,15 @@ private slots:
             QVERIFY(group.isNull());
             return;
         }
+        if (action == QLatin1String("drop")) {
+            QVERIFY(group.isNull());
+            QCOMPARE(doc->scene->undoStack->count(), 1);
+            QCOMPARE(doc->scene->selectionList, QList<QGraphicsItem *>{before.data()});
+            QVERIFY(!SceneImport::stillComingInto(doc->scene.get()));
+            return;
+        }
+        // It waited shown for its names.
+        QVERIFY(turnsShown >= namesLate);
         QVERIFY(group->childItems().size() == Count);
         if (slice > 0) {
             // It landed in the turn its last drawings joined it; shown from a picture, it
