@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QList>
 #include <QPainterPath>
+#include <QPen>
 #include <QPolygonF>
 #include <QRectF>
 #include <QVector>
@@ -42,6 +43,10 @@ struct ImportedPiece
     QRectF bounds;
     // What drawing each of them costs, in order (see MV_GroupItem::drawingCosts).
     std::vector<grouppicture::DirectCostMap::Drawing> costs;
+    // Whether they all show in `pen` without fill, each in its own coordinates (see
+    // MV_GroupItem::sharedStroke).
+    bool sharePen = false;
+    QPen pen;
 };
 // The drawings createImportedGroup makes for `paths`, the first being the group's drawing
 // number `first` of `count`, named after `prefix` (left unnamed while the count is not

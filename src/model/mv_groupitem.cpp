@@ -196,6 +196,9 @@ void MV_GroupItem::adoptImportedPiece(const ImportedPiece &piece)
         m_joinedCosts.insert(m_joinedCosts.end(), piece.costs.begin(), piece.costs.end());
     else
         dropJoinedCosts();
+    // Whether the drawings all share one look stays known while each piece tells.
+    const bool firstDrawings = allChildren.isEmpty();
+    const bool lookKnown = firstDrawings || sharedOwnLookKnown();
     // The drawings come set to be drawn by the group (no contents of their own, not
     // selectable, rows not draggable), as adopt and updateChildDrawing would set them.
     QList<QTreeWidgetItem *> rows;
@@ -215,6 +218,11 @@ void MV_GroupItem::adoptImportedPiece(const ImportedPiece &piece)
     ++m_pathsVersion;
     m_drawingCosts.reset();
     ++m_drawingsVersion;
+    if (lookKnown) {
+        m_sharedOwnLook = piece.sharePen && (firstDrawings || (m_sharedOwnLook && m_sharedOwnPen == piece.pen));
+        m_sharedOwnPen = piece.pen;
+        m_sharedOwnLookFor = {m_drawingsVersion, m_pathsVersion};
+    }
     // Its area grows when it lands (takeJoinedBounds): until then it shows nothing, and
     // a change of its area would have the views repaint it at every piece.
     m_joinedBounds |= piece.bounds;
@@ -506,10 +514,7 @@ std::shared_ptr<const PictureStrokes> MV_GroupItem::gatherPictureStrokes(grouppi
     if (unitedPathComing())
         return nullptr;
     QPen pen;
-    if (gathering.next == 0 && hasUnitedPath() && sharedStroke(pen, [](const MV_DrawingItem *child, ThumbnailLook &look) {
-            look = {child->normalPen, child->normalBrush};
-            return child->isVisible();
-        })) {
+    if (gathering.next == 0 && hasUnitedPath() && sharedOwnStroke(pen)) {
         auto strokes = std::make_shared<PictureStrokes>();
         addUnitedStrokes(*strokes, pen);
         return strokes;
@@ -564,6 +569,23 @@ bool MV_GroupItem::sharedStroke(QPen &pen, const LookOf &lookOf) const
             return false;
     }
     pen = first.pen;
+    return true;
+}
+
+bool MV_GroupItem::sharedOwnStroke(QPen &pen) const
+{
+    if (allChildren.isEmpty() || drawingChildren.size() != allChildren.size() || m_childPathChanged)
+        return false;
+    if (!sharedOwnLookKnown()) {
+        m_sharedOwnLook = sharedStroke(m_sharedOwnPen, [](const MV_DrawingItem *child, ThumbnailLook &look) {
+            look = {child->normalPen, child->normalBrush};
+            return child->isVisible();
+        });
+        m_sharedOwnLookFor = {m_drawingsVersion, m_pathsVersion};
+    }
+    if (!m_sharedOwnLook || !grouppicture::strokesPiecesAlone(m_sharedOwnPen))
+        return false;
+    pen = m_sharedOwnPen;
     return true;
 }
 
@@ -625,11 +647,7 @@ void MV_GroupItem::paintThumbnail(QPainter *painter, const QStyleOptionGraphicsI
 void MV_GroupItem::paintChildren(QPainter *painter)
 {
     QPen pen;
-    if (painter->paintEngine()->type() == QPaintEngine::Raster && mostlyInView(painter)
-        && sharedStroke(pen, [](const MV_DrawingItem *child, ThumbnailLook &look) {
-               look = {child->normalPen, child->normalBrush};
-               return child->isVisible();
-           })) {
+    if (painter->paintEngine()->type() == QPaintEngine::Raster && mostlyInView(painter) && sharedOwnStroke(pen)) {
         painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);
         painter->drawPath(unitedPath());

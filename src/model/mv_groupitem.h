@@ -150,6 +150,13 @@ private:
     template <typename LookOf>
     bool sharedStroke(QPen &pen, const LookOf &lookOf) const;
     bool sharedThumbnailStroke(QPen &pen, const QHash<const QGraphicsItem *, ThumbnailLook> *looks) const;
+    // sharedStroke with each drawing in its own look, known while the drawings stay as
+    // they were when it was worked out or brought by the pieces of an import.
+    bool sharedOwnStroke(QPen &pen) const;
+    bool sharedOwnLookKnown() const
+    {
+        return m_sharedOwnLookFor.first == m_drawingsVersion && m_sharedOwnLookFor.second == m_pathsVersion;
+    }
 
     // The paths of the drawings changed: the combined path is to be made again.
     void unitedPathChanged();
@@ -193,6 +200,12 @@ private:
     // at each drawing.
     std::vector<QRectF> m_childAreas;
     quint64 m_childAreasVersion = 0;
+    // Whether the drawings all show in one thin outline look, each in its own (see
+    // sharedOwnStroke), and that look's pen; as of these versions of m_drawingsVersion and
+    // m_pathsVersion.
+    mutable bool m_sharedOwnLook = false;
+    mutable QPen m_sharedOwnPen;
+    mutable std::pair<quint64, quint64> m_sharedOwnLookFor{~quint64(0), ~quint64(0)};
     // The costs of an imported group's drawings, each worked out in the worker that made
     // it, in adoption order; they make the map once the group's area holds them all.
     mutable std::vector<grouppicture::DirectCostMap::Drawing> m_joinedCosts;

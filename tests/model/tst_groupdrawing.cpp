@@ -362,29 +362,51 @@ private slots:
 
     // The canvas shows a group that draws its drawings (as one path, or one by one
     // leaving out those off the view) exactly as the scene showed them drawing
-    // themselves.
+    // themselves; also after a change once it has been shown, and for a group an import
+    // made of pieces, whose pieces tell whether their drawings share one look.
     void groupDrawingItsChildrenLooksTheSame_data()
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("asOnePath");
-        QTest::newRow("outline drawings") << QString() << true;
-        QTest::newRow("a hidden drawing") << "hide" << false;
-        QTest::newRow("a filled drawing") << "fill" << false;
-        QTest::newRow("a path given again") << "path" << false;
-        QTest::newRow("both fill and outline") << "both" << false;
-        QTest::newRow("zoomed in on a corner") << "zoom" << false;
-        QTest::newRow("zoomed in, a path moved into view after a paint") << "move in" << false;
+        QTest::addColumn<bool>("imported");
+        for (const bool imported : {false, true}) {
+            const char *made = imported ? ", imported" : "";
+            QTest::addRow("outline drawings%s", made) << QString() << true << imported;
+            QTest::addRow("a hidden drawing%s", made) << "hide" << false << imported;
+            QTest::addRow("a filled drawing%s", made) << "fill" << false << imported;
+            QTest::addRow("a path given again%s", made) << "path" << false << imported;
+            QTest::addRow("both fill and outline%s", made) << "both" << false << imported;
+            QTest::addRow("zoomed in on a corner%s", made) << "zoom" << false << imported;
+            QTest::addRow("zoomed in, a path moved into view after a paint%s", made) << "move in" << false << imported;
+        }
     }
     void groupDrawingItsChildrenLooksTheSame()
     {
         QFETCH(QString, change);
         QFETCH(bool, asOnePath);
+        QFETCH(bool, imported);
         for (quint32 seed = 1; seed <= 5; ++seed) {
             QRandomGenerator random(seed);
             Canvas canvas;
-            MV_GroupItem *group = createGroupFromPaths(randomOutlines(random, 80), "g", QTransform());
-            group->setPlotMode(2);
+            const QList<QPainterPath> paths = randomOutlines(random, 80);
+            MV_GroupItem *group = nullptr;
+            if (imported) {
+                // As an import makes it: pieces made elsewhere, joined in turn.
+                group = new MV_GroupItem({}, "g", QTransform(), nullptr, MV_GroupItem::AttachLater);
+                group->plotMode = PlotOutline;
+                for (int first = 0; first < paths.size(); first += 30)
+                    group->adoptImportedPiece(makeImportedPiece(paths.mid(first, 30), "g", first, paths.size()));
+                group->attachChildren(QDeadlineTimer(QDeadlineTimer::Forever));
+                group->takeJoinedBounds();
+            } else {
+                group = createGroupFromPaths(paths, "g", QTransform());
+                group->setPlotMode(2);
+            }
             canvas.doc.scene->addPlotObject(group);
+            // Shown as it came, then changed.
+            QVERIFY(group->drawsChildren());
+            canvas.picture();
+            QVERIFY(group->drewAsOnePath());
             auto *child = static_cast<MV_DrawingItem *>(group->allChildren.at(7));
             if (change == "hide")
                 child->setVisible(false);
@@ -394,6 +416,7 @@ private slots:
                 child->setPath(child->path());
             else if (change == "both")
                 group->setPlotMode(3);
+
             else if (change == "zoom")
                 canvas.view.fitInView(QRectF(0, 0, 20, 20), Qt::KeepAspectRatio);
             if (change == "move in") {
