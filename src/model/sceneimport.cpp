@@ -7,12 +7,12 @@
 #include "model/undocommands.h"
 
 #include <QDeadlineTimer>
-
-#include <algorithm>
 #include <QElapsedTimer>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QUndoStack>
+
+#include <algorithm>
 
 SceneImport *SceneImport::start(MV_QGraphicsScene *scene, const QList<MV_GroupItem *> &groups, int sliceMilliseconds)
 {
