@@ -416,7 +416,6 @@ private slots:
                 child->setPath(child->path());
             else if (change == "both")
                 group->setPlotMode(3);
-
             else if (change == "zoom")
                 canvas.view.fitInView(QRectF(0, 0, 20, 20), Qt::KeepAspectRatio);
             if (change == "move in") {
