@@ -14,9 +14,8 @@
 #include <QString>
 #include <QTransform>
 
-class QThreadPool;
-
 class QGraphicsItem;
+class QThreadPool;
 class MV_GroupItem;
 class MV_PlotObject;
 

@@ -582,11 +582,11 @@ MV_PlotObject *readItemRecord(QDataStream &stream, qint32 typeId, MV_GroupItem::
     return object;
 }
 
-bool walkItemRecord(QDataStream &stream, qint32 typeId)
+bool walkItemRecord(QDataStream &stream, qint32 typeId, const std::function<void()> &largeGroup)
 {
     if (!isPlotObjectType(typeId))
         return true;
-    if (!walkObject(stream, typeId, 1)) {
+    if (!walkObject(stream, typeId, 1, largeGroup)) {
         markCorrupt(stream);
         return false;
     }
@@ -676,11 +676,6 @@ bool readDocumentRecords(QDataStream &stream, const std::function<bool(MV_PlotOb
     });
 }
 
-bool walkDocumentRecords(QDataStream &stream, const std::function<bool(qint64)> &walked)
-{
-    return walkDocumentRecords(stream, walked, {});
-}
-
 bool walkDocumentRecords(QDataStream &stream, const std::function<bool(qint64)> &walked,
                          const std::function<void(qint64)> &largeGroup)
 {
@@ -689,10 +684,8 @@ bool walkDocumentRecords(QDataStream &stream, const std::function<bool(qint64)> 
         std::function<void()> groupBegins;
         if (largeGroup)
             groupBegins = [&] { largeGroup(begin); };
-        if (!walkObject(stream, type, 1, groupBegins)) {
-            markCorrupt(stream);
+        if (!walkItemRecord(stream, type, groupBegins))
             return RecordStep::Damaged;
-        }
         return walked(stream.device()->pos()) ? RecordStep::Next : RecordStep::Stop;
     });
 }

@@ -53,13 +53,11 @@ bool readDocumentRecords(QDataStream &stream, const std::function<bool(MV_PlotOb
                          MV_GroupItem::ChildAttachment groupMembers = MV_GroupItem::AttachNow);
 // The same loop over the records, making nothing: `walked` hears where each top-level record
 // ends (the stream's device position) and returns whether to go on. Stops where
-// readDocumentRecords would find the data damaged, and returns false then.
-bool walkDocumentRecords(QDataStream &stream, const std::function<bool(qint64)> &walked);
-// The same; `largeGroup` hears where a top-level group of at least MembersReadSideBySideFrom
-// members starts (the position of its type id) once its member count is read, before its
-// members are walked.
+// readDocumentRecords would find the data damaged, and returns false then. `largeGroup`, when
+// given, hears where a top-level group of at least MembersReadSideBySideFrom members starts
+// (the position of its type id) once its member count is read, before its members are walked.
 bool walkDocumentRecords(QDataStream &stream, const std::function<bool(qint64)> &walked,
-                         const std::function<void(qint64)> &largeGroup);
+                         const std::function<void(qint64)> &largeGroup = {});
 
 // The common header of a record.
 QDataStream &operator<<(QDataStream &stream, MV_PlotObject *object);
@@ -88,5 +86,6 @@ MV_PlotObject *readItemRecord(QDataStream &stream, qint32 typeId,
                               MV_GroupItem::ChildAttachment groupMembers = MV_GroupItem::AttachNow);
 // Reads the rest of such a record as readItemRecord does, making nothing: false (and a status
 // other than Ok) where readItemRecord finds it damaged; the stream then stands where the
-// next record starts.
-bool walkItemRecord(QDataStream &stream, qint32 typeId);
+// next record starts. `largeGroup` hears of a group of at least MembersReadSideBySideFrom
+// members once its member count is read.
+bool walkItemRecord(QDataStream &stream, qint32 typeId, const std::function<void()> &largeGroup = {});
