@@ -114,6 +114,12 @@ void CentralWindowController::addNewDocument(QString docFileName)
     QCoreApplication::sendEvent(scene, &activate);
     attachEditingParts(scene);
     scene->layersTree = new GraphicsTreeWidget(scene, centralWindow);
+    // The file is read from here on, while the tab is made and shown. No tab stays bound to a
+    // file that cannot be read: a later Save would replace it.
+    if (!docFileName.isEmpty() && !startReadingDocumentFile(document)) {
+        discardDocument(document);
+        return;
+    }
 
     StackedLeftPanelWidget *leftStack = mainWindow->centralWidget->leftPanel->stackedWidget;
     auto *historyView = new QUndoView(scene->undoStack, leftStack->historyStack);
@@ -125,6 +131,10 @@ void CentralWindowController::addNewDocument(QString docFileName)
 
     auto *view = new MV_QGraphicsView(centralWindow);
     document->view = view;
+    // The objects being read arrive a slice at a time; the view shows them once they are all
+    // there, not after every slice (until then it shows the bed and the rulers).
+    if (document->loader)
+        view->holdSceneRepaints(true);
     view->setScene(scene);
 
     mainWindow->undoGroup->addStack(scene->undoStack);
@@ -138,11 +148,6 @@ void CentralWindowController::addNewDocument(QString docFileName)
     centralWindow->addTab(view, document->fileName);
     centralWindow->setCurrentWidget(view);
 
-    if (!docFileName.isEmpty() && !startReadingDocumentFile(document)) {
-        // No tab stays bound to a file that was not read: a later Save would replace it.
-        discardDocument(document);
-        return;
-    }
     leftStack->layersStack->setCurrentWidget(layersPageOf(document));
 
     scene->setMachineModel(mainWindow->machine->machineModel);

@@ -165,9 +165,6 @@ bool CentralWindowController::startReadingDocumentFile(Document *document)
             return false;
         }
     }
-    // The objects arrive a slice at a time; the view shows them once they are all there, not
-    // after every slice (until then it shows the bed and the rulers).
-    document->view->holdSceneRepaints(true);
     document->loader = new DocumentLoader(document->scene, document->filePath, document);
     connect(document->loader, &DocumentLoader::finished, this, [this, document] { documentFileRead(document); });
     return true;
