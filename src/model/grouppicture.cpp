@@ -22,8 +22,30 @@ void PictureStrokes::add(const QPainterPath &path, const QRectF &bounds, const Q
         if (look == m_looks.size())
             m_looks.append(Look{pen, brush});
     }
-    m_strokes.push_back(Stroke{path, bounds, look, path.fillRule(), place});
+    Stroke stroke{path, bounds, QPointF(), look, -1};
+    if (!place.isIdentity()) {
+        if (place.m11() == 1 && place.m12() == 0 && place.m13() == 0 && place.m21() == 0 && place.m22() == 1
+            && place.m23() == 0 && place.m33() == 1) {
+            stroke.offset = QPointF(place.dx(), place.dy());
+        } else {
+            stroke.place = int(m_places.size());
+            m_places.push_back(place);
+        }
+    }
+    m_strokes.push_back(stroke);
     m_elements += path.elementCount();
+}
+
+bool PictureStrokes::placing(const Stroke &stroke, QTransform &place) const
+{
+    if (stroke.place >= 0) {
+        place = m_places[size_t(stroke.place)];
+        return true;
+    }
+    if (stroke.offset.isNull())
+        return false;
+    place = QTransform::fromTranslate(stroke.offset.x(), stroke.offset.y());
+    return true;
 }
 
 namespace grouppicture {
@@ -88,7 +110,8 @@ void paintStrokes(QPainter *painter, const PictureStrokes &strokes, const QRect 
             continue;
         // Paths of their own: drawing a path keeps Qt's conversion of it in its data,
         // which the drawing's path shares with the GUI thread.
-        const bool placed = !stroke.place.isIdentity();
+        QTransform place;
+        const bool placed = strokes.placing(stroke, place);
         if (gatherable.at(stroke.look) && !placed) {
             if (gatheredElements > 0 && stroke.look != gatheredLook)
                 drawGathered();
@@ -102,12 +125,12 @@ void paintStrokes(QPainter *painter, const PictureStrokes &strokes, const QRect 
         drawGathered();
         QPainterPath own;
         own.addPath(stroke.path);
-        own.setFillRule(stroke.fillRule);
+        own.setFillRule(stroke.path.fillRule());
         const PictureStrokes::Look &look = strokes.m_looks.at(stroke.look);
         painter->setPen(look.pen);
         painter->setBrush(look.brush);
         if (placed) {
-            painter->setTransform(stroke.place * toDevice);
+            painter->setTransform(place * toDevice);
             painter->drawPath(own);
             painter->setTransform(toDevice);
         } else {

@@ -81,18 +81,24 @@ private:
                                            int, int);
     friend void grouppicture::paintPicture(QImage &, const QTransform &, QPainter::RenderHints, const PictureStrokes &,
                                            const std::atomic_bool *);
+    // Made anew for each picture, a stroke for every drawing: kept small, as the memory of
+    // each one is written for the first time. Most drawings lie where they are or are only
+    // moved; the others' placings are kept aside.
     struct Stroke {
         QPainterPath path;
         QRectF bounds;
+        QPointF offset; // how far a drawing only moved is moved
         int look;
-        Qt::FillRule fillRule;
-        QTransform place;
+        int place; // the placing in m_places of a drawing not only moved, or none (-1)
     };
+    // Whether the stroke's path is mapped into the picture's coordinates, and by what.
+    bool placing(const Stroke &stroke, QTransform &place) const;
     struct Look {
         QPen pen;
         QBrush brush;
     };
     std::vector<Stroke> m_strokes;
+    std::vector<QTransform> m_places;
     // Drawings mostly share a few looks.
     QVector<Look> m_looks;
     qint64 m_elements = 0;

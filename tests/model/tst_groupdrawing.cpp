@@ -1247,6 +1247,7 @@ private slots:
         QTest::newRow("filled drawings") << "fill" << false;
         QTest::newRow("selected drawings") << "select" << false;
         QTest::newRow("a moved drawing") << "move" << false;
+        QTest::newRow("a turned and stretched drawing") << "turn" << false;
         QTest::newRow("after an edit") << "path" << false;
         QTest::newRow("a drawing lowered") << "lower" << false;
         QTest::newRow("two drawings at one height") << "tie" << false;
@@ -1288,6 +1289,8 @@ private slots:
                 canvas.doc.scene->selectItems({drawings.at(3), drawing, drawings.at(40)});
             } else if (change == "move") {
                 drawing->setTransform(QTransform::fromTranslate(9.3, -4.1), true);
+            } else if (change == "turn") {
+                drawing->setTransform(QTransform().rotate(25).scale(1.3, 0.7), true);
             } else if (change == "path") {
                 // Past where the drawings lay before.
                 drawing->setPath(modeltest::rectPath(-4, -4, 50, 30));
