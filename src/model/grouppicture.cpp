@@ -206,6 +206,9 @@ void paintPicture(QImage &image, const QTransform &toImage, QPainter::RenderHint
     // This thread's heap; each other layer's thread names its own below.
     platform::heapInLargePages();
     auto paintOn = [&](QImage &target, int first, int last) {
+        // The first writes to a picture's memory take about as long as drawing on it: each
+        // thread clears the picture it draws on, beside the others.
+        target.fill(Qt::transparent);
         QPainter painter(&target);
         painter.setRenderHints(painter.renderHints(), false);
         painter.setRenderHints(hints, true);
@@ -240,7 +243,6 @@ void paintPicture(QImage &image, const QTransform &toImage, QPainter::RenderHint
             own = QImage(image.size(), image.format());
             if (own.isNull())
                 return;
-            own.fill(Qt::transparent);
             target = &own;
         }
         paintOn(*target, firsts.at(layer), firsts.at(layer + 1));
@@ -717,7 +719,6 @@ void GroupPicture::request(QWidget *widget, const QTransform &toDevice, const QR
                 QImage image(picture.rect.size(), QImage::Format_ARGB32_Premultiplied);
                 if (image.isNull())
                     return picture;
-                image.fill(Qt::transparent);
                 grouppicture::paintPicture(image, picture.toImage, hints, *strokes, cancelled.get());
                 if (!cancelled->load()) {
                     image.setDevicePixelRatio(ratio);

@@ -45,8 +45,8 @@ namespace grouppicture {
 void paintStrokes(QPainter *painter, const PictureStrokes &strokes, const QRect &area,
                   const std::atomic_bool *cancelled = nullptr, int first = 0, int last = -1);
 
-// Draws the strokes through `toImage` into `image` (transparent, as large as the
-// picture) with `hints`, as paintStrokes draws them. Strokes of many elements are drawn
+// Draws the strokes through `toImage` into `image` (as large as the picture, cleared
+// here) with `hints`, as paintStrokes draws them. Strokes of many elements are drawn
 // side by side on several threads, runs of them in drawing order each onto a picture of
 // its own, laid over each other in that order at the end. Stops early once `cancelled`
 // is set.
