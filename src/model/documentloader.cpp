@@ -747,14 +747,14 @@ bool DocumentLoader::attachSlice(const QElapsedTimer &turn)
     if (group->hasUnattachedChildren()) {
         const qint64 left = DocumentSliceMilliseconds - turn.elapsed();
         group->attachChildren(QDeadlineTimer(qMax<qint64>(left, 0)));
-        // Qt sorts the members by stacking order when they are first asked for (the first
-        // paint): that takes a turn of its own, the next one.
+        // Qt's list of the members is put in stacking order in a turn of its own, the next
+        // one (Qt would sort them in the first paint).
         return false;
     }
     if (!m_attachingSorted) {
-        // Nothing else goes with the sort of a large group's members in its turn: the
-        // group shows in the next.
-        group->childItems();
+        // Nothing else goes with the ordering of a large group's members in its turn (a
+        // sort, when they joined out of order): the group shows in the next.
+        group->sortChildItems();
         m_attachingSorted = true;
         return false;
     }

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 #include <QSignalBlocker>
+#include <QtWidgets/private/qgraphicsitem_p.h>
 #include <algorithm>
 #include <array>
 
@@ -183,6 +184,26 @@ bool MV_GroupItem::attachChildren(const QDeadlineTimer &deadline, int leave)
             break;
     }
     return !hasUnattachedChildren();
+}
+
+void MV_GroupItem::sortChildItems()
+{
+    QGraphicsItemPrivate *d = QGraphicsItemPrivate::get(this);
+    if (!d->needSortChildren)
+        return;
+    const QList<QGraphicsItem *> &children = d->children;
+    bool sequential = true;
+    for (int i = 0; i < children.size(); ++i) {
+        // The order Qt sorts them in has no ties: the last to join is the last of equals.
+        if (i + 1 < children.size() && !qt_notclosestLeaf(children.at(i), children.at(i + 1))) {
+            d->ensureSortedChildren();
+            return;
+        }
+        sequential = sequential && QGraphicsItemPrivate::get(children.at(i))->siblingIndex == i;
+    }
+    // As Qt leaves the list once sorted.
+    d->needSortChildren = 0;
+    d->sequentialOrdering = sequential;
 }
 
 void MV_GroupItem::adoptImportedPiece(const ImportedPiece &piece)

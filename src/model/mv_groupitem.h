@@ -64,6 +64,10 @@ public:
     bool attachChildren(const QDeadlineTimer &deadline, int leave = 0);
     int unattachedChildren() const { return allChildren.size() - m_attached; }
     bool hasUnattachedChildren() const { return unattachedChildren() > 0; }
+    // Has Qt's list of the child items in stacking order now, which Qt would sort at their
+    // first paint. Children that joined in that order (as adopted ones mostly do) are
+    // checked each against the next instead: Qt's sort of tens of thousands takes a turn.
+    void sortChildItems();
 
     // An imported group in the making (see SceneImport): the drawings of pieces made in
     // worker threads by makeImportedPiece join it a piece at a time, not yet as child items.

@@ -305,14 +305,14 @@ void SceneImport::nextLandingTurn()
     grouppicture::runInTurn(this, [this] { landTurn(); });
 }
 
-// The groups' last drawings join them, and Qt sorts their child items by stacking order
-// now (it would in the groups' first paint).
+// The groups' last drawings join them, and Qt's lists of their child items are put in
+// stacking order now (Qt would sort them in the groups' first paint).
 void SceneImport::join()
 {
     for (const Group &group : qAsConst(m_groups)) {
         if (MV_GroupItem *item = group.item) {
             item->attachChildren(QDeadlineTimer(QDeadlineTimer::Forever));
-            item->childItems();
+            item->sortChildItems();
         }
     }
 }

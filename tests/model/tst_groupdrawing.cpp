@@ -350,6 +350,49 @@ private slots:
         }
     }
 
+    // A group's child items come in the order Qt's own sort gives them, whether they joined
+    // in stacking order or not: random heights with ties, some stacked behind the group.
+    void childItemsComeInTheOrderQtSortsThemIn()
+    {
+        for (quint32 seed = 1; seed <= 60; ++seed) {
+            QRandomGenerator random(seed);
+            const int count = 1 + random.bounded(50);
+            const int kind = seed % 3; // joined in order, in order with ties, anyhow
+            QVector<qreal> heights(count);
+            QVector<bool> behind(count);
+            for (int i = 0; i < count; ++i) {
+                heights[i] = kind == 0 ? 1 + i * 0.01 : kind == 1 ? (i / 3) * 0.5 : random.bounded(5);
+                behind[i] = seed % 4 == 0 && random.bounded(6) == 0;
+            }
+            auto made = [&] {
+                auto *group = new MV_GroupItem({}, "g", QTransform());
+                for (int i = 0; i < count; ++i) {
+                    auto *child = new QGraphicsRectItem(0, 0, 1, 1);
+                    child->setData(0, i);
+                    child->setZValue(heights.at(i));
+                    child->setFlag(QGraphicsItem::ItemStacksBehindParent, behind.at(i));
+                    child->setParentItem(group);
+                }
+                return std::unique_ptr<MV_GroupItem>(group);
+            };
+            auto order = [](const QList<QGraphicsItem *> &items) {
+                QList<int> numbers;
+                for (const QGraphicsItem *item : items)
+                    numbers << item->data(0).toInt();
+                return numbers;
+            };
+            const std::unique_ptr<MV_GroupItem> sortedByQt = made(), checked = made();
+            checked->sortChildItems();
+            QCOMPARE(order(checked->childItems()), order(sortedByQt->childItems()));
+            // A child raised afterwards takes its place as Qt sorts it.
+            QGraphicsItem *raised = checked->childItems().first();
+            raised->setZValue(100);
+            sortedByQt->childItems().first()->setZValue(100);
+            checked->sortChildItems();
+            QCOMPARE(order(checked->childItems()), order(sortedByQt->childItems()));
+        }
+    }
+
     void unattachedChildrenGoWithTheGroup()
     {
         auto *group = createImportedGroup({modeltest::rectPath(0, 0, 1, 1), modeltest::rectPath(2, 0, 1, 1)}, "g");
