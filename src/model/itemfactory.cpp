@@ -13,7 +13,6 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -211,17 +210,7 @@ ImportedPiece makeImportedPiece(const QList<QPainterPath> &paths, const QString 
         piece.drawings.append(drawing);
     }
     piece.paths = paths;
-    // Each in its own coordinates and look, as the group's drawing of them asks.
-    if (!piece.drawings.isEmpty()) {
-        const QPen &first = static_cast<const MV_DrawingItem *>(piece.drawings.first())->normalPen;
-        piece.sharePen = std::all_of(piece.drawings.cbegin(), piece.drawings.cend(), [&first](const MV_PlotObject *object) {
-            const auto *drawing = static_cast<const MV_DrawingItem *>(object);
-            return drawing->isVisible() && drawing->normalBrush.style() == Qt::NoBrush && drawing->pos().isNull()
-                   && drawing->transform().isIdentity() && drawing->normalPen == first;
-        });
-        if (piece.sharePen)
-            piece.pen = first;
-    }
+    piece.sharePen = MV_GroupItem::shareOwnStroke(piece.drawings, piece.pen);
     return piece;
 }
 

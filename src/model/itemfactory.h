@@ -42,8 +42,8 @@ struct ImportedPiece
     QRectF bounds;
     // What drawing each of them costs, in order (see MV_GroupItem::drawingCosts).
     std::vector<grouppicture::DirectCostMap::Drawing> costs;
-    // Whether they all show in `pen` without fill, each in its own coordinates (see
-    // MV_GroupItem::sharedStroke).
+    // Whether they all show in one thin outline `pen`, each in its own coordinates (see
+    // MV_GroupItem::shareOwnStroke).
     bool sharePen = false;
     QPen pen;
 };

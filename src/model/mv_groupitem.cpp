@@ -576,12 +576,22 @@ bool MV_GroupItem::sharedStroke(QPen &pen, const LookOf &lookOf) const
 {
     if (allChildren.isEmpty() || drawingChildren.size() != allChildren.size() || m_childPathChanged)
         return false;
+    return drawnInOneStroke(drawingChildren, pen, lookOf);
+}
+
+// What sharedStroke asks of the drawings themselves; `drawings` holds drawings only.
+template <typename Drawings, typename LookOf>
+bool MV_GroupItem::drawnInOneStroke(const Drawings &drawings, QPen &pen, const LookOf &lookOf)
+{
     ThumbnailLook first;
-    for (const MV_DrawingItem *child : drawingChildren) {
+    bool isFirst = true;
+    for (const MV_PlotObject *object : drawings) {
+        const auto *child = static_cast<const MV_DrawingItem *>(object);
         ThumbnailLook look;
         if (!lookOf(child, look) || !child->pos().isNull() || !child->transform().isIdentity())
             return false;
-        if (child == drawingChildren.first()) {
+        if (isFirst) {
+            isFirst = false;
             first = look;
             if (!grouppicture::strokesPiecesAlone(first.pen))
                 return false;
@@ -593,15 +603,29 @@ bool MV_GroupItem::sharedStroke(QPen &pen, const LookOf &lookOf) const
     return true;
 }
 
+namespace {
+
+// Each drawing in its own look, when it shows.
+template <typename Look>
+bool ownLook(const MV_DrawingItem *drawing, Look &look)
+{
+    look = {drawing->normalPen, drawing->normalBrush};
+    return drawing->isVisible();
+}
+
+} // namespace
+
+bool MV_GroupItem::shareOwnStroke(const QList<MV_PlotObject *> &drawings, QPen &pen)
+{
+    return !drawings.isEmpty() && drawnInOneStroke(drawings, pen, ownLook<ThumbnailLook>);
+}
+
 bool MV_GroupItem::sharedOwnStroke(QPen &pen) const
 {
     if (allChildren.isEmpty() || drawingChildren.size() != allChildren.size() || m_childPathChanged)
         return false;
     if (!sharedOwnLookKnown()) {
-        m_sharedOwnLook = sharedStroke(m_sharedOwnPen, [](const MV_DrawingItem *child, ThumbnailLook &look) {
-            look = {child->normalPen, child->normalBrush};
-            return child->isVisible();
-        });
+        m_sharedOwnLook = sharedStroke(m_sharedOwnPen, ownLook<ThumbnailLook>);
         m_sharedOwnLookFor = {m_drawingsVersion, m_pathsVersion};
     }
     if (!m_sharedOwnLook || !grouppicture::strokesPiecesAlone(m_sharedOwnPen))

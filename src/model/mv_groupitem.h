@@ -72,6 +72,10 @@ public:
     // An imported group in the making (see SceneImport): the drawings of pieces made in
     // worker threads by makeImportedPiece join it a piece at a time, not yet as child items.
     void adoptImportedPiece(const ImportedPiece &piece);
+    // Whether the drawings of such a piece all show in one thin outline look, each in its
+    // own look and coordinates (see sharedStroke), and that look's pen: the worker that
+    // made them finds it out.
+    static bool shareOwnStroke(const QList<MV_PlotObject *> &drawings, QPen &pen);
     // The group's area takes in the pieces' rectangles that joined since it last did.
     void takeJoinedBounds();
     // A run of whole paths of the combined path, and the rectangle of its control points.
@@ -153,6 +157,8 @@ private:
     void paintChildren(QPainter *painter);
     template <typename LookOf>
     bool sharedStroke(QPen &pen, const LookOf &lookOf) const;
+    template <typename Drawings, typename LookOf>
+    static bool drawnInOneStroke(const Drawings &drawings, QPen &pen, const LookOf &lookOf);
     bool sharedThumbnailStroke(QPen &pen, const QHash<const QGraphicsItem *, ThumbnailLook> *looks) const;
     // sharedStroke with each drawing in its own look, known while the drawings stay as
     // they were when it was worked out or brought by the pieces of an import.
