@@ -1,5 +1,6 @@
 #include "io/svgparser.h"
 
+#include "io/plainxmlreader.h"
 #include "io/svglengths.h"
 #include "io/pathmapping.h"
 #include "io/svgpathdata.h"
@@ -25,12 +26,14 @@ const QLoggingCategory &svgLog()
     return *QLoggingCategory::defaultCategory();
 }
 
-double numberAttribute(const QXmlStreamAttributes &attributes, QLatin1String name)
+template <class Attributes>
+double numberAttribute(const Attributes &attributes, QLatin1String name)
 {
     return svgToDouble(attributes.value(name));
 }
 
-QPainterPath pointsPath(const QXmlStreamAttributes &attributes, bool closed)
+template <class Attributes>
+QPainterPath pointsPath(const Attributes &attributes, bool closed)
 {
     static const QRegularExpression separators(QStringLiteral("[\\s|,]+"));
     const QStringList parts = attributes.value(QLatin1String("points"))
@@ -49,7 +52,8 @@ QPainterPath pointsPath(const QXmlStreamAttributes &attributes, bool closed)
     return path;
 }
 
-QPainterPath rectPath(const QXmlStreamAttributes &a)
+template <class Attributes>
+QPainterPath rectPath(const Attributes &a)
 {
     const QRectF rect(numberAttribute(a, QLatin1String("x")), numberAttribute(a, QLatin1String("y")),
                       numberAttribute(a, QLatin1String("width")), numberAttribute(a, QLatin1String("height")));
@@ -81,7 +85,8 @@ QString svgTextRun(const QString &raw)
 // The glyph outlines of a text element, read up to its end tag. The character data
 // of child elements (tspan and others) belongs to the text; a tspan that sets its
 // own x and y starts its text there.
-QPainterPath readTextOutlines(QXmlStreamReader &reader, const QPointF &origin, const QFont &font)
+template <class Reader>
+QPainterPath readTextOutlines(Reader &reader, const QPointF &origin, const QFont &font)
 {
     QPainterPath path;
     QPointF runStart = origin;
@@ -99,7 +104,7 @@ QPainterPath readTextOutlines(QXmlStreamReader &reader, const QPointF &origin, c
             run += reader.text();
         } else if (reader.isStartElement()) {
             ++depth;
-            const QXmlStreamAttributes a = reader.attributes();
+            const auto &a = reader.attributes();
             if (reader.name() == QLatin1String("tspan") && a.hasAttribute(QLatin1String("x"))
                 && a.hasAttribute(QLatin1String("y"))) {
                 flush();
@@ -117,7 +122,8 @@ QPainterPath readTextOutlines(QXmlStreamReader &reader, const QPointF &origin, c
 
 // The outline of a shape element other than path; nothing when the element adds no
 // path. A text element is read to its end tag; pointSize is the size of its glyphs.
-std::optional<QPainterPath> readOutline(QXmlStreamReader &reader, const QXmlStreamAttributes &a, QStringView name,
+template <class Reader, class Attributes>
+std::optional<QPainterPath> readOutline(Reader &reader, const Attributes &a, QStringView name,
                                         double pointSize)
 {
     QPainterPath path;
@@ -186,9 +192,11 @@ public:
     double fontSize = -1.0;
 
     bool stopped() const { return m_stopped; }
+    bool handedAny() const { return m_handed > 0; }
     int newGroupId() { return ++m_groups; }
 
-    void addPathData(QStringView d, const QXmlStreamAttributes &a, const GroupMatrix *group)
+    template <class Attributes>
+    void addPathData(QStringView d, const Attributes &a, const GroupMatrix *group)
     {
         SvgShapes::Shape shape;
         shape.start = m_run.text.size();
@@ -299,10 +307,12 @@ private:
 };
 
 // One shape element, its outline going to the collector.
-void readShape(QXmlStreamReader &reader, QStringView name, double pointSize, const GroupMatrix *group,
+template <class Reader>
+void readShape(Reader &reader, QStringView name, double pointSize, const GroupMatrix *group,
                ShapeCollector &shapes)
 {
-    const QXmlStreamAttributes a = reader.attributes();
+    // A copy: a text element is read on to its end.
+    const auto a = reader.attributes();
     if (name == QLatin1String("path")) {
         qCDebug(svgLog) << (group ? "GroupPath" : "Path");
         if (a.hasAttribute(QLatin1String("d")))
@@ -333,27 +343,40 @@ bool isShapeElement(QStringView name)
     return false;
 }
 
-void declareEditorNamespaces(QXmlStreamReader &reader)
+// Prefixes drawing programs use without declaring them, read as if declared.
+const char *const editorNamespaces[][2] = {
+    {"dc", "http://purl.org/dc/elements/1.1/"},
+    {"cc", "http://creativecommons.org/ns#"},
+    {"rdf", "http://www.w3.org/1999/02/22-rdf-syntax-ns#"},
+    {"svg", "http://www.w3.org/2000/svg"},
+    {"sodipodi", "http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd"},
+    {"inkscape", "http://www.inkscape.org/namespaces/inkscape"},
+    {"coreldraw", "http://www.corel.com/coreldraw/odm/2003"},
+    {"xlink", "http://www.w3.org/1999/xlink"},
+    {"i", "&amp;ns_ai;"},
+};
+
+QXmlStreamNamespaceDeclarations editorNamespaceDeclarations()
 {
-    static const char *const declarations[][2] = {
-        {"dc", "http://purl.org/dc/elements/1.1/"},
-        {"cc", "http://creativecommons.org/ns#"},
-        {"rdf", "http://www.w3.org/1999/02/22-rdf-syntax-ns#"},
-        {"svg", "http://www.w3.org/2000/svg"},
-        {"sodipodi", "http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd"},
-        {"inkscape", "http://www.inkscape.org/namespaces/inkscape"},
-        {"coreldraw", "http://www.corel.com/coreldraw/odm/2003"},
-        {"xlink", "http://www.w3.org/1999/xlink"},
-        {"i", "&amp;ns_ai;"},
-    };
-    for (const auto &d : declarations)
-        reader.addExtraNamespaceDeclaration(
-            QXmlStreamNamespaceDeclaration(QString::fromLatin1(d[0]), QString::fromLatin1(d[1])));
+    QXmlStreamNamespaceDeclarations declarations;
+    for (const auto &d : editorNamespaces)
+        declarations.append(QXmlStreamNamespaceDeclaration(QString::fromLatin1(d[0]), QString::fromLatin1(d[1])));
+    return declarations;
 }
 
+const QXmlStreamAttributes &streamAttributes(const QXmlStreamAttributes &attributes)
+{
+    return attributes;
+}
+
+QXmlStreamAttributes streamAttributes(const PlainXmlReader::Attributes &attributes)
+{
+    return attributes.toStreamAttributes();
+}
 
 // Reads a g element's content (see SVGParser::parseSvgGroup).
-void readGroup(QXmlStreamReader &reader, ShapeCollector &shapes, double fontSize, const QTransform &parentMatrix,
+template <class Reader>
+void readGroup(Reader &reader, ShapeCollector &shapes, double fontSize, const QTransform &parentMatrix,
                int nesting)
 {
     if (nesting > SVGParser::maxGroupNesting) {
@@ -394,7 +417,8 @@ void readGroup(QXmlStreamReader &reader, ShapeCollector &shapes, double fontSize
 }
 
 // The document walk of parseSvgDevice.
-void readDocument(QXmlStreamReader &reader, ShapeCollector &shapes)
+template <class Reader>
+void readDocument(Reader &reader, ShapeCollector &shapes)
 {
     static const QRegularExpression fontSizeRe(QStringLiteral(".fnt0 {[^}]*font-size:(\\d+(\\.\\d+)?)"));
     while (!reader.atEnd() && !reader.hasError() && !shapes.stopped()) {
@@ -404,7 +428,7 @@ void readDocument(QXmlStreamReader &reader, ShapeCollector &shapes)
         const QStringView name = reader.name();
         qCDebug(svgLog) << "OuterXML:" << name;
         if (name == QLatin1String("svg")) {
-            shapes.size = parseSvgSize(reader.attributes());
+            shapes.size = parseSvgSize(streamAttributes(reader.attributes()));
             qCDebug(svgLog) << "SVG SIZE(mm):" << shapes.size.width << "x" << shapes.size.height;
         } else if (name == QLatin1String("defs")) {
             qCDebug(svgLog) << "nested SVG";
@@ -505,16 +529,11 @@ QList<QPainterPath> SVGParser::parseSvgFile(const QString &fileName, QString &er
     return parseSvgDevice(file, errorText, sink);
 }
 
-QList<QPainterPath> SVGParser::parseSvgDevice(QIODevice &device, QString &errorText, SvgShapeSink *sink)
-{
-    errorText.clear();
-    QXmlStreamReader reader;
-    reader.setNamespaceProcessing(true);
-    reader.setDevice(&device); // resets the reader, so declare the prefixes afterwards
-    declareEditorNamespaces(reader);
+namespace {
 
-    ShapeCollector shapes(sink);
-    readDocument(reader, shapes);
+template <class Reader>
+QList<QPainterPath> finishReading(const Reader &reader, ShapeCollector &shapes, QString &errorText)
+{
     if (reader.hasError()) {
         errorText = QStringLiteral("SVG Parse Error:: ") + reader.errorString();
         return {};
@@ -523,4 +542,38 @@ QList<QPainterPath> SVGParser::parseSvgDevice(QIODevice &device, QString &errorT
     qCDebug(svgLog) << "svgParser::" << result.size();
     qCDebug(svgLog) << "svgParser:: -->" << result.size();
     return result;
+}
+
+} // namespace
+
+QList<QPainterPath> SVGParser::parseSvgDevice(QIODevice &device, QString &errorText, SvgShapeSink *sink)
+{
+    errorText.clear();
+    // Most files the plain reader reads, several times quicker; it leaves the others to
+    // Qt's, which reads them from the start again.
+    if (!device.isSequential()) {
+        const qint64 start = device.pos();
+        bool handedOver = false;
+        {
+            PlainXmlReader reader(device, editorNamespaceDeclarations());
+            ShapeCollector shapes(sink);
+            readDocument(reader, shapes);
+            if (!reader.gaveUp())
+                return finishReading(reader, shapes, errorText);
+            handedOver = shapes.handedAny();
+        }
+        if (!device.seek(start)) {
+            errorText = QStringLiteral("Load SVG File Problem:: Couldn't read file!");
+            return {};
+        }
+        if (handedOver)
+            sink->restart();
+    }
+    QXmlStreamReader reader;
+    reader.setNamespaceProcessing(true);
+    reader.setDevice(&device); // resets the reader, so declare the prefixes afterwards
+    reader.addExtraNamespaceDeclarations(editorNamespaceDeclarations());
+    ShapeCollector shapes(sink);
+    readDocument(reader, shapes);
+    return finishReading(reader, shapes, errorText);
 }

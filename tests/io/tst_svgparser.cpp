@@ -1,6 +1,7 @@
 #include "io/svgparser.h"
 #include "testregistry.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFont>
 #include <QSignalSpy>
@@ -375,6 +376,39 @@ private slots:
         QString error = "stale";
         QVERIFY(SVGParser::parseSvgFile("/nonexistent/dir/file.svg", error).isEmpty());
         QCOMPARE(error, QStringLiteral("Load SVG File Problem:: Couldn't open file!"));
+    }
+
+    // A file that turns out to need QXmlStreamReader after many shapes were handed over:
+    // the sink is told to drop them, and gets each shape once more, as that reader reads it.
+    void readAgainAfterShapesHandedOver()
+    {
+        QByteArray svg = mmRoot;
+        for (int i = 0; i < 3000; ++i)
+            svg += "<path d='M" + QByteArray::number(i) + " 0 l1 1'/>";
+        svg += "<\xC3\xA9l\xC3\xA9ment/></svg>"; // a name of other letters than ASCII's
+        struct Recorder : SvgShapeSink {
+            QList<QPainterPath> paths;
+            int restarts = 0;
+            bool shapesRead(const SvgShapes &shapes, const QTransform &scaling) override
+            {
+                paths += svgShapePaths(shapes, scaling);
+                return true;
+            }
+            void restart() override
+            {
+                ++restarts;
+                paths.clear();
+            }
+            void finished(const QString &) override {}
+        } recorder;
+        QBuffer buffer(&svg);
+        buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+        QString error;
+        SVGParser::parseSvgDevice(buffer, error, &recorder);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(recorder.restarts, 1);
+        QCOMPARE(recorder.paths.size(), 3000);
+        QCOMPARE(recorder.paths.last().boundingRect(), QRectF(2999, 0, 1, 1));
     }
 
     void threadReportsPaths()

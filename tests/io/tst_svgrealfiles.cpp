@@ -1,3 +1,4 @@
+#include "io/plainxmlreader.h"
 #include "io/svgparser.h"
 #include "tst_svgsupport.h"
 #include "testregistry.h"
@@ -31,10 +32,35 @@ QStringList svgFilesBelow(const QString &dir)
     return files;
 }
 
+// A file read as a stream that cannot go back: the SVG reader reads it with
+// QXmlStreamReader alone.
+class OnePassFile : public QFile
+{
+public:
+    using QFile::QFile;
+    bool isSequential() const override { return true; }
+};
+
+// Whether the plain reader reads the whole file without leaving it to QXmlStreamReader.
+bool plainlyRead(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QXmlStreamNamespaceDeclarations undeclared;
+    for (const char *prefix : {"dc", "cc", "rdf", "svg", "sodipodi", "inkscape", "coreldraw", "xlink", "i"})
+        undeclared.append(QXmlStreamNamespaceDeclaration(QString::fromLatin1(prefix), QStringLiteral("urn:") + prefix));
+    PlainXmlReader reader(file, undeclared);
+    while (!reader.atEnd())
+        reader.readNext();
+    return !reader.gaveUp();
+}
+
 } // namespace
 
 // Every SVG of a folder of real files (the librsvg test suite with its crash
-// fixtures, and the icon theme of the machine) imports without crash or hang.
+// fixtures, and the icon theme of the machine) imports without crash or hang, to the
+// same paths or the same failure as with QXmlStreamReader reading all of it.
 class TestSvgRealFiles : public QObject
 {
     Q_OBJECT
@@ -62,13 +88,23 @@ private slots:
         const QStringList files = svgFilesBelow(folder);
         QVERIFY(!files.isEmpty());
 
-        int imported = 0;
+        int imported = 0, plainly = 0;
         QStringList failed;
         QElapsedTimer timer;
         timer.start();
         for (const QString &file : files) {
             QString error;
             const QList<QPainterPath> paths = SVGParser::parseSvgFile(file, error);
+            {
+                OnePassFile onePass(file);
+                if (onePass.open(QIODevice::ReadOnly | QIODevice::Text)) {
+                    QString streamError;
+                    const QList<QPainterPath> streamPaths = SVGParser::parseSvgDevice(onePass, streamError);
+                    QCOMPARE(error, streamError);
+                    QVERIFY2(paths == streamPaths, qPrintable(file));
+                }
+            }
+            plainly += plainlyRead(file);
             if (!error.isEmpty()) {
                 QVERIFY2(error.startsWith(QLatin1String("SVG Parse Error:: ")), qPrintable(file + ": " + error));
                 QVERIFY2(paths.isEmpty(), qPrintable(file));
@@ -80,9 +116,12 @@ private slots:
             ++imported;
         }
         qInfo().noquote() << files.size() << "files," << imported << "imported," << failed.size()
-                          << "refused with a parse error," << timer.elapsed() << "ms";
+                          << "refused with a parse error," << plainly << "read by the plain reader,"
+                          << timer.elapsed() << "ms";
         for (const QString &f : failed)
             qInfo().noquote() << "  refused:" << f;
+        // The quick reader is the one that reads real files, all but a few.
+        QVERIFY2(plainly * 10 >= imported * 9, qPrintable(QString::number(plainly)));
     }
 
     // Files that are not well-formed XML end with the reader's failure message,
