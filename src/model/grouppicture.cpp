@@ -362,6 +362,40 @@ void renderEnded()
 
 namespace {
 
+struct WaitingForViews {
+    QPointer<QObject> context;
+    std::function<void()> start;
+};
+std::vector<WaitingForViews> waitingForViews;
+
+// A picture for a view is done, or will not be: what waited for the last one starts.
+void viewPictureEnded()
+{
+    if (--viewPicturesDrawn > 0)
+        return;
+    std::vector<WaitingForViews> waiting;
+    waiting.swap(waitingForViews);
+    for (WaitingForViews &next : waiting) {
+        if (next.context)
+            next.start();
+        renderEnded();
+    }
+}
+
+} // namespace
+
+void startAfterViewPictures(QObject *context, std::function<void()> start)
+{
+    if (viewPicturesDrawn == 0) {
+        start();
+        return;
+    }
+    renderStarted();
+    waitingForViews.push_back({context, std::move(start)});
+}
+
+namespace {
+
 // Microseconds per drawing looked at, per drawing drawn and per element of its path,
 // stroked or filled, as measured with Mesa's software OpenGL and the raster engine on
 // the same machine.
@@ -580,7 +614,7 @@ GroupPicture::GroupPicture(PictureSubject *subject)
 GroupPicture::~GroupPicture()
 {
     if (m_inFlight)
-        --grouppicture::viewPicturesDrawn;
+        grouppicture::viewPictureEnded();
     // A picture being drawn stops; its watcher goes with this object.
     m_cancelled->store(true);
     grouppicture::letGo(std::move(m_strokes));
@@ -652,6 +686,14 @@ bool GroupPicture::paint(QPainter *painter, QWidget *widget)
         return true;
     const QRect needed = neededF.toAlignedRect();
 
+    // A picture a worker has just finished is laid by this paint, not by one after the
+    // notice of its end.
+    if (m_inFlight && m_takeIfDone) {
+        const std::function<bool()> takeIfDone = m_takeIfDone; // taking it clears the member
+        m_takingFor = widget;
+        takeIfDone();
+        m_takingFor = nullptr;
+    }
     Slot &slot = slotFor(widget);
     const Picture &picture = slot.picture;
     QPoint shift;
@@ -706,7 +748,7 @@ void GroupPicture::request(QWidget *widget, const QTransform &toDevice, const QR
     picture.toImage = toDevice * QTransform::fromTranslate(-rect.x(), -rect.y());
     const std::shared_ptr<std::atomic_bool> cancelled = m_cancelled;
     const QPointer<QWidget> target(widget);
-    grouppicture::runLater(
+    m_takeIfDone = grouppicture::runLater(
         this,
         [this, picture, hints, ratio, cancelled](const QDeadlineTimer &deadline) mutable
         -> std::optional<std::function<Picture()>> {
@@ -729,11 +771,13 @@ void GroupPicture::request(QWidget *widget, const QTransform &toDevice, const QR
         },
         [this, target](const Picture &picture) {
             m_inFlight = false;
-            --grouppicture::viewPicturesDrawn;
+            m_takeIfDone = nullptr;
+            grouppicture::viewPictureEnded();
             if (!target || picture.image.isNull())
                 return;
             slotFor(target).picture = picture;
-            m_subject->pictureReady();
+            if (target != m_takingFor)
+                m_subject->pictureReady();
         },
         true);
 }

@@ -127,6 +127,10 @@ int rendersInFlight();
 int viewPicturesInFlight();
 void renderStarted();
 void renderEnded();
+// Runs `start` now, or once no picture for a view is being drawn (counted in
+// rendersInFlight meanwhile): work no view waits for (a group's thumbnails) starts after
+// what one does, rather than holding up the frame that shows it.
+void startAfterViewPictures(QObject *context, std::function<void()> start);
 
 // A watcher counted in rendersInFlight from its start until its result is taken or it
 // goes with its parent.
@@ -174,26 +178,52 @@ void runInParts(QObject *context, std::function<bool(const QDeadlineTimer &)> pa
 // `context` (which owns the watcher) has gone. With `firstPartNow` the first part, the
 // least one, is gathered at once: work gathered that fast (what was gathered before, one
 // combined path) starts on the workers without waiting for a turn of its own.
+//
+// Gives back what has `done` take the result at once when the work has finished and its
+// result was not taken yet (true then): a paint need not wait for the worker's notice,
+// which comes in a turn after it.
 template <typename Gather, typename Done>
-void runLater(QObject *context, Gather gather, Done done, bool firstPartNow = false)
+std::function<bool()> runLater(QObject *context, Gather gather, Done done, bool firstPartNow = false)
 {
     using Work = typename decltype(gather(std::declval<const QDeadlineTimer &>()))::value_type;
     using Result = decltype(std::declval<Work &>()());
     auto *watcher = new CountedWatcher<Result>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done]() mutable {
+    struct State {
+        QMetaObject::Connection notice;
+        bool started = false;
+        bool taken = false;
+    };
+    const auto state = std::make_shared<State>();
+    auto take = [watcher, done, state]() mutable {
+        if (state->taken)
+            return;
+        state->taken = true;
+        QObject::disconnect(state->notice);
         done(watcher->result());
         watcher->end();
         watcher->deleteLater();
-    });
-    auto part = [watcher, gather](const QDeadlineTimer &deadline) mutable {
+    };
+    state->notice = QObject::connect(watcher, &QFutureWatcherBase::finished, context, take);
+    auto part = [watcher, gather, state](const QDeadlineTimer &deadline) mutable {
         auto work = gather(deadline);
-        if (work)
+        if (work) {
             watcher->setFuture(QtConcurrent::run(workers(), std::move(*work)));
+            state->started = true;
+        }
         return bool(work);
     };
+    const QPointer<QObject> alive(watcher);
+    auto takeIfDone = [alive, watcher, state, take]() mutable {
+        // The future itself: the watcher tells of its end only once the notice has come.
+        if (!alive || state->taken || !state->started || !watcher->future().isFinished())
+            return false;
+        take();
+        return true;
+    };
     if (firstPartNow && part(QDeadlineTimer(0)))
-        return;
+        return takeIfDone;
     runInParts(watcher, std::move(part));
+    return takeIfDone;
 }
 
 enum class Engine { Raster, OpenGL };
@@ -360,6 +390,10 @@ private:
     QVector<Slot> m_slots;
     quint64 m_version = 1;
     bool m_inFlight = false;
+    // Takes the picture being drawn if it is done (see grouppicture::runLater).
+    std::function<bool()> m_takeIfDone;
+    // The view whose paint is taking the picture: it lays it itself.
+    QWidget *m_takingFor = nullptr;
     bool m_drewCurrent = false;
     std::shared_ptr<std::atomic_bool> m_cancelled;
     // The drawings as of m_version, kept for the pictures of later zooms.

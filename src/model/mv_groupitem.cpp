@@ -778,81 +778,86 @@ bool MV_GroupItem::renderThumbnailLater(int) const
     };
     auto *self = const_cast<MV_GroupItem *>(this);
     auto gathering = std::make_shared<ThumbnailGathering>();
-    grouppicture::runLater(
-        self,
-        [self, gathering](const QDeadlineTimer &deadline) -> std::optional<std::function<Thumbnails()>> {
-            // All three at once, in stacking order, each drawing in the look the
-            // thumbnails are to show it with; none when the group has changed so that
-            // the GUI thread is to draw them. Gathered again from the start when the
-            // drawings or their looks changed meanwhile.
-            ThumbnailGathering &g = *gathering;
-            // The combined path a worker is making is waited for, as for the pictures.
-            if (self->unitedPathComing())
-                return std::nullopt;
-            if (!g.strokes || g.drawings != self->m_drawingsVersion || g.version != self->thumbnailVersion()) {
-                g.strokes = std::make_shared<PictureStrokes>();
-                g.children.clear();
-                g.next = 0;
-                g.drawings = self->m_drawingsVersion;
-                g.version = self->thumbnailVersion();
-                g.drawn = self->thumbnailsDrawableElsewhere();
-                QPen pen;
-                if (g.drawn && !self->m_unitedPathDue && self->sharedThumbnailStroke(pen, self->m_descendantLooks)) {
-                    // The combined path, when it is made (an import makes it in a worker),
-                    // as paintThumbnailChildren draws it: taking a share of every drawing's
-                    // path would cost the GUI thread more than the drawing.
-                    self->addUnitedStrokes(*g.strokes, pen);
-                } else if (g.drawn) {
-                    g.children = self->childItems();
-                    g.strokes->reserve(g.children.size());
-                }
-            }
-            const int from = g.next;
-            for (; g.next < g.children.size(); ++g.next) {
-                if (grouppicture::partIsOver(g.next, from, deadline))
+    // After the pictures the views are waiting for: the gathering holds the GUI thread a
+    // while for a group of tens of thousands of drawings.
+    grouppicture::startAfterViewPictures(self, [self, gathering] {
+        grouppicture::runLater(
+            self,
+            [self, gathering](const QDeadlineTimer &deadline) -> std::optional<std::function<Thumbnails()>> {
+                // All three at once, in stacking order, each drawing in the look the
+                // thumbnails are to show it with; none when the group has changed so that
+                // the GUI thread is to draw them. Gathered again from the start when the
+                // drawings or their looks changed meanwhile.
+                ThumbnailGathering &g = *gathering;
+                // The combined path a worker is making is waited for, as for the pictures.
+                if (self->unitedPathComing())
                     return std::nullopt;
-                const auto *child = static_cast<const MV_DrawingItem *>(g.children.at(g.next));
-                ThumbnailLook look;
-                if (self->m_descendantLooks && self->m_descendantLooks->contains(child))
-                    look = self->m_descendantLooks->value(child);
-                else
-                    static_cast<const MV_PlotObject *>(child)->recordedThumbnailLook(look);
-                g.strokes->add(child->itemPath, child->boundingRect(), look.pen, look.brush);
-            }
-            std::array<Canvas, 3> canvases;
-            for (int kind = 0; kind < 3 && g.drawn; ++kind)
-                canvases[kind].drawn = thumbnailCanvas(self->boundingRect(), kind, canvases[kind].size,
-                                                       canvases[kind].toPicture);
-            return [strokes = std::shared_ptr<const PictureStrokes>(std::move(g.strokes)), canvases, drawn = g.drawn,
-                    version = g.version] {
-                Thumbnails thumbnails;
-                thumbnails.drawn = drawn;
-                thumbnails.version = version;
-                for (int kind = 0; kind < 3; ++kind) {
-                    const Canvas &canvas = canvases[kind];
-                    if (!canvas.drawn)
-                        continue;
-                    QImage picture(canvas.size, QImage::Format_ARGB32_Premultiplied);
-                    picture.fill(Qt::transparent);
-                    QPainter painter(&picture);
-                    painter.setRenderHint(QPainter::Antialiasing, true);
-                    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-                    painter.setTransform(canvas.toPicture);
-                    grouppicture::paintStrokes(&painter, *strokes, QRect(QPoint(), canvas.size));
-                    painter.end();
-                    thumbnails.pictures[kind] = picture;
+                if (!g.strokes || g.drawings != self->m_drawingsVersion || g.version != self->thumbnailVersion()) {
+                    g.strokes = std::make_shared<PictureStrokes>();
+                    g.children.clear();
+                    g.next = 0;
+                    g.drawings = self->m_drawingsVersion;
+                    g.version = self->thumbnailVersion();
+                    g.drawn = self->thumbnailsDrawableElsewhere();
+                    QPen pen;
+                    if (g.drawn && !self->m_unitedPathDue
+                        && self->sharedThumbnailStroke(pen, self->m_descendantLooks)) {
+                        // The combined path, when it is made (an import makes it in a worker),
+                        // as paintThumbnailChildren draws it: taking a share of every drawing's
+                        // path would cost the GUI thread more than the drawing.
+                        self->addUnitedStrokes(*g.strokes, pen);
+                    } else if (g.drawn) {
+                        g.children = self->childItems();
+                        g.strokes->reserve(g.children.size());
+                    }
                 }
-                return thumbnails;
-            };
-        },
-        [self](const Thumbnails &thumbnails) {
-            self->m_thumbnailsInFlight = false;
-            for (int kind = 0; kind < 3 && thumbnails.drawn; ++kind)
-                self->takeThumbnail(kind, thumbnails.version, thumbnails.pictures[kind]);
-            // Shown now, or asked for again in the look of now.
-            if (self->treeItem)
-                self->treeItem->updateRow();
-        });
+                const int from = g.next;
+                for (; g.next < g.children.size(); ++g.next) {
+                    if (grouppicture::partIsOver(g.next, from, deadline))
+                        return std::nullopt;
+                    const auto *child = static_cast<const MV_DrawingItem *>(g.children.at(g.next));
+                    ThumbnailLook look;
+                    if (self->m_descendantLooks && self->m_descendantLooks->contains(child))
+                        look = self->m_descendantLooks->value(child);
+                    else
+                        static_cast<const MV_PlotObject *>(child)->recordedThumbnailLook(look);
+                    g.strokes->add(child->itemPath, child->boundingRect(), look.pen, look.brush);
+                }
+                std::array<Canvas, 3> canvases;
+                for (int kind = 0; kind < 3 && g.drawn; ++kind)
+                    canvases[kind].drawn = thumbnailCanvas(self->boundingRect(), kind, canvases[kind].size,
+                                                           canvases[kind].toPicture);
+                return [strokes = std::shared_ptr<const PictureStrokes>(std::move(g.strokes)), canvases,
+                        drawn = g.drawn, version = g.version] {
+                    Thumbnails thumbnails;
+                    thumbnails.drawn = drawn;
+                    thumbnails.version = version;
+                    for (int kind = 0; kind < 3; ++kind) {
+                        const Canvas &canvas = canvases[kind];
+                        if (!canvas.drawn)
+                            continue;
+                        QImage picture(canvas.size, QImage::Format_ARGB32_Premultiplied);
+                        picture.fill(Qt::transparent);
+                        QPainter painter(&picture);
+                        painter.setRenderHint(QPainter::Antialiasing, true);
+                        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                        painter.setTransform(canvas.toPicture);
+                        grouppicture::paintStrokes(&painter, *strokes, QRect(QPoint(), canvas.size));
+                        painter.end();
+                        thumbnails.pictures[kind] = picture;
+                    }
+                    return thumbnails;
+                };
+            },
+            [self](const Thumbnails &thumbnails) {
+                self->m_thumbnailsInFlight = false;
+                for (int kind = 0; kind < 3 && thumbnails.drawn; ++kind)
+                    self->takeThumbnail(kind, thumbnails.version, thumbnails.pictures[kind]);
+                // Shown now, or asked for again in the look of now.
+                if (self->treeItem)
+                    self->treeItem->updateRow();
+            });
+    });
     return true;
 }
 

@@ -1006,6 +1006,38 @@ private slots:
         }
     }
 
+    // Thumbnails asked for while a view's picture is being drawn are drawn after it, the
+    // same; and when that picture goes unfinished (its document closed), after all the same.
+    void thumbnailsAskedForWhileAViewPictureIsDrawnComeAfterIt_data()
+    {
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("the picture drawn") << false;
+        QTest::newRow("its document closed") << true;
+    }
+    void thumbnailsAskedForWhileAViewPictureIsDrawnComeAfterIt()
+    {
+        QFETCH(bool, closed);
+        QRandomGenerator first(7), second(7);
+        std::unique_ptr<MV_GroupItem> elsewhere(createGroupFromPaths(randomOutlines(first, 80), "g", QTransform()));
+        std::unique_ptr<MV_GroupItem> here(createGroupFromPaths(randomOutlines(second, 80), "g", QTransform()));
+        const QImage drawnHere = here->thumbnail().toImage();
+        auto canvas = std::make_unique<Canvas>();
+        addDrawings(*canvas, gridOfLines(4000), 2);
+        const PictureBudget pictures(0);
+        canvas->picture();
+        QCOMPARE(grouppicture::viewPicturesInFlight(), 1);
+        elsewhere->thumbnail();
+        QCOMPARE(grouppicture::rendersInFlight(), 2);
+        if (closed) {
+            canvas->view.setScene(nullptr);
+            canvas->doc.scene.reset();
+            QCOMPARE(grouppicture::viewPicturesInFlight(), 0);
+        }
+        QVERIFY(QTest::qWaitFor([] { return grouppicture::rendersInFlight() == 0; }, 10000));
+        QCOMPARE(elsewhere->thumbnail().toImage(), drawnHere);
+        QVERIFY(!drawnHere.isNull());
+    }
+
     // A large group's drawings are gathered for its picture a part per turn of the event
     // loop; a change meanwhile to drawings already gathered has them gathered again, and
     // the picture shows the group as it now is.
@@ -1534,7 +1566,7 @@ private slots:
             drawings.first()->ungrabMouse();
     }
 
-    // A drawing deleted, or the whole document closed, while a worker draws the picture
+    // A drawing deleted, or the whole document closed, while the picture is on the workers
     // leaves nothing behind, and the view then shows what is left.
     void aDrawingOrTheDocumentGoneWhileThePictureIsDrawn_data()
     {
@@ -1551,7 +1583,13 @@ private slots:
         const PictureBudget pictures(0);
         canvas.picture();
         QCOMPARE(grouppicture::rendersInFlight(), 1);
-        // The worker is given the drawings in the next turn of the event loop, and draws.
+        // The workers are given the drawings in the next turn of the event loop; they are
+        // kept busy until the change (a paint would take a picture already done).
+        QThreadPool *workers = grouppicture::workers();
+        QSemaphore go;
+        for (int i = 0; i < workers->maxThreadCount(); ++i)
+            workers->start([&go] { go.acquire(); });
+        const auto letGo = qScopeGuard([&] { go.release(workers->maxThreadCount()); });
         QCoreApplication::processEvents();
         QCOMPARE(grouppicture::rendersInFlight(), 1);
         if (wholeDocument) {
@@ -1560,11 +1598,42 @@ private slots:
             QCOMPARE(grouppicture::rendersInFlight(), 0);
         } else {
             delete drawings.at(5);
+            go.release(workers->maxThreadCount());
             const QImage shown = canvas.settledPicture();
             QCOMPARE(unlike(shown, canvas.pictureDrawnStraight(), false), QString());
         }
+        go.release(workers->maxThreadCount());
         QVERIFY(QTest::qWaitFor([] { return grouppicture::workers()->activeThreadCount() == 0; }, 10000));
         QCoreApplication::processEvents();
+    }
+
+    // A paint after the worker has finished the picture lays it, without waiting for the
+    // notice of its end, which comes in a later turn.
+    void aPaintLaysAPictureDoneBeforeItsNotice()
+    {
+        Canvas canvas;
+        addDrawings(canvas, gridOfLines(4000), 2);
+        const PictureBudget pictures(0);
+        // The workers are held while the drawings are gathered, then draw the picture
+        // with no turn of the event loop after it.
+        QThreadPool *workers = grouppicture::workers();
+        QSemaphore go;
+        for (int i = 0; i < workers->maxThreadCount(); ++i)
+            workers->start([&go] { go.acquire(); });
+        const auto letGo = qScopeGuard([&] { go.release(workers->maxThreadCount()); });
+        canvas.picture();
+        QTest::qWait(100);
+        go.release(workers->maxThreadCount());
+        workers->waitForDone();
+        QCOMPARE(grouppicture::viewPicturesInFlight(), 1);
+        const QImage shown = canvas.picture();
+        QCOMPARE(grouppicture::rendersInFlight(), 0);
+        QVERIFY(canvas.doc.scene->drawingsPicture()->drewPicture());
+        QCOMPARE(unlike(shown, canvas.pictureDrawnStraight(), false), QString());
+        // Its notice, come after all, changes nothing.
+        QCoreApplication::processEvents();
+        QCOMPARE(grouppicture::rendersInFlight(), 0);
+        QCOMPARE(unlike(canvas.settledPicture(), shown, false), QString());
     }
 
     // The drawings are taken in a slice at a time (a document being opened does so), the
