@@ -367,12 +367,15 @@ struct WaitingForViews {
     std::function<void()> start;
 };
 std::vector<WaitingForViews> waitingForViews;
+// Counts the times what waited started, so that a later wait keeps its own limit.
+quint64 waitsEnded = 0;
+// What waits for the views' pictures waits no longer than a few frames: a picture of a
+// large drawing takes longer, and meanwhile the two go side by side as before.
+constexpr int LongestWaitForViews = 100;
 
-// A picture for a view is done, or will not be: what waited for the last one starts.
-void viewPictureEnded()
+void startWaiting()
 {
-    if (--viewPicturesDrawn > 0)
-        return;
+    ++waitsEnded;
     std::vector<WaitingForViews> waiting;
     waiting.swap(waitingForViews);
     for (WaitingForViews &next : waiting) {
@@ -380,6 +383,13 @@ void viewPictureEnded()
             next.start();
         renderEnded();
     }
+}
+
+// A picture for a view is done, or will not be: what waited for the last one starts.
+void viewPictureEnded()
+{
+    if (--viewPicturesDrawn == 0 && !waitingForViews.empty())
+        startWaiting();
 }
 
 } // namespace
@@ -391,6 +401,13 @@ void startAfterViewPictures(QObject *context, std::function<void()> start)
         return;
     }
     renderStarted();
+    if (waitingForViews.empty()) {
+        const quint64 wait = waitsEnded;
+        QTimer::singleShot(LongestWaitForViews, QCoreApplication::instance(), [wait] {
+            if (waitsEnded == wait && !waitingForViews.empty())
+                startWaiting();
+        });
+    }
     waitingForViews.push_back({context, std::move(start)});
 }
 

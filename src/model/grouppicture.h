@@ -127,9 +127,9 @@ int rendersInFlight();
 int viewPicturesInFlight();
 void renderStarted();
 void renderEnded();
-// Runs `start` now, or once no picture for a view is being drawn (counted in
-// rendersInFlight meanwhile): work no view waits for (a group's thumbnails) starts after
-// what one does, rather than holding up the frame that shows it.
+// Runs `start` now, or once no picture for a view is being drawn, within a few frames
+// (counted in rendersInFlight meanwhile): work no view waits for (a group's thumbnails)
+// starts after what one does, rather than holding up the frame that shows it.
 void startAfterViewPictures(QObject *context, std::function<void()> start);
 
 // A watcher counted in rendersInFlight from its start until its result is taken or it

@@ -1007,16 +1007,18 @@ private slots:
     }
 
     // Thumbnails asked for while a view's picture is being drawn are drawn after it, the
-    // same; and when that picture goes unfinished (its document closed), after all the same.
+    // same; or after a few frames when the picture takes longer; or after all when that
+    // picture goes unfinished (its document closed).
     void thumbnailsAskedForWhileAViewPictureIsDrawnComeAfterIt_data()
     {
-        QTest::addColumn<bool>("closed");
-        QTest::newRow("the picture drawn") << false;
-        QTest::newRow("its document closed") << true;
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("drawn") << "drawn";
+        QTest::newRow("held past the wait") << "held";
+        QTest::newRow("its document closed") << "closed";
     }
     void thumbnailsAskedForWhileAViewPictureIsDrawnComeAfterIt()
     {
-        QFETCH(bool, closed);
+        QFETCH(QString, picture);
         QRandomGenerator first(7), second(7);
         std::unique_ptr<MV_GroupItem> elsewhere(createGroupFromPaths(randomOutlines(first, 80), "g", QTransform()));
         std::unique_ptr<MV_GroupItem> here(createGroupFromPaths(randomOutlines(second, 80), "g", QTransform()));
@@ -1024,11 +1026,22 @@ private slots:
         auto canvas = std::make_unique<Canvas>();
         addDrawings(*canvas, gridOfLines(4000), 2);
         const PictureBudget pictures(0);
+        QThreadPool *workers = grouppicture::workers();
+        QSemaphore go;
+        const auto letGo = qScopeGuard([&] { go.release(workers->maxThreadCount()); });
+        if (picture == "held") {
+            for (int i = 0; i < workers->maxThreadCount(); ++i)
+                workers->start([&go] { go.acquire(); });
+        }
         canvas->picture();
         QCOMPARE(grouppicture::viewPicturesInFlight(), 1);
         elsewhere->thumbnail();
         QCOMPARE(grouppicture::rendersInFlight(), 2);
-        if (closed) {
+        if (picture == "held") {
+            QTest::qWait(300);
+            QCOMPARE(grouppicture::viewPicturesInFlight(), 1);
+            go.release(workers->maxThreadCount());
+        } else if (picture == "closed") {
             canvas->view.setScene(nullptr);
             canvas->doc.scene.reset();
             QCOMPARE(grouppicture::viewPicturesInFlight(), 0);
