@@ -530,7 +530,7 @@ void MV_SelectionPropertyWidget::onResetTransformClicked()
     if (!box)
         return;
     if (MV_PlotObject *single = box->singleItem) {
-        single->setTransform(single->initialTransform, false);
+        single->setTransform(single->initialTransform(), false);
         emit refreshSelection();
         return;
     }

@@ -478,7 +478,8 @@ QList<QPainterPath> svgShapePaths(const SvgShapes &shapes, const QTransform &sca
     QList<QPainterPath> result;
     result.reserve(shapes.shapes.size());
     for (int i = 0; i < shapes.shapes.size(); ++i) {
-        const QPainterPath path = scaling.map(shapes.shapePath(i));
+        QPainterPath path = shapes.shapePath(i);
+        mapPathInPlace(path, scaling);
         // Transforms with huge factors can push coordinates past the range of a double;
         // such paths cannot be drawn or cut and are left out.
         if (isFinite(path))

@@ -147,8 +147,8 @@ void TreeItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
                       Qt::AlignLeft | Qt::AlignVCenter, object->name);
 
     // The run progress covers the row from its left edge.
-    if (object->progressValue != 0) {
-        const int width = int(r.width() * object->progressValue / 100.0);
+    if (object->progressValue() != 0) {
+        const int width = int(r.width() * object->progressValue() / 100.0);
         painter->fillRect(QRect(L, T, width, H), progressBrush);
     }
     painter->restore();

@@ -18,12 +18,24 @@ bool MV_PlotObject::isInGuiThread()
 }
 
 MV_PlotObject::MV_PlotObject(QString name, QTransform transform, QGraphicsItem *parent)
-    : QGraphicsObject(parent), name(std::move(name)), initialTransform(transform)
+    : QGraphicsObject(parent), name(std::move(name))
 {
     init();
     // A new item's transform is the identity already; setting it would only allocate.
-    if (!transform.isIdentity())
+    if (!transform.isIdentity()) {
+        m_transforms = std::make_unique<Transforms>(Transforms{transform, QTransform()});
         setTransform(transform);
+    }
+}
+
+void MV_PlotObject::setBaseTransform(const QTransform &transform)
+{
+    if (!m_transforms) {
+        if (transform.isIdentity())
+            return;
+        m_transforms = std::make_unique<Transforms>();
+    }
+    m_transforms->base = transform;
 }
 
 MV_PlotObject::MV_PlotObject(QGraphicsItem *parent) : QGraphicsObject(parent)
@@ -52,7 +64,6 @@ void MV_PlotObject::init()
 {
     plotMode = PlotFill;
     setFlag(QGraphicsItem::ItemIsSelectable, true);
-    progressGradient = initialProgressGradient();
     plotProperties = defaultPlotProperties;
 }
 
@@ -188,6 +199,22 @@ void MV_PlotObject::updateThumbnails()
     ++m_thumbnailVersion;
 }
 
+MV_PlotObject::Progress &MV_PlotObject::progress()
+{
+    if (!m_progress) {
+        m_progress = std::make_unique<Progress>();
+        m_progress->gradient = initialProgressGradient();
+    }
+    return *m_progress;
+}
+
+QPixmap &MV_PlotObject::thumbnailSlot(int kind) const
+{
+    if (!m_thumbnails)
+        m_thumbnails = std::make_unique<std::array<QPixmap, 3>>();
+    return (*m_thumbnails)[size_t(kind)];
+}
+
 const QPixmap &MV_PlotObject::thumbnailPicture(int kind) const
 {
     // Each picture is drawn when it is first shown: a large group draws slowly, and a
@@ -196,14 +223,15 @@ const QPixmap &MV_PlotObject::thumbnailPicture(int kind) const
         m_thumbnailsDue &= ~(1 << kind);
         renderThumbnail(kind);
     }
-    return m_thumbnails[kind];
+    static const QPixmap none;
+    return m_thumbnails ? (*m_thumbnails)[size_t(kind)] : none;
 }
 
 bool MV_PlotObject::takeThumbnail(int kind, quint64 version, const QImage &picture) const
 {
     if (version != m_thumbnailVersion)
         return false;
-    m_thumbnails[kind] = QPixmap::fromImage(picture);
+    thumbnailSlot(kind) = QPixmap::fromImage(picture);
     m_thumbnailsDue &= ~(1 << kind);
     return true;
 }
@@ -252,11 +280,14 @@ bool MV_PlotObject::thumbnailCanvas(const QRectF &bounds, int kind, QSize &size,
 
 void MV_PlotObject::renderThumbnail(int kind) const
 {
-    m_thumbnails[kind] = QPixmap();
     QSize size;
     QTransform toPicture;
-    if (!thumbnailCanvas(boundingRect(), kind, size, toPicture))
+    if (!thumbnailCanvas(boundingRect(), kind, size, toPicture)) {
+        if (m_thumbnails)
+            (*m_thumbnails)[size_t(kind)] = QPixmap();
         return;
+    }
+    thumbnailSlot(kind) = QPixmap();
     QPixmap pixmap(size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -268,7 +299,7 @@ void MV_PlotObject::renderThumbnail(int kind) const
     paintThumbnailTree(const_cast<MV_PlotObject *>(this), &painter, &option);
     paintingThumbnail = false;
     painter.end();
-    m_thumbnails[kind] = pixmap;
+    thumbnailSlot(kind) = pixmap;
 }
 
 ScenePicture *MV_PlotObject::scenePictureToTell(bool anyKind) const
@@ -413,8 +444,8 @@ void MV_PlotObject::progressChanged(int itemProgress)
         m_holder->memberEdited();
     else
         tellScenePicture(true);
-    if (itemProgress != progressValue) {
-        progressValue = itemProgress;
+    if (itemProgress != progress().value) {
+        progress().value = itemProgress;
         if (treeItem)
             treeItem->updateRow();
     }
@@ -424,12 +455,13 @@ void MV_PlotObject::progressChanged(int itemProgress)
 void MV_PlotObject::onFillProgress(int uptoIndex, int itemProgress)
 {
     const QRectF r = mapRectToScene(boundingRect());
+    Progress &shown = progress();
     if (uptoIndex >= 0 && uptoIndex < infillProgressMarks.size() - 1)
-        progressRect = QRectF(r.x(), r.y(), r.width(), infillProgressMarks.at(uptoIndex));
+        shown.rect = QRectF(r.x(), r.y(), r.width(), infillProgressMarks.at(uptoIndex));
     else
-        progressRect = r;
-    progressGradient.setStart(mapFromScene(progressRect.topLeft()));
-    progressGradient.setFinalStop(mapFromScene(progressRect.bottomRight()));
+        shown.rect = r;
+    shown.gradient.setStart(mapFromScene(shown.rect.topLeft()));
+    shown.gradient.setFinalStop(mapFromScene(shown.rect.bottomRight()));
     progressChanged(itemProgress);
 }
 
@@ -450,29 +482,31 @@ void MV_PlotObject::onOutlineProgress(int uptoIndex, int itemProgress)
             ++i;
         }
     }
-    progressPath = p;
+    Progress &shown = progress();
+    shown.path = p;
     const QRectF b = boundingRect();
-    progressGradient.setStart(b.topLeft());
-    progressGradient.setFinalStop(b.bottomRight());
+    shown.gradient.setStart(b.topLeft());
+    shown.gradient.setFinalStop(b.bottomRight());
     progressChanged(itemProgress);
 }
 
 void MV_PlotObject::paintProgress(QPainter *painter)
 {
-    if (!painter->isActive() || paintingThumbnail)
+    if (!painter->isActive() || paintingThumbnail || !m_progress)
         return;
-    if (progressRect.width() > 0 && progressRect.height() > 0) {
+    const Progress &shown = *m_progress;
+    if (shown.rect.width() > 0 && shown.rect.height() > 0) {
         painter->setPen(Qt::NoPen);
-        painter->setBrush(progressGradient);
-        painter->drawPolygon(mapFromScene(progressRect), Qt::OddEvenFill);
+        painter->setBrush(shown.gradient);
+        painter->drawPolygon(mapFromScene(shown.rect), Qt::OddEvenFill);
     }
-    if (!progressPath.isEmpty()) {
+    if (!shown.path.isEmpty()) {
         QPen pen(QColor(58, 255, 60), 3);
         pen.setCosmetic(true);
         painter->setPen(pen);
-        painter->setBrush(progressGradient);
-        painter->drawPath(mapFromScene(progressPath));
-        const QPointF at = progressPath.currentPosition();
+        painter->setBrush(shown.gradient);
+        painter->drawPath(mapFromScene(shown.path));
+        const QPointF at = shown.path.currentPosition();
         painter->setPen(Qt::NoPen);
         painter->setBrush(QColor(42, 245, 152, 150));
         painter->drawEllipse(mapFromScene(QRectF(at.x() - 10, at.y() - 10, 20, 20)).boundingRect());

@@ -17,7 +17,9 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <memory>
 
 class MV_GroupItem;
 class MV_TreeItem;
@@ -41,16 +43,10 @@ public:
     PlotPropertiesPtr plotProperties;
     MV_TreeItem *treeItem = nullptr;
     int plotMode = PlotFill;
-    QTransform initialTransform;
-    QTransform baseTransform;
     QStringList infillCommands;
     QList<double> infillProgressMarks;
     QStringList outlineCommands;
     QList<QPointF> outlinePoints;
-    QRectF progressRect;
-    QLinearGradient progressGradient;
-    QPainterPath progressPath;
-    int progressValue = 0;
     // Set on objects built outside the GUI thread whose pixmaps or text documents must not
     // stay as made there (images, texts, and the groups holding them): finishGuiWork makes
     // them in the GUI thread.
@@ -75,8 +71,19 @@ public:
     // Whether the progress drawing shows anything.
     bool hasProgress() const
     {
-        return (progressRect.width() > 0 && progressRect.height() > 0) || !progressPath.isEmpty();
+        return m_progress
+            && ((m_progress->rect.width() > 0 && m_progress->rect.height() > 0) || !m_progress->path.isEmpty());
     }
+    // The transform the object was made with, and the one a transform of the selection
+    // starts from (see MV_QGraphicsScene); most objects keep the identity for both.
+    QTransform initialTransform() const { return m_transforms ? m_transforms->initial : QTransform(); }
+    QTransform baseTransform() const { return m_transforms ? m_transforms->base : QTransform(); }
+    void setBaseTransform(const QTransform &transform);
+    // The run's progress through this object, in percent; the band of the fill done so far
+    // (scene coordinates) and the outline done so far (the object's own).
+    int progressValue() const { return m_progress ? m_progress->value : 0; }
+    QRectF progressRect() const { return m_progress ? m_progress->rect : QRectF(); }
+    QPainterPath progressPath() const { return m_progress ? m_progress->path : QPainterPath(); }
     void setTreeItem(MV_TreeItem *item);
 
     // Size of a thumbnail with limit `limit` for a picture of `pictureSize` pixels:
@@ -163,9 +170,28 @@ private:
     void renderThumbnail(int kind) const;
     void paintThumbnailTree(QGraphicsItem *item, QPainter *painter, const QStyleOptionGraphicsItem *option) const;
 
+    // Made when either is not the identity: most objects never hold any other, and a large
+    // document holds hundreds of thousands.
+    struct Transforms {
+        QTransform initial;
+        QTransform base;
+    };
+    std::unique_ptr<Transforms> m_transforms;
+    // What the progress drawing shows, made at the first progress: most objects never
+    // show any, and a large document holds hundreds of thousands.
+    struct Progress {
+        QRectF rect;
+        QLinearGradient gradient;
+        QPainterPath path;
+        int value = 0;
+    };
+    Progress &progress();
+    std::unique_ptr<Progress> m_progress;
     // Drawn on first use from what updateThumbnails recorded: this object's look and
     // the looks its descendants had then, where those differ from their own records.
-    mutable QPixmap m_thumbnails[3];
+    // Made with the first of them.
+    QPixmap &thumbnailSlot(int kind) const;
+    mutable std::unique_ptr<std::array<QPixmap, 3>> m_thumbnails;
     // One bit for each picture still to be drawn.
     mutable int m_thumbnailsDue = 0;
     // Counts the looks recorded by updateThumbnails.

@@ -239,12 +239,12 @@ void MV_QGraphicsScene::commitSelection(const QList<QGraphicsItem *> &selected, 
             frame->setTransform(t);
             frame->startTransform = frame->sceneTransform();
         }
-        single->baseTransform = QTransform();
+        single->setBaseTransform(QTransform());
     } else {
         emit frameFitRequested(QPolygonF(tally.bounds));
         for (QGraphicsItem *item : unbased) {
             if (MV_PlotObject *object = plotObjectOf(item))
-                object->baseTransform = object->sceneTransform();
+                object->setBaseTransform(object->sceneTransform());
         }
     }
     emit selectionRebuilt();
@@ -304,7 +304,7 @@ void MV_QGraphicsScene::BulkSelection::select(const QList<MV_PlotObject *> &obje
             }
             selected.append(object);
             m_tally.add(object);
-            object->baseTransform = object->sceneTransform();
+            object->setBaseTransform(object->sceneTransform());
         }
     }
     for (MV_PlotObject *object : qAsConst(selected))

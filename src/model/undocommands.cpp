@@ -274,7 +274,7 @@ TransformCommand::TransformCommand(MV_QGraphicsScene *scene, const QList<QGraphi
     // back would notify every object twice more, for nothing).
     baseTransforms.reserve(this->items.size());
     for (const QPointer<MV_PlotObject> &item : qAsConst(this->items))
-        baseTransforms.append(item ? item->baseTransform : QTransform());
+        baseTransforms.append(item ? item->baseTransform() : QTransform());
 }
 
 void TransformCommand::apply(const QTransform &boxTransform)
@@ -304,7 +304,7 @@ AlignCommand::AlignCommand(MV_QGraphicsScene *scene, const QList<QGraphicsItem *
 {
     setText(QStringLiteral("Align Items"));
     for (const QPointer<MV_PlotObject> &item : qAsConst(this->items)) {
-        baseTransforms.append(item ? item->baseTransform : QTransform());
+        baseTransforms.append(item ? item->baseTransform() : QTransform());
         previousTransforms.append(item ? item->transform() : QTransform());
     }
 }

@@ -179,7 +179,7 @@ void VectorPanelController::performVectorAction()
         simplifyObjects(scene, objects);
     } else if (action == menu->vectorRestoreAction) {
         for (MV_PlotObject *object : objects)
-            object->setTransform(object->initialTransform);
+            object->setTransform(object->initialTransform());
         scene->refreshSelection();
     }
 }

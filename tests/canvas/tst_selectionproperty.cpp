@@ -447,7 +447,7 @@ void TestSelectionProperty::resetTransform()
     f.tools()->rotateCWBtn->click();
     const int steps = f.undo()->count();
     f.tools()->resetTransformBtn->click();
-    QCOMPARE(f.a->transform(), f.a->initialTransform);
+    QCOMPARE(f.a->transform(), f.a->initialTransform());
     QCOMPARE(f.undo()->count(), steps);
     QVERIFY(nearRect(f.box()->sceneBoundingRect(), f.a->sceneBoundingRect()));
 

@@ -794,7 +794,7 @@ private slots:
             QStringList names, rows;
             for (QGraphicsItem *item : doc.scene->selectionList)
                 names << static_cast<MV_PlotObject *>(item)->name
-                      + QStringLiteral(" base %1").arg(static_cast<MV_PlotObject *>(item)->baseTransform.dx());
+                      + QStringLiteral(" base %1").arg(static_cast<MV_PlotObject *>(item)->baseTransform().dx());
             for (QTreeWidgetItem *row : doc.tree->selectedItems())
                 rows << static_cast<MV_TreeItem *>(row)->plotObject->name;
             names.sort();

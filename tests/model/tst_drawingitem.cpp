@@ -193,7 +193,7 @@ private slots:
         QCOMPARE(full.treeItem->plotObject, &full);
         QVERIFY(full.treeItem->flags() & Qt::ItemIsEditable);
         QVERIFY(!(full.treeItem->flags() & Qt::ItemIsDropEnabled));
-        QCOMPARE(full.initialTransform, QTransform::fromTranslate(3, 4));
+        QCOMPARE(full.initialTransform(), QTransform::fromTranslate(3, 4));
         QVERIFY(full.flags() & QGraphicsItem::ItemIsSelectable);
         QVERIFY(!(full.flags() & QGraphicsItem::ItemIsMovable));
 
@@ -261,19 +261,19 @@ private slots:
         MV_DrawingItem item(modeltest::rectPath(0, 0, 20, 10), "r", QTransform::fromTranslate(5, 5));
         item.infillProgressMarks = {2, 4, 6};
         item.onFillProgress(1, 40);
-        QCOMPARE(item.progressRect, QRectF(5, 5, 20, 4));
-        QCOMPARE(item.progressValue, 40);
+        QCOMPARE(item.progressRect(), QRectF(5, 5, 20, 4));
+        QCOMPARE(item.progressValue(), 40);
         item.onFillProgress(2, 40);
-        QCOMPARE(item.progressRect, QRectF(5, 5, 20, 10));
+        QCOMPARE(item.progressRect(), QRectF(5, 5, 20, 10));
 
         // (0,0) starts a new subpath at the next point; a trailing (0,0) is skipped.
         item.outlinePoints = {{1, 1}, {2, 2}, {0, 0}, {5, 5}, {6, 6}, {0, 0}};
         item.onOutlineProgress(100, 90);
-        QCOMPARE(item.progressValue, 90);
-        QCOMPARE(item.progressPath.currentPosition(), QPointF(6, 6));
-        QCOMPARE(item.progressPath.toSubpathPolygons().size(), 2);
+        QCOMPARE(item.progressValue(), 90);
+        QCOMPARE(item.progressPath().currentPosition(), QPointF(6, 6));
+        QCOMPARE(item.progressPath().toSubpathPolygons().size(), 2);
         item.onOutlineProgress(2, 90);
-        QCOMPARE(item.progressPath.currentPosition(), QPointF(2, 2));
+        QCOMPARE(item.progressPath().currentPosition(), QPointF(2, 2));
     }
 
     void drawingToolPathsAreBuiltFromTheirParameters()

@@ -231,7 +231,7 @@ private slots:
         MV_SelectionBox *box = doc.scene->selectionBox;
         QVERIFY(box->isVisible());
         QCOMPARE(box->sceneBoundingRect(), QRectF(0, 0, 40, 25));
-        QCOMPARE(a->baseTransform, a->sceneTransform());
+        QCOMPARE(a->baseTransform(), a->sceneTransform());
         QCOMPARE(box->singleItem.data(), nullptr);
 
         // The box carries the selected objects along.
@@ -318,7 +318,7 @@ private slots:
         doc.scene->refreshSelection();
         QCOMPARE(changed.count(), 1);
         QCOMPARE(doc.scene->selectionBox->sceneBoundingRect(), QRectF(-5, 0, 35, 10));
-        QCOMPARE(a->baseTransform, QTransform::fromTranslate(-5, 0));
+        QCOMPARE(a->baseTransform(), QTransform::fromTranslate(-5, 0));
         QCOMPARE(doc.scene->selectionList.size(), 2);
     }
 

@@ -380,7 +380,7 @@ private slots:
     void restorePutsBackTheFirstTransform()
     {
         MV_DrawingItem *a = addRect(QRectF(0, 0, 10, 10), "A");
-        const QTransform initial = a->initialTransform;
+        const QTransform initial = a->initialTransform();
         a->setTransform(QTransform::fromTranslate(30, 0).rotate(20));
         click({a});
         const int steps = scene()->undoStack->count();
