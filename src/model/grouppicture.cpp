@@ -690,18 +690,15 @@ bool GroupPicture::paint(QPainter *painter, QWidget *widget)
     grouppicture::Engine kind;
     if (!grouppicture::engineOf(engine, kind))
         return false;
-    const QTransform world = painter->combinedTransform();
-    if (world.type() == QTransform::TxProject || !world.isInvertible())
+    Placing placing;
+    if (!place(widget, painter->combinedTransform(), device->devicePixelRatioF(), placing))
         return false;
-    const qreal ratio = device->devicePixelRatioF();
-    const QTransform toDevice = world * QTransform::fromScale(ratio, ratio);
-    const QRect deviceRect(0, 0, qCeil(device->width() * ratio), qCeil(device->height() * ratio));
-    const QRectF groupBounds = m_subject->pictureBounds();
-    const QRectF groupOnDevice = toDevice.mapRect(groupBounds).adjusted(-4, -4, 4, 4);
-    const QRectF neededF = groupOnDevice & QRectF(deviceRect);
-    if (neededF.isEmpty())
+    if (placing.needed.isEmpty())
         return true;
-    const QRect needed = neededF.toAlignedRect();
+    const QTransform &toDevice = placing.toDevice;
+    const QRectF &groupBounds = placing.groupBounds;
+    const QRect &needed = placing.needed;
+    const qreal ratio = placing.ratio;
 
     // A picture a worker has just finished is laid by this paint, not by one after the
     // notice of its end.
@@ -724,15 +721,10 @@ bool GroupPicture::paint(QPainter *painter, QWidget *widget)
         return true;
     }
     // Drawn straight while what is drawn so in this turn fits in a frame.
-    if (grouppicture::drawsStraightOn(widget, kind, m_subject->shownCost(kind, toDevice, deviceRect)))
+    if (grouppicture::drawsStraightOn(widget, kind, m_subject->shownCost(kind, toDevice, placing.deviceRect)))
         return false;
-
-    // The view a quarter larger on every side, where the group lies.
-    const int w = deviceRect.width(), h = deviceRect.height();
-    QRect wanted = (QRectF(deviceRect.adjusted(-w / 4, -h / 4, w / 4, h / 4)) & groupOnDevice).toAlignedRect();
-    if (!drawable(wanted))
-        wanted = needed;
-    if (!drawable(wanted))
+    QRect wanted;
+    if (!wantedOf(placing, wanted))
         return false;
     if (!picture.image.isNull()) {
         // What the view showed, until the worker is done.
@@ -748,6 +740,53 @@ bool GroupPicture::paint(QPainter *painter, QWidget *widget)
     }
     request(widget, toDevice, wanted, ratio, painter->renderHints());
     return true;
+}
+
+bool GroupPicture::place(QWidget *widget, const QTransform &world, qreal ratio, Placing &placing) const
+{
+    if (world.type() == QTransform::TxProject || !world.isInvertible())
+        return false;
+    placing.ratio = ratio;
+    placing.toDevice = world * QTransform::fromScale(ratio, ratio);
+    placing.deviceRect = QRect(0, 0, qCeil(widget->width() * ratio), qCeil(widget->height() * ratio));
+    placing.groupBounds = m_subject->pictureBounds();
+    placing.groupOnDevice = placing.toDevice.mapRect(placing.groupBounds).adjusted(-4, -4, 4, 4);
+    const QRectF needed = placing.groupOnDevice & QRectF(placing.deviceRect);
+    placing.needed = needed.isEmpty() ? QRect() : needed.toAlignedRect();
+    return true;
+}
+
+bool GroupPicture::wantedOf(const Placing &placing, QRect &wanted)
+{
+    // The view a quarter larger on every side, where the group lies.
+    const int w = placing.deviceRect.width(), h = placing.deviceRect.height();
+    wanted = (QRectF(placing.deviceRect.adjusted(-w / 4, -h / 4, w / 4, h / 4)) & placing.groupOnDevice)
+                 .toAlignedRect();
+    if (!drawable(wanted))
+        wanted = placing.needed;
+    return drawable(wanted);
+}
+
+void GroupPicture::prepare(QWidget *widget, const QTransform &world, grouppicture::Engine kind,
+                           QPainter::RenderHints hints)
+{
+    if (m_inFlight || !widget)
+        return;
+    Placing placing;
+    if (!place(widget, world, widget->devicePixelRatioF(), placing) || placing.needed.isEmpty())
+        return;
+    // Only what the paint would not draw straight in any turn, and has no picture of yet.
+    if (m_subject->shownCost(kind, placing.toDevice, placing.deviceRect) <= grouppicture::budget())
+        return;
+    const Picture &picture = slotFor(widget).picture;
+    QPoint shift;
+    if (!picture.image.isNull() && picture.version == m_version
+        && shiftedByWholePixels(picture.toDevice, placing.toDevice, placing.groupBounds, shift)
+        && picture.rect.translated(shift).contains(placing.needed))
+        return;
+    QRect wanted;
+    if (wantedOf(placing, wanted))
+        request(widget, placing.toDevice, wanted, placing.ratio, hints);
 }
 
 void GroupPicture::request(QWidget *widget, const QTransform &toDevice, const QRect &rect, qreal ratio,

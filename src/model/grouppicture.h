@@ -360,6 +360,9 @@ public:
     // picture. False when they are to be drawn straight away instead: cheap enough, or
     // with a painter a picture cannot stand in for.
     bool paint(QPainter *painter, QWidget *widget);
+    // Has the picture a paint of the view whose viewport is `widget` through `world` will
+    // need drawn now, when it is to show one: the group is about to show.
+    void prepare(QWidget *widget, const QTransform &world, grouppicture::Engine kind, QPainter::RenderHints hints);
     // The drawings changed: the pictures show what was until they are drawn again.
     void changed();
     // Whether the last paint laid a picture made for the view as it is.
@@ -379,6 +382,19 @@ private:
         Picture picture;
     };
 
+    // Where a paint of `widget` (its device as large as it) through `world` lays the group.
+    struct Placing {
+        QTransform toDevice;
+        QRect deviceRect;
+        QRectF groupBounds;
+        QRectF groupOnDevice;
+        QRect needed; // the part of the device the group covers; empty for none
+        qreal ratio = 1;
+    };
+    // False when no picture can stand in for the drawings on such a paint.
+    bool place(QWidget *widget, const QTransform &world, qreal ratio, Placing &placing) const;
+    // The part of the device a picture is drawn for; false when none can be.
+    static bool wantedOf(const Placing &placing, QRect &wanted);
     Slot &slotFor(QWidget *widget);
     // Whether the drawings as of m_version are gathered (in m_strokes); gathers them until
     // `deadline` if not.

@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QPaintEngine>
 #include <QGraphicsScene>
+#include <QOpenGLWidget>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 #include <QSignalBlocker>
@@ -675,6 +676,18 @@ bool MV_GroupItem::paintPicture(QPainter *painter, QWidget *widget)
     const bool painted = m_picture->paint(painter, widget);
     m_drewPicture = painted && m_picture->drewCurrentPicture();
     return painted;
+}
+
+void MV_GroupItem::preparePicture(QWidget *viewport, const QTransform &viewTransform, QPainter::RenderHints hints)
+{
+    // As paint() and paintPicture() go, for the view's painter.
+    if (!viewport || !m_drawsChildren || hasUnattachedChildren() || !m_joinedBounds.isNull() || !isVisible())
+        return;
+    const grouppicture::Engine kind =
+        qobject_cast<QOpenGLWidget *>(viewport) ? grouppicture::Engine::OpenGL : grouppicture::Engine::Raster;
+    if (!m_picture)
+        m_picture = std::make_unique<GroupPicture>(this);
+    m_picture->prepare(viewport, sceneTransform() * viewTransform, kind, hints);
 }
 
 // The thumbnails paint the children one by one, each in the look it had when they were

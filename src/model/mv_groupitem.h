@@ -78,6 +78,9 @@ public:
     static bool shareOwnStroke(const QList<MV_PlotObject *> &drawings, QPen &pen);
     // The group's area takes in the pieces' rectangles that joined since it last did.
     void takeJoinedBounds();
+    // About to show in the view whose viewport is `viewport`, seen through `viewTransform`:
+    // a group shown from a picture has it drawn now, not from its first paint there.
+    void preparePicture(QWidget *viewport, const QTransform &viewTransform, QPainter::RenderHints hints);
     // A run of whole paths of the combined path, and the rectangle of its control points.
     struct PathRun {
         QPainterPath path;

@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSignalBlocker>
+#include <QGraphicsView>
 #include <QTimer>
 #include <QUndoStack>
 
@@ -332,6 +333,9 @@ bool SceneImport::show()
             pictures = item->drawingCosts().total(grouppicture::Engine::Raster) > grouppicture::budget() || pictures;
         // Its drawings joined it unseen, asking for no repaint.
         item->update();
+        // Its picture drawn from now on, while the views take a turn to paint.
+        for (QGraphicsView *view : m_scene->views())
+            item->preparePicture(view->viewport(), view->viewportTransform(), view->renderHints());
     }
     return pictures;
 }

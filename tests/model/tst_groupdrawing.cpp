@@ -1006,6 +1006,35 @@ private slots:
         }
     }
 
+    // A group about to show has its picture drawn before the view's first paint: the very
+    // picture that paint lays, asking for no other.
+    void aPictureDrawnBeforeTheFirstPaintIsTheOneItLays_data()
+    {
+        QTest::addColumn<bool>("raster");
+        QTest::newRow("raster canvas") << true;
+        QTest::newRow("OpenGL canvas") << false;
+    }
+    void aPictureDrawnBeforeTheFirstPaintIsTheOneItLays()
+    {
+        QFETCH(bool, raster);
+        Canvas canvas(raster);
+        MV_GroupItem *group = createGroupFromPaths(gridOfLines(4000), "g", QTransform());
+        group->setPlotMode(2);
+        canvas.doc.scene->addPlotObject(group);
+        const PictureBudget pictures(0);
+        // No paint comes first: the view shows nothing until the grab below.
+        canvas.view.viewport()->setUpdatesEnabled(false);
+        group->preparePicture(canvas.view.viewport(), canvas.view.viewportTransform(), canvas.view.renderHints());
+        QCOMPARE(grouppicture::viewPicturesInFlight(), 1);
+        QVERIFY(QTest::qWaitFor([] { return grouppicture::rendersInFlight() == 0; }, 10000));
+        QTest::qWait(50);
+        canvas.view.viewport()->setUpdatesEnabled(true);
+        const QImage shown = canvas.picture();
+        QVERIFY(group->drewPicture());
+        QCOMPARE(grouppicture::rendersInFlight(), 0);
+        QCOMPARE(unlike(shown, canvas.pictureDrawnStraight(), false), QString());
+    }
+
     // Thumbnails asked for while a view's picture is being drawn are drawn after it, the
     // same; or after a few frames when the picture takes longer; or after all when that
     // picture goes unfinished (its document closed).
