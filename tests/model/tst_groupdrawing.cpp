@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -200,6 +201,31 @@ struct PictureBudget
     }
     ~PictureBudget() { grouppicture::setBudget(previous); }
     double previous;
+};
+
+// The picture workers kept busy from now until let go (at the latest when this goes, which
+// waits for them): work given to them meanwhile waits.
+struct HeldWorkers
+{
+    HeldWorkers()
+    {
+        for (int i = 0; i < count; ++i)
+            workers->start([this] { go.acquire(); });
+    }
+    ~HeldWorkers()
+    {
+        letGo();
+        workers->waitForDone();
+    }
+    void letGo()
+    {
+        go.release(held);
+        held = 0;
+    }
+    QThreadPool *const workers = grouppicture::workers();
+    const int count = workers->maxThreadCount();
+    int held = count;
+    QSemaphore go;
 };
 
 // The time a turn spends gathering drawings, for one test: none, so that each part is
@@ -820,15 +846,12 @@ private slots:
         const std::weak_ptr<const PictureStrokes> watched = strokes;
         std::shared_ptr<const PictureStrokes> elsewhere = heldElsewhere ? strokes : nullptr;
         // The workers are busy until the strokes have been let go.
-        QThreadPool *workers = grouppicture::workers();
-        QSemaphore go;
-        for (int i = 0; i < workers->maxThreadCount(); ++i)
-            workers->start([&go] { go.acquire(); });
-        grouppicture::letGo(std::move(strokes));
-        const bool byAWorker = drawings >= grouppicture::StrokesFreedByAWorker && !heldElsewhere;
-        QCOMPARE(!watched.expired(), byAWorker || heldElsewhere);
-        go.release(workers->maxThreadCount());
-        workers->waitForDone();
+        {
+            HeldWorkers held;
+            grouppicture::letGo(std::move(strokes));
+            const bool byAWorker = drawings >= grouppicture::StrokesFreedByAWorker && !heldElsewhere;
+            QCOMPARE(!watched.expired(), byAWorker || heldElsewhere);
+        }
         elsewhere.reset();
         QVERIFY(watched.expired());
     }
@@ -1055,13 +1078,9 @@ private slots:
         auto canvas = std::make_unique<Canvas>();
         addDrawings(*canvas, gridOfLines(4000), 2);
         const PictureBudget pictures(0);
-        QThreadPool *workers = grouppicture::workers();
-        QSemaphore go;
-        const auto letGo = qScopeGuard([&] { go.release(workers->maxThreadCount()); });
-        if (picture == "held") {
-            for (int i = 0; i < workers->maxThreadCount(); ++i)
-                workers->start([&go] { go.acquire(); });
-        }
+        std::optional<HeldWorkers> held;
+        if (picture == "held")
+            held.emplace();
         canvas->picture();
         QCOMPARE(grouppicture::viewPicturesInFlight(), 1);
         elsewhere->thumbnail();
@@ -1069,7 +1088,7 @@ private slots:
         if (picture == "held") {
             QTest::qWait(300);
             QCOMPARE(grouppicture::viewPicturesInFlight(), 1);
-            go.release(workers->maxThreadCount());
+            held->letGo();
         } else if (picture == "closed") {
             canvas->view.setScene(nullptr);
             canvas->doc.scene.reset();
@@ -1627,11 +1646,7 @@ private slots:
         QCOMPARE(grouppicture::rendersInFlight(), 1);
         // The workers are given the drawings in the next turn of the event loop; they are
         // kept busy until the change (a paint would take a picture already done).
-        QThreadPool *workers = grouppicture::workers();
-        QSemaphore go;
-        for (int i = 0; i < workers->maxThreadCount(); ++i)
-            workers->start([&go] { go.acquire(); });
-        const auto letGo = qScopeGuard([&] { go.release(workers->maxThreadCount()); });
+        HeldWorkers held;
         QCoreApplication::processEvents();
         QCOMPARE(grouppicture::rendersInFlight(), 1);
         if (wholeDocument) {
@@ -1640,11 +1655,11 @@ private slots:
             QCOMPARE(grouppicture::rendersInFlight(), 0);
         } else {
             delete drawings.at(5);
-            go.release(workers->maxThreadCount());
+            held.letGo();
             const QImage shown = canvas.settledPicture();
             QCOMPARE(unlike(shown, canvas.pictureDrawnStraight(), false), QString());
         }
-        go.release(workers->maxThreadCount());
+        held.letGo();
         QVERIFY(QTest::qWaitFor([] { return grouppicture::workers()->activeThreadCount() == 0; }, 10000));
         QCoreApplication::processEvents();
     }
@@ -1658,15 +1673,11 @@ private slots:
         const PictureBudget pictures(0);
         // The workers are held while the drawings are gathered, then draw the picture
         // with no turn of the event loop after it.
-        QThreadPool *workers = grouppicture::workers();
-        QSemaphore go;
-        for (int i = 0; i < workers->maxThreadCount(); ++i)
-            workers->start([&go] { go.acquire(); });
-        const auto letGo = qScopeGuard([&] { go.release(workers->maxThreadCount()); });
+        HeldWorkers held;
         canvas.picture();
         QTest::qWait(100);
-        go.release(workers->maxThreadCount());
-        workers->waitForDone();
+        held.letGo();
+        held.workers->waitForDone();
         QCOMPARE(grouppicture::viewPicturesInFlight(), 1);
         const QImage shown = canvas.picture();
         QCOMPARE(grouppicture::rendersInFlight(), 0);
