@@ -384,7 +384,7 @@ private slots:
             // 9 s and more.
             QVERIFY2(endedAfterCap < 2000 * SanitizerFactor, qPrintable(QString::number(endedAfterCap)));
             QVERIFY(peak.resettable);
-            QVERIFY2(grewKb < 64 * 1024 * SanitizerFactor, qPrintable(QString::number(grewKb)));
+            QVERIFY2(grewKb < (64 * SanitizerFactor + SanitizerHeldBackMb) * 1024, qPrintable(QString::number(grewKb)));
         }
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() && (!finished.first().first || !extracted.isEmpty()), 20000);
         QTest::qWait(100);

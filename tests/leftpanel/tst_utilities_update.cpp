@@ -284,7 +284,8 @@ private slots:
         QVERIFY2(server.closedAt() - server.markPassedAt() < 2000,
                  qPrintable(QString::number(server.closedAt() - server.markPassedAt())));
         QVERIFY(peak.resettable);
-        QVERIFY2(grewKb < 64 * 1024 * libtest::SanitizerFactor, qPrintable(QString::number(grewKb)));
+        QVERIFY2(grewKb < (64 * libtest::SanitizerFactor + libtest::SanitizerHeldBackMb) * 1024,
+                 qPrintable(QString::number(grewKb)));
         QTest::qWait(200);
         QCOMPARE(readFile(stored), before);
         QCOMPARE(QDir(f.dir()).entryList({"updates.json*"}, QDir::Files | QDir::Hidden), QStringList{"updates.json"});
