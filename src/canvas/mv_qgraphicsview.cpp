@@ -516,8 +516,7 @@ void MV_QGraphicsView::paintEvent(QPaintEvent *event)
     // the picture and the items above it itself, as Qt would.
     auto *documentScene = qobject_cast<MV_QGraphicsScene *>(scene());
     ScenePicture *picture = documentScene ? documentScene->drawingsPicture() : nullptr;
-    const auto engine = qobject_cast<QOpenGLWidget *>(viewport()) ? grouppicture::Engine::OpenGL
-                                                                   : grouppicture::Engine::Raster;
+    const grouppicture::Engine engine = grouppicture::engineOfViewport(viewport());
     QList<QGraphicsItem *> below, above;
     if (!picture || cacheMode() != CacheNone || (optimizationFlags() & IndirectPainting) || !rubberBandRect().isNull()
         || !picture->laysDrawings(engine) || !picture->itemsBesides(below, above)) {

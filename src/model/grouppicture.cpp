@@ -5,6 +5,7 @@
 #include "platform/largepages.h"
 
 #include <QCoreApplication>
+#include <QOpenGLWidget>
 #include <QPaintEngine>
 #include <QThreadPool>
 #include <QTimer>
@@ -69,6 +70,11 @@ bool engineOf(const QPaintEngine *engine, Engine &kind)
     else
         return false;
     return true;
+}
+
+Engine engineOfViewport(const QWidget *viewport)
+{
+    return qobject_cast<const QOpenGLWidget *>(viewport) ? Engine::OpenGL : Engine::Raster;
 }
 
 bool strokesPiecesAlone(const QPen &pen)
@@ -695,9 +701,6 @@ bool GroupPicture::paint(QPainter *painter, QWidget *widget)
         return false;
     if (placing.needed.isEmpty())
         return true;
-    const QTransform &toDevice = placing.toDevice;
-    const QRectF &groupBounds = placing.groupBounds;
-    const QRect &needed = placing.needed;
     const qreal ratio = placing.ratio;
 
     // A picture a worker has just finished is laid by this paint, not by one after the
@@ -711,8 +714,8 @@ bool GroupPicture::paint(QPainter *painter, QWidget *widget)
     Slot &slot = slotFor(widget);
     const Picture &picture = slot.picture;
     QPoint shift;
-    const bool placed = !picture.image.isNull() && shiftedByWholePixels(picture.toDevice, toDevice, groupBounds, shift);
-    if (placed && picture.version == m_version && picture.rect.translated(shift).contains(needed)) {
+    const bool placed = placedAs(picture, placing, shift);
+    if (placed && current(picture, placing, shift)) {
         painter->save();
         painter->resetTransform();
         painter->drawImage(QPointF(picture.rect.topLeft() + shift) / ratio, picture.image);
@@ -721,7 +724,7 @@ bool GroupPicture::paint(QPainter *painter, QWidget *widget)
         return true;
     }
     // Drawn straight while what is drawn so in this turn fits in a frame.
-    if (grouppicture::drawsStraightOn(widget, kind, m_subject->shownCost(kind, toDevice, placing.deviceRect)))
+    if (grouppicture::drawsStraightOn(widget, kind, m_subject->shownCost(kind, placing.toDevice, placing.deviceRect)))
         return false;
     QRect wanted;
     if (!wantedOf(placing, wanted))
@@ -738,7 +741,7 @@ bool GroupPicture::paint(QPainter *painter, QWidget *widget)
         }
         painter->restore();
     }
-    request(widget, toDevice, wanted, ratio, painter->renderHints());
+    request(widget, placing.toDevice, wanted, ratio, painter->renderHints());
     return true;
 }
 
@@ -767,6 +770,17 @@ bool GroupPicture::wantedOf(const Placing &placing, QRect &wanted)
     return drawable(wanted);
 }
 
+bool GroupPicture::placedAs(const Picture &picture, const Placing &placing, QPoint &shift)
+{
+    return !picture.image.isNull()
+        && shiftedByWholePixels(picture.toDevice, placing.toDevice, placing.groupBounds, shift);
+}
+
+bool GroupPicture::current(const Picture &picture, const Placing &placing, const QPoint &shift) const
+{
+    return picture.version == m_version && picture.rect.translated(shift).contains(placing.needed);
+}
+
 void GroupPicture::prepare(QWidget *widget, const QTransform &world, grouppicture::Engine kind,
                            QPainter::RenderHints hints)
 {
@@ -780,9 +794,7 @@ void GroupPicture::prepare(QWidget *widget, const QTransform &world, grouppictur
         return;
     const Picture &picture = slotFor(widget).picture;
     QPoint shift;
-    if (!picture.image.isNull() && picture.version == m_version
-        && shiftedByWholePixels(picture.toDevice, placing.toDevice, placing.groupBounds, shift)
-        && picture.rect.translated(shift).contains(placing.needed))
+    if (placedAs(picture, placing, shift) && current(picture, placing, shift))
         return;
     QRect wanted;
     if (wantedOf(placing, wanted))

@@ -230,6 +230,8 @@ enum class Engine { Raster, OpenGL };
 
 // The engine of `engine`, when it is one the costs know.
 bool engineOf(const QPaintEngine *engine, Engine &kind);
+// The engine that paints a view whose viewport is `viewport`.
+Engine engineOfViewport(const QWidget *viewport);
 
 // Estimated time, in microseconds, that drawing a group's drawings straight onto a
 // device costs, and where that cost lies: the drawings counted in the cells of a grid
@@ -395,6 +397,11 @@ private:
     bool place(QWidget *widget, const QTransform &world, qreal ratio, Placing &placing) const;
     // The part of the device a picture is drawn for; false when none can be.
     static bool wantedOf(const Placing &placing, QRect &wanted);
+    // Whether `picture` lies on the device as `placing` has the group, moved by whole
+    // pixels (`shift`, given back).
+    static bool placedAs(const Picture &picture, const Placing &placing, QPoint &shift);
+    // Whether it also shows the drawings as they are, all that the device needs of them.
+    bool current(const Picture &picture, const Placing &placing, const QPoint &shift) const;
     Slot &slotFor(QWidget *widget);
     // Whether the drawings as of m_version are gathered (in m_strokes); gathers them until
     // `deadline` if not.

@@ -9,7 +9,6 @@
 #include <QDeadlineTimer>
 #include <QPaintEngine>
 #include <QGraphicsScene>
-#include <QOpenGLWidget>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 #include <QSignalBlocker>
@@ -683,11 +682,9 @@ void MV_GroupItem::preparePicture(QWidget *viewport, const QTransform &viewTrans
     // As paint() and paintPicture() go, for the view's painter.
     if (!viewport || !m_drawsChildren || hasUnattachedChildren() || !m_joinedBounds.isNull() || !isVisible())
         return;
-    const grouppicture::Engine kind =
-        qobject_cast<QOpenGLWidget *>(viewport) ? grouppicture::Engine::OpenGL : grouppicture::Engine::Raster;
     if (!m_picture)
         m_picture = std::make_unique<GroupPicture>(this);
-    m_picture->prepare(viewport, sceneTransform() * viewTransform, kind, hints);
+    m_picture->prepare(viewport, sceneTransform() * viewTransform, grouppicture::engineOfViewport(viewport), hints);
 }
 
 // The thumbnails paint the children one by one, each in the look it had when they were
