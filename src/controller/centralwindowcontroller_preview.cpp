@@ -151,7 +151,7 @@ bool CentralWindowController::getPolyList()
             settings.outlinePasses = job::outlinePasses(object->plotProperties->outline.NoOfPass);
         }
         previewSettings.insert(object, settings);
-        queuedPolygonsJobs.append({object->mapToScene(object->path()), object});
+        queuedPolygonsJobs.append({object->mapToScene(object->visiblePath()), object});
     }
     startQueuedPolygonsThreads();
     return true;

@@ -16,7 +16,8 @@ class QTextStream;
 // importer turns it back.
 
 // The paths of the given plot objects mapped into the scene, in list order,
-// and moved so that their bounding rectangle starts at (0, 0).
+// without what is hidden inside them (as combinedScenePath gives them), and
+// moved so that their bounding rectangle starts at (0, 0).
 QPainterPath dxfExportPathOfItems(const QList<QGraphicsItem *> &items);
 
 // Writes the file; false when it could not be written.

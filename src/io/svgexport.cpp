@@ -19,7 +19,8 @@ QPainterPath combinedScenePath(const QList<QGraphicsItem *> &items)
         auto *object = dynamic_cast<MV_PlotObject *>(item);
         if (!object)
             continue;
-        const QPainterPath path = object->path();
+        // What is hidden inside a group is not written, as a run does not cut it.
+        const QPainterPath path = object->visiblePath();
         if (!path.isEmpty())
             combined.addPath(object->mapToScene(path));
     }

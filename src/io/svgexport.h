@@ -15,8 +15,9 @@ class QPainter;
 // Drawing units per millimetre at 96 dots per inch.
 constexpr double svgExportUnitsPerMm = 3.78;
 
-// The scene paths of the given plot objects, united in list order; objects
-// without a path (images, texts) add nothing.
+// The scene paths of the given plot objects, united in list order, without what is
+// hidden inside them (MV_PlotObject::visiblePath); objects without a path (images,
+// texts) add nothing.
 QPainterPath combinedScenePath(const QList<QGraphicsItem *> &items);
 
 // A combined scene path made ready for the file: moved so that the drawing,

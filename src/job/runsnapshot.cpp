@@ -1,45 +1,9 @@
 #include "job/runsnapshot.h"
 
-#include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_plotobject.h"
 
 namespace job {
-
-namespace {
-
-// Whether a drawing or group inside the group, at any depth, is hidden.
-bool hidesVectorParts(const MV_GroupItem *group)
-{
-    for (const MV_PlotObject *child : group->allChildren) {
-        if (child->type() != DrawingType && child->type() != GroupType)
-            continue;
-        if (!child->isVisibleTo(group))
-            return true;
-        if (child->type() == GroupType && hidesVectorParts(static_cast<const MV_GroupItem *>(child)))
-            return true;
-    }
-    return false;
-}
-
-// The group's combined path without the parts hidden inside it, in the group's coordinates.
-QPainterPath visiblePath(const MV_GroupItem *group)
-{
-    if (!hidesVectorParts(group))
-        return group->unitedPath();
-    QPainterPath path;
-    for (const MV_PlotObject *child : group->allChildren) {
-        if (!child->isVisibleTo(group))
-            continue;
-        if (child->type() == DrawingType)
-            path.addPath(child->mapToParent(child->path()));
-        else if (child->type() == GroupType)
-            path.addPath(child->mapToParent(visiblePath(static_cast<const MV_GroupItem *>(child))));
-    }
-    return path;
-}
-
-} // namespace
 
 RunObjectSnapshot takeRunSnapshot(const MV_PlotObject *object)
 {
@@ -52,9 +16,7 @@ RunObjectSnapshot takeRunSnapshot(const MV_PlotObject *object)
         s.displayedImage = static_cast<const MV_ImageItem *>(object)->currentImage;
     else if (s.type == DrawingType || s.type == GroupType) {
         // What is hidden inside a group is not part of the job.
-        s.scenePath = object->mapToScene(s.type == GroupType
-                                              ? visiblePath(static_cast<const MV_GroupItem *>(object))
-                                              : object->path());
+        s.scenePath = object->mapToScene(object->visiblePath());
         // An untransformed object's scene path shares its data with the object's own path, and
         // QPainterPath computes its bounds into that shared data on first use: computed here,
         // the run thread only reads them.

@@ -365,6 +365,38 @@ QPainterPath MV_GroupItem::path() const
     return unitedPath();
 }
 
+namespace {
+
+// Whether a drawing or group inside the group, at any depth, is hidden.
+bool hidesVectorParts(const MV_GroupItem *group)
+{
+    for (const MV_PlotObject *child : group->allChildren) {
+        if (child->type() != ItemType::Drawing && child->type() != ItemType::Group)
+            continue;
+        if (!child->isVisibleTo(group))
+            return true;
+        if (child->type() == ItemType::Group && hidesVectorParts(static_cast<const MV_GroupItem *>(child)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QPainterPath MV_GroupItem::visiblePath() const
+{
+    if (!hidesVectorParts(this))
+        return unitedPath();
+    QPainterPath path;
+    for (const MV_PlotObject *child : allChildren) {
+        if (!child->isVisibleTo(this))
+            continue;
+        if (child->type() == ItemType::Drawing || child->type() == ItemType::Group)
+            path.addPath(child->mapToParent(child->visiblePath()));
+    }
+    return path;
+}
+
 QRectF MV_GroupItem::boundingRect() const
 {
     return bounds;

@@ -48,6 +48,7 @@ public:
     void setItemZValue(qreal z, qreal span) override;
     void setPlotMode(int mode) override;
     QPainterPath path() const override;
+    QPainterPath visiblePath() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
                QWidget *widget) override;
     int type() const override { return ItemType::Group; }

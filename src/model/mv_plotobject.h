@@ -55,6 +55,9 @@ public:
     virtual void setItemZValue(qreal z, qreal span);
     virtual void setPlotMode(int mode);
     virtual QPainterPath path() const;
+    // The path without what is hidden inside the object (a group's hidden members, at any
+    // depth), in item coordinates: what a run engraves or cuts of it, and what an export writes.
+    virtual QPainterPath visiblePath() const { return path(); }
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
                QWidget *widget) override;
 

@@ -4,6 +4,7 @@
 #include "app/mainwindowcontroller.h"
 #include "controller/centralwindowcontroller.h"
 #include "controller/importdispatch_svgimage.h"
+#include "leftpanel/graphicstreewidget.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
@@ -19,9 +20,47 @@
 #include <QTest>
 #include <QUndoStack>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
-// "Add SVG", "Add Images" and "SaveAs SVG" from the main menu of the whole application.
+namespace {
+
+MV_DrawingItem *square(qreal x)
+{
+    QPainterPath path;
+    path.addRect(x, 10, 10, 10);
+    return new MV_DrawingItem(path, QStringLiteral("square"), QTransform());
+}
+
+// The rectangle, in file units, that the LINE entities of a DXF file span.
+QRectF dxfLinesExtent(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    const QStringList l = QString::fromUtf8(f.readAll()).split('\n');
+    QList<double> xs, ys;
+    bool inLine = false;
+    for (int i = 0; i + 1 < l.size(); i += 2) {
+        const int code = l[i].trimmed().toInt();
+        if (code == 0)
+            inLine = l[i + 1] == QLatin1String("LINE");
+        else if (inLine && (code == 10 || code == 11))
+            xs << l[i + 1].toDouble();
+        else if (inLine && (code == 20 || code == 21))
+            ys << l[i + 1].toDouble();
+    }
+    if (xs.isEmpty() || ys.isEmpty())
+        return {};
+    const auto [x0, x1] = std::minmax_element(xs.begin(), xs.end());
+    const auto [y0, y1] = std::minmax_element(ys.begin(), ys.end());
+    return QRectF(QPointF(*x0, *y0), QPointF(*x1, *y1));
+}
+
+} // namespace
+
+// "Add SVG", "Add Images", "SaveAs SVG" and "SaveAs DXF" from the main menu of the whole application.
 class TestSvgImageMenu : public QObject
 {
     Q_OBJECT
@@ -148,6 +187,85 @@ private slots:
         QFile f(workDir.filePath("sel.svg"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().contains("viewBox=\"0 0 42 80\""));
+    }
+
+    // Export writes what a run would cut of the chosen objects: what is hidden inside a
+    // group is left out, at any depth. Squares 10 mm wide stand at x = 10, 30 and 60.
+    void exportLeavesOutWhatIsHiddenInAGroup_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("hidden");
+        QTest::addColumn<double>("width"); // of what is written, in mm; 0: nothing
+        for (const QString format : {"svg", "dxf"}) {
+            QTest::addRow("%s, a member", qPrintable(format)) << format << "member" << 10.0;
+            QTest::addRow("%s, a member of a group inside", qPrintable(format)) << format << "nested" << 30.0;
+            QTest::addRow("%s, every member, beside a drawing", qPrintable(format)) << format << "every" << 10.0;
+            QTest::addRow("%s, every member, alone", qPrintable(format)) << format << "alone" << 0.0;
+        }
+    }
+    void exportLeavesOutWhatIsHiddenInAGroup()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, hidden);
+        QFETCH(double, width);
+        MV_DrawingItem *shown = square(10);
+        MV_DrawingItem *away = square(60);
+        QList<MV_PlotObject *> chosen;
+        if (hidden == "member") {
+            chosen << new MV_GroupItem({shown, away}, "group", QTransform());
+        } else if (hidden == "nested") {
+            auto *inner = new MV_GroupItem({square(30), away}, "inner", QTransform());
+            chosen << new MV_GroupItem({shown, inner}, "group", QTransform());
+        } else {
+            chosen << new MV_GroupItem({away}, "group", QTransform());
+            if (hidden == "every")
+                chosen << shown;
+            else
+                delete shown;
+        }
+        for (MV_PlotObject *object : qAsConst(chosen))
+            scene()->addPlotObject(object);
+        GraphicsTreeWidget *tree = scene()->layersTree;
+        if (hidden == "nested") {
+            // Its eye lies beyond the tree's right edge: hidden as the eye hides it.
+            away->setVisible(false);
+        } else {
+            // Hidden with its eye in the layers tree.
+            tree->expandItem(chosen.first()->treeItem);
+            const QRect row = tree->visualItemRect(away->treeItem);
+            const QPoint eye(row.left() + TreeItemDelegate::EyeX + 5, row.center().y());
+            QVERIFY(tree->viewport()->rect().contains(eye));
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, eye);
+            QVERIFY(!away->isVisible());
+        }
+        scene()->clearSelectedItems();
+        scene()->selectItems(chosen);
+        QCOMPARE(scene()->selectionList.size(), chosen.size());
+
+        const QString file = workDir.filePath("hidden." + format);
+        QFile::remove(file);
+        PromptRecorder rec;
+        rec.fileAnswers << QStringList{file};
+        (format == "svg" ? window->mainMenu->saveAsSVGAction : window->mainMenu->saveAsDXFAction)->trigger();
+        if (width == 0) {
+            QVERIFY(rec.sawText("No objects were successfully exported."));
+            QVERIFY(!QFile::exists(file));
+            return;
+        }
+        QVERIFY(rec.sawText("Successfully exported objects to " + file + "."));
+        if (format == "svg") {
+            // 96 dots per inch, half the 1-unit pen on every side.
+            const auto units = [](double mm) { return int(std::ceil((mm + 1) * 3.78)); };
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray viewBox = QStringLiteral("viewBox=\"0 0 %1 %2\"").arg(units(width)).arg(units(10)).toUtf8();
+            const QByteArray text = f.readAll();
+            QVERIFY2(text.contains(viewBox), text.left(300).constData());
+        } else {
+            const QRectF extent = dxfLinesExtent(file);
+            QVERIFY2(qAbs(extent.width() - width) < 1e-6 && qAbs(extent.height() - 10) < 1e-6,
+                     qPrintable(QStringLiteral("%1 x %2").arg(extent.width()).arg(extent.height())));
+        }
     }
 };
 VT_REGISTER_TEST(TestSvgImageMenu);

@@ -3,6 +3,7 @@
 #include "canvas/mv_qgraphicsview.h"
 #include "machinepanelfixture.h"
 #include "model/mv_drawingitem.h"
+#include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_textitem.h"
 #include "model/plotproperties.h"
@@ -311,6 +312,31 @@ private slots:
         QTest::qWait(100);
         // The image beside the shapes is passed over without a word.
         QCOMPARE(prompts.messages.size(), 1);
+    }
+
+    // The preview draws what a run cuts: a member hidden inside a group, at any depth, is left out.
+    void previewLeavesOutWhatIsHiddenInAGroup()
+    {
+        PanelApp &app = *shared;
+        PromptRecorder prompts;
+        auto rect = [](qreal x) {
+            QPainterPath path;
+            path.addRect(x, 10, 20, 10);
+            return new MV_DrawingItem(path, QStringLiteral("rect"), QTransform());
+        };
+        MV_DrawingItem *hidden = rect(100), *hiddenDeeper = rect(130);
+        auto *inner = new MV_GroupItem({rect(40), hiddenDeeper}, QStringLiteral("inner"), QTransform());
+        auto *group = new MV_GroupItem({rect(10), hidden, inner}, QStringLiteral("group"), QTransform());
+        group->setPlotMode(PlotOutline);
+        app.central()->currentScene->addPlotObject(group);
+        hidden->setVisible(false);
+        hiddenDeeper->setVisible(false);
+        select(app, {group});
+        QTest::mouseClick(app.tabs()->pathPlanningWidget->prepareBtn, Qt::LeftButton);
+        QTRY_COMPARE(app.previewBox()->previewView->previewPath.elementCount(), 10);
+        QCOMPARE(app.previewBox()->previewView->previewPath.boundingRect(), QRectF(10, 10, 50, 10));
+        QTRY_VERIFY(!app.central()->previewWaitBox);
+        QVERIFY(prompts.messages.isEmpty());
     }
 
     // The Parts' example: the four edges of one rectangle, one every half second, in order.
