@@ -45,6 +45,17 @@ QString absoluteLibraryPath(const char *folder, const QString &fileName)
     return QDir(QString::fromLatin1(folder)).absoluteFilePath(fileName);
 }
 
+// Whether a row of the list stands for the file at `path`.
+bool listsFile(const QTreeWidget *tree, int pathRole, const QString &path)
+{
+    const QString file = QFileInfo(path).absoluteFilePath();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        if (QFileInfo(tree->topLevelItem(i)->data(0, pathRole).toString()).absoluteFilePath() == file)
+            return true;
+    }
+    return false;
+}
+
 QPixmap fitInto100(const QPixmap &pixmap)
 {
     return pixmap.isNull() ? pixmap : pixmap.scaled(100, 100, Qt::KeepAspectRatio, Qt::FastTransformation);
@@ -441,10 +452,20 @@ void LibraryPanelController::onAddLibraryBtnClicked()
         saveFailed(error);
         return;
     }
-    MV_PlotObject *first = objects.first();
-    const QPixmap pixmap = first->type() == ItemType::Image ? renderedObject(first) : vectorTypeIcon(true);
-    const QString text = one ? name : QStringLiteral("%1 (%2 items)").arg(name).arg(objects.size());
-    libraryHeader->customTreeWidget->addRow(text, pixmap, path);
+    // The item shows at once: a collapsed Custom section opens, which refills its list, and
+    // the item gets a row of its own unless that refill listed it (the item type chosen may
+    // not take it in, or none is chosen yet).
+    CustomTreeWidget *tree = libraryHeader->customTreeWidget;
+    MV_ToggleButton *section = libraryHeader->customTitleGB->hideBtn;
+    const bool wasOpen = section->isChecked();
+    if (!wasOpen)
+        section->setChecked(true);
+    if (wasOpen || !listsFile(tree, tree->pathRole, path)) {
+        MV_PlotObject *first = objects.first();
+        const QPixmap pixmap = first->type() == ItemType::Image ? renderedObject(first) : vectorTypeIcon(true);
+        const QString text = one ? name : QStringLiteral("%1 (%2 items)").arg(name).arg(objects.size());
+        tree->addRow(text, pixmap, path);
+    }
     qDebug() << "Saved" << objects.size() << "items to" << path;
 }
 

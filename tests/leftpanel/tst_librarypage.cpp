@@ -346,6 +346,50 @@ private slots:
         QCOMPARE(solo->icon(0).availableSizes(), QList<QSize>{QSize(100, 66)});
     }
 
+    // An item added to the library is listed at once, whether the Custom section was open or
+    // not, and whatever item type was chosen (Image, or none yet, lists no drawing).
+    void addedItemIsListedAtOnce_data()
+    {
+        QTest::addColumn<QString>("itemType");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QStringList>("rows");
+        const QStringList drawings{"mixed.vtl", "single.vtl", "three.vtl (3 items)"};
+        const QStringList images{"mixed.vtl"};
+        QTest::newRow("none chosen, collapsed") << "" << false << QStringList{"Mine"};
+        QTest::newRow("none chosen, open") << "" << true << QStringList{"Mine"};
+        // The opened section is refilled: the new file is listed as every file is.
+        QTest::newRow("Vector, collapsed") << "Vector" << false << QStringList{"Mine.vtl"} + drawings;
+        QTest::newRow("Vector, open") << "Vector" << true << drawings + QStringList{"Mine"};
+        QTest::newRow("Image, collapsed") << "Image" << false << images + QStringList{"Mine"};
+        QTest::newRow("Image, open") << "Image" << true << images + QStringList{"Mine"};
+    }
+    void addedItemIsListedAtOnce()
+    {
+        QFETCH(QString, itemType);
+        QFETCH(bool, open);
+        QFETCH(QStringList, rows);
+        LibraryHeaderWidget *p = page();
+        CustomTreeWidget *list = p->customTreeWidget;
+        if (!itemType.isEmpty())
+            choose(itemType == "Vector" ? p->vectorCheckBox : p->imageCheckBox);
+        if (open)
+            QTest::mouseClick(p->customTitleGB->hideBtn, Qt::LeftButton);
+        QCOMPARE(list->isVisible(), open);
+        scene()->selectItems({app->addRect(QRectF(0, 0, 5, 5), "a")});
+        prompts->textAnswers << "Mine";
+        QTest::mouseClick(p->customTitleGB->libraryBtn, Qt::LeftButton);
+
+        QVERIFY(p->customTitleGB->hideBtn->isChecked());
+        QVERIFY(list->isVisible());
+        QCOMPARE(rowTexts(list), rows);
+        QTreeWidgetItem *row = rowNamed(list, itemType == "Vector" && !open ? "Mine.vtl" : "Mine");
+        QCOMPARE(QFileInfo(row->data(0, list->pathRole).toString()).absoluteFilePath(),
+                 QFileInfo(dir("savedLibraryProperties/Mine.vtl")).absoluteFilePath());
+        // Within the list's shown part.
+        QVERIFY(list->viewport()->rect().contains(list->visualItemRect(row)));
+        QVERIFY(prompts->messages.isEmpty());
+    }
+
     void refusedOrCancelledSavesWriteNothing()
     {
         MV_DrawingItem *a = app->addRect(QRectF(0, 0, 5, 5), "a");
