@@ -74,10 +74,11 @@ void ImagePanelController::performGroupAction()
 
     auto *thread = new QThread;
     auto *worker = new HidePlotObjectsWorker({});
-    // The copies are made by the worker, from what is read of the objects here.
+    // The copies are made by the worker, from what is read of the objects here: what is
+    // hidden inside a group stays out of its copy, as it stays out of a run.
     for (const QPointer<MV_PlotObject> &object : qAsConst(collected)) {
         worker->objects.append(object.data());
-        worker->paths.append(object->path());
+        worker->paths.append(object->visiblePath());
         worker->transforms.append(object->transform());
     }
     if (!collected.isEmpty())
@@ -120,7 +121,7 @@ void ImagePanelController::buildGroupItem(QMessageBox *waitBox, QPointer<MV_QGra
         QList<QPainterPath> paths;
         QList<QTransform> transforms;
         for (MV_PlotObject *object : qAsConst(objects)) {
-            paths.append(object->path());
+            paths.append(object->visiblePath());
             transforms.append(object->transform());
         }
         group.reset(createGroupOfCopies(paths, transforms, objects.first()->plotMode));

@@ -585,6 +585,45 @@ private slots:
         window->hide();
     }
 
+    // A group grouped again becomes one path of the new group: without what is hidden inside
+    // it, at any depth, which would be cut again.
+    void groupingAGroupLeavesOutItsHiddenMembers()
+    {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto square = [](qreal x) {
+            QPainterPath p;
+            p.addRect(x, 10, 10, 10);
+            return new MV_DrawingItem(p, QStringLiteral("square"), QTransform());
+        };
+        MV_DrawingItem *hidden = square(100), *hiddenDeeper = square(130);
+        auto *inner = new MV_GroupItem({square(30), hiddenDeeper}, "inner", QTransform());
+        auto *group = new MV_GroupItem({square(10), hidden, inner}, "G", QTransform());
+        scene()->addPlotObject(group);
+        hidden->setVisible(false);
+        hiddenDeeper->setVisible(false);
+        QPainterPath p;
+        p.addRect(0, 40, 5, 5);
+        auto *beside = new MV_DrawingItem(p, "beside", QTransform());
+        scene()->addPlotObject(beside);
+        scene()->clearSelectedItems();
+        scene()->selectItems({group, beside});
+
+        window->contextMenu->groupAction->trigger();
+        QTRY_VERIFY(!group->isVisible());
+        MV_GroupItem *made = nullptr;
+        for (QGraphicsItem *item : scene()->selectionList)
+            made = item->type() == ItemType::Group ? static_cast<MV_GroupItem *>(item) : made;
+        QVERIFY(made && made != group);
+        QList<QRectF> children;
+        for (MV_PlotObject *child : qAsConst(made->allChildren))
+            children << child->sceneBoundingRect();
+        QCOMPARE(children.size(), 2);
+        QVERIFY(children.contains(QRectF(10, 10, 30, 10)));
+        QCOMPARE(made->sceneBoundingRect(), QRectF(0, 10, 40, 35));
+        window->hide();
+    }
+
     void copyingOnItsOwnAddsToTheCurrentDocument()
     {
         QPainterPath p;
