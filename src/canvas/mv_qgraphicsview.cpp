@@ -571,10 +571,18 @@ void MV_QGraphicsView::drawBackground(QPainter *painter, const QRectF &rect)
     const QTransform t = painter->transform();
     viewScaleX = t.m11();
     viewScaleY = t.m22();
-    computeTickStep(rect);
+    // The rulers follow the whole canvas, not the part this paint covers: a panel over the
+    // canvas that changes has only the part beneath it repainted.
+    const QRectF visible = visibleSceneRect();
+    computeTickStep(visible);
     if (!rulerStepDrawable(tickStepX))
         return;
-    computeTickPositions(rect);
+    computeTickPositions(visible);
+}
+
+QRectF MV_QGraphicsView::visibleSceneRect() const
+{
+    return mapToScene(viewport()->rect()).boundingRect();
 }
 
 void MV_QGraphicsView::drawForeground(QPainter *painter, const QRectF &rect)
@@ -604,8 +612,10 @@ void MV_QGraphicsView::drawForeground(QPainter *painter, const QRectF &rect)
                                 QString::number(tickPositionsY.last(), 'f', decY).length());
     const double labelWidth = 6.25 * labelChars;
 
-    horizontalRulerRect = QRectF(rect.x(), rect.y(), rect.width(), 20 / viewScaleX);
-    verticalRulerRect = QRectF(rect.x(), rect.y(), (4 + labelWidth) / viewScaleY, rect.height());
+    // Along the canvas's top and left edges, whatever part of it is repainted.
+    const QRectF visible = visibleSceneRect();
+    horizontalRulerRect = QRectF(visible.x(), visible.y(), visible.width(), 20 / viewScaleX);
+    verticalRulerRect = QRectF(visible.x(), visible.y(), (4 + labelWidth) / viewScaleY, visible.height());
     painter->fillRect(horizontalRulerRect, rulerColor);
     painter->fillRect(verticalRulerRect, rulerColor);
 
@@ -618,14 +628,14 @@ void MV_QGraphicsView::drawForeground(QPainter *painter, const QRectF &rect)
     font.setStyleStrategy(QFont::PreferAntialias);
     painter->setFont(font);
     for (double v : qAsConst(tickPositionsX))
-        painter->drawText(toPixels.map(QPointF(v, rect.y() + 15 / viewScaleY)),
+        painter->drawText(toPixels.map(QPointF(v, visible.y() + 15 / viewScaleY)),
                           QString::number(v, 'f', int(tickDecimalsX)));
     for (double v : qAsConst(tickPositionsY))
-        painter->drawText(toPixels.map(QPointF(rect.x() + 2 / viewScaleX, v)),
+        painter->drawText(toPixels.map(QPointF(visible.x() + 2 / viewScaleX, v)),
                           QStringLiteral("%1").arg(v, labelChars, 'f', decY, QLatin1Char(' ')));
     painter->restore();
 
-    painter->fillRect(QRectF(rect.x(), rect.y(), (20 + labelWidth) / viewScaleY, 20 / viewScaleY),
+    painter->fillRect(QRectF(visible.x(), visible.y(), (20 + labelWidth) / viewScaleY, 20 / viewScaleY),
                       QBrush(rulerColor, Qt::SolidPattern));
 
     painter->save();

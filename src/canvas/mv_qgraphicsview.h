@@ -105,6 +105,8 @@ protected:
     void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
+    // The part of the scene the canvas shows, all of it.
+    QRectF visibleSceneRect() const;
     void updateBandDirectionColor();
     void finishAreaZoom();
 
