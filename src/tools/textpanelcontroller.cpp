@@ -25,6 +25,7 @@
 #include <QFontComboBox>
 #include <QFontInfo>
 #include <QFutureWatcher>
+#include <QLineEdit>
 #include <QMetaEnum>
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -40,7 +41,16 @@ void TextPanelController::connectWidgets()
     connect(this, SIGNAL(charFormatChanged(QTextCharFormat)), this,
             SLOT(updateCharFormat_InCurrentDocumentScene(QTextCharFormat)));
     connect(f->fontCombo, SIGNAL(activated(const QString &)), this, SLOT(onCurrentFontChanged(QString)));
-    connect(f->fontSizeCombo, SIGNAL(currentTextChanged(const QString &)), this, SLOT(onFontSizeChanged(QString)));
+    // A size chosen from the list applies at once, a typed one once it is complete: on Return
+    // (which the combo reports as a choice too) or when the field loses focus, never digit by
+    // digit, where "20" would first make the text 2 pt. A field left without a keystroke
+    // applies nothing.
+    connect(f->fontSizeCombo, SIGNAL(activated(const QString &)), this, SLOT(onFontSizeChanged(QString)));
+    QLineEdit *sizeField = f->fontSizeCombo->lineEdit();
+    connect(sizeField, &QLineEdit::editingFinished, this, [this, sizeField] {
+        if (sizeField->isModified())
+            onFontSizeChanged(sizeField->text());
+    });
     connect(f->boldBtn, SIGNAL(toggled(bool)), this, SLOT(onBoldChanged(bool)));
     connect(f->italicBtn, SIGNAL(toggled(bool)), this, SLOT(onItalicChanged(bool)));
     connect(f->underlineBtn, SIGNAL(toggled(bool)), this, SLOT(onUnderlineChanged(bool)));
@@ -74,9 +84,9 @@ void TextPanelController::followCurrentDocument()
 }
 
 namespace {
-// The point size of the characters of the document, or -1 when they differ. Characters without
-// a size of their own have the document's.
-double commonPointSize(const QTextDocument *document)
+// The point size of the characters between the positions `from` and `to`, or -1 when they
+// differ. Characters without a size of their own have the document's.
+double commonPointSize(const QTextDocument *document, int from, int to)
 {
     const double documentSize = document->defaultFont().pointSizeF();
     auto sizeOf = [documentSize](const QTextCharFormat &format) {
@@ -84,13 +94,17 @@ double commonPointSize(const QTextDocument *document)
     };
     double common = 0;
     bool any = false;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() < to;
+         block = block.next()) {
         // An empty paragraph shows its own format where its characters would be.
         QList<double> sizes;
         if (block.length() <= 1)
             sizes << sizeOf(block.charFormat());
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
-            sizes << sizeOf(it.fragment().charFormat());
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.position() < to && fragment.position() + fragment.length() > from)
+                sizes << sizeOf(fragment.charFormat());
+        }
         for (double size : qAsConst(sizes)) {
             if (any && size != common)
                 return -1;
@@ -110,7 +124,12 @@ void TextPanelController::showSelectedTextSize()
     for (MV_TextItem *item : texts) {
         if (!item->textItem)
             continue;
-        const double own = commonPointSize(item->textItem->document());
+        // The part of its text a format goes to: the text selected inside it, or all of it.
+        const QTextDocument *document = item->textItem->document();
+        const QTextCursor cursor = item->textItem->textCursor();
+        const double own = cursor.hasSelection()
+                               ? commonPointSize(document, cursor.selectionStart(), cursor.selectionEnd())
+                               : commonPointSize(document, 0, document->characterCount());
         size = (any && own != size) ? -1 : own;
         any = true;
         if (size < 0)
@@ -255,6 +274,8 @@ void TextPanelController::onCurrentFontChanged(QString family)
 
 void TextPanelController::onFontSizeChanged(QString fontSize)
 {
+    // What was typed is taken: leaving the field later applies it no second time.
+    textToolsTopFrame->fontSizeCombo->lineEdit()->setModified(false);
     bool ok = false;
     const float size = fontSize.toFloat(&ok);
     if (!ok || !(size > 0))

@@ -69,8 +69,9 @@ private slots:
     void onAlignCenter(bool checked);
     void onAlignRight(bool checked);
     void onAlignJustify(bool checked);
-    // The size field shows the font size of the selected text objects: empty when their
-    // characters differ, unchanged without selected text or when it already reads that size.
+    // The size field shows the font size of the selected text objects (of the text selected
+    // inside an object, else of its whole text): empty when their characters differ, unchanged
+    // without selected text or when it already reads that size.
     void showSelectedTextSize();
     // Follows the selection of the document that has become current.
     void followCurrentDocument();

@@ -1,6 +1,7 @@
 // The text page's widgets format the selected text objects: the text selected inside an object
 // or its whole text, one undo step per change, nothing without selected text.
 #include "toolsfixture.h"
+#include "../canvas/canvasevents.h"
 #include "app/maincentralwidget.h"
 #include "app/mainwindow.h"
 #include "app/mainmenu.h"
@@ -16,9 +17,12 @@
 #include "tools/toppanel.h"
 #include "tools/toppanelcontroller.h"
 #include "widgets/mv_qaction.h"
+#include "canvas/mv_qgraphicsview.h"
 #include "widgets/mv_qcombobox.h"
 #include "widgets/mv_qtoolbutton.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
 #include <QFile>
@@ -81,6 +85,24 @@ QVariant commonBlockProperty(QTextDocument *document, int property)
     return common;
 }
 
+// The point size of the character at `position`: its own, else the document's.
+double pointSizeAt(QTextDocument *document, int position)
+{
+    QTextCursor cursor(document);
+    cursor.setPosition(position + 1);
+    const QTextCharFormat format = cursor.charFormat();
+    return format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize()
+                                                          : document->defaultFont().pointSizeF();
+}
+
+QList<double> pointSizes(QTextDocument *document)
+{
+    QList<double> sizes;
+    for (int i = 0; i < document->characterCount() - 1; ++i)
+        sizes << pointSizeAt(document, i);
+    return sizes;
+}
+
 bool isBold(QTextDocument *document, int position)
 {
     QTextCursor cursor(document);
@@ -117,7 +139,7 @@ class TestTextFormat : public QObject
         case Change::Family:
             QMetaObject::invokeMethod(f->fontCombo, "activated", Q_ARG(QString, QStringLiteral("DejaVu Serif")));
             break;
-        case Change::Size: f->fontSizeCombo->setCurrentText(QStringLiteral("12.5")); break;
+        case Change::Size: typeSize(QStringLiteral("12.5")); break;
         case Change::AllUppercase: f->allUpperCaseBtn->click(); break;
         case Change::SmallCaps: f->smallCapsBtn->click(); break;
         case Change::MixedCase: f->mixedCaseBtn->click(); break;
@@ -128,6 +150,40 @@ class TestTextFormat : public QObject
         case Change::AlignRight: f->rightAlignBtn->click(); break;
         case Change::AlignJustify: f->justifyAlignBtn->click(); break;
         }
+    }
+
+    // A size typed over the size field's text, key by key, and ended with `finish`.
+    void typeSize(const QString &size, Qt::Key finish = Qt::Key_Return)
+    {
+        QLineEdit *field = frame()->fontSizeCombo->lineEdit();
+        field->selectAll();
+        QTest::keyClicks(field, size);
+        QTest::keyClick(field, finish);
+    }
+    // The shown window with `text` on the canvas, clicked; with its first `part` characters
+    // selected inside it from the keyboard after a double click, or none.
+    MV_TextItem *showClickedText(const QString &text, int part)
+    {
+        app->window->show();
+        if (!QTest::qWaitForWindowExposed(app->window.get()))
+            return nullptr;
+        QApplication::setActiveWindow(app->window.get());
+        MV_TextItem *item = addText(text);
+        MV_QGraphicsView *view = app->central()->currentView;
+        // Off the selection box's centre handle.
+        const QRectF bounds = item->sceneBoundingRect();
+        const QPoint at = view->mapFromScene(QPointF(bounds.left() + bounds.width() / 4, bounds.center().y()));
+        canvastest::sendMouse(view->viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        canvastest::sendMouse(view->viewport(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        if (scene()->selectionList != QList<QGraphicsItem *>{item})
+            return nullptr;
+        if (part > 0) {
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QTest::keyClick(view, Qt::Key_Home);
+            for (int i = 0; i < part; ++i)
+                QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+        }
+        return item;
     }
 
 private slots:
@@ -267,28 +323,112 @@ private slots:
         QCOMPARE(item->textItem->document()->toPlainText(), QStringLiteral("abcdef"));
     }
 
-    // Each keystroke in the size field that reads as a positive number applies at once; the
-    // keystrokes of one entry are one undo step; 0, negative numbers and words change nothing.
-    void sizeFieldKeystrokes()
+    // Nothing applies while a size is typed; Return applies the number as one undo step. 0,
+    // negative numbers, words and an empty field change nothing.
+    void sizeFieldAppliesTheCompleteNumber()
     {
         MV_TextItem *item = addText(QStringLiteral("abc"));
         scene()->selectItems({item});
         QTextDocument *document = item->textItem->document();
         const QString before = document->toHtml();
         const int steps = scene()->undoStack->count();
-        MV_QComboBox *size = frame()->fontSizeCombo;
         for (const QString &text : {QStringLiteral("0"), QStringLiteral("-3"), QStringLiteral("abc"), QStringLiteral("")}) {
-            size->setCurrentText(text);
+            typeSize(text);
             QCOMPARE(document->toHtml(), before);
         }
         QCOMPARE(scene()->undoStack->count(), steps);
 
-        for (const QString &text : {QStringLiteral("1"), QStringLiteral("12"), QStringLiteral("12."), QStringLiteral("12.5")})
-            size->setCurrentText(text);
+        QLineEdit *field = frame()->fontSizeCombo->lineEdit();
+        field->selectAll();
+        for (const QString &key : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("."), QStringLiteral("5")}) {
+            QTest::keyClicks(field, key);
+            QCOMPARE(document->toHtml(), before);
+        }
+        QCOMPARE(field->text(), QStringLiteral("12.5"));
+        QTest::keyClick(field, Qt::Key_Return);
         QCOMPARE(commonCharProperty(document, QTextFormat::FontPointSize), QVariant(12.5));
         QCOMPARE(scene()->undoStack->count(), steps + 1);
         scene()->undoStack->undo();
         QCOMPARE(document->toHtml(), before);
+    }
+
+    // Typed in the shown window over a part of a text ("Hello" of "Hello Laser") or its whole
+    // text, "20" applies 20 pt once the number is complete, on Return or when the field loses
+    // focus: never 2 pt first, which would leave the field reading the "0" typed after. The
+    // field then shows 20.
+    void typedSizeAppliesWhenComplete_data()
+    {
+        QTest::addColumn<int>("part");
+        QTest::addColumn<int>("finish");
+        QTest::newRow("part, Return") << 5 << int(Qt::Key_Return);
+        QTest::newRow("part, leaving the field") << 5 << int(Qt::Key_Tab);
+        QTest::newRow("whole text, Return") << 0 << int(Qt::Key_Return);
+        QTest::newRow("whole text, leaving the field") << 0 << int(Qt::Key_Tab);
+    }
+    void typedSizeAppliesWhenComplete()
+    {
+        QFETCH(int, part);
+        QFETCH(int, finish);
+        MV_TextItem *item = showClickedText(QStringLiteral("Hello Laser"), part);
+        QVERIFY(item);
+        QTextDocument *document = item->textItem->document();
+        QCOMPARE(item->textItem->textCursor().selectedText(), QStringLiteral("Hello").left(part));
+        const QList<double> before = pointSizes(document);
+        QVERIFY(!before.contains(20));
+        const int steps = scene()->undoStack->count();
+
+        QLineEdit *field = frame()->fontSizeCombo->lineEdit();
+        QVERIFY(field->isVisible());
+        QTest::mouseClick(field, Qt::LeftButton);
+        QVERIFY(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_2);
+        QCOMPARE(field->text(), QStringLiteral("2"));
+        QCOMPARE(pointSizes(document), before);
+        QTest::keyClick(field, Qt::Key_0);
+        QCOMPARE(field->text(), QStringLiteral("20"));
+        QCOMPARE(pointSizes(document), before);
+        QTest::keyClick(field, Qt::Key(finish));
+        app->window->grab().save(QDir(vt::testOutputDir())
+                                     .filePath(QStringLiteral("typed-size-%1-%2.png")
+                                                   .arg(part ? "part" : "whole")
+                                                   .arg(finish == Qt::Key_Tab ? "tab" : "return")));
+        if (finish == Qt::Key_Tab)
+            QVERIFY(!field->hasFocus());
+
+        QList<double> expected = before;
+        for (int i = 0; i < expected.size(); ++i)
+            if (part == 0 || i < part)
+                expected[i] = 20;
+        QCOMPARE(pointSizes(document), expected);
+        QCOMPARE(frame()->fontSizeCombo->currentText(), QStringLiteral("20"));
+        QCOMPARE(scene()->undoStack->count(), steps + 1);
+        // Leaving the field again, without a keystroke, applies nothing more.
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCOMPARE(scene()->undoStack->count(), steps + 1);
+        app->window->hide();
+    }
+
+    // A size chosen from the field's list applies at once, to the part selected inside the text.
+    void listedSizeAppliesAtOnce()
+    {
+        MV_TextItem *item = showClickedText(QStringLiteral("Hello Laser"), 5);
+        QVERIFY(item);
+        QTextDocument *document = item->textItem->document();
+        const QList<double> before = pointSizes(document);
+        MV_QComboBox *combo = frame()->fontSizeCombo;
+        combo->showPopup();
+        QAbstractItemView *list = combo->view();
+        QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+        const QModelIndex twenty = list->model()->index(combo->findText(QStringLiteral("20")), 0);
+        list->scrollTo(twenty);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(twenty).center());
+        QTRY_VERIFY(!list->isVisible());
+        for (int i = 0; i < before.size(); ++i)
+            QCOMPARE(pointSizeAt(document, i), i < 5 ? 20.0 : before.at(i));
+        QCOMPARE(combo->currentText(), QStringLiteral("20"));
+        app->window->hide();
     }
 
     void nothingWithoutSelectedText()
