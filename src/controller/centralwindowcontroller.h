@@ -130,8 +130,8 @@ public slots:
     void updateMachinePanelController_model(QString currentMachineModel);
     // Tool-path and fly-cut previews (centralwindowcontroller_preview.cpp).
     // Starts the preview of the selected drawings and groups, after asking about the text objects
-    // it leaves out. False when the user cancelled or the preview has nothing to show (and was
-    // told why): the preview window then stays closed.
+    // it leaves out. False when the user cancelled, nothing is selected or the preview has
+    // nothing to show (the user was told why): the preview window then stays closed.
     bool getPolyList();
     void handlePolygonsReady(QList<QPolygonF> polygons, QList<QPolygonF> orderedPolygons,
                              MV_PlotObject *plotobject, QPainterPath itemPath);

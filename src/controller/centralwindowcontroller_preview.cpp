@@ -93,14 +93,16 @@ bool CentralWindowController::getPolyList()
 {
     if (refusedWhileIncomplete(currentDocument))
         return false;
-    if (!currentScene)
-        return true;
     QList<MV_PlotObject *> selected;
-    for (QGraphicsItem *item : qAsConst(currentScene->selectionList))
-        if (MV_PlotObject *object = plotObjectOf(item))
-            selected.append(object);
-    if (selected.isEmpty())
-        return true;
+    if (currentScene)
+        for (QGraphicsItem *item : qAsConst(currentScene->selectionList))
+            if (MV_PlotObject *object = plotObjectOf(item))
+                selected.append(object);
+    // As the exports do: an empty preview and an estimate of 0 would say nothing.
+    if (selected.isEmpty()) {
+        Prompt::information(centralWindow, tr("No Selection"), tr("Please select one or more objects to preview."));
+        return false;
+    }
     // The preview draws paths: text is not engraved as text, and an image has no path.
     const job::JobContents contents = job::jobContents(selected);
     QList<MV_PlotObject *> objects;

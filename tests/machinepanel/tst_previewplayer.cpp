@@ -225,17 +225,42 @@ private slots:
         QCOMPARE(box->playProgressSlider->value(), 0);
     }
 
-    void previewWithoutSelectionOpensTheWindowOnly()
+    // Nothing selected in a document with content, the window closed or showing an earlier
+    // preview: the user is told, as the exports tell, and no empty preview shows.
+    void previewWithoutSelectionSaysSo_data()
     {
+        QTest::addColumn<bool>("earlierPreview");
+        QTest::newRow("window closed") << false;
+        QTest::newRow("an earlier preview shown") << true;
+    }
+    void previewWithoutSelectionSaysSo()
+    {
+        QFETCH(bool, earlierPreview);
         PanelApp &app = *shared;
         PromptRecorder prompts;
-        const QString estimate = app.previewBox()->estimatedTimeLabel->text();
+        MV_DrawingItem *rect = outlineRect(app, QRectF(10, 10, 20, 10));
+        PreviewGroupBox *box = app.previewBox();
+        if (earlierPreview) {
+            select(app, {rect});
+            QTest::mouseClick(app.tabs()->pathPlanningWidget->prepareBtn, Qt::LeftButton);
+            QTRY_COMPARE(box->previewView->previewPath.elementCount(), 5);
+            QTRY_VERIFY(!app.central()->previewWaitBox);
+        }
+        select(app, {});
+        const QString estimate = box->estimatedTimeLabel->text();
+        const QPainterPath shown = box->previewView->previewPath;
+
         QTest::mouseClick(app.tabs()->pathPlanningWidget->prepareBtn, Qt::LeftButton);
-        QVERIFY(app.previewBox()->isVisible());
+
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages.first().title, QStringLiteral("No Selection"));
+        QCOMPARE(prompts.messages.first().text, QStringLiteral("Please select one or more objects to preview."));
+        QCOMPARE(box->isVisible(), earlierPreview);
         QVERIFY(!app.central()->previewWaitBox);
         QTest::qWait(100);
-        QCOMPARE(app.previewBox()->estimatedTimeLabel->text(), estimate);
-        QVERIFY(prompts.messages.isEmpty());
+        QCOMPARE(box->estimatedTimeLabel->text(), estimate);
+        QCOMPARE(box->previewView->previewPath, shown);
+        QCOMPARE(prompts.messages.size(), 1);
     }
 
     // A selection with no path to draw says why, and the window stays closed: text is not
