@@ -89,7 +89,13 @@ void DxfImportDispatch::onDXFReadComplete(QList<MV_GroupItem *> groupItems)
 void DxfImportDispatch::onDXFReadFailed(QString errorStr)
 {
     closeDxfWaitBox();
-    Prompt::critical(m_dialogParent, QStringLiteral("Error"), errorStr);
+    // The text holds words of the file (its name, the names of its blocks): shown as they are.
+    Prompt::Message message;
+    message.icon = QMessageBox::Critical;
+    message.title = QStringLiteral("Error");
+    message.text = errorStr;
+    message.textFormat = Qt::PlainText;
+    Prompt::show(m_dialogParent, message);
 }
 
 void DxfImportDispatch::closeDxfWaitBox()

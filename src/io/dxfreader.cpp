@@ -42,9 +42,18 @@ const int kMaxSplineDegree = 25;
 const int kMaxInsertDepth = 16; // nested block references followed at most this deep
 const double kGlyphPixelSize = 100.0;
 
-bool finitePoint(const QPointF &p)
+// A path holds no point with a coordinate this large or larger, nor a NaN or an infinite
+// one: QPainterPath ignores moves and lines to such points.
+const double kLargestCoordinate = 1e128;
+
+bool drawableValue(double v)
 {
-    return std::isfinite(p.x()) && std::isfinite(p.y());
+    return std::abs(v) < kLargestCoordinate;
+}
+
+bool drawablePoint(const QPointF &p)
+{
+    return drawableValue(p.x()) && drawableValue(p.y());
 }
 
 // Room for `more` elements at the end of the path, growing it by at least half
@@ -373,8 +382,16 @@ DxfImportResult MV_DXF_Reader::readFile(const QString &fileName, bool mapPaths)
     qCDebug(dxfLog) << "DXF read status:" << (result.ok ? "true" : "false");
     const QList<DxfBlock *> blocks = reader.takeModelBlocks();
     for (DxfBlock *b : blocks) {
-        result.blocks.append({b->name, b->paths});
+        // one whose entities all were left out would be an empty group
+        if (!b->paths.isEmpty())
+            result.blocks.append({b->name, b->paths});
         delete b;
+    }
+    if (result.blocks.isEmpty()) {
+        result.error = reader.nothingImportedMessage(result.error);
+        result.ok = false;
+    } else if (!result.ok) {
+        result.error += QStringLiteral(" The entities read so far have been imported.");
     }
     return result;
 }
@@ -456,12 +473,44 @@ void MV_DXF_Reader::addDimStyle(const DxfNamedRecord &) { qCDebug(dxfLog) << "ad
 void MV_DXF_Reader::addVport(const DxfNamedRecord &) { qCDebug(dxfLog) << "addVport"; }
 void MV_DXF_Reader::addAppId(const DxfNamedRecord &) { qCDebug(dxfLog) << "addAppId"; }
 void MV_DXF_Reader::setBlock(const DxfNamedRecord &) { qCDebug(dxfLog) << "setBlock"; }
-void MV_DXF_Reader::addPoint(const DxfPointRecord &) { qCDebug(dxfLog) << "addPoint"; }
-void MV_DXF_Reader::addRay(const DxfLineRecord &) { qCDebug(dxfLog) << "addRay"; }
-void MV_DXF_Reader::addXline(const DxfLineRecord &) { qCDebug(dxfLog) << "addXline"; }
 void MV_DXF_Reader::addKnot(const DxfKnotRecord &) { qCDebug(dxfLog) << "addKnot"; }
-void MV_DXF_Reader::addTrace(const DxfSolidRecord &) { qCDebug(dxfLog) << "addTrace"; }
-void MV_DXF_Reader::add3dFace(const DxfSolidRecord &) { qCDebug(dxfLog) << "add3dFace"; }
+
+// Entities of kinds that are not drawn: counted, and named when nothing else comes in.
+void MV_DXF_Reader::notDrawn(const QString &kind)
+{
+    meetEntity(false);
+    leftOut(LeftOut::NotDrawn, kind);
+}
+
+void MV_DXF_Reader::addPoint(const DxfPointRecord &)
+{
+    qCDebug(dxfLog) << "addPoint";
+    notDrawn(QStringLiteral("POINT"));
+}
+
+void MV_DXF_Reader::addRay(const DxfLineRecord &)
+{
+    qCDebug(dxfLog) << "addRay";
+    notDrawn(QStringLiteral("RAY"));
+}
+
+void MV_DXF_Reader::addXline(const DxfLineRecord &)
+{
+    qCDebug(dxfLog) << "addXline";
+    notDrawn(QStringLiteral("XLINE"));
+}
+
+void MV_DXF_Reader::addTrace(const DxfSolidRecord &)
+{
+    qCDebug(dxfLog) << "addTrace";
+    notDrawn(QStringLiteral("TRACE"));
+}
+
+void MV_DXF_Reader::add3dFace(const DxfSolidRecord &)
+{
+    qCDebug(dxfLog) << "add3dFace";
+    notDrawn(QStringLiteral("3DFACE"));
+}
 
 void MV_DXF_Reader::addTextStyle(const DxfTextStyleRecord &data)
 {
@@ -513,6 +562,143 @@ void MV_DXF_Reader::appendChainToCurrent()
     flattenChain();
     appendToCurrent(m_chainPath);
     m_chainPath = QPainterPath();
+}
+
+// --- what was left out, and why ------------------------------------------------
+
+void MV_DXF_Reader::meetEntity(bool drawn)
+{
+    if (m_inBlockDefinition)
+        return;
+    ++m_modelEntities;
+    if (drawn)
+        ensureCurrentBlock();
+}
+
+void MV_DXF_Reader::leftOut(LeftOut reason, const QString &kind, const QString &detail)
+{
+    for (LeftOutNote &note : m_leftOut) {
+        if (note.reason != reason)
+            continue;
+        ++note.count;
+        if (!note.kinds.contains(kind))
+            note.kinds.append(kind);
+        return;
+    }
+    m_leftOut.append({reason, 1, {kind}, detail});
+}
+
+bool MV_DXF_Reader::drawable(const QString &kind, std::initializer_list<double> coordinates,
+                             std::initializer_list<double> numbers)
+{
+    auto refuse = [&](double value) {
+        if (std::isnan(value))
+            leftOut(LeftOut::NotANumber, kind);
+        else
+            leftOut(LeftOut::TooLarge, kind, QString::number(value, 'g', 3));
+        return false;
+    };
+    for (const double c : coordinates) {
+        if (!drawableValue(c))
+            return refuse(c);
+    }
+    for (const double n : numbers) {
+        if (!std::isfinite(n))
+            return refuse(n);
+    }
+    return true;
+}
+
+bool MV_DXF_Reader::textDrawable(const QString &kind, const QString &text, double height, const QPointF &at)
+{
+    if (text.isEmpty()) {
+        leftOut(LeftOut::NoText, kind);
+        return false;
+    }
+    if (!drawable(kind, {at.x(), at.y()}, {height}))
+        return false;
+    if (!(height > 0)) {
+        leftOut(LeftOut::NoHeight, kind, QString::number(height));
+        return false;
+    }
+    return true;
+}
+
+QString MV_DXF_Reader::nothingImportedMessage(const QString &readError) const
+{
+    QStringList why;
+    if (!readError.isEmpty())
+        why << readError;
+    if (!overBudget() && m_modelEntities == 0 && readError.isEmpty())
+        why << QStringLiteral("It has no entities to draw.");
+    if (!overBudget() && m_modelEntities > 0) {
+        // "1 entity (LWPOLYLINE) has no vertices: it declares -5." or, for several,
+        // "3 entities (LWPOLYLINE, POLYLINE) have no vertices: the first declares -5."
+        for (const LeftOutNote &n : m_leftOut) {
+            const bool one = n.count == 1;
+            const QString has = one ? QStringLiteral("has") : QStringLiteral("have");
+            const QString d = n.detail;
+            QString what;
+            switch (n.reason) {
+            case LeftOut::TooLarge:
+                what = QStringLiteral("%1 coordinates too large to draw, such as %2").arg(has, d);
+                break;
+            case LeftOut::NotANumber:
+                what = QStringLiteral("%1 coordinates that are not numbers").arg(has);
+                break;
+            case LeftOut::NoVertices:
+                what = QStringLiteral("%1 no vertices").arg(has);
+                if (!d.isEmpty())
+                    what += (one ? QStringLiteral(": it declares %1") : QStringLiteral(": the first declares %1")).arg(d);
+                break;
+            case LeftOut::SplineDegree:
+                what = one ? QStringLiteral("has a degree of %1, above the %2 that can be drawn").arg(d).arg(kMaxSplineDegree)
+                           : QStringLiteral("have a degree above the %1 that can be drawn: the first %2")
+                                 .arg(kMaxSplineDegree)
+                                 .arg(d);
+                break;
+            case LeftOut::NoCurve:
+                what = QStringLiteral("%1 no control points and knots that make a curve").arg(has);
+                break;
+            case LeftOut::NoAxis:
+                what = QStringLiteral("%1 no major axis").arg(has);
+                break;
+            case LeftOut::NoText:
+                what = QStringLiteral("%1 no text to draw").arg(has);
+                break;
+            case LeftOut::NoHeight:
+                what = (one ? QStringLiteral("has a text height of %1")
+                            : QStringLiteral("have no text height above 0: the first %1"))
+                           .arg(d);
+                break;
+            case LeftOut::UnknownBlock:
+                what = (one ? QStringLiteral("inserts the block \"%1\", which the file does not define")
+                            : QStringLiteral("insert blocks that the file does not define, such as \"%1\""))
+                           .arg(d);
+                break;
+            case LeftOut::EmptyBlock:
+                what = (one ? QStringLiteral("inserts the block \"%1\", which draws nothing")
+                            : QStringLiteral("insert blocks that draw nothing, such as \"%1\""))
+                           .arg(d);
+                break;
+            case LeftOut::NotDrawn:
+                what = one ? QStringLiteral("is of a kind that is not drawn") : QStringLiteral("are of kinds that are not drawn");
+                break;
+            }
+            why << QStringLiteral("%1 (%2) %3.")
+                       .arg(one ? QStringLiteral("1 entity") : QStringLiteral("%1 entities").arg(n.count),
+                            n.kinds.join(QStringLiteral(", ")), what);
+        }
+        if (m_leftOut.isEmpty() && readError.isEmpty())
+            why << (m_modelEntities == 1 ? QStringLiteral("Its one entity makes no outline.")
+                                         : QStringLiteral("None of its %1 entities makes an outline.").arg(m_modelEntities));
+    }
+    QString message = QStringLiteral("Nothing was added from the file \"%1\": nothing in it could be imported.")
+                          .arg(QFileInfo(m_fileName).fileName());
+    // each reason on a line of its own
+    if (!why.isEmpty())
+        message += QLatin1Char('\n') + why.join(QLatin1Char('\n'));
+    return message;
 }
 
 // --- the budget of what one import makes -------------------------------------
@@ -724,17 +910,21 @@ void MV_DXF_Reader::addInsert(const DxfInsertRecord &data)
         }
         return;
     }
+    meetEntity(false);
     const DxfBlock *block = m_blockDefinitions.value(data.name, nullptr);
     if (!block) {
         qWarning() << "Block not found for insertion:" << data.name;
+        leftOut(LeftOut::UnknownBlock, QStringLiteral("INSERT"), data.name);
         return;
     }
     ensureCurrentBlock();
     // Everything the reference makes is counted now and made only when the whole
     // drawing is known to stay within the budget.
     const Expansion size = expansionOf(data.name);
-    if (size.points == 0)
+    if (size.points == 0) {
+        leftOut(LeftOut::EmptyBlock, QStringLiteral("INSERT"), data.name);
         return;
+    }
     const QString what = gridCopies(data) > 1
                              ? QStringLiteral("the block \"%1\" inserted %2 times").arg(data.name).arg(qint64(gridCopies(data)))
                              : QStringLiteral("the block \"%1\" with the blocks it inserts").arg(data.name);
@@ -765,10 +955,9 @@ void MV_DXF_Reader::closeChainIfDone()
 
 void MV_DXF_Reader::addLine(const DxfLineRecord &data)
 {
-    if (!m_inBlockDefinition)
-        ensureCurrentBlock();
+    meetEntity();
     const QPointF S = data.start, E = data.end;
-    if (!finitePoint(S) || !finitePoint(E))
+    if (!drawable(QStringLiteral("LINE"), {S.x(), S.y(), E.x(), E.y()}))
         return;
     // A path made from its first point has room for the few points of a line; a path
     // moved to its first point has room for sixteen (the memory of most imported LINEs).
@@ -806,12 +995,15 @@ namespace {
 struct ArcWalk {
     QPointF M;
     double r = 0, a0 = 0, a1 = 0, step = 0;
-    bool finite = false;
+    // The farthest coordinates it reaches
+    double reachX = 0, reachY = 0;
+    bool drawable = false;
 
     explicit ArcWalk(const DxfArcRecord &data)
         : M(data.center), r(data.radius), a0(data.startAngle), a1(data.endAngle)
+        , reachX(std::abs(M.x()) + std::abs(r)), reachY(std::abs(M.y()) + std::abs(r))
     {
-        finite = finitePoint(M) && std::isfinite(r) && std::isfinite(a0) && std::isfinite(a1);
+        drawable = drawableValue(reachX) && drawableValue(reachY) && std::isfinite(a0) && std::isfinite(a1);
         const double forwardEnd = a0 > a1 ? a1 + 2 * M_PI : a1;
         step = (forwardEnd - a0) / kArcSteps;
     }
@@ -826,7 +1018,7 @@ QPainterPath MV_DXF_Reader::arcPath(const DxfArcRecord &data)
 {
     const ArcWalk arc(data);
     QPainterPath path;
-    if (!arc.finite)
+    if (!arc.drawable)
         return path;
     reserveMore(path, kArcSteps + 1);
     path.moveTo(arc.at(arc.a0));
@@ -842,10 +1034,9 @@ void MV_DXF_Reader::addArc(const DxfArcRecord &data)
 
 void MV_DXF_Reader::addArc(const DxfArcRecord &data, QPainterPath *made)
 {
-    if (!m_inBlockDefinition)
-        ensureCurrentBlock();
+    meetEntity();
     const ArcWalk arc(data);
-    if (!arc.finite)
+    if (!drawable(QStringLiteral("ARC"), {arc.reachX, arc.reachY}, {arc.a0, arc.a1}))
         return;
     const QPointF P0 = arc.at(arc.a0), P1 = arc.at(arc.a1);
     const bool madeWhole = made && made->elementCount() == kArcSteps + 1;
@@ -884,15 +1075,15 @@ void MV_DXF_Reader::addArc(const DxfArcRecord &data, QPainterPath *made)
 void MV_DXF_Reader::addCircle(const DxfCircleRecord &data)
 {
     qCDebug(dxfLog) << "DXF Circle at center:" << data.center << "with radius:" << data.radius;
-    if (!m_inBlockDefinition)
-        ensureCurrentBlock();
+    meetEntity();
     if (!m_currentBlock) {
         qWarning() << "No current block available to add circle.";
         return;
     }
-    if (!finitePoint(data.center) || !std::isfinite(data.radius))
-        return;
     const double r = data.radius;
+    if (!drawable(QStringLiteral("CIRCLE"),
+                  {std::abs(data.center.x()) + std::abs(r), std::abs(data.center.y()) + std::abs(r)}))
+        return;
     QPainterPath p;
     p.addEllipse(QRectF(data.center.x() - r, data.center.y() - r, 2 * r, 2 * r));
     appendToCurrent(p);
@@ -901,12 +1092,17 @@ void MV_DXF_Reader::addCircle(const DxfCircleRecord &data)
 void MV_DXF_Reader::addEllipse(const DxfEllipseRecord &data)
 {
     qCDebug(dxfLog) << "DXF Ellipse";
-    if (!m_inBlockDefinition)
-        ensureCurrentBlock();
+    meetEntity();
     const double a = std::hypot(data.majorAxis.x(), data.majorAxis.y());
     const double b = a * data.ratio;
-    if (!(a > 0) || !std::isfinite(a) || !std::isfinite(b) || !finitePoint(data.center))
+    const double cx = std::abs(data.center.x()), cy = std::abs(data.center.y());
+    if (!drawable(QStringLiteral("ELLIPSE"), {cx + a, cy + a, cx + std::abs(b), cy + std::abs(b)},
+                  {data.startParam, data.endParam}))
         return;
+    if (!(a > 0)) {
+        leftOut(LeftOut::NoAxis, QStringLiteral("ELLIPSE"));
+        return;
+    }
     QTransform t;
     t.translate(data.center.x(), data.center.y());
     t.rotateRadians(std::atan2(data.majorAxis.y(), data.majorAxis.x()));
@@ -965,18 +1161,20 @@ void MV_DXF_Reader::addBulgeArc(QPainterPath &path, const QPointF &p1, const QPo
     }
 }
 
-void MV_DXF_Reader::addPolylineCommon(const DxfPolylineRecord &data)
+void MV_DXF_Reader::addPolylineCommon(const DxfPolylineRecord &data, const QString &kind)
 {
-    if (!m_inBlockDefinition)
-        ensureCurrentBlock();
     // vertices arrive in world coordinates: the source has applied the extrusion
     QVector<DxfVertexRecord> v;
     for (const DxfVertexRecord &vx : data.vertices) {
-        if (finitePoint(vx.point))
+        if (drawablePoint(vx.point))
             v.append(vx);
     }
-    if (v.isEmpty())
+    if (v.isEmpty()) {
+        // noted by the first vertex that cannot be drawn
+        const QPointF first = data.vertices.first().point;
+        drawable(kind, {first.x(), first.y()});
         return;
+    }
     QPainterPath p;
     p.moveTo(v.first().point);
     auto segment = [&p](const DxfVertexRecord &from, const QPointF &to) {
@@ -995,19 +1193,25 @@ void MV_DXF_Reader::addPolylineCommon(const DxfPolylineRecord &data)
 void MV_DXF_Reader::addLWPolyline(const DxfPolylineRecord &data)
 {
     qCDebug(dxfLog) << "AddLWPOlyline";
-    if (data.vertices.isEmpty())
+    meetEntity();
+    if (data.vertices.isEmpty()) {
+        leftOut(LeftOut::NoVertices, QStringLiteral("LWPOLYLINE"),
+                data.declaredVertices == -1 ? QString() : QString::number(data.declaredVertices));
         return;
-    addPolylineCommon(data);
+    }
+    addPolylineCommon(data, QStringLiteral("LWPOLYLINE"));
 }
 
 void MV_DXF_Reader::addPolyline(const DxfPolylineRecord &data)
 {
     qCDebug(dxfLog) << "addPolyline";
+    meetEntity();
     if (data.vertices.isEmpty()) {
         qWarning() << "addPolyline: No vertices in the list";
+        leftOut(LeftOut::NoVertices, QStringLiteral("POLYLINE"));
         return;
     }
-    addPolylineCommon(data);
+    addPolylineCommon(data, QStringLiteral("POLYLINE"));
 }
 
 QPointF MV_DXF_Reader::bsplinePoint(double t, int degree, const QVector<QPointF> &cps, const QVector<double> &k,
@@ -1100,7 +1304,7 @@ QPainterPath MV_DXF_Reader::splinePath(const DxfSplineRecord &data)
         reserveMore(path, steps + 2);
         for (int i = 0; i <= steps; ++i) {
             const QPointF q = zeroLength ? pts.first() : pts.at(i);
-            if (!finitePoint(q))
+            if (!drawablePoint(q))
                 continue;
             if (!started) {
                 // the curve's own start; it is the first control point of a clamped spline
@@ -1120,16 +1324,18 @@ void MV_DXF_Reader::addSpline(const DxfSplineRecord &data)
 
 void MV_DXF_Reader::addSpline(const DxfSplineRecord &data, QPainterPath *made)
 {
-    if (!m_inBlockDefinition)
-        ensureCurrentBlock();
+    meetEntity();
+    const QString kind = QStringLiteral("SPLINE");
     if (data.controlPoints.isEmpty() || data.knots.isEmpty()) {
         qCDebug(dxfLog) << "Invalid spline data";
+        leftOut(LeftOut::NoCurve, kind);
         return;
     }
     qCDebug(dxfLog) << "addSpline";
     if (data.degree > kMaxSplineDegree) {
         // each point costs the square of the degree; writers stay far below this
         qWarning() << "Spline of degree" << data.degree << "left out.";
+        leftOut(LeftOut::SplineDegree, kind, QString::number(data.degree));
         return;
     }
     QPainterPath path;
@@ -1139,6 +1345,11 @@ void MV_DXF_Reader::addSpline(const DxfSplineRecord &data, QPainterPath *made)
         path = splinePath(data);
     if (path.isEmpty()) {
         qCDebug(dxfLog) << "First control point is null";
+        // A control point that cannot be drawn tells why; else the knots make no curve.
+        const auto undrawable = std::find_if(data.controlPoints.cbegin(), data.controlPoints.cend(),
+                                             [](const QPointF &p) { return !drawablePoint(p); });
+        if (undrawable == data.controlPoints.cend() || drawable(kind, {undrawable->x(), undrawable->y()}))
+            leftOut(LeftOut::NoCurve, kind);
         return;
     }
     appendToCurrent(path);
@@ -1148,12 +1359,15 @@ void MV_DXF_Reader::addSpline(const DxfSplineRecord &data, QPainterPath *made)
 
 void MV_DXF_Reader::addSolid(const DxfSolidRecord &data)
 {
-    if (!m_inBlockDefinition)
-        ensureCurrentBlock();
+    meetEntity();
     if (!m_currentBlock) {
         qWarning() << "No current block available to add solid.";
         return;
     }
+    const QPointF *c = data.corners;
+    if (!drawable(QStringLiteral("SOLID"), {c[0].x(), c[0].y(), c[1].x(), c[1].y(), c[2].x(), c[2].y(), c[3].x(),
+                                            c[3].y()}))
+        return;
     if (m_solidLeft.isEmpty()) {
         m_solidLeft << data.corners[0] << data.corners[1];
         m_solidRight << data.corners[2] << data.corners[3];
@@ -1168,20 +1382,21 @@ void MV_DXF_Reader::addSolid(const DxfSolidRecord &data)
 void MV_DXF_Reader::addText(const DxfTextRecord &data)
 {
     qCDebug(dxfLog) << "Text entity parsed:";
-    if (!m_inBlockDefinition)
-        ensureCurrentBlock();
+    meetEntity();
     const QString family = data.style == QLatin1String("Roman") ? QStringLiteral("Arial Unicode MS") : data.style;
     qCDebug(dxfLog) << "Text Content:" << data.text;
     qCDebug(dxfLog) << "Position:" << data.insertionPoint;
     qCDebug(dxfLog) << "Font Size:" << data.height;
     qCDebug(dxfLog) << "Font Name:" << family;
-    if (data.text.isEmpty() || !(data.height > 0) || !finitePoint(data.insertionPoint))
+    if (!textDrawable(QStringLiteral("TEXT"), data.text, data.height, data.insertionPoint))
         return;
     const ScaledFont f(family, data.height);
     QPainterPath glyphs;
     glyphs.addText(QPointF(0, 0), f.font, data.text);
-    if (glyphs.isEmpty())
+    if (glyphs.isEmpty()) {
+        leftOut(LeftOut::NoText, QStringLiteral("TEXT"));
         return;
+    }
     // glyph outlines are built y-down; mirror them so they stand on the baseline
     const QTransform t(f.scale, 0, 0, -f.scale, data.insertionPoint.x(), data.insertionPoint.y());
     appendToCurrent(t.map(glyphs));
@@ -1259,9 +1474,8 @@ QString MV_DXF_Reader::cleanMText(const QString &raw)
 void MV_DXF_Reader::addMText(const DxfMTextRecord &data)
 {
     qCDebug(dxfLog) << "addMText";
-    if (!m_inBlockDefinition)
-        ensureCurrentBlock();
-    if (data.text.isEmpty() || !(data.height > 0) || !finitePoint(data.insertionPoint))
+    meetEntity();
+    if (!textDrawable(QStringLiteral("MTEXT"), data.text, data.height, data.insertionPoint))
         return;
     const QString raw = data.text;
     const QString cleaned = cleanMText(raw);
@@ -1357,8 +1571,10 @@ void MV_DXF_Reader::addMText(const DxfMTextRecord &data)
             }
         }
     }
-    if (glyphs.isEmpty())
+    if (glyphs.isEmpty()) {
+        leftOut(LeftOut::NoText, QStringLiteral("MTEXT"));
         return;
+    }
     // upright in y-up coordinates, the highest point at the insertion point's y
     const double top = glyphs.boundingRect().top();
     mapPathInPlace(glyphs, QTransform(1, 0, 0, -1, 0, data.insertionPoint.y() + top));

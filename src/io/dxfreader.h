@@ -15,6 +15,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <initializer_list>
 
 class QFont;
 
@@ -118,11 +119,33 @@ public:
     bool overBudget() const { return !m_budgetError.isEmpty(); }
     QString budgetError() const { return m_budgetError; }
 
+    // What the user is told when the read brings in nothing: the file's name, that nothing
+    // in it could be imported, and why as far as the read knows (`readError`, the source's
+    // failure, then what left the entities out).
+    QString nothingImportedMessage(const QString &readError) const;
+
     double unitScale() const { return m_unitScale; }
     QPointF extMin() const { return m_extMin; }
     QPointF extMax() const { return m_extMax; }
 
 private:
+    // Why an entity was left out; the message of an import that brings in nothing names
+    // each reason met, with the kinds of entity it left out.
+    enum class LeftOut { TooLarge, NotANumber, NoVertices, SplineDegree, NoCurve, NoAxis, NoText, NoHeight,
+                         UnknownBlock, EmptyBlock, NotDrawn };
+    struct LeftOutNote {
+        LeftOut reason;
+        int count = 0;
+        QStringList kinds; // in the order met
+        QString detail;    // of the first entity left out for this reason
+    };
+    void leftOut(LeftOut reason, const QString &kind, const QString &detail = QString());
+    // Whether an entity's coordinates (within what a path can hold) and other numbers (finite)
+    // can be drawn; when not, the entity is noted as left out.
+    bool drawable(const QString &kind, std::initializer_list<double> coordinates,
+                  std::initializer_list<double> numbers = {});
+    // Counts an entity of the model space; a kind that is drawn gets a model block to go to.
+    void meetEntity(bool drawn = true);
     void appendChainToCurrent();
     // Appends a path to the current block; model-space points are counted against the budget.
     void appendToCurrent(const QPainterPath &path);
@@ -143,7 +166,11 @@ private:
     Expansion expansionOf(const QString &blockName);
     static double gridCopies(const DxfInsertRecord &insert);
     void closeSolidStrip();
-    void addPolylineCommon(const DxfPolylineRecord &data);
+    void addPolylineCommon(const DxfPolylineRecord &data, const QString &kind);
+    // An entity of a kind that is not drawn.
+    void notDrawn(const QString &kind);
+    // Whether a TEXT or MTEXT has text, a height and an insertion point to draw.
+    bool textDrawable(const QString &kind, const QString &text, double height, const QPointF &at);
     void insertBlock(const DxfBlock *block, const QTransform &transform, int depth, QList<QPainterPath> &into);
     void expandPendingInserts();
     bool chainMatches(const QPointF &a, const QPointF &b) const;
@@ -189,6 +216,8 @@ private:
     double m_heightMm = 0.0;
     double m_unitScale = 1.0;
     QMap<QString, DxfTextStyle> m_textStyles;
+    qint64 m_modelEntities = 0;
+    QVector<LeftOutNote> m_leftOut;
 };
 
 #endif // DXFREADER_H

@@ -74,6 +74,7 @@ struct DxfPolylineRecord {
     int flags = 0;              // bit 0: closed
     double extrusionZ = 1.0;    // z of the extrusion as stored in the file
     QVector<DxfVertexRecord> vertices;
+    int declaredVertices = -1;  // LWPOLYLINE: the vertex count it declares (90); -1 for a POLYLINE
 };
 
 struct DxfSplineRecord {

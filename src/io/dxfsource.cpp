@@ -418,6 +418,8 @@ public:
         elevation = d.elevation;
         // dxflib announces both kinds through addPolyline
         pending = entityType == QLatin1String("LWPOLYLINE") ? LwPolyline : Polyline;
+        if (pending == LwPolyline)
+            polyline.declaredVertices = int(d.number);
     }
     double elevation = 0.0;
 
@@ -800,8 +802,7 @@ bool readLocalFile(const QString &fileName, const QByteArray &head, DxfReceiver 
     adapter.flushHeader();
     adapter.flushPending();
     if (!adapter.sawEof)
-        return fail(QStringLiteral("The DXF file ended before its end-of-file marker; it may be truncated or damaged. "
-                                   "The entities read so far have been imported."));
+        return fail(QStringLiteral("The DXF file ended before its end-of-file marker; it may be truncated or damaged."));
     if (error)
         error->clear();
     return true;
