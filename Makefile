@@ -54,7 +54,8 @@ asan: deps
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 # libFuzzer targets of fuzz/ built with clang, ASan and UBSan; each runs FUZZ_SECONDS on
-# its seed corpus (fuzz/corpus/<target>), growing a working corpus in the build folder.
+# its seed corpus (fuzz/corpus/<target>) and dictionary (fuzz/dict/<target>.dict, where there is
+# one), growing a working corpus in the build folder.
 # Leaks are left to make asan: Qt's caches filled during the first inputs would show as leaks.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
@@ -70,6 +71,7 @@ fuzz:
 		ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		$(FUZZ_DIR)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=20 -rss_limit_mb=4096 \
 			-print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/fuzz_$$t- \
+			$$(test -f fuzz/dict/$$t.dict && echo -dict=fuzz/dict/$$t.dict) \
 			$(FUZZ_DIR)/corpus/$$t fuzz/corpus/$$t || exit 1; \
 	done
 

@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     static char *qtArgv[] = {(*argv)[0], nullptr};
     static QApplication app(qtArgc, qtArgv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false\n*.info=false"));
+    fuzzentry::keepPages();
     (void)argc;
     return 0;
 }

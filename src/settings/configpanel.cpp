@@ -240,6 +240,16 @@ void ConfigGroupBox::setCurrentConfigProperties(const ConfigProperties &config)
     reverseOffsetEdit->setText(storedNumberText(config.reverseOffset));
 }
 
+int ConfigGroupBox::showStoredConfig(const ConfigProperties &config)
+{
+    machineSpeedComboBox->setCurrentText(numberText(config.machineSpeed));
+    machinePowerComboBox->setCurrentText(numberText(config.laserPower));
+    engravingSpeedComboBox->setCurrentText(numberText(config.engravingSpeed));
+    cuttingSpeedComboBox->setCurrentText(numberText(config.cuttingSpeed));
+    reverseOffsetEdit->setText(numberText(config.reverseOffset));
+    return machineModelComboBox->findText(config.machineModel);
+}
+
 void ConfigGroupBox::showStartValues()
 {
     showEntry(machineSpeedComboBox, 0);

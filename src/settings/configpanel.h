@@ -30,6 +30,9 @@ public:
     void ensureConfigFolder();
     ConfigProperties getCurrentConfigProperties() const;
     void setCurrentConfigProperties(const ConfigProperties &config);
+    // Shows the numbers of a stored record as the file gives them; returns the model combo's
+    // entry of the stored model, -1 when no entry has that name (the combo is left as it is).
+    int showStoredConfig(const ConfigProperties &config);
     // The start values, shown when nothing is stored; each field holds a value that Apply stores.
     void showStartValues();
 

@@ -97,14 +97,7 @@ ConfigProperties ConfigPanelController::readConfigPropertiesFromFile()
     qDebug() << config.cuttingSpeed;
     qDebug() << config.reverseOffset;
 
-    const auto number = [](double value) { return QStringLiteral("%1").arg(value, 0, 'g', 6); };
-    page->machineSpeedComboBox->setCurrentText(number(config.machineSpeed));
-    page->machinePowerComboBox->setCurrentText(number(config.laserPower));
-    page->engravingSpeedComboBox->setCurrentText(number(config.engravingSpeed));
-    page->cuttingSpeedComboBox->setCurrentText(number(config.cuttingSpeed));
-    page->reverseOffsetEdit->setText(number(config.reverseOffset));
-
-    const int model = page->machineModelComboBox->findText(config.machineModel);
+    const int model = page->showStoredConfig(config);
     if (model < 0) {
         qWarning() << "ConfigPanelController::readConfigPropertiesFromFile: unknown model" << config.machineModel;
         showModelInForce();

@@ -41,7 +41,7 @@ public:
     // built-in default record.
     void loadPresets();
     // The record of a preset file, named after its file; null when the file cannot be read.
-    PlotPropertiesPtr readPresetFile(const QString &path);
+    static PlotPropertiesPtr readPresetFile(const QString &path);
     // The first preset of that name (case-sensitive), or null.
     PlotPropertiesPtr presetNamed(const QString &name) const;
 

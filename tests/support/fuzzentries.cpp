@@ -8,12 +8,57 @@
 #include "model/itemstream.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/plotproperties.h"
+#include "settings/configpanel.h"
 #include "settings/configrecords.h"
+#include "settings/presets.h"
+#include "settings/settingsscrollarea.h"
 
 #include <QBuffer>
 #include <QDataStream>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
 
 namespace fuzzentry {
+
+namespace {
+
+// The input as a file of that name, where the program's readers of settings files find it.
+QString asFile(const QString &name, const QByteArray &data)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
+        qFatal("fuzz: cannot write %s", qPrintable(path));
+    return path;
+}
+
+bool pagesKept = false;
+
+// A settings page built as the window builds it: one kept for the whole run when the caller
+// asked for that, else one for each input.
+template <typename Page>
+std::shared_ptr<Page> builtPage()
+{
+    auto build = [] {
+        auto page = std::make_shared<Page>();
+        page->buildUi();
+        return page;
+    };
+    if (!pagesKept)
+        return build();
+    static const std::shared_ptr<Page> kept = build();
+    return kept;
+}
+
+} // namespace
+
+void keepPages()
+{
+    pagesKept = true;
+}
 
 void documentReader(const QByteArray &data)
 {
@@ -56,23 +101,45 @@ void machineReplies(const QByteArray &data)
 
 void presetFile(const QByteArray &data)
 {
-    QDataStream in(data);
-    readPlotProperties(in);
+    {
+        // as an object's record in a document
+        QDataStream in(data);
+        readPlotProperties(in);
+    }
+    // As the preset list reads a preset file; choosing the preset shows it in the settings
+    // panel, from which a save takes it again.
+    const PlotPropertiesPtr record = PropertiesFileGroupBox::readPresetFile(asFile(QStringLiteral("fuzz.vtp"), data));
+    if (!record)
+        return;
+    const auto infill = builtPage<InfillPropertiesGroupBox>();
+    const auto outline = builtPage<OutlinePropertiesGroupBox>();
+    infill->setInfillProperties(record->infill);
+    outline->setOutlineProperties(record->outline);
+    infill->infillProperties(record->infill);
+    outline->outlineProperties(record->outline);
 }
 
 void configFile(const QByteArray &data)
 {
-    QDataStream in(data);
+    // As the configuration page reads its file at start-up and when it opens.
     ConfigProperties config;
-    in >> config;
+    if (!configfiles::readConfig(asFile(QStringLiteral("configProperties.txt"), data), config))
+        return;
+    const auto page = builtPage<ConfigGroupBox>();
+    page->showStoredConfig(config);
     machineModelIndexOfName(config.machineModel);
+    page->getCurrentConfigProperties();
 }
 
 void advanceConfigFile(const QByteArray &data)
 {
-    QDataStream in(data);
+    // As the advance configuration window reads its file when it opens.
     AdvanceConfigProperties config;
-    in >> config;
+    if (!configfiles::readAdvanceConfig(asFile(QStringLiteral("advanceConfig.txt"), data), config))
+        return;
+    const auto page = builtPage<AdvanceConfigGroupBox>();
+    page->setAdvConfigProps(config);
+    page->getAdvConfigProps();
 }
 
 QStringList targetNames()

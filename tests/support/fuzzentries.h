@@ -18,6 +18,11 @@ void presetFile(const QByteArray &data);     // a laser settings preset file (.v
 void configFile(const QByteArray &data);     // the stored machine configuration
 void advanceConfigFile(const QByteArray &data); // the stored advance configuration
 
+// The settings pages that the entries of the settings files fill are built once and kept from
+// now on, not built for each input. Only for a caller whose application outlives them: a
+// fuzz target, whose application is made before them and goes after them.
+void keepPages();
+
 // The names of the targets, as folders under fuzz/corpus and fuzz/regressions.
 QStringList targetNames();
 // The entry of a target by name; null for an unknown name.
