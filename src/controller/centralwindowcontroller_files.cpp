@@ -184,6 +184,16 @@ void CentralWindowController::documentFileRead(Document *document)
         discardDocument(document);
         return;
     }
+    // Pictures too large: the document is refused whole, nothing of it decoded, and its tab goes
+    // (unless something was made in it meanwhile: it then stays, tied to no file).
+    if (loader->outcome() == DocumentLoader::Refused) {
+        Prompt::critical(centralWindow, tr("Error"), loader->errorString());
+        if (scene->undoStack->isClean()) {
+            discardDocument(document);
+            return;
+        }
+        document->filePath.clear();
+    }
     // A file with content of which nothing could be read is no document at all (a photo, a
     // text): it gets no tab, unless something was made in the tab meanwhile.
     const bool noDocument = loader->objectsAdded() == 0 && !loader->fileWasEmpty();

@@ -8,14 +8,17 @@
 #include "model/mv_imageitem.h"
 #include "model/importfeed.h"
 #include "model/mv_qgraphicsscene.h"
+#include "model/picturesize.h"
 #include "model/sceneimport.h"
 #include "platform/regularfile.h"
 
 #include <QColor>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QPainter>
 #include <QThread>
@@ -67,6 +70,9 @@ QImage whiteBackedGreyCopy(const QImage &image)
 {
     if (image.isNull())
         return QImage();
+    // Grey on white is itself.
+    if (image.format() == QImage::Format_Grayscale8)
+        return image;
     QImage copy(image.size(), QImage::Format_Grayscale8);
     copy.fill(QColor(Qt::white).rgb());
     QPainter painter(&copy);
@@ -81,15 +87,48 @@ QString importedImageName(const QString &fileName)
     return info.baseName() + QLatin1Char('.') + info.suffix();
 }
 
-MV_ImageItem *createImportedImageItem(const QString &fileName)
+ImportedImage importImageFile(const QString &fileName)
 {
-    if (!platform::irregularFileRefusal(fileName).isEmpty())
-        return nullptr;
-    const QImage copy = whiteBackedGreyCopy(QImage(fileName));
-    if (copy.isNull())
-        return nullptr;
-    return new MV_ImageItem(copy, importedImageName(fileName),
-                            QTransform::fromScale(importedImageMmPerPixel, importedImageMmPerPixel));
+    ImportedImage imported;
+    imported.title = SvgImageImportDispatch::tr("Problem! with %1").arg(QFileInfo(fileName).baseName());
+    imported.text = platform::irregularFileRefusal(fileName);
+    if (!imported.text.isEmpty())
+        return imported;
+    const QString unreadable = SvgImageImportDispatch::tr("Unable to load the specific image!");
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        imported.text = unreadable;
+        return imported;
+    }
+    // The header's size first: the decoder fills as much memory as the header declares.
+    bool known = false;
+    const QSize declared = picturesize::declaredSize(&file, &known);
+    const QString name = QFileInfo(fileName).fileName();
+    if (!known) {
+        imported.text = unreadable;
+        return imported;
+    }
+    if (!declared.isValid()) {
+        imported.text = picturesize::undeclaredRefusal(name);
+        return imported;
+    }
+    const picturesize::Excess excess = picturesize::excessOf(declared);
+    if (excess != picturesize::Excess::None) {
+        imported.text = picturesize::refusal(name, excess, declared);
+        return imported;
+    }
+    QImage copy;
+    {
+        QImageReader reader(&file);
+        copy = whiteBackedGreyCopy(reader.read());
+    }
+    if (copy.isNull()) {
+        imported.text = unreadable;
+        return imported;
+    }
+    imported.item = new MV_ImageItem(copy, importedImageName(fileName),
+                                     QTransform::fromScale(importedImageMmPerPixel, importedImageMmPerPixel));
+    return imported;
 }
 
 SvgImageImportDispatch::SvgImageImportDispatch(std::function<MV_QGraphicsScene *()> currentScene,
@@ -206,27 +245,45 @@ void SvgImageImportDispatch::addImageItemToCurrentDocumentScene()
         m_dialogParent, tr("Open Image"), QString(),
         tr("Images (*.png *.jpg *.bmp *.gif *.pbm *.ppm *.xbm *.xpm );;Others (*.tif *.tiff);;All files (*)"));
     MV_QGraphicsScene *scene = m_currentScene ? m_currentScene() : nullptr;
-    if (!scene)
+    if (!scene || files.isEmpty()) {
+        emit imageImportFinished();
         return;
-
-    QList<MV_PlotObject *> images;
-    for (const QString &file : files) {
-        const QString refusal = platform::irregularFileRefusal(file);
-        if (!refusal.isEmpty()) {
-            Prompt::information(m_dialogParent, tr("Problem! with %1").arg(QFileInfo(file).baseName()), refusal);
-            continue;
-        }
-        MV_ImageItem *item = createImportedImageItem(file);
-        if (!item) {
-            Prompt::information(m_dialogParent, tr("Problem! with %1").arg(QFileInfo(file).baseName()),
-                                tr("Unable to load the specific image!"));
-            continue;
-        }
-        images << item;
     }
-    // Nothing chosen or nothing readable: no undo step without objects.
-    if (!images.isEmpty())
-        scene->addItems(images, true);
+    // The pictures are read in a worker, one after the other, while the window goes on; they
+    // land together in the document that was current, once all are read.
+    const QPointer<MV_QGraphicsScene> target(scene);
+    auto *watcher = new QFutureWatcher<QList<ImportedImage>>(this);
+    connect(watcher, &QFutureWatcher<QList<ImportedImage>>::finished, this, [this, watcher, target] {
+        watcher->deleteLater();
+        const QList<ImportedImage> read = watcher->result();
+        QList<MV_PlotObject *> images;
+        for (const ImportedImage &each : read) {
+            if (each.item)
+                images << each.item;
+            else
+                Prompt::information(m_dialogParent, each.title, each.text);
+        }
+        // The document was closed meanwhile: the images go with it. Nothing chosen could be
+        // read: no undo step without objects.
+        if (!target) {
+            qDeleteAll(images);
+        } else if (!images.isEmpty()) {
+            finishGuiWork(images);
+            target->addItems(images, true);
+        }
+        emit imageImportFinished();
+    });
+    watcher->setFuture(QtConcurrent::run(fileReader(), [files] {
+        QList<ImportedImage> read;
+        QList<MV_PlotObject *> made;
+        for (const QString &file : files) {
+            read << importImageFile(file);
+            if (read.last().item)
+                made << read.last().item;
+        }
+        moveToGuiThread(made);
+        return read;
+    }));
 }
 
 void SvgImageImportDispatch::saveAsCurrentDocumentSVGToFile()

@@ -25,8 +25,18 @@ constexpr double importedImageMmPerPixel = 25.4 / 300.0;
 QImage whiteBackedGreyCopy(const QImage &image);
 // The name of an imported image: the file's base name, a dot and its suffix.
 QString importedImageName(const QString &fileName);
-// An image object for a file, or null when the file cannot be read as an image.
-MV_ImageItem *createImportedImageItem(const QString &fileName);
+
+// What became of one file chosen in Add Images: its image object, or the box that says why
+// there is none.
+struct ImportedImage {
+    MV_ImageItem *item = nullptr;
+    QString title;
+    QString text;
+};
+// Reads a picture file into an image object, in any thread (the object then lives in that
+// thread). A picture whose header declares it over the size limits, or does not say its size,
+// is refused unread.
+ImportedImage importImageFile(const QString &fileName);
 
 class SvgImageImportDispatch : public QObject
 {
@@ -51,6 +61,9 @@ public slots:
 signals:
     // The imported group has been added to the scene (also for an empty group).
     void svgImportFinished();
+    // The images chosen in Add Images have been read and those that could be added to the
+    // document that was current (if it is still open), or refused.
+    void imageImportFinished();
 
 private:
     // Adds a group made in a worker thread (and moved to this one) to the current scene.

@@ -8,6 +8,7 @@
 #include "leftpanel/leftpanel.h"
 #include "leftpanel/leftpanelcontroller.h"
 #include "leftpanel/libraryheaderwidget.h"
+#include "model/itemfactory.h"
 #include "model/itemtypes.h"
 #include "model/libraryfiles.h"
 #include "model/mv_imageitem.h"
@@ -22,9 +23,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
+#include <QtConcurrent>
 
 using libraryfiles::ReadResult;
 
@@ -194,6 +197,17 @@ void LibraryPanelController::appendDefaultRow(QTreeWidget *tree, int pathRole, c
     qDebug() << "Library item:" << text << pixmap;
 }
 
+void LibraryPanelController::appendRefusedRow(QTreeWidget *tree, int pathRole, const QString &text,
+                                              const QString &path, const QString &refusal) const
+{
+    // Listed without a picture: a click says why it is not inserted.
+    qDebug().noquote() << "Library item refused:" << refusal;
+    auto *row = new QTreeWidgetItem(tree);
+    row->setData(0, Qt::DisplayRole, text);
+    row->setData(0, pathRole, path);
+    tree->addTopLevelItem(row);
+}
+
 void LibraryPanelController::showDefaultListinPanel()
 {
     DefaultTreeWidget *tree = libraryHeader->defaultTreeWidget;
@@ -207,6 +221,10 @@ void LibraryPanelController::showDefaultListinPanel()
         }
         if (listItemToShow != libraryfiles::VectorKind && listItemToShow != libraryfiles::ImageKind) {
             qDebug() << "NO item to show";
+            continue;
+        }
+        if (read.status == ReadResult::Refused) {
+            appendRefusedRow(tree, tree->pathRole, QFileInfo(path).completeBaseName(), path, read.errorString);
             continue;
         }
         if (read.status == ReadResult::Damaged)
@@ -237,6 +255,9 @@ void LibraryPanelController::showCustomtListinPanel()
             continue;
         case ReadResult::Unsupported:
             qDebug() << "Unsupported item type:" << read.typeId << "in file" << fileName;
+            continue;
+        case ReadResult::Refused:
+            appendRefusedRow(tree, tree->pathRole, fileName, path, read.errorString);
             continue;
         case ReadResult::Ok:
             break;
@@ -343,16 +364,85 @@ QString LibraryPanelController::clickedPath(QTreeWidget *tree, int pathRole, con
 
 void LibraryPanelController::insertSingleItem(const QString &path)
 {
-    MV_QGraphicsScene *scene = currentScene();
-    if (!scene || path.isEmpty())
-        return;
-    const ReadResult read = libraryfiles::readItemFile(path, libraryfiles::AnyKind);
+    insertInBackground(path, false);
+}
+
+namespace {
+
+void reportItemRead(const ReadResult &read, const QString &path)
+{
     if (read.status == ReadResult::OpenFailed)
         qDebug() << "Unable to load the specified image!" << path << read.errorString;
     else if (read.status == ReadResult::Damaged)
         qDebug() << "Damaged library file, nothing inserted:" << path;
-    for (MV_PlotObject *object : read.objects)
-        scene->addPlotObject(object);
+}
+
+void reportCustomRead(const ReadResult &read)
+{
+    switch (read.status) {
+    case ReadResult::OpenFailed:
+        qDebug() << "Unable to load the specified file!" << read.errorString;
+        return;
+    case ReadResult::Damaged:
+        if (read.failedEntry < 0)
+            qDebug() << "Error reading from file";
+        else
+            qDebug() << "Error reading item data for item" << read.failedEntry;
+        break;
+    case ReadResult::Unsupported:
+        qDebug() << "Unsupported item type:" << read.typeId;
+        break;
+    case ReadResult::Refused:
+        break;
+    case ReadResult::Ok:
+        if (read.countForm)
+            qDebug() << "Loading" << read.firstValue << "items from library";
+        else
+            qDebug() << "Loading single item (old format) with type:" << read.typeId;
+        break;
+    }
+    if (read.objects.isEmpty())
+        qDebug() << "No items were loaded from the file";
+}
+
+} // namespace
+
+void LibraryPanelController::insertInBackground(const QString &path, bool custom)
+{
+    MV_QGraphicsScene *scene = currentScene();
+    if (!scene || path.isEmpty())
+        return;
+    const QPointer<MV_QGraphicsScene> target(scene);
+    auto *watcher = new QFutureWatcher<ReadResult>(this);
+    connect(watcher, &QFutureWatcher<ReadResult>::finished, this, [this, watcher, target, path, custom] {
+        watcher->deleteLater();
+        const ReadResult read = watcher->result();
+        if (custom)
+            reportCustomRead(read);
+        else
+            reportItemRead(read, path);
+        if (read.status == ReadResult::Refused)
+            Prompt::critical(libraryHeader, QStringLiteral("Error"), read.errorString);
+        if (!target || read.objects.isEmpty()) {
+            qDeleteAll(read.objects);
+            emit insertionFinished();
+            return;
+        }
+        finishGuiWork(read.objects);
+        for (MV_PlotObject *object : read.objects)
+            target->addPlotObject(object);
+        if (custom) {
+            target->update(QRectF());
+            qDebug() << "Successfully added" << read.objects.size() << "items to scene";
+        }
+        emit insertionFinished();
+    });
+    watcher->setFuture(QtConcurrent::run(fileReader(), [path, custom] {
+        ReadResult read = custom ? libraryfiles::readCustomFile(path, libraryfiles::AnyKind)
+                                 : libraryfiles::readItemFile(path, libraryfiles::AnyKind);
+        moveToGuiThread(read.objects);
+        return read;
+    }));
 }
 
 void LibraryPanelController::defaultListItemClicked(QModelIndex index)
@@ -371,39 +461,7 @@ void LibraryPanelController::customListItemClicked(QModelIndex index)
 {
     libraryHeader->customTitleGB->deleteBtn->show();
     CustomTreeWidget *tree = libraryHeader->customTreeWidget;
-    const QString path = clickedPath(tree, tree->pathRole, index);
-    MV_QGraphicsScene *scene = currentScene();
-    if (!scene || path.isEmpty())
-        return;
-    const ReadResult read = libraryfiles::readCustomFile(path, libraryfiles::AnyKind);
-    switch (read.status) {
-    case ReadResult::OpenFailed:
-        qDebug() << "Unable to load the specified file!" << path << read.errorString;
-        return;
-    case ReadResult::Damaged:
-        if (read.failedEntry < 0)
-            qDebug() << "Error reading from file";
-        else
-            qDebug() << "Error reading item data for item" << read.failedEntry;
-        break;
-    case ReadResult::Unsupported:
-        qDebug() << "Unsupported item type:" << read.typeId;
-        break;
-    case ReadResult::Ok:
-        if (read.countForm)
-            qDebug() << "Loading" << read.firstValue << "items from library";
-        else
-            qDebug() << "Loading single item (old format) with type:" << read.typeId;
-        break;
-    }
-    if (read.objects.isEmpty()) {
-        qDebug() << "No items were loaded from the file";
-        return;
-    }
-    for (MV_PlotObject *object : read.objects)
-        scene->addPlotObject(object);
-    scene->update(QRectF());
-    qDebug() << "Successfully added" << read.objects.size() << "items to scene";
+    insertInBackground(clickedPath(tree, tree->pathRole, index), true);
 }
 
 // ---- the custom library ---------------------------------------------------------

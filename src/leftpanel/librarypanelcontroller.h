@@ -55,6 +55,10 @@ public:
     // How long the progress box stays after a download ended.
     static constexpr int DownloadBoxHideDelayMs = 2000;
 
+signals:
+    // A clicked item's file has been read, and what it held inserted (or nothing).
+    void insertionFinished();
+
 public slots:
     void defLibCancelDownload();
     void mobCancelDownload();
@@ -97,8 +101,15 @@ private:
     QPixmap defaultListPixmap(MV_PlotObject *object) const;
     void appendDefaultRow(QTreeWidget *tree, int pathRole, const QString &text, MV_PlotObject *object,
                           const QString &path) const;
+    // The row of a file whose pictures pass the size limits: its name, without a picture.
+    void appendRefusedRow(QTreeWidget *tree, int pathRole, const QString &text, const QString &path,
+                          const QString &refusal) const;
     QString clickedPath(QTreeWidget *tree, int pathRole, const QModelIndex &index) const;
     void insertSingleItem(const QString &path);
+    // Reads a clicked item's file (a custom one with `custom`) in a worker, the window going on
+    // meanwhile, and inserts what it read into the document that was current, if it is still
+    // open. A file whose pictures pass the size limits inserts nothing, and a box says why.
+    void insertInBackground(const QString &path, bool custom);
 
     QThread *launchDownload(LibraryDownload *worker, const char *downloadSlot, const char *startedSlot,
                             const char *progressSlot, const char *finishedSlot, const char *extractSlot);

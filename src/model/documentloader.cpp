@@ -5,11 +5,14 @@
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/mv_treeitem.h"
+#include "model/picturesize.h"
 #include "model/scenepicture.h"
 #include "model/undocommands.h"
 #include "platform/largepages.h"
 #include "platform/regularfile.h"
 
+#include <QBuffer>
+#include <QByteArrayMatcher>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDeadlineTimer>
@@ -48,6 +51,10 @@ struct DocumentLoader::Shared
     bool emptyFile = false;
     // Set from the moment a turn of the loader is asked for until it starts.
     bool stepPending = false;
+    // The file's pictures, counted by every reader (it locks itself), and the refusal of them
+    // all before anything was read.
+    picturesize::Tally pictures;
+    QString refusal;
 
     // Hands `objects` over, dropping those taken since the last hand-over (with `mutex` held).
     // Returns the list of those taken, to be let go of once `mutex` is: freeing it may wait
@@ -289,7 +296,7 @@ public:
                         handOver(part, batch, false, true);
                     return !interrupted() && !oneRecord;
                 },
-                MV_GroupItem::AttachLater);
+                MV_GroupItem::AttachLater, &m_shared.pictures);
             handOver(part, batch, true, sound);
         }
     }
@@ -435,6 +442,19 @@ protected:
             m_wake();
             return;
         }
+        // The pictures are checked before anything is read: a document whose pictures are too
+        // large is refused whole, nothing of it made or decoded.
+        const QString tooLarge =
+            documentPictureRefusal(m_path, QFileInfo(m_path).fileName(), [this] { return isInterruptionRequested(); });
+        if (!tooLarge.isEmpty()) {
+            {
+                QMutexLocker locker(&m_shared->mutex);
+                m_shared->refusal = tooLarge;
+                m_shared->readingDone = true;
+            }
+            m_wake();
+            return;
+        }
         const bool empty = file.size() == 0;
         const bool inParts = file.size() >= ReadInPartsFrom && file.size() <= ReadInPartsUpTo;
         const bool sound = inParts ? readInParts(file) : readInOrder(file);
@@ -485,7 +505,7 @@ private:
                     handOver();
                 return !isInterruptionRequested();
             },
-            MV_GroupItem::AttachLater);
+            MV_GroupItem::AttachLater, &m_shared->pictures);
         handOver();
         return sound;
     }
@@ -530,7 +550,7 @@ private:
 // ---- opening ----------------------------------------------------------------------------
 
 DocumentLoader::DocumentLoader(MV_QGraphicsScene *scene, const QString &path, QObject *parent)
-    : QObject(parent), m_scene(scene), m_shared(std::make_shared<Shared>())
+    : QObject(parent), m_scene(scene), m_shared(std::make_shared<Shared>()), m_fileName(QFileInfo(path).fileName())
 {
     // Qt's index of the scene rebuilds itself whole each time the number of items passes a
     // power of two, unless its depth is fixed: for a large file it is fixed here, to what Qt
@@ -626,6 +646,12 @@ void DocumentLoader::step()
     }
     if (!m_scene) {
         finish(Damaged);
+        return;
+    }
+    // Pictures too large end the reading: nothing more is added, and the document is refused.
+    if (readingDone && (!m_shared->refusal.isEmpty() || m_shared->pictures.refused())) {
+        m_errorString = m_shared->refusal.isEmpty() ? m_shared->pictures.refusal(m_fileName) : m_shared->refusal;
+        finish(Refused);
         return;
     }
     switch (m_phase) {
@@ -794,6 +820,53 @@ void DocumentLoader::finish(Outcome outcome)
 {
     m_outcome = outcome;
     emit finished();
+}
+
+QString documentPictureRefusal(const QString &path, const QString &name, const std::function<bool()> &stopped)
+{
+    // A pipe would wait for a writer: the loader refuses it as it opens it.
+    if (!platform::irregularFileRefusal(path).isEmpty())
+        return QString();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    // No document at all (a photo, zeros): opening it says so from its first bytes, and it is not
+    // scanned to its end here.
+    if (!beginsLikeDocument(file.peek((MaxUnknownTopLevelIds + 1) * 4)))
+        return QString();
+    // Every picture a record holds that could be decoded is a PNG file, which begins with its
+    // signature: a file without one is not walked. Blocks overlap by the signature less a byte.
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    const QByteArrayMatcher matcher(signature);
+    QByteArray carried;
+    bool found = false;
+    while (!found) {
+        if (stopped && stopped())
+            return QString();
+        const QByteArray block = carried + file.read(4 << 20);
+        if (block.size() <= carried.size())
+            break;
+        found = matcher.indexIn(block) >= 0;
+        carried = block.right(signature.size() - 1);
+    }
+    if (!found)
+        return QString();
+    // The records walked: in memory, where walking a large document of drawings is several
+    // times faster than through the file.
+    picturesize::Tally tally;
+    file.seek(0);
+    QByteArray inMemory;
+    QBuffer buffer(&inMemory);
+    QIODevice *device = &file;
+    if (file.size() <= (qint64(1) << 30)) {
+        inMemory = file.readAll();
+        buffer.open(QIODevice::ReadOnly);
+        device = &buffer;
+    }
+    QDataStream in(device);
+    in.setVersion(QDataStream::Qt_5_6);
+    walkDocumentRecords(in, [&](qint64) { return !stopped || !stopped(); }, {}, &tally);
+    return tally.refusal(name);
 }
 
 // ---- closing ----------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "model/mv_qgraphicsscene.h"
@@ -36,6 +37,7 @@ public:
         Complete,   // the whole file was read
         Damaged,    // what came before the damage was read
         CannotOpen, // the file could not be opened: errorString() says why
+        Refused,    // a picture passed the size limits and was not read: errorString() says which
     };
 
     // Starts reading `path` into `scene` at once. The scene must live until finished() or
@@ -99,8 +101,17 @@ private:
     std::unique_ptr<MV_QGraphicsScene::BulkSelection> m_selection;
     Outcome m_outcome = Reading;
     QString m_errorString;
+    // The file's name, for a refusal.
+    QString m_fileName;
     bool m_fileWasEmpty = false;
 };
+
+// Whether the pictures of the document file at `path` may be read, found before anything is
+// made and without decoding them, in any thread: empty when they may (also when the file cannot
+// be read or is damaged: opening it then says so), else the refusal naming `name` and the limit
+// passed. A file that holds no PNG signature holds no picture that could be decoded, and is
+// not walked. Gives up, saying nothing, once `stopped` (when given) says so.
+QString documentPictureRefusal(const QString &path, const QString &name, const std::function<bool()> &stopped = {});
 
 class SceneTeardown : public QObject
 {

@@ -458,6 +458,16 @@ QThreadPool *objectMakers()
     return pool;
 }
 
+QThreadPool *fileReader()
+{
+    static QThreadPool *const pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return pool;
+}
+
 void moveToGuiThread(const QList<MV_PlotObject *> &objects)
 {
     QThread *gui = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr;

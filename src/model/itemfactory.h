@@ -109,6 +109,9 @@ QList<QPolygonF> flattenPathsToPolygons(const QList<QPainterPath> &paths);
 // The threads that make many objects side by side: the copies of a paste or an ungroup, the
 // members of a large group read from a document.
 QThreadPool *objectMakers();
+// One thread that reads the files the user asks to bring into a document (the pictures of Add
+// Images, the library items clicked), one after the other: they land in the order asked for.
+QThreadPool *fileReader();
 
 // Objects built outside the GUI thread: moves them, with all their child objects, to
 // the GUI thread. Must be called in the thread the objects live in.

@@ -7,11 +7,14 @@
 #include "model/mv_qgraphicsscene.h"
 #include "model/mv_textitem.h"
 #include "model/mv_treeitem.h"
+#include "model/picturesize.h"
 #include "model/texthtml.h"
 #include "platform/largepages.h"
 
+#include <QBuffer>
 #include <QGraphicsPixmapItem>
 #include <QIODevice>
+#include <QImageReader>
 #include <QPointF>
 #include <QStringList>
 #include <QTextDocument>
@@ -20,6 +23,8 @@
 #include <QtConcurrent>
 #include <QtEndian>
 #include <algorithm>
+#include <climits>
+#include <cstring>
 
 namespace {
 
@@ -164,6 +169,124 @@ bool readPath(QDataStream &stream, QPainterPath &path)
     return true;
 }
 
+// A picture as a record stores it: a qint32 marker, 0 for a null picture, else the bytes of a
+// PNG file (Qt's form of a picture in a stream; it has no length of its own). Passes over it
+// without decoding it: the PNG's header gives its size, its chunks where it ends.
+//
+// A picture over the limits of one picture is refused there, before anything more of it is
+// read; with `tally`, it is kept there, and with `count` a picture within them is counted (one
+// that passes the limit of them together is refused the same way). Data that is no PNG is
+// damage (the program writes none, and its end could only be found by decoding it); where a
+// reader knows it and its header declares a picture over the limits, the tally keeps that too.
+// With `bytes`, the PNG's bytes are collected there. `declared` gets the size (invalid for a
+// null picture). False at damage or refusal, with the stream's status set.
+bool passStoredPicture(QDataStream &stream, picturesize::Tally *tally, bool count, QSize *declared = nullptr,
+                       QByteArray *bytes = nullptr)
+{
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    qint32 marker = 0;
+    stream >> marker;
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    if (declared)
+        *declared = QSize();
+    if (marker == 0)
+        return true;
+    QIODevice *device = stream.device();
+    // The signature, then the header chunk: its length and type, 13 bytes of data, its checksum.
+    const QByteArray head = device->peek(33);
+    if (!head.startsWith(signature)) {
+        const QSize size = picturesize::declaredSize(device);
+        if (tally && size.isValid())
+            tally->refuse(picturesize::excessOf(size), size);
+        markCorrupt(stream);
+        return false;
+    }
+    if (head.size() < 33) {
+        stream.setStatus(QDataStream::ReadPastEnd);
+        return false;
+    }
+    const quint32 width = qFromBigEndian<quint32>(head.constData() + 16);
+    const quint32 height = qFromBigEndian<quint32>(head.constData() + 20);
+    if (qFromBigEndian<quint32>(head.constData() + 8) != 13 || head.mid(12, 4) != "IHDR" || width == 0 || height == 0
+        || width > INT_MAX || height > INT_MAX) {
+        markCorrupt(stream);
+        return false;
+    }
+    const QSize size{int(width), int(height)};
+    const picturesize::Excess excess = picturesize::excessOf(size);
+    if (excess != picturesize::Excess::None || (tally && count && !tally->take(size))) {
+        if (tally)
+            tally->refuse(excess, size);
+        markCorrupt(stream);
+        return false;
+    }
+    if (declared)
+        *declared = size;
+    stream.skipRawData(int(signature.size()));
+    if (bytes)
+        *bytes = signature;
+    // Chunk by chunk (a length, a type, the data and a checksum) to the end chunk.
+    for (;;) {
+        char chunk[8];
+        if (stream.readRawData(chunk, 8) != 8) {
+            stream.setStatus(QDataStream::ReadPastEnd);
+            return false;
+        }
+        const quint32 length = qFromBigEndian<quint32>(chunk);
+        if (length > quint32(INT_MAX - 4) || !countFits(stream, qint64(length) + 4, 1)) {
+            markCorrupt(stream);
+            return false;
+        }
+        const int rest = int(length) + 4;
+        if (bytes) {
+            bytes->append(chunk, 8);
+            // A mebibyte at a time: the data of a stream that cannot be looked ahead in may end
+            // long before the length said.
+            for (int left = rest; left > 0;) {
+                const int piece = qMin(left, 1 << 20);
+                const int at = bytes->size();
+                bytes->resize(at + piece);
+                if (stream.readRawData(bytes->data() + at, piece) != piece) {
+                    stream.setStatus(QDataStream::ReadPastEnd);
+                    return false;
+                }
+                left -= piece;
+            }
+        } else if (stream.skipRawData(rest) != rest) {
+            stream.setStatus(QDataStream::ReadPastEnd);
+            return false;
+        }
+        if (memcmp(chunk + 4, "IEND", 4) == 0)
+            return true;
+    }
+}
+
+// Reads a picture stored in a record (see passStoredPicture), decoding only the PNG found there,
+// and only within the limits, counted in `tally`.
+bool readStoredPicture(QDataStream &stream, QImage &picture, picturesize::Tally &tally)
+{
+    QSize declared;
+    QByteArray bytes;
+    if (!passStoredPicture(stream, &tally, true, &declared, &bytes))
+        return false;
+    if (!declared.isValid()) {
+        picture = QImage();
+        return true;
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    reader.setAutoDetectImageFormat(false);
+    picture = reader.read();
+    if (picture.isNull() || picture.size() != declared) {
+        picture = QImage();
+        markCorrupt(stream);
+        return false;
+    }
+    return true;
+}
+
 MV_PlotObject *newObjectOfType(qint32 type)
 {
     switch (type) {
@@ -221,18 +344,16 @@ bool readHeader(QDataStream &stream, MV_PlotObject *object)
 
 // A record's header and payload read as readObject reads them, into values that are let go:
 // where the record ends, and whether it is sound.
-bool walkObject(QDataStream &stream, qint32 type, int depth, const std::function<void()> &largeGroup = {})
+bool walkObject(QDataStream &stream, qint32 type, int depth, picturesize::Tally *tally, bool count,
+                const std::function<void()> &largeGroup = {})
 {
     HeaderFields fields;
     PlotProperties record;
     if (!readHeaderFields(stream, fields, record))
         return false;
     switch (type) {
-    case ItemType::Image: {
-        QImage source, current;
-        stream >> source >> current;
-        return stream.status() == QDataStream::Ok;
-    }
+    case ItemType::Image:
+        return passStoredPicture(stream, tally, count) && passStoredPicture(stream, tally, count);
     case ItemType::Drawing: {
         QPainterPath path;
         quint8 hole = 0, kind = 0;
@@ -261,7 +382,7 @@ bool walkObject(QDataStream &stream, qint32 type, int depth, const std::function
                 markCorrupt(stream);
                 return false;
             }
-            if (!walkObject(stream, childType, depth + 1))
+            if (!walkObject(stream, childType, depth + 1, tally, count))
                 return false;
         }
         return true;
@@ -272,12 +393,13 @@ bool walkObject(QDataStream &stream, qint32 type, int depth, const std::function
     }
 }
 
-bool readObject(QDataStream &stream, MV_PlotObject *object, int depth,
+bool readObject(QDataStream &stream, MV_PlotObject *object, int depth, picturesize::Tally &pictures,
                 MV_GroupItem::ChildAttachment members = MV_GroupItem::AttachNow);
 
 // Reads `count` member records of a group at `depth`, appending them to `children`; false
 // at damage (the members read stay in `children`).
-bool readMembers(QDataStream &stream, qint32 count, int depth, QList<MV_PlotObject *> &children)
+bool readMembers(QDataStream &stream, qint32 count, int depth, picturesize::Tally &pictures,
+                 QList<MV_PlotObject *> &children)
 {
     for (qint32 i = 0; i < count; ++i) {
         qint32 type = 0;
@@ -289,7 +411,7 @@ bool readMembers(QDataStream &stream, qint32 count, int depth, QList<MV_PlotObje
         } else if (!child || depth + 1 > MaxRecordGroupDepth) {
             markCorrupt(stream);
             ok = false;
-        } else if (!readObject(stream, child, depth + 1)) {
+        } else if (!readObject(stream, child, depth + 1, pictures)) {
             ok = false;
         }
         if (!ok) {
@@ -334,7 +456,9 @@ MemberRun readMemberRun(std::shared_ptr<QIODevice> device, StreamForm form, qint
     QDataStream stream(device.get());
     form.give(stream);
     MemberRun run;
-    run.sound = readMembers(stream, count, depth, run.children);
+    // A run holds drawings alone: no pictures to count.
+    picturesize::Tally noPictures;
+    run.sound = readMembers(stream, count, depth, noPictures, run.children);
     for (MV_PlotObject *child : qAsConst(run.children))
         child->moveToThread(groupReader);
     return run;
@@ -345,7 +469,7 @@ MemberRun readMemberRun(std::shared_ptr<QIODevice> device, StreamForm form, qint
 // the other runs itself once the walk is done. The members come in file order, and damage
 // ends the reading where readMembers would find it (the walk checks what reading checks).
 bool readMembersSideBySide(QDataStream &stream, RangedDevice &device, qint32 count, int depth,
-                           QList<MV_PlotObject *> &children)
+                           picturesize::Tally &pictures, QList<MV_PlotObject *> &children)
 {
     struct Run {
         QFuture<MemberRun> future;
@@ -375,7 +499,7 @@ bool readMembersSideBySide(QDataStream &stream, RangedDevice &device, qint32 cou
         } else if (!isPlotObjectType(type) || depth + 1 > MaxRecordGroupDepth) {
             markCorrupt(stream);
             ok = false;
-        } else if (!walkObject(stream, type, depth + 1)) {
+        } else if (!walkObject(stream, type, depth + 1, &pictures, false)) {
             ok = false;
         } else {
             run.drawings = run.drawings && type == ItemType::Drawing;
@@ -396,20 +520,21 @@ bool readMembersSideBySide(QDataStream &stream, RangedDevice &device, qint32 cou
         std::unique_ptr<QIODevice> part = device.range(each.from, each.to);
         QDataStream in(part.get());
         StreamForm(stream).give(in);
-        ok = readMembers(in, each.count, depth, children);
+        ok = readMembers(in, each.count, depth, pictures, children);
     }
     return ok;
 }
 
-bool readGroupPayload(QDataStream &stream, MV_GroupItem *group, int depth, MV_GroupItem::ChildAttachment members)
+bool readGroupPayload(QDataStream &stream, MV_GroupItem *group, int depth, picturesize::Tally &pictures,
+                      MV_GroupItem::ChildAttachment members)
 {
     qint32 count = 0;
     if (!readCount(stream, count, 4))
         return false;
     QList<MV_PlotObject *> children;
     auto *ranged = count >= MembersReadSideBySideFrom ? dynamic_cast<RangedDevice *>(stream.device()) : nullptr;
-    const bool ok = ranged ? readMembersSideBySide(stream, *ranged, count, depth, children)
-                           : readMembers(stream, count, depth, children);
+    const bool ok = ranged ? readMembersSideBySide(stream, *ranged, count, depth, pictures, children)
+                           : readMembers(stream, count, depth, pictures, children);
     if (!ok) {
         qDeleteAll(children);
         return false;
@@ -421,7 +546,8 @@ bool readGroupPayload(QDataStream &stream, MV_GroupItem *group, int depth, MV_Gr
 }
 
 // Header and payload of one object of a known type; false when the data is damaged.
-bool readObject(QDataStream &stream, MV_PlotObject *object, int depth, MV_GroupItem::ChildAttachment members)
+bool readObject(QDataStream &stream, MV_PlotObject *object, int depth, picturesize::Tally &pictures,
+                MV_GroupItem::ChildAttachment members)
 {
     object->plotProperties = copyOfDefaultPlotProperties();
     if (!readHeader(stream, object))
@@ -429,8 +555,8 @@ bool readObject(QDataStream &stream, MV_PlotObject *object, int depth, MV_GroupI
     switch (object->type()) {
     case ItemType::Image: {
         auto *image = static_cast<MV_ImageItem *>(object);
-        stream >> image->sourceImage >> image->currentImage;
-        if (stream.status() != QDataStream::Ok)
+        if (!readStoredPicture(stream, image->sourceImage, pictures)
+            || !readStoredPicture(stream, image->currentImage, pictures))
             return false;
         image->showImage(image->currentImage);
         image->updateThumbnails();
@@ -465,7 +591,7 @@ bool readObject(QDataStream &stream, MV_PlotObject *object, int depth, MV_GroupI
         return true;
     }
     case ItemType::Group:
-        return readGroupPayload(stream, static_cast<MV_GroupItem *>(object), depth, members);
+        return readGroupPayload(stream, static_cast<MV_GroupItem *>(object), depth, pictures, members);
     default:
         markCorrupt(stream);
         return false;
@@ -475,8 +601,9 @@ bool readObject(QDataStream &stream, MV_PlotObject *object, int depth, MV_GroupI
 template <typename T>
 QDataStream &readTyped(QDataStream &stream, T *item)
 {
+    picturesize::Tally pictures;
     if (item)
-        readObject(stream, item, 1);
+        readObject(stream, item, 1, pictures);
     return stream;
 }
 
@@ -569,12 +696,14 @@ void writeItemRecord(QDataStream &stream, MV_PlotObject *object)
     }
 }
 
-MV_PlotObject *readItemRecord(QDataStream &stream, qint32 typeId, MV_GroupItem::ChildAttachment groupMembers)
+MV_PlotObject *readItemRecord(QDataStream &stream, qint32 typeId, MV_GroupItem::ChildAttachment groupMembers,
+                              picturesize::Tally *pictures)
 {
     MV_PlotObject *object = newObjectOfType(typeId);
     if (!object)
         return nullptr;
-    if (!readObject(stream, object, 1, groupMembers)) {
+    picturesize::Tally own;
+    if (!readObject(stream, object, 1, pictures ? *pictures : own, groupMembers)) {
         markCorrupt(stream);
         delete object;
         return nullptr;
@@ -582,11 +711,12 @@ MV_PlotObject *readItemRecord(QDataStream &stream, qint32 typeId, MV_GroupItem::
     return object;
 }
 
-bool walkItemRecord(QDataStream &stream, qint32 typeId, const std::function<void()> &largeGroup)
+bool walkItemRecord(QDataStream &stream, qint32 typeId, const std::function<void()> &largeGroup,
+                    picturesize::Tally *pictures)
 {
     if (!isPlotObjectType(typeId))
         return true;
-    if (!walkObject(stream, typeId, 1, largeGroup)) {
+    if (!walkObject(stream, typeId, 1, pictures, pictures != nullptr, largeGroup)) {
         markCorrupt(stream);
         return false;
     }
@@ -620,6 +750,15 @@ QDataStream &operator>>(QDataStream &stream, MV_GroupItem *item)
     return readTyped(stream, item);
 }
 
+bool beginsLikeDocument(const QByteArray &firstBytes)
+{
+    for (int at = 0; at + 4 <= firstBytes.size() && at <= MaxUnknownTopLevelIds * 4; at += 4) {
+        if (isPlotObjectType(qFromBigEndian<qint32>(firstBytes.constData() + at)))
+            return true;
+    }
+    return false;
+}
+
 QDataStream &operator<<(QDataStream &stream, MV_QGraphicsScene *scene)
 {
     for (MV_PlotObject *object : topLevelObjectsInRowOrder(scene))
@@ -638,7 +777,6 @@ bool forEachRecord(QDataStream &stream, Step step)
     // The program writes no unknown ids. A few in a row are passed over, four bytes each; more
     // are no document (a picture, zeros) or damage, and reading stops there rather than walking
     // the rest of a file of any size four bytes at a time.
-    constexpr int MaxUnknownIdsInARow = 4;
     int unknownInARow = 0;
     while (!stream.atEnd()) {
         qint32 type = 0;
@@ -646,7 +784,7 @@ bool forEachRecord(QDataStream &stream, Step step)
         if (stream.status() != QDataStream::Ok)
             return false;
         if (!isPlotObjectType(type)) {
-            if (++unknownInARow > MaxUnknownIdsInARow)
+            if (++unknownInARow > MaxUnknownTopLevelIds)
                 return false;
             continue;
         }
@@ -666,10 +804,12 @@ bool forEachRecord(QDataStream &stream, Step step)
 } // namespace
 
 bool readDocumentRecords(QDataStream &stream, const std::function<bool(MV_PlotObject *)> &take,
-                         MV_GroupItem::ChildAttachment groupMembers)
+                         MV_GroupItem::ChildAttachment groupMembers, picturesize::Tally *pictures)
 {
+    picturesize::Tally own;
+    picturesize::Tally &tally = pictures ? *pictures : own;
     return forEachRecord(stream, [&](qint32 type) {
-        MV_PlotObject *object = readItemRecord(stream, type, groupMembers);
+        MV_PlotObject *object = readItemRecord(stream, type, groupMembers, &tally);
         if (!object)
             return RecordStep::Damaged;
         return take(object) ? RecordStep::Next : RecordStep::Stop;
@@ -677,14 +817,14 @@ bool readDocumentRecords(QDataStream &stream, const std::function<bool(MV_PlotOb
 }
 
 bool walkDocumentRecords(QDataStream &stream, const std::function<bool(qint64)> &walked,
-                         const std::function<void(qint64)> &largeGroup)
+                         const std::function<void(qint64)> &largeGroup, picturesize::Tally *pictures)
 {
     return forEachRecord(stream, [&](qint32 type) {
         const qint64 begin = stream.device()->pos() - qint64(sizeof(type));
         std::function<void()> groupBegins;
         if (largeGroup)
             groupBegins = [&] { largeGroup(begin); };
-        if (!walkItemRecord(stream, type, groupBegins))
+        if (!walkItemRecord(stream, type, groupBegins, pictures))
             return RecordStep::Damaged;
         return walked(stream.device()->pos()) ? RecordStep::Next : RecordStep::Stop;
     });

@@ -12,6 +12,10 @@
 #include <functional>
 #include <memory>
 
+namespace picturesize {
+class Tally;
+}
+
 class MV_QGraphicsScene;
 class MV_PlotObject;
 class MV_ImageItem;
@@ -36,6 +40,14 @@ public:
 constexpr int MembersReadSideBySideFrom = 4096;
 constexpr int MembersPerRun = 1024;
 
+// Unknown top-level type ids in a row that the document reader passes over; at the next it
+// stops, the data being no document (or damaged).
+constexpr int MaxUnknownTopLevelIds = 4;
+// Whether a document reader reading data that begins with `firstBytes` (at least the first
+// (MaxUnknownTopLevelIds + 1) * 4 bytes, fewer only when the data has no more) would meet a
+// record before it stops.
+bool beginsLikeDocument(const QByteArray &firstBytes);
+
 // Document: every top-level object in layers-tree order, nothing else.
 QDataStream &operator<<(QDataStream &stream, MV_QGraphicsScene *scene);
 // Reads a document into an empty scene: adds what it read without an undo step (the
@@ -49,15 +61,22 @@ QDataStream &operator>>(QDataStream &stream, MV_QGraphicsScene *scene);
 // how); the objects handed over belong to `take`. The members of a top-level group
 // become its child items at once, or, with AttachLater, when the group's
 // attachChildren makes them so (a large group then joins a scene a slice at a time).
+// Pictures are counted in `pictures` (one of the loop's own when not given): one that
+// passes the limits of picturesize, alone or together with those before it, is not decoded
+// and counts as damage, and the tally keeps it.
 bool readDocumentRecords(QDataStream &stream, const std::function<bool(MV_PlotObject *)> &take,
-                         MV_GroupItem::ChildAttachment groupMembers = MV_GroupItem::AttachNow);
+                         MV_GroupItem::ChildAttachment groupMembers = MV_GroupItem::AttachNow,
+                         picturesize::Tally *pictures = nullptr);
 // The same loop over the records, making nothing: `walked` hears where each top-level record
 // ends (the stream's device position) and returns whether to go on. Stops where
 // readDocumentRecords would find the data damaged, and returns false then. `largeGroup`, when
 // given, hears where a top-level group of at least MembersReadSideBySideFrom members starts
 // (the position of its type id) once its member count is read, before its members are walked.
+// Pictures are passed over without being decoded, and counted in `pictures` when given; one
+// over the limits of one picture is damage (as it is to the reader), and one that passes the
+// limit of those counted together too.
 bool walkDocumentRecords(QDataStream &stream, const std::function<bool(qint64)> &walked,
-                         const std::function<void(qint64)> &largeGroup = {});
+                         const std::function<void(qint64)> &largeGroup = {}, picturesize::Tally *pictures = nullptr);
 
 // The common header of a record.
 QDataStream &operator<<(QDataStream &stream, MV_PlotObject *object);
@@ -82,10 +101,14 @@ void writeTextPayload(QDataStream &stream, MV_TextItem *item);
 void writeItemRecord(QDataStream &stream, MV_PlotObject *object);
 // Reads the rest of a record whose type id was read; null (and a status other than
 // Ok) when the record is damaged, null with status Ok for a type that is not a plot object.
+// Its pictures are counted in `pictures` (one of its own when not given), as
+// readDocumentRecords counts them.
 MV_PlotObject *readItemRecord(QDataStream &stream, qint32 typeId,
-                              MV_GroupItem::ChildAttachment groupMembers = MV_GroupItem::AttachNow);
+                              MV_GroupItem::ChildAttachment groupMembers = MV_GroupItem::AttachNow,
+                              picturesize::Tally *pictures = nullptr);
 // Reads the rest of such a record as readItemRecord does, making nothing: false (and a status
 // other than Ok) where readItemRecord finds it damaged; the stream then stands where the
 // next record starts. `largeGroup` hears of a group of at least MembersReadSideBySideFrom
-// members once its member count is read.
-bool walkItemRecord(QDataStream &stream, qint32 typeId, const std::function<void()> &largeGroup = {});
+// members once its member count is read. Its pictures are counted in `pictures` when given.
+bool walkItemRecord(QDataStream &stream, qint32 typeId, const std::function<void()> &largeGroup = {},
+                    picturesize::Tally *pictures = nullptr);

@@ -3,12 +3,14 @@
 #include "model/itemstream.h"
 #include "model/itemtypes.h"
 #include "model/mv_plotobject.h"
+#include "model/picturesize.h"
 #include "platform/regularfile.h"
 #include "platform/savefile.h"
 
 #include <QDataStream>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace libraryfiles {
@@ -37,9 +39,9 @@ ReadResult damaged(const ReadResult &result, int entry)
 }
 
 // Reads one entry's record; keeps the object when its type fits. False when the data is damaged.
-bool readEntry(QDataStream &stream, qint32 typeId, int kind, ReadResult &result)
+bool readEntry(QDataStream &stream, qint32 typeId, int kind, picturesize::Tally &pictures, ReadResult &result)
 {
-    MV_PlotObject *object = readItemRecord(stream, typeId);
+    MV_PlotObject *object = readItemRecord(stream, typeId, MV_GroupItem::AttachNow, &pictures);
     if (!object || stream.status() != QDataStream::Ok) {
         delete object;
         return false;
@@ -87,6 +89,22 @@ bool typeFitsKind(qint32 typeId, int kind)
 
 namespace {
 
+// Walks the `entries` records from where the stream stands as the reading below would read them,
+// counting their pictures: the refusal naming `name` when they pass the size limits, else empty.
+// Damage is left to the reading, which finds it where this walk stops.
+QString pictureRefusal(QDataStream &stream, int entries, int kind, bool custom, const QString &name)
+{
+    picturesize::Tally pictures;
+    for (int entry = 0; entry < entries; ++entry) {
+        qint32 typeId = 0;
+        stream >> typeId;
+        if (stream.status() != QDataStream::Ok || !isPlotObjectType(typeId) || (!custom && !typeFitsKind(typeId, kind))
+            || !walkItemRecord(stream, typeId, {}, &pictures))
+            break;
+    }
+    return pictures.refusal(name);
+}
+
 // Reads a library file. A custom file may begin with a count; a single item whose type does
 // not fit `kind` is known by its type id alone (its record is not read).
 ReadResult readLibraryFile(const QString &path, int kind, bool custom)
@@ -103,6 +121,17 @@ ReadResult readLibraryFile(const QString &path, int kind, bool custom)
     const int entries = result.countForm ? result.firstValue : 1;
     if (!result.countForm)
         file.seek(0);
+    const qint64 firstEntry = file.pos();
+    const QString refusal = pictureRefusal(stream, entries, kind, custom, QFileInfo(path).fileName());
+    if (!refusal.isEmpty()) {
+        result.status = ReadResult::Refused;
+        result.errorString = refusal;
+        return result;
+    }
+    stream.resetStatus();
+    file.seek(firstEntry);
+    // Counted again as they are read (the file may have changed since).
+    picturesize::Tally pictures;
     for (int entry = 0; entry < entries; ++entry) {
         stream >> result.typeId;
         if (stream.status() != QDataStream::Ok)
@@ -112,8 +141,14 @@ ReadResult readLibraryFile(const QString &path, int kind, bool custom)
             return failed(result, ReadResult::Unsupported, entry);
         if (!custom && !typeFitsKind(result.typeId, kind))
             return result;
-        if (!readEntry(stream, result.typeId, kind, result))
+        if (!readEntry(stream, result.typeId, kind, pictures, result)) {
+            if (pictures.refused()) {
+                ReadResult refused = failed(result, ReadResult::Refused, entry);
+                refused.errorString = pictures.refusal(QFileInfo(path).fileName());
+                return refused;
+            }
             return damaged(result, entry);
+        }
     }
     return result;
 }

@@ -5,7 +5,10 @@
 // tells the two custom forms apart by the first value, since type ids start at 65541.
 //
 // Records are read by the document's record reader with all of its checks. A file that
-// cannot be read to the end of its last record yields no object at all.
+// cannot be read to the end of its last record yields no object at all. The records to be read
+// are walked first, their pictures counted without being decoded: a file whose pictures pass
+// the size limits, one alone or all together, is refused before anything is made. The readers
+// may run in any thread; the objects then live in that thread.
 #include <QList>
 #include <QString>
 
@@ -29,6 +32,8 @@ struct ReadResult {
         Damaged,     // a value or record could not be read: `failedEntry` is its entry, -1
                      // when not even the first value could be read
         Unsupported, // a type id of no plot object (`typeId`)
+        Refused,     // its pictures pass the size limits, and none was decoded: `errorString`
+                     // says which limit, naming the file
     };
     Status status = Ok;
     QString errorString;

@@ -39,7 +39,10 @@ void MV_ImageItem::showImage(const QImage &image)
         return;
     }
     prepareGeometryChange();
-    pixmapItem->setPixmap(QPixmap::fromImage(image));
+    // The pixmap keeps the picture's own format and shares its pixels: converted to the
+    // screen's format, a grey picture of 100 megapixels took 400 MB more and held the window
+    // for the best part of a second.
+    pixmapItem->setPixmap(QPixmap::fromImage(image, Qt::NoFormatConversion));
 }
 
 void MV_ImageItem::setPlotMode(int)

@@ -191,8 +191,7 @@ QSize ditherTargetSize(double widthMm, double heightMm, int dpi)
 
 bool ditherTargetAllowed(const QSize &size)
 {
-    return size.width() <= MaxDitherSide && size.height() <= MaxDitherSide
-           && qint64(qMax(size.width(), 0)) * qMax(size.height(), 0) <= MaxDitherPixels;
+    return picturesize::withinLimits(size);
 }
 
 } // namespace imageops

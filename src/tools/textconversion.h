@@ -3,6 +3,8 @@
 // document laid out one line per paragraph, the filled outline of glyph contours, and the
 // greyscale picture of a document. Free of widgets. The functions that read a document run in
 // the thread the document lives in; the polygon functions are re-entrant.
+#include "model/picturesize.h"
+
 #include <QImage>
 #include <QList>
 #include <QPainterPath>
@@ -16,8 +18,8 @@ namespace textconversion {
 
 // Pixels per document unit of a text picture.
 constexpr int ImageScale = 30;
-// Largest text picture made, in pixels.
-constexpr qint64 MaxImagePixels = 200000000;
+// Largest text picture made, in pixels: the largest picture the program reads.
+constexpr qint64 MaxImagePixels = picturesize::MaxPixels;
 // Tab stops of a paragraph without its own, and the advance after the last stop.
 constexpr double DefaultTabDistance = 80;
 constexpr int DefaultTabStopCount = 10;

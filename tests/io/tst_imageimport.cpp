@@ -89,7 +89,7 @@ private slots:
         QTemporaryDir dir;
         QImage image(300, 600, QImage::Format_RGB32);
         image.fill(Qt::gray);
-        std::unique_ptr<MV_ImageItem> item(createImportedImageItem(writeImage(dir, "p.png", image)));
+        std::unique_ptr<MV_ImageItem> item(importImageFile(writeImage(dir, "p.png", image)).item);
         QVERIFY(item);
         QCOMPARE(item->name, QStringLiteral("p.png"));
         const QRectF r = item->mapRectToScene(QRectF(0, 0, 300, 600));
@@ -111,7 +111,9 @@ private slots:
         PromptRecorder rec;
         rec.fileAnswers << files;
         QSignalSpy zoom(s.scene.get(), &MV_QGraphicsScene::zoomToSelectionSignal);
+        QSignalSpy landed(&s.dispatch, &SvgImageImportDispatch::imageImportFinished);
         s.dispatch.addImageItemToCurrentDocumentScene();
+        QVERIFY(landed.wait(10000));
 
         QCOMPARE(rec.fileRequests.first().caption, QStringLiteral("Open Image"));
         QVERIFY(rec.fileRequests.first().filter.endsWith(QLatin1String(";;All files (*)")));

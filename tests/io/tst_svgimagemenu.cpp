@@ -154,7 +154,8 @@ private slots:
         PromptRecorder rec;
         rec.fileAnswers << QStringList{a, b};
         window->mainMenu->addImageAction->trigger();
-        QCOMPARE(scene()->undoStack->count(), 1);
+        // The pictures are read in the background.
+        QTRY_COMPARE(scene()->undoStack->count(), 1);
         QCOMPARE(scene()->undoStack->undoText(), QStringLiteral("Add Multiple"));
         const QList<MV_PlotObject *> objects = topLevelObjects();
         QCOMPARE(objects.size(), 2);

@@ -578,7 +578,8 @@ private slots:
         QCOMPARE(list->topLevelItemCount(), 2);
         for (int row = 0; row < 2; ++row)
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(row)).center());
-        QCOMPARE(app->central()->currentScene->undoStack->count(), 2);
+        // The items are read in the background.
+        QTRY_COMPARE(app->central()->currentScene->undoStack->count(), 2);
 
         QSignalSpy run(app->central(), &CentralWindowController::runProcessSignal);
         // The run names the text it leaves out; the user goes on.

@@ -108,11 +108,14 @@ class TestLibraryPage : public QObject
     void openSection(ImageTitleGB *bar, bool open = true) { bar->hideBtn->setChecked(open); }
     void choose(QCheckBox *box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2)); }
 
+    // Clicks the row and waits until its file has been read (in the background) and inserted.
     void clickRow(QTreeWidget *tree, const QString &text)
     {
         QTreeWidgetItem *row = rowNamed(tree, text);
         QVERIFY2(row, qPrintable(text));
+        QSignalSpy inserted(controller(), &LibraryPanelController::insertionFinished);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(row).center());
+        QVERIFY(inserted.count() > 0 || inserted.wait(20000));
     }
 
     // Library folders with a few items of each kind, and one damaged file of each kind.

@@ -993,7 +993,8 @@ private slots:
         PromptRecorder prompts;
         prompts.fileAnswers << QStringList{file};
         window->mainMenu->addImageAction->trigger();
-        QCOMPARE(scene()->selectionList.size(), 1);
+        // The picture is read in the background.
+        QTRY_COMPARE(scene()->selectionList.size(), 1);
         auto *photo = static_cast<MV_ImageItem *>(scene()->selectionList.first());
         openDither(prompts);
         ditherBox()->widthLE->setText("20");
