@@ -2,6 +2,7 @@
 
 #include "canvas/mv_selectionbox.h"
 #include "model/mv_plotobject.h"
+#include "model/mv_qgraphicsscene.h"
 #include "widgets/dropshadow.h"
 #include "widgets/mv_qlabel.h"
 #include "widgets/mv_qpushbutton.h"
@@ -513,6 +514,8 @@ void MV_SelectionPropertyWidget::onRotationChanged()
             return;
         const QPointF c = single->sceneBoundingRect().center();
         single->setTransform(m * rotatedAbout(QTransform(), c, sx, sy, target - angle), false);
+        // No undo step: the document is marked as changed instead.
+        MV_QGraphicsScene::markChanged(single);
         emit refreshSelection();
         return;
     }
@@ -530,7 +533,10 @@ void MV_SelectionPropertyWidget::onResetTransformClicked()
     if (!box)
         return;
     if (MV_PlotObject *single = box->singleItem) {
-        single->setTransform(single->initialTransform(), false);
+        if (single->transform() != single->initialTransform()) {
+            single->setTransform(single->initialTransform(), false);
+            MV_QGraphicsScene::markChanged(single);
+        }
         emit refreshSelection();
         return;
     }

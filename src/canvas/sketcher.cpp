@@ -204,6 +204,10 @@ bool Sketcher::clickStep(QPointer<Item> &current, const QString &name, int shape
     if (pressPoints.size() == 2) {
         Item *finished = current;
         forgetShape();
+        // The shape took its size after its Add step: saved in between, the file holds it as
+        // it was then.
+        if (finished && finished->scene() == scene && scene->undoStack->isClean())
+            scene->markChanged();
         // The finished shape becomes the selection, so the panels show it as drawn.
         if (finished && finished->scene() == scene)
             scene->selectItems({finished});

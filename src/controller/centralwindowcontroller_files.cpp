@@ -211,7 +211,7 @@ void CentralWindowController::documentFileRead(Document *document)
         // The tab holds what could be rescued, unsaved: it is tied to no file, so Save asks for a
         // name and the damaged original is only replaced when the user picks it.
         document->filePath.clear();
-        scene->undoStack->resetClean();
+        scene->markChanged();
     }
     // What was read matches the file, and the history is empty: nothing to save, nothing to undo.
     // The layers tree then lays out its rows and shows in place of its stand-in, the bounds of

@@ -195,7 +195,8 @@ void CentralWindowController::updateRectRadius()
 {
     if (!currentScene || currentScene->selectionList.isEmpty())
         return;
-    for (MV_DrawingItem *drawing : selectedDrawingsOfKind(currentScene, MV_DrawingItem::RectangleShape)) {
+    const QList<MV_DrawingItem *> rects = selectedDrawingsOfKind(currentScene, MV_DrawingItem::RectangleShape);
+    for (MV_DrawingItem *drawing : rects) {
         qDebug() << "Rect type detected";
         const double radius = vectorToolsOf(mainWindow)->rectRadiusCombo->currentText().toDouble();
         if (auto *rect = dynamic_cast<MV_GraphicsRectItem *>(drawing)) {
@@ -212,6 +213,9 @@ void CentralWindowController::updateRectRadius()
             qDebug() << "Updated radius using generic method to:" << radius;
         }
     }
+    // A shape edit is no undo step: the document is marked as changed instead.
+    if (!rects.isEmpty())
+        currentScene->markChanged();
     // The box, the property panel and the combos take the changed shapes.
     currentScene->updateSelectedItems();
 }
@@ -220,7 +224,8 @@ void CentralWindowController::updateLineAngle()
 {
     if (!currentScene || currentScene->selectionList.isEmpty())
         return;
-    for (MV_DrawingItem *drawing : selectedDrawingsOfKind(currentScene, MV_DrawingItem::LineShape)) {
+    const QList<MV_DrawingItem *> lines = selectedDrawingsOfKind(currentScene, MV_DrawingItem::LineShape);
+    for (MV_DrawingItem *drawing : lines) {
         qDebug() << "Line type detected";
         const double degrees = vectorToolsOf(mainWindow)->lineAngleCombo->currentText().toDouble();
         const double radians = degrees * 0.017453292519943295;
@@ -250,6 +255,8 @@ void CentralWindowController::updateLineAngle()
             qDebug() << "Updated angle using generic method to:" << degrees;
         }
     }
+    if (!lines.isEmpty())
+        currentScene->markChanged();
     currentScene->clearSelection();
 }
 
@@ -257,6 +264,7 @@ void CentralWindowController::updatePolygonCount()
 {
     if (!currentScene || currentScene->selectionList.isEmpty())
         return;
+    bool changed = false;
     for (MV_DrawingItem *drawing : selectedDrawingsOfKind(currentScene, MV_DrawingItem::PolygonShape)) {
         qDebug() << "Polygon type detected";
         const int sides = vectorToolsOf(mainWindow)->polyCountCombo->currentText().toInt(nullptr, 10);
@@ -266,11 +274,14 @@ void CentralWindowController::updatePolygonCount()
             polygon->sideCount = sides;
             polygon->setPath(polygon->buildPath());
             polygon->update();
+            changed = true;
             qDebug() << "Sides count updated to:" << sides;
         } else {
             qDebug() << "Failed to cast to MV_GraphicsPolygonItem";
         }
     }
+    if (changed)
+        currentScene->markChanged();
     currentScene->updateSelectedItems();
 }
 

@@ -76,9 +76,11 @@ void sortTreeByPlotMode(GraphicsTreeWidget *tree)
     qCDebug(jobLog) << "sorting called";
     if (!tree)
         return;
+    QList<QTreeWidgetItem *> before;
     QList<QTreeWidgetItem *> byMode[3];
     while (tree->topLevelItemCount() > 0) {
         QTreeWidgetItem *row = tree->takeTopLevelItem(0);
+        before.append(row);
         const auto *treeItem = dynamic_cast<MV_TreeItem *>(row);
         const int mode = treeItem && treeItem->plotObject ? treeItem->plotObject->plotMode : PlotFill;
         byMode[qBound(1, mode, 3) - 1].append(row);
@@ -90,8 +92,12 @@ void sortTreeByPlotMode(GraphicsTreeWidget *tree)
         if (row && row->plotObject)
             row->plotObject->setItemZValue(i, 1.0);
     }
-    if (tree->scene)
-        tree->scene->update();
+    if (!tree->scene)
+        return;
+    tree->scene->update();
+    // The drawing order is saved, and sorting is no undo step.
+    if (byMode[0] + byMode[1] + byMode[2] != before)
+        tree->scene->markChanged();
 }
 
 RunDispatch::RunDispatch(QObject *parent) : QObject(parent)

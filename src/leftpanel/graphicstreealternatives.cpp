@@ -2,6 +2,7 @@
 
 #include "leftpanel/graphicstreewidget.h"
 #include "model/mv_plotobject.h"
+#include "model/mv_qgraphicsscene.h"
 #include "widgets/mv_qpushbutton.h"
 
 #include <QGraphicsItem>
@@ -82,22 +83,29 @@ MV_TreeItemWidget::MV_TreeItemWidget(MV_PlotObject *object, QWidget *parent)
     connect(lockItemBtn, &QAbstractButton::toggled, this, &MV_TreeItemWidget::lockLinkedGraphicsItem);
 }
 
+// Like the rows of the layers tree, none of these edits is an undo step: each marks the document.
 void MV_TreeItemWidget::renameLinkedGraphicsItem()
 {
-    if (plotObject)
-        plotObject->name = nameEdit->text();
+    if (!plotObject || plotObject->name == nameEdit->text())
+        return;
+    plotObject->name = nameEdit->text();
+    MV_QGraphicsScene::markChanged(plotObject);
 }
 
 void MV_TreeItemWidget::showHideLinkedGraphicsItem(bool checked)
 {
-    if (plotObject)
-        plotObject->setVisible(!checked);
+    if (!plotObject)
+        return;
+    plotObject->setVisible(!checked);
+    MV_QGraphicsScene::markChanged(plotObject);
 }
 
 void MV_TreeItemWidget::lockLinkedGraphicsItem(bool checked)
 {
-    if (plotObject)
-        plotObject->setFlag(QGraphicsItem::ItemIsSelectable, !checked);
+    if (!plotObject)
+        return;
+    plotObject->setFlag(QGraphicsItem::ItemIsSelectable, !checked);
+    MV_QGraphicsScene::markChanged(plotObject);
 }
 
 // ---- tree view ------------------------------------------------------------------------

@@ -178,8 +178,11 @@ void TreeItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const
     // The row shows the object's own name, so nothing else needs to change.
     auto *edit = qobject_cast<QLineEdit *>(editor);
     MV_PlotObject *object = objectAt(index);
-    if (edit && object)
+    if (edit && object && object->name != edit->text()) {
         object->name = edit->text();
+        // No undo step: the document is marked as changed instead.
+        MV_QGraphicsScene::markChanged(object);
+    }
 }
 
 void TreeItemDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
@@ -363,8 +366,12 @@ void GraphicsTreeWidget::toggleVisibility(MV_TreeItem *clicked)
             MV_PlotObject *object = static_cast<MV_TreeItem *>(row)->plotObject;
             if (!object)
                 continue;
+            if (object->isVisible() == show)
+                continue;
             const bool wasSelected = object->isSelected();
             object->setVisible(show);
+            // Neither the eye nor the lock is an undo step: the document is marked as changed.
+            MV_QGraphicsScene::markChanged(object);
             selectionChanges = selectionChanges || wasSelected != object->isSelected();
         }
     }
@@ -380,6 +387,7 @@ void GraphicsTreeWidget::toggleLock(MV_TreeItem *clicked)
 {
     MV_PlotObject *object = clicked->plotObject;
     object->setFlag(QGraphicsItem::ItemIsSelectable, !(object->flags() & QGraphicsItem::ItemIsSelectable));
+    MV_QGraphicsScene::markChanged(object);
     clicked->updateRow();
 }
 
@@ -414,8 +422,17 @@ void GraphicsTreeWidget::moveTopLevelRows(const QList<QTreeWidgetItem *> &rows, 
         else
             (i < before ? above : below).append(row);
     }
-    setTopLevelRows(above + moved + below);
+    const QList<QTreeWidgetItem *> order = above + moved + below;
+    bool reordered = false;
+    for (int i = 0; i < count && !reordered; ++i)
+        reordered = root->child(i) != order.at(i);
+    if (!reordered)
+        return;
+    setTopLevelRows(order);
     renumberZValues();
+    // The drawing order is saved, and a new one is no undo step.
+    if (scene)
+        scene->markChanged();
 }
 
 int GraphicsTreeWidget::topLevelDropRow(const QPoint &position) const

@@ -88,7 +88,7 @@ MV_QGraphicsScene::MV_QGraphicsScene(const QRectF &sceneRect, QObject *parent)
     // that moves or leaves goes through the list of its cell, and the whole index is made anew
     // each time the number of items passes a power of two. Cells of a few centimetres, fixed.
     setBspTreeDepth(IndexDepth);
-    undoStack = new QUndoStack(this);
+    undoStack = new DocumentHistory(this);
     bedFillColor = QColor(12, 12, 13);
     bedBorderColor = QColor(150, 130, 110);
 
@@ -102,6 +102,18 @@ MV_QGraphicsScene::MV_QGraphicsScene(const QRectF &sceneRect, QObject *parent)
 
     connect(this, &QGraphicsScene::selectionChanged, this, &MV_QGraphicsScene::updateSelectedItems,
             Qt::UniqueConnection);
+}
+
+void MV_QGraphicsScene::markChanged()
+{
+    if (undoStack)
+        undoStack->markChanged();
+}
+
+void MV_QGraphicsScene::markChanged(const QGraphicsItem *item)
+{
+    if (auto *scene = item ? qobject_cast<MV_QGraphicsScene *>(item->scene()) : nullptr)
+        scene->markChanged();
 }
 
 void MV_QGraphicsScene::dropDrawingsPicture()

@@ -1,6 +1,7 @@
 #pragma once
 // The content of one open document: its plot objects on a millimetre canvas with
 // the machine's work area, its selection and its undo stack.
+#include "model/documenthistory.h"
 #include "model/sceneparts.h"
 #include "model/selectionproperties.h"
 
@@ -22,7 +23,6 @@ class MV_ImageItem;
 class MV_DrawingItem;
 class MV_GroupItem;
 class QGraphicsRectItem;
-class QUndoStack;
 class QUndoView;
 class ScenePicture;
 class Sketcher;
@@ -37,7 +37,7 @@ public:
     // The depth of the scene's index: 2^16 cells, about 8 cm wide in a document's 20 m.
     static constexpr int IndexDepth = 16;
 
-    QUndoStack *undoStack = nullptr;
+    DocumentHistory *undoStack = nullptr;
     // The parts of the layers above, set by whoever builds the document (see sceneparts.h):
     // the selection box and the sketcher through setSelectionFrame and setSketchTool,
     // the layers tree by assignment.
@@ -67,6 +67,12 @@ public:
     void setSelectionFrame(SelectionFrame *frame);
     // The scene owns the tools from now on and hands them its presses and moves.
     void setSketchTool(SketchTool *tool);
+
+    // An edit that is no undo step changed what the document saves: it is marked as changed
+    // (see DocumentHistory), so that closing it asks.
+    void markChanged();
+    // The same for the scene that holds `item`, if it is a document's.
+    static void markChanged(const QGraphicsItem *item);
 
     void setMachineModel(int model);
     void setTheme(const QString &theme);

@@ -1,5 +1,6 @@
 #include "model/mv_textitem.h"
 
+#include "model/mv_qgraphicsscene.h"
 #include "model/texthtml.h"
 
 #include <QCoreApplication>
@@ -82,6 +83,7 @@ MV_QGraphicsTextItem::MV_QGraphicsTextItem(QString text, MV_TextItem *parent)
 {
     setDocument(new EmbeddedResourcesTextDocument(this));
     setPlainText(text);
+    m_plainText = std::move(text);
     adjustSize();
     connect(document(), SIGNAL(contentsChange(int, int, int)), this, SLOT(updateGeometry(int, int, int)));
     setDefaultTextColor(QColor(255, 0, 0));
@@ -148,6 +150,14 @@ void MV_QGraphicsTextItem::updateCharFormat(QTextCharFormat format)
 void MV_QGraphicsTextItem::updateGeometry(int, int, int)
 {
     updateGeometry();
+    QString text = document()->toPlainText();
+    if (text == m_plainText)
+        return;
+    m_plainText = std::move(text);
+    // What the user types into the text is no undo step: the document is marked as changed.
+    // (Reading and copying a text change it while it cannot be edited.)
+    if (textInteractionFlags() & Qt::TextEditable)
+        MV_QGraphicsScene::markChanged(this);
 }
 
 void MV_QGraphicsTextItem::updateGeometry()

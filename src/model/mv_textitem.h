@@ -53,6 +53,8 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    // The text as the last change of the document left it, to tell typing from a new format.
+    QString m_plainText;
     // See keepContentForRemake; null when nothing is kept.
     QString m_keptHtml;
     QPointer<QThread> m_madeIn;

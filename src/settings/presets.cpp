@@ -202,6 +202,8 @@ void PropertiesFileGBController::onSavePlotProperties()
             combo->addItem(name);
     }
     emit propertiesFileGroupBox->plotPropertyChanged(record);
+    if (listed)
+        settingsPanelController->markDocumentsUsing(listed.data());
     if (!writePlotPropertiesFile(path, *record))
         Prompt::warning(mainWindow, "Error", QStringLiteral("Could not save preset %1").arg(name));
 }
@@ -221,6 +223,7 @@ void PropertiesFileGBController::onDeletePlotProperties()
         return;
     // Objects that use the preset keep their values under an empty name.
     record->name.clear();
+    settingsPanelController->markDocumentsUsing(record.data());
     propertiesFileGroupBox->presetList.removeOne(record);
     if (QFile::exists(path) && !QFile::remove(path))
         Prompt::warning(mainWindow, "Error", QStringLiteral("Could not delete the file of preset %1").arg(name));

@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "canvas/centralwindow.h"
 #include "controller/centralwindowcontroller.h"
+#include "model/document.h"
 #include "model/mv_plotobject.h"
 #include "model/mv_qgraphicsscene.h"
 #include "settings/presets.h"
@@ -11,7 +12,7 @@
 #include "widgets/mv_qcheckbox.h"
 #include "widgets/mv_qcombobox.h"
 
-#include <QUndoStack>
+#include <algorithm>
 
 using namespace settingsfields;
 
@@ -103,6 +104,23 @@ MV_PlotObject *plotObjectOf(QGraphicsItem *item)
 
 } // namespace
 
+void SettingsPanelController::markDocumentsUsing(const PlotProperties *record)
+{
+    for (const Document *document : qAsConst(centralWindowController->documents)) {
+        MV_QGraphicsScene *scene = document->scene;
+        if (!scene)
+            continue;
+        // Unsorted: a copy of the scene's own list.
+        const QList<QGraphicsItem *> items = scene->items(Qt::SortOrder(-1));
+        const bool uses = std::any_of(items.cbegin(), items.cend(), [record](QGraphicsItem *item) {
+            const MV_PlotObject *object = plotObjectOf(item);
+            return object && object->plotProperties.data() == record;
+        });
+        if (uses)
+            scene->markChanged();
+    }
+}
+
 void SettingsPanelController::on_PlotProperty_Changed(PlotPropertiesPtr plotProps)
 {
     MV_QGraphicsScene *scene = centralWindowController->currentScene;
@@ -115,7 +133,7 @@ void SettingsPanelController::on_PlotProperty_Changed(PlotPropertiesPtr plotProp
             object->plotProperties = plotProps;
     }
     if (!items.isEmpty())
-        markCurrentDocumentModified();
+        scene->markChanged();
 }
 
 void SettingsPanelController::editSelectedRecords(const std::function<void(PlotProperties &)> &write)
@@ -139,14 +157,8 @@ void SettingsPanelController::editSelectedRecords(const std::function<void(PlotP
         write(*object->plotProperties);
     }
     if (!items.isEmpty())
-        markCurrentDocumentModified();
+        scene->markChanged();
     propertiesFileGroupBox->propertiesFileCombo->setCurrentText(QStringLiteral("Custom"));
-}
-
-void SettingsPanelController::markCurrentDocumentModified()
-{
-    if (MV_QGraphicsScene *scene = centralWindowController->currentScene)
-        scene->undoStack->resetClean();
 }
 
 void SettingsPanelController::on_Infill_EngravingSpeed_Changed(const QString &propStr)

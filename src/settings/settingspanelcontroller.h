@@ -19,7 +19,8 @@ class QComboBox;
 // Binds the laser settings panel to the records of the objects selected in the current
 // document: shows their merged settings, writes edited fields into each object's own "Custom"
 // record, points the selection at a chosen or saved preset, and relays the run polygon mode.
-// Edits change the records at once, without the undo stack; the next run reads them.
+// Edits change the records at once, without the undo stack, and mark the document as changed;
+// the next run reads them.
 class SettingsPanelController : public QObject
 {
     Q_OBJECT
@@ -37,6 +38,9 @@ public:
 
     // Whether the object's record is the private "Custom" record that a field edit made for it.
     static bool hasPrivateRecord(const QObject *object, const PlotProperties *record);
+    // Marks as changed every open document with an object that uses `record`: a preset saved
+    // over or deleted changes the settings of the objects that share it, in every document.
+    void markDocumentsUsing(const PlotProperties *record);
 
 public slots:
     void runPolygonModeChanged(const QString &propStr);
@@ -78,8 +82,6 @@ private:
     void editSelectedRecords(const std::function<void(PlotProperties &)> &write);
     // The run order flag and the check marks of the "&Mode" menu.
     void setRunPolygonMode(bool distance);
-    // The current document's content changed outside its undo stack.
-    void markCurrentDocumentModified();
 
     QList<QMetaObject::Connection> infillConnections;
     QList<QMetaObject::Connection> outlineConnections;

@@ -47,13 +47,17 @@ void showDisplayedImage(MV_ImageItem *image)
 // Keeps only `part` of the displayed image, where it was: the object moves by the part's corner
 // in its own coordinates (rotation and scale included). The displayed image's offset records
 // where its first pixel lies in the source image, so that Restore puts the source back in place.
-void keepPart(MV_ImageItem *image, const QRect &part)
+// False when the part is the whole image: nothing changes.
+bool keepPart(MV_ImageItem *image, const QRect &part)
 {
+    if (part == image->currentImage.rect())
+        return false;
     QImage kept = image->currentImage.copy(part);
     kept.setOffset(image->currentImage.offset() + part.topLeft());
     image->currentImage = kept;
     image->setTransform(QTransform::fromTranslate(part.x(), part.y()) * image->transform());
     showDisplayedImage(image);
+    return true;
 }
 
 // The displayed image becomes the source image in grey, over the pixels it came from.
@@ -125,19 +129,25 @@ void ImagePanelController::performImageAction()
     const bool restore = action == menu->imageRestoreAction;
     if (!invert && !trim && !restore)
         return;
+    bool changed = false;
     for (MV_ImageItem *image : selectedImages(scene)) {
         if (invert) {
             image->currentImage.invertPixels(QImage::InvertRgb);
             showDisplayedImage(image);
+            changed = true;
         } else if (trim) {
             // An image without content is left as it is.
             const QRect content = imageops::contentRect(image->currentImage);
             if (!content.isNull())
-                keepPart(image, content);
+                changed = keepPart(image, content) || changed;
         } else {
             restoreSource(image);
+            changed = true;
         }
     }
+    // A picture changed in place is no undo step: the document is marked as changed.
+    if (changed)
+        scene->markChanged();
     if (trim || restore)
         scene->refreshSelection();
 }
@@ -190,11 +200,18 @@ void ImagePanelController::performImageAdjustments(int value)
 
 void ImagePanelController::endImageEffects(bool save)
 {
-    QList<MV_ImageItem *> images = selectedImages(currentScene());
+    MV_QGraphicsScene *scene = currentScene();
+    QList<MV_ImageItem *> images = selectedImages(scene);
     if (save) {
-        for (MV_ImageItem *image : qAsConst(images))
-            if (previewedImages.contains(image) && !image->previewImage.isNull())
+        bool changed = false;
+        for (MV_ImageItem *image : qAsConst(images)) {
+            if (previewedImages.contains(image) && !image->previewImage.isNull()) {
                 image->currentImage = image->previewImage;
+                changed = true;
+            }
+        }
+        if (changed)
+            scene->markChanged();
     }
     // Objects previewed and no longer selected show their displayed image again as well.
     for (const QPointer<MV_ImageItem> &image : qAsConst(previewedImages))
@@ -263,8 +280,10 @@ void ImagePanelController::applyFrame(MV_QGraphicsScene *scene, bool erase)
             if (erase) {
                 imageops::eraseRect(image->currentImage, target);
                 showDisplayedImage(image);
+                scene->markChanged();
             } else {
-                keepPart(image, target);
+                if (keepPart(image, target))
+                    scene->markChanged();
                 scene->refreshSelection();
             }
         }

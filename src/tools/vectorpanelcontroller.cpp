@@ -178,8 +178,14 @@ void VectorPanelController::performVectorAction()
     } else if (action == menu->vectorSimplifyAction) {
         simplifyObjects(scene, objects);
     } else if (action == menu->vectorRestoreAction) {
-        for (MV_PlotObject *object : objects)
+        bool changed = false;
+        for (MV_PlotObject *object : objects) {
+            changed = changed || object->transform() != object->initialTransform();
             object->setTransform(object->initialTransform());
+        }
+        // No undo step: the document is marked as changed instead.
+        if (changed)
+            scene->markChanged();
         scene->refreshSelection();
     }
 }
@@ -505,12 +511,18 @@ void VectorPanelController::updateFillState(int id)
     if (!scene)
         return;
     bool changed = false;
+    bool modeChanged = false;
     for (QGraphicsItem *item : qAsConst(scene->selectionList)) {
         if (isVectorObject(item)) {
-            static_cast<MV_PlotObject *>(item)->setPlotMode(id);
+            auto *object = static_cast<MV_PlotObject *>(item);
+            modeChanged = modeChanged || object->plotMode != id;
+            object->setPlotMode(id);
             changed = true;
         }
     }
+    // A plot mode is no undo step: the document is marked as changed instead.
+    if (modeChanged)
+        scene->markChanged();
     if (changed)
         scene->refreshSelection();
 }

@@ -15,6 +15,7 @@
 #include "model/mv_drawingitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/mv_textitem.h"
+#include "promptrecorder.h"
 #include "testregistry.h"
 #include "tools/toppanel.h"
 #include "widgets/mv_qaction.h"
@@ -120,6 +121,38 @@ private slots:
         QVERIFY(drawings.last()->sceneBoundingRect().width() > 10);
         QCOMPARE(scene()->sketcher->mode, int(SketchSelect));
         QVERIFY(!tool->isChecked());
+    }
+
+    // A shape takes its size after its Add step, at the second click: saved in between, the
+    // document is changed again by that click. Drawn without a save, undo brings it back to where
+    // it was saved.
+    void shapeFinishedAfterASaveIsAChange_data() { toolButtonsDrawAndSwitchOff_data(); }
+    void shapeFinishedAfterASaveIsAChange()
+    {
+        QFETCH(QString, button);
+        PromptRecorder prompts;
+        prompts.fileAnswers << QStringList{QDir(workDir.path()).filePath(QStringLiteral("drawn.vtd"))};
+        MV_QToolButton *tool = toolButton(qPrintable(button));
+        QVERIFY(tool);
+        const auto draw = [&](bool saveBetween) {
+            QTest::mouseClick(tool, Qt::LeftButton);
+            click(QPointF(60, 60));
+            if (saveBetween)
+                window->mainMenu->saveAction->trigger();
+            sendMouse(view()->viewport(), QEvent::MouseMove, view()->mapFromScene(QPointF(90, 80)), Qt::NoButton,
+                      Qt::NoButton);
+            click(QPointF(90, 80));
+            QCOMPARE(scene()->sketcher->mode, int(SketchSelect));
+        };
+        window->mainMenu->saveAction->trigger();
+        QVERIFY(scene()->undoStack->isClean());
+        draw(false);
+        QVERIFY(!scene()->undoStack->isClean());
+        window->mainMenu->undoAction->trigger();
+        QVERIFY(scene()->undoStack->isClean());
+
+        draw(true);
+        QVERIFY(!scene()->undoStack->isClean());
     }
 
     // Right after a shape is drawn, the property panel and the shape combos show the shape as it

@@ -360,29 +360,8 @@ private slots:
         QTest::qWait(50);
         pointer.button(true);
         QTRY_VERIFY(doc.row(0)->isSelected());
-        // The pointer moves in small steps until the drag runs (its own event loop), then
-        // moves on and lets go from inside it.
-        int step = 0, nudge = 12;
-        QTimer steps;
-        connect(&steps, &QTimer::timeout, &steps, [&] {
-            if (step == 0 && !doc.tree->findChild<QDrag *>()) {
-                pointer.moveTo(from + QPoint(0, nudge++));
-                return;
-            }
-            switch (step++) {
-            case 1:
-                pointer.moveTo(to - QPoint(0, 30));
-                break;
-            case 2:
-                pointer.moveTo(to);
-                break;
-            case 3:
-                pointer.button(false);
-                steps.stop();
-                break;
-            }
-        });
-        steps.start(30);
+        const std::unique_ptr<QTimer> steps =
+            pointer.dragOnTo(from, to, [&doc] { return doc.tree->findChild<QDrag *>() != nullptr; });
         QTRY_COMPARE(rowNames(doc), QStringLiteral("BCA"));
         QCOMPARE(doc.tree->topLevelItemCount(), 3);
         MV_PlotObject *a = doc.rowObjects().last();

@@ -3,6 +3,7 @@
 #include "promptrecorder.h"
 #include "settingsfixture.h"
 #include "testregistry.h"
+#include "widgets/mv_qaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -154,6 +155,44 @@ private slots:
         QDataStream out(&expected, QIODevice::WriteOnly);
         out << *wood;
         QCOMPARE(SettingsFixture::fileBytes(app->presetPath("Wood")), expected);
+    }
+
+    // A preset saved over or deleted changes the objects that use it, in whichever document: each
+    // such document is marked as changed, the others are not.
+    void changedPresetMarksTheDocumentsUsingIt()
+    {
+        MV_DrawingItem *a = app->addRect(QRectF(0, 0, 5, 5));
+        app->select({a});
+        app->savePreset("Wood");
+        const PlotPropertiesPtr wood = app->presetsRow()->presetNamed("Wood");
+        QCOMPARE(a->plotProperties, wood);
+        MV_QGraphicsScene *first = app->scene();
+        app->menu()->newPlotAction->trigger();
+        MV_QGraphicsScene *second = app->scene();
+        app->addRect(QRectF(0, 0, 5, 5));
+        app->menu()->newPlotAction->trigger();
+        MV_QGraphicsScene *third = app->scene();
+        MV_DrawingItem *c = app->addRect(QRectF(0, 0, 5, 5));
+        c->plotProperties = wood;
+        const QList<MV_QGraphicsScene *> scenes{first, second, third};
+        // Nothing selected: the change reaches the objects through the preset alone.
+        for (int step = 0; step < 2; ++step) {
+            for (MV_QGraphicsScene *scene : scenes)
+                scene->undoStack->setClean();
+            app->select({});
+            if (step == 0) {
+                app->infill()->dpiCombo->setCurrentText("300");
+                app->savePreset("Wood");
+                QCOMPARE(wood->infill.DPI, 300);
+            } else {
+                app->presetCombo()->setCurrentText("Wood");
+                app->presetsRow()->deletePlotPropertiesBtn->click();
+                QCOMPARE(wood->name, QString());
+            }
+            QVERIFY(!first->undoStack->isClean());
+            QVERIFY(second->undoStack->isClean());
+            QVERIFY(!third->undoStack->isClean());
+        }
     }
 
     // One window for every name: a refused save changes nothing that the next case would see.
