@@ -1,6 +1,7 @@
 #include "tools/polygonclipper.h"
 
 #include "tools/regioncontours.h"
+#include "tools/tiledclipping.h"
 
 #include <QDebug>
 
@@ -41,6 +42,10 @@ IntPoint toUnits(const QPointF &p)
 
 } // namespace
 
+namespace {
+thread_local int refusedInThisThread = 0;
+}
+
 bool PolygonClipper::runGuarded(const char *operation, const std::function<void()> &work)
 {
     try {
@@ -48,8 +53,14 @@ bool PolygonClipper::runGuarded(const char *operation, const std::function<void(
         return true;
     } catch (const clipperException &e) {
         qWarning() << "PolygonClipper::" << operation << "refused by the clipping library:" << e.what();
+        ++refusedInThisThread;
         return false;
     }
+}
+
+int PolygonClipper::refusals()
+{
+    return refusedInThisThread;
 }
 
 bool PolygonClipper::isClosed(const QPolygonF &polygon)
@@ -129,34 +140,26 @@ Paths PolygonClipper::clipped(ClipType type, const Paths &subject, PolyFillType 
                               PolyFillType clipFill, const char *operation)
 {
     Paths result;
-    runGuarded(operation, [&] {
-        Clipper clipper;
-        // Strictly simple: otherwise the library's contours may cross one another where shapes run
-        // along each other, and regionContours needs contours that do not cross.
-        clipper.StrictlySimple(true);
-        clipper.AddPaths(subject, ptSubject, true);
-        clipper.AddPaths(clip, ptClip, true);
-        clipper.Execute(type, result, subjectFill, clipFill);
-    });
-    return regionContours(result);
+    runGuarded(operation, [&] { result = tiledClip(type, subject, subjectFill, clip, clipFill); });
+    return regionContours(result, false);
+}
+
+Paths PolygonClipper::unionOf(const QList<QList<QPolygonF>> &objects, const char *operation) const
+{
+    // One object's region is its own union.
+    if (objects.size() == 1)
+        return regionOf(objects.first(), operation);
+    return clipped(ctUnion, regionsOf(objects, operation), pftNonZero, {}, pftNonZero, operation);
 }
 
 QList<QPolygonF> PolygonClipper::unitePolygons(const QList<QList<QPolygonF>> &objects) const
 {
-    return toPolygons(clipped(ctUnion, regionsOf(objects, "unitePolygons"), pftNonZero, {}, pftNonZero, "unitePolygons"));
+    return toPolygons(unionOf(objects, "unitePolygons"));
 }
 
 QList<QPolygonF> PolygonClipper::outerBoundary(const QList<QList<QPolygonF>> &objects) const
 {
-    const Paths united = clipped(ctUnion, regionsOf(objects, "outerBoundary"), pftNonZero, {}, pftNonZero,
-                                 "outerBoundary");
-    QList<QPolygonF> outlines;
-    outlines.reserve(int(united.size()));
-    for (const Path &path : united) {
-        if (Orientation(path))
-            outlines.append(toPolygon(path));
-    }
-    return outlines;
+    return toPolygons(filledOutlines(unionOf(objects, "outerBoundary")));
 }
 
 QList<QPolygonF> PolygonClipper::offsetPolygons(const QList<QPolygonF> &polygons, float delta, int joinType,
@@ -200,11 +203,11 @@ QList<QPolygonF> PolygonClipper::unionClosedPolygons(const QList<QPolygonF> &pol
                 clipper.StrictlySimple(true);
                 clipper.AddPaths(toPaths(closed), ptSubject, true);
                 clipper.Execute(ctUnion, processed, pftNonZero, pftNonZero);
+                processed = regionContours(processed);
             } else {
-                SimplifyPolygons(toPaths(closed), processed, pftEvenOdd);
+                processed = regionContours(tiledClip(ctUnion, toPaths(closed), pftEvenOdd, {}, pftEvenOdd), false);
             }
         });
-        processed = regionContours(processed);
         result = toPolygons(processed);
     }
     result.append(open);

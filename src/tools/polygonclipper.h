@@ -36,7 +36,8 @@ public:
     //
     // The union of the objects: holes only where no object covers.
     QList<QPolygonF> unitePolygons(const QList<QList<QPolygonF>> &objects) const;
-    // The outlines of the union's parts, holes dropped (an island inside a hole is a part).
+    // The outlines of what the union covers, every gap it encloses filled (also one that meets
+    // the outside only at points): one for each piece, pieces that meet at a point apart.
     QList<QPolygonF> outerBoundary(const QList<QList<QPolygonF>> &objects) const;
     // Closed-polygon offset by delta millimetres; joinType is a ClipperLib::JoinType (0 square,
     // 1 round, 2 miter); limit is the arc tolerance in units for round joins, else the miter limit.
@@ -69,6 +70,8 @@ public:
     // Runs work; a coordinate the library refuses ends it with a warning naming the operation.
     // Returns false then, and the caller uses an empty result.
     static bool runGuarded(const char *operation, const std::function<void()> &work);
+    // How many operations the library has refused in the calling thread so far.
+    static int refusals();
 
     // Qt's fuzzy point equality of the first and last point of a non-empty polygon.
     static bool isClosed(const QPolygonF &polygon);
@@ -81,6 +84,8 @@ private:
     ClipperLib::Paths regionOf(const QList<QPolygonF> &polygons, const char *operation) const;
     // The regions of the objects one after the other: filled nonzero, they give their union.
     ClipperLib::Paths regionsOf(const QList<QList<QPolygonF>> &objects, const char *operation) const;
+    // The union of the objects' regions, one contour for each outline and hole.
+    ClipperLib::Paths unionOf(const QList<QList<QPolygonF>> &objects, const char *operation) const;
     // One operation of the library, its result as one contour for each outline and each hole.
     static ClipperLib::Paths clipped(ClipperLib::ClipType type, const ClipperLib::Paths &subject,
                                      ClipperLib::PolyFillType subjectFill, const ClipperLib::Paths &clip,

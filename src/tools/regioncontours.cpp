@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -112,10 +113,9 @@ Paths withCornersOnEdges(const Paths &contours)
     return changed ? result : contours;
 }
 
-// Where the library rounds a crossing to two corners a grid step apart, the parts that meet
-// there share a seam one step long (a stretch the contours run both ways) instead of touching at
-// a point. Such a seam is taken for the point it stands for: its corners become one.
-Paths withStepSeamsClosed(const Paths &contours)
+} // namespace
+
+Paths withStepSeamsClosed(const Paths &contours, const std::function<bool(const IntPoint &)> &fixed)
 {
     using Step = std::pair<IntPoint, IntPoint>;
     const auto stepLess = [](const Step &s, const Step &t) {
@@ -125,7 +125,7 @@ Paths withStepSeamsClosed(const Paths &contours)
     for (const Path &contour : contours) {
         for (size_t i = 0; i < contour.size(); ++i) {
             const IntPoint &a = contour[i], &b = contour[(i + 1) % contour.size()];
-            if (!samePoint(a, b) && std::abs(a.X - b.X) <= 1 && std::abs(a.Y - b.Y) <= 1)
+            if (!samePoint(a, b) && std::abs(a.X - b.X) <= 1 && std::abs(a.Y - b.Y) <= 1 && !(fixed && (fixed(a) || fixed(b))))
                 steps.emplace_back(a, b);
         }
     }
@@ -162,6 +162,8 @@ Paths withStepSeamsClosed(const Paths &contours)
     }
     return result;
 }
+
+namespace {
 
 // A stretch of the border between two corners, its ends in point order.
 struct Segment
@@ -239,9 +241,10 @@ Path withoutStraightCorners(const Path &loop)
 
 } // namespace
 
-Paths regionContours(const Paths &contours)
+Paths regionContours(const Paths &contours, bool closeStepSeams)
 {
-    const std::vector<Segment> border = borderOf(withStepSeamsClosed(withCornersOnEdges(contours)));
+    const Paths cornered = withCornersOnEdges(contours);
+    const std::vector<Segment> border = borderOf(closeStepSeams ? withStepSeamsClosed(cornered) : cornered);
     // Half-edges: 2s runs segment s from a to b, 2s + 1 from b to a.
     const size_t halves = 2 * border.size();
     const auto origin = [&](size_t h) -> const IntPoint & { return h % 2 ? border[h / 2].b : border[h / 2].a; };
@@ -410,4 +413,162 @@ Paths regionContours(const Paths &contours)
     }
     result.erase(std::remove_if(result.begin(), result.end(), [](const Path &p) { return p.size() < 3; }), result.end());
     return result;
+}
+
+Paths filledOutlines(const Paths &contours)
+{
+    // The outlines' edges turned round: each runs with the outside of the region on its left.
+    // Outlines meet at points, also where a corner of one lies on an edge of another: the edge
+    // gets that corner too.
+    Paths outlines;
+    for (const Path &contour : contours) {
+        if (contour.size() >= 3 && Orientation(contour))
+            outlines.push_back(contour);
+    }
+    outlines = withCornersOnEdges(outlines);
+    std::vector<Segment> edges; // a to b, the way it runs
+    for (const Path &contour : outlines) {
+        for (size_t i = 0, n = contour.size(); i < n; ++i) {
+            const IntPoint &a = contour[(i + 1) % n], &b = contour[i];
+            if (!samePoint(a, b))
+                edges.push_back({a, b});
+        }
+    }
+    const size_t count = edges.size();
+    const auto direction = [&](size_t e) { return IntPoint(edges[e].b.X - edges[e].a.X, edges[e].b.Y - edges[e].a.Y); };
+    // Around each corner, both the edges leaving it and those arriving (as the way back along
+    // them, 2e + 1), counterclockwise.
+    std::vector<size_t> around(2 * count);
+    for (size_t h = 0; h < 2 * count; ++h)
+        around[h] = h;
+    const auto from = [&](size_t h) -> const IntPoint & { return h % 2 ? edges[h / 2].b : edges[h / 2].a; };
+    const auto way = [&](size_t h) {
+        const IntPoint d = direction(h / 2);
+        return h % 2 ? IntPoint(-d.X, -d.Y) : d;
+    };
+    std::sort(around.begin(), around.end(), [&](size_t g, size_t h) {
+        return !samePoint(from(g), from(h)) ? pointLess(from(g), from(h)) : turnsLess(way(g), way(h));
+    });
+    std::vector<size_t> place(2 * count), cornerBegin(2 * count), cornerEnd(2 * count);
+    for (size_t begin = 0; begin < 2 * count;) {
+        size_t end = begin + 1;
+        while (end < 2 * count && samePoint(from(around[end]), from(around[begin])))
+            ++end;
+        for (size_t i = begin; i < end; ++i) {
+            place[around[i]] = i;
+            cornerBegin[around[i]] = begin;
+            cornerEnd[around[i]] = end;
+        }
+        begin = end;
+    }
+    // Each edge goes on by the first edge leaving its end clockwise from the way back along it:
+    // the walk keeps the same piece of outside on its left, and goes round the border of one
+    // piece of outside (the unbounded one, or a gap the region encloses).
+    std::vector<size_t> after(count, 0);
+    for (size_t e = 0; e < count; ++e) {
+        const size_t back = 2 * e + 1, begin = cornerBegin[back], size = cornerEnd[back] - begin;
+        for (size_t k = 1; k <= size; ++k) {
+            const size_t candidate = around[begin + (place[back] - begin + size - k) % size];
+            if (candidate % 2 == 0) {
+                after[e] = candidate / 2;
+                break;
+            }
+        }
+    }
+    // The walks, cut into loops where they come back to a corner. A loop that runs clockwise
+    // goes round a piece of the region from outside; one that runs counterclockwise goes round
+    // a gap from inside it.
+    std::vector<Path> aroundPieces;
+    std::vector<bool> walked(count, false);
+    std::map<std::pair<cInt, cInt>, size_t> visited;
+    const auto keep = [&](Path loop) {
+        loop = withoutStraightCorners(loop);
+        if (loop.size() >= 3 && !Orientation(loop))
+            aroundPieces.push_back(std::move(loop));
+    };
+    for (size_t start = 0; start < count; ++start) {
+        if (walked[start])
+            continue;
+        Path open;
+        visited.clear();
+        for (size_t e = start; !walked[e]; e = after[e]) {
+            walked[e] = true;
+            const IntPoint &p = edges[e].a;
+            if (cornerEnd[2 * e] - cornerBegin[2 * e] > 2) {
+                const auto [again, first] = visited.emplace(std::make_pair(p.X, p.Y), open.size());
+                if (!first) {
+                    const size_t at = again->second;
+                    for (auto i = open.begin() + long(at) + 1; i != open.end(); ++i)
+                        visited.erase(std::make_pair(i->X, i->Y));
+                    keep(Path(open.begin() + long(at), open.end()));
+                    open.resize(at + 1);
+                    continue;
+                }
+            }
+            open.push_back(p);
+        }
+        keep(open);
+    }
+
+    // A piece whose loop lies inside another piece's loop is inside what is filled. Every loop
+    // runs clockwise, so a point inside k of them has winding number -k: a ray to the right
+    // from the middle of a slanted or upright edge of each loop counts the other loops' edges it
+    // crosses, with their directions, on coordinates doubled so that the middles are whole.
+    struct Query
+    {
+        cInt x2, y2;
+        size_t loop;
+    };
+    struct Edge
+    {
+        IntPoint low, high; // by y
+        int sign;           // +1 running up
+        size_t loop;
+    };
+    std::vector<Query> queries;
+    std::vector<Edge> all;
+    for (size_t l = 0; l < aroundPieces.size(); ++l) {
+        const Path &loop = aroundPieces[l];
+        bool asked = false;
+        for (size_t i = 0, n = loop.size(); i < n; ++i) {
+            const IntPoint &a = loop[i], &b = loop[(i + 1) % n];
+            if (a.Y == b.Y)
+                continue;
+            if (!asked)
+                queries.push_back({a.X + b.X, a.Y + b.Y, l});
+            asked = true;
+            all.push_back(a.Y < b.Y ? Edge{a, b, 1, l} : Edge{b, a, -1, l});
+        }
+    }
+    std::sort(queries.begin(), queries.end(), [](const Query &a, const Query &b) { return a.y2 < b.y2; });
+    std::sort(all.begin(), all.end(), [](const Edge &a, const Edge &b) { return a.low.Y < b.low.Y; });
+    std::vector<bool> inside(aroundPieces.size(), false);
+    std::vector<size_t> active;
+    size_t next = 0;
+    for (const Query &q : queries) {
+        for (; next < all.size() && Wide(all[next].low.Y) * 2 <= q.y2; ++next)
+            active.push_back(next);
+        long winding = 0;
+        for (size_t i = 0; i < active.size();) {
+            const Edge &edge = all[active[i]];
+            if (Wide(edge.high.Y) * 2 <= q.y2) {
+                active[i] = active.back();
+                active.pop_back();
+                continue;
+            }
+            ++i;
+            if (edge.loop == q.loop)
+                continue;
+            const IntPoint &p = edge.low, &r = edge.high;
+            if (Wide(r.X - p.X) * (Wide(q.y2) - 2 * Wide(p.Y)) > Wide(r.Y - p.Y) * (Wide(q.x2) - 2 * Wide(p.X)))
+                winding += edge.sign;
+        }
+        inside[q.loop] = winding != 0;
+    }
+    Paths filled;
+    for (size_t l = 0; l < aroundPieces.size(); ++l) {
+        if (!inside[l])
+            filled.emplace_back(aroundPieces[l].rbegin(), aroundPieces[l].rend());
+    }
+    return filled;
 }

@@ -3,6 +3,8 @@
 // way that does not cross itself.
 #include <clipper.hpp>
 
+#include <functional>
+
 // The region the contours cover an odd number of times, as one contour for each of its outlines
 // and holes: outlines with the library's orientation (positive area), holes the other way, none
 // touching itself and no two running along the same stretch. Parts that meet at a point get an
@@ -12,5 +14,19 @@
 // The contours may touch one another and themselves, and run along one another either way, but
 // must not cross: the clipping library's results qualify, whatever directions it gave them.
 // Corners that lie on another contour's edge count as corners of that edge too. Points where
-// the contours go straight on are left out.
-ClipperLib::Paths regionContours(const ClipperLib::Paths &contours);
+// the contours go straight on are left out. With closeStepSeams, see withStepSeamsClosed.
+ClipperLib::Paths regionContours(const ClipperLib::Paths &contours, bool closeStepSeams = true);
+
+// Where the library rounds a crossing to two corners a grid step apart, the parts that meet
+// there share a seam one step long (a stretch the contours run both ways) instead of touching at
+// a point. Such a seam is taken for the point it stands for: its corners become one. Only for
+// one result of the library: two results side by side meet along seams of any length. Steps with
+// an end where `fixed` holds are left as they are.
+ClipperLib::Paths withStepSeamsClosed(const ClipperLib::Paths &contours,
+                                      const std::function<bool(const ClipperLib::IntPoint &)> &fixed = nullptr);
+
+// The outlines of a region given as regionContours gives it, with every gap it encloses filled,
+// also a gap that meets the outside only at points: one outline (positive area) for each piece
+// of what the region covers and encloses, pieces that meet at a point apart. Holes, and what
+// lies in them or in a filled gap, are inside and leave no contour.
+ClipperLib::Paths filledOutlines(const ClipperLib::Paths &contours);

@@ -4,6 +4,7 @@
 #include "testregistry.h"
 #include "tools/polygonclipper.h"
 #include "tools/regioncontours.h"
+#include "tools/tiledclipping.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -106,23 +107,54 @@ private slots:
         QCOMPARE(clipper.toPolygons(paths).size(), 6);
     }
 
-    void outerBoundaryOutlinesTheUnionWithoutHoles()
+    // Boundary outlines everything the union covers and encloses: holes and gaps are filled,
+    // also a gap that meets the outside only at points, so a design of one piece is cut along
+    // one outline; pieces that only touch at a point keep an outline each.
+    void outerBoundaryOutlinesTheFilledUnion_data()
     {
+        QTest::addColumn<QList<QList<QPolygonF>>>("objects");
+        QTest::addColumn<double>("area");
+        QTest::addColumn<int>("outlines");
+        using Objects = QList<QList<QPolygonF>>;
+        const QList<QPolygonF> frame{square(0, 0, 20), reversed(square(5, 5, 10))};
+        // Points every 72 degrees at radius 10, joined to the next but one.
+        QPolygonF star;
+        for (int k = 0; k < 5; ++k) {
+            const double a = 2 * M_PI * ((2 * k) % 5) / 5;
+            star << QPointF(20 + 10 * std::sin(a), 20 - 10 * std::cos(a));
+        }
+        // Its five points and its middle: 5 R r sin 36 degrees, r the inner radius.
+        const double inner = 10 * std::cos(2 * M_PI / 5) / std::cos(M_PI / 5);
+        const double starArea = 5 * 10 * inner * std::sin(M_PI / 5);
         // What both squares cover belongs to the outline as much as what one covers.
-        const QList<QPolygonF> parts = clipper.outerBoundary({{square(0, 0, 10)}, {square(5, 0, 10)}});
-        QCOMPARE(parts.size(), 1);
-        QCOMPARE(signedArea(parts.first()), 150.0);
-        QCOMPARE(parts.first().boundingRect(), QRectF(0, 0, 15, 10));
-        // A shape pasted over itself is outlined once.
-        const QList<QPolygonF> pasted = clipper.outerBoundary({{square(0, 0, 10)}, {square(0, 0, 10)}});
-        QCOMPARE(pasted.size(), 1);
-        QCOMPARE(signedArea(pasted.first()), 100.0);
-        // A frame (square with a reversed inner square) keeps only its outer contour.
-        QPolygonF inner = square(2, 2, 6);
-        std::reverse(inner.begin(), inner.end());
-        const QList<QPolygonF> frame = clipper.outerBoundary({{square(0, 0, 10), inner}});
-        QCOMPARE(frame.size(), 1);
-        QCOMPARE(signedArea(frame.first()), 100.0);
+        QTest::newRow("overlapping squares") << Objects{{square(0, 0, 10)}, {square(5, 0, 10)}} << 150.0 << 1;
+        QTest::newRow("a square pasted over itself") << Objects{{square(0, 0, 10)}, {square(0, 0, 10)}} << 100.0 << 1;
+        QTest::newRow("a frame") << Objects{frame} << 400.0 << 1;
+        QTest::newRow("an island in a frame's hole") << Objects{frame, {square(8, 8, 4)}} << 400.0 << 1;
+        // Even-odd: two L shapes meeting at two corners round the square both cover.
+        QTest::newRow("two overlapping squares in one object")
+            << Objects{{square(0, 0, 10), square(5, 5, 10)}} << 175.0 << 1;
+        QTest::newRow("a pentagram") << Objects{{star}} << starArea << 1;
+        QTest::newRow("four squares round a gap, meeting at corners")
+            << Objects{{square(10, 0, 10), square(0, 10, 10), square(20, 10, 10), square(10, 20, 10)}} << 500.0 << 1;
+        QTest::newRow("squares meeting at a corner") << Objects{{square(0, 0, 10)}, {square(10, 10, 10)}} << 200.0 << 2;
+        QTest::newRow("apart, one in the other's filled gap")
+            << Objects{{square(0, 0, 10), square(5, 5, 10)}, {square(7, 7, 1)}, {square(30, 0, 5)}} << 200.0 << 2;
+        QTest::newRow("nothing") << Objects{} << 0.0 << 0;
+    }
+    void outerBoundaryOutlinesTheFilledUnion()
+    {
+        QFETCH(QList<QList<QPolygonF>>, objects);
+        QFETCH(double, area);
+        QFETCH(int, outlines);
+        const QList<QPolygonF> result = clipper.outerBoundary(objects);
+        QCOMPARE(result.size(), outlines);
+        for (const QPolygonF &outline : result) {
+            QVERIFY(PolygonClipper::isClosed(outline));
+            QVERIFY(signedArea(outline) > 0);
+        }
+        // The corners lie on whole micrometres, where the star's points are truncated to them.
+        QVERIFY2(qAbs(regionArea(result) - area) < 0.05, qPrintable(QString::number(regionArea(result))));
     }
 
     // Unite fills what any object covers, each object filling what its polygons cover an odd
@@ -242,6 +274,100 @@ private slots:
         QCOMPARE(total, area);
         QCOMPARE(outlineCount, outlines);
         QCOMPARE(holeCount, holes);
+    }
+
+    // A drawing cut in tiles gives what the library gives for it whole. Rectangles on whole
+    // units meet and cross on whole units, so the two agree to the unit: the same outlines and
+    // holes, of the same areas. Slanted edges are split where they cross a tile's border, at the
+    // nearest unit, so there the regions may differ by slivers less than a unit wide.
+    void tilesGiveWhatTheWholeDrawingGives()
+    {
+        using namespace ClipperLib;
+        QRandomGenerator random(70);
+        for (int round = 0; round < 120; ++round) {
+            const bool slanted = round >= 60;
+            Paths subject, clip;
+            for (int i = 0; i < 40; ++i) {
+                Path path;
+                if (slanted) {
+                    const QPolygonF star = randomStar(random, {random.bounded(20.0), random.bounded(20.0)}, 1, 5);
+                    path = clipper.toPath(star);
+                    path.pop_back();
+                } else {
+                    const cInt x = 50 * random.bounded(40), y = 50 * random.bounded(40);
+                    const cInt w = 50 * (1 + random.bounded(16)), h = 50 * (1 + random.bounded(16));
+                    path = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+                    if (random.bounded(2))
+                        std::reverse(path.begin(), path.end());
+                }
+                (i % 3 == 0 ? clip : subject).push_back(path);
+            }
+            const ClipType type = ClipType(round % 4);
+            const PolyFillType subjectFill = (round / 4) % 2 ? pftEvenOdd : pftNonZero;
+            const PolyFillType clipFill = (round / 8) % 2 ? pftEvenOdd : pftNonZero;
+            Clipper whole;
+            whole.StrictlySimple(true);
+            whole.AddPaths(subject, ptSubject, true);
+            whole.AddPaths(clip, ptClip, true);
+            Paths expected;
+            whole.Execute(type, expected, subjectFill, clipFill);
+            expected = regionContours(expected);
+            const Paths pieces = tiledClip(type, subject, subjectFill, clip, clipFill, 12);
+            const QByteArray what = QByteArray("round ") + QByteArray::number(round);
+            if (!slanted) {
+                // One contour for each outline and hole, as for the library's result.
+                const Paths tiled = regionContours(pieces, false);
+                std::vector<double> areas, expectedAreas;
+                for (const Path &path : tiled)
+                    areas.push_back(Area(path));
+                for (const Path &path : expected)
+                    expectedAreas.push_back(Area(path));
+                std::sort(areas.begin(), areas.end());
+                std::sort(expectedAreas.begin(), expectedAreas.end());
+                QVERIFY2(areas == expectedAreas, what.constData());
+                continue;
+            }
+            // 1 inside, 0 outside, -1 on an edge.
+            const auto inside = [](const IntPoint &point, const Paths &paths, PolyFillType fill) {
+                int winding = 0;
+                for (const Path &path : paths) {
+                    const int at = PointInPolygon(point, path);
+                    if (at < 0)
+                        return -1;
+                    if (at)
+                        winding += fill == pftEvenOdd || Orientation(path) ? 1 : -1;
+                }
+                return int(fill == pftEvenOdd ? winding % 2 != 0 : winding != 0);
+            };
+            const auto nearAnEdge = [&](const IntPoint &point) {
+                for (const Paths *paths : {&subject, &clip}) {
+                    for (const Path &path : *paths) {
+                        for (size_t i = 0; i < path.size(); ++i) {
+                            const QLineF edge(QPointF(path[i].X, path[i].Y),
+                                              QPointF(path[(i + 1) % path.size()].X, path[(i + 1) % path.size()].Y));
+                            const QPointF p(point.X, point.Y);
+                            const QPointF d = edge.p2() - edge.p1();
+                            const double t = std::clamp(QPointF::dotProduct(p - edge.p1(), d) / QPointF::dotProduct(d, d), 0.0, 1.0);
+                            const QPointF nearest = edge.p1() + t * d;
+                            if (QLineF(p, nearest).length() < 2)
+                                return true;
+                        }
+                    }
+                }
+                return false;
+            };
+            int missed = 0;
+            for (int k = 0; k < 3000; ++k) {
+                const IntPoint point(cInt(random.bounded(-5000, 25000)), cInt(random.bounded(-5000, 25000)));
+                const int s = inside(point, subject, subjectFill), c = inside(point, clip, clipFill);
+                const int got = inside(point, pieces, pftEvenOdd);
+                if (s < 0 || c < 0 || got < 0 || nearAnEdge(point))
+                    continue;
+                const bool wanted = type == ctUnion ? s || c : type == ctIntersection ? s && c : type == ctDifference ? s && !c : s != c;
+                missed += bool(got) != wanted;
+            }
+            QVERIFY2(missed == 0, (what + ": " + QByteArray::number(missed) + " points missed").constData());
+        }
     }
 
     void areasAddUpOnRandomPairs()

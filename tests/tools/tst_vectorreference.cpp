@@ -40,7 +40,22 @@ struct Shapes
 {
     QString name;
     Objects objects;
+    // In mm²: where crossings fall between whole micrometres, the grid moves them.
+    double tolerance = 0.01;
 };
+
+// A five-pointed star drawn in one stroke, each point to the next but one, its corners on an
+// eighth of a millimetre: its five points are filled and its middle, covered twice, is not.
+QPolygonF pentagram(QPointF centre, double radius)
+{
+    QPolygonF star;
+    for (int k = 0; k < 5; ++k) {
+        const double a = 2 * M_PI * ((2 * k) % 5) / 5;
+        const QPointF p = centre + QPointF(radius * std::sin(a), -radius * std::cos(a));
+        star << QPointF(std::round(p.x() * 8) / 8, std::round(p.y() * 8) / 8);
+    }
+    return star;
+}
 
 // Shapes on whole and half millimetres, apart from the circles.
 QList<Shapes> shapeTable()
@@ -104,6 +119,11 @@ QList<Shapes> shapeTable()
          {{poly({{0, 0}, {20, 0}, {20, 20}, {10, 20}, {15, 10}, {5, 10}, {10, 20}, {0, 20}})}, {square(30, 0, 5)}}},
         {"an outline that touches itself at a point, and a square in its notch",
          {{poly({{0, 0}, {20, 0}, {20, 20}, {10, 20}, {15, 10}, {5, 10}, {10, 20}, {0, 20}})}, {square(9, 12, 2)}}},
+        // Two L shapes that meet at two corners round the square both cover, which meets the
+        // outside only at those corners; a star of five points that meet round its middle.
+        {"two overlapping squares in one object", {{square(0, 0, 10), square(5, 5, 10)}}},
+        {"a pentagram", {{pentagram({20, 20}, 15)}}, 0.05},
+        {"a pentagram and a square across one of its points", {{pentagram({20, 20}, 15)}, {square(17, 0, 6)}}, 0.05},
     };
 }
 
@@ -165,12 +185,14 @@ QList<Operation> operations()
     };
 }
 
-QJsonObject caseJson(const QString &name, const QString &op, const Objects &objects, const QList<QPolygonF> &result)
+QJsonObject caseJson(const QString &name, const QString &op, const Objects &objects, const QList<QPolygonF> &result,
+                     double tolerance = 0.01)
 {
     QJsonArray objectsJson;
     for (const QList<QPolygonF> &object : objects)
         objectsJson.append(vt::ringsJson(object));
-    return QJsonObject{{"name", name}, {"op", op}, {"objects", objectsJson}, {"result", vt::ringsJson(result)}};
+    return QJsonObject{{"name", name}, {"op", op}, {"objects", objectsJson}, {"result", vt::ringsJson(result)},
+                       {"tolerance", tolerance}};
 }
 
 } // namespace
@@ -199,7 +221,7 @@ private slots:
         for (const Shapes &shapes : shapeTable() + gridShapes(150)) {
             for (const Operation &operation : operations()) {
                 cases.append(caseJson(shapes.name + " / " + operation.op, operation.op, shapes.objects,
-                                      operation.run(shapes.objects)));
+                                      operation.run(shapes.objects), shapes.tolerance));
             }
         }
         checkWithShapely(cases, "vector-booleans.json");
@@ -245,7 +267,8 @@ private slots:
             // The open polyline follows the simplified contours unchanged.
             QVERIFY(!result.isEmpty());
             QCOMPARE(result.last(), open);
-            cases.append(caseJson(shapes.name + " / simplify", "simplify", {closedInput}, result.mid(0, result.size() - 1)));
+            cases.append(caseJson(shapes.name + " / simplify", "simplify", {closedInput}, result.mid(0, result.size() - 1),
+                                  shapes.tolerance));
         }
         checkWithShapely(cases, "vector-simplify.json");
     }

@@ -20,8 +20,9 @@ region a run fills: what its rings cover an odd number of times.
     subtract:  the last object minus the union of all the others;
     intersect: what every object covers;
     exclude:   what an odd number of objects covers;
-    boundary:  the outer contours of the parts of the union (holes dropped, islands inside
-               holes kept as contours of their own);
+    boundary:  the outlines of the union with every gap it encloses filled, also a gap that
+               meets the outside only at points (what lies in a hole or a gap leaves no
+               contour); pieces that meet at a point have an outline each;
     simplify:  the even-odd region of all rings together;
     offset:    the nonzero region grown by delta with round or miter corners.
 Input points are first truncated toward zero to whole micrometres, as the tools convert them.
@@ -156,8 +157,12 @@ def expected_region(case):
     if op == "simplify":
         return region(rings, "evenodd")
     if op == "boundary":
-        # Checked by its outer contours, one for each part of the union (islands included).
-        return union(regions)
+        # Every bounded face of the union's border filled: the holes, and the gaps that meet the
+        # outside only at points.
+        united = union(regions)
+        if united.is_empty:
+            return EMPTY
+        return unary_union(list(polygonize(unary_union(united.boundary))))
     if op == "offset":
         join = {1: 1, 2: 2}[case["join"]]
         return region(rings, "nonzero").buffer(case["delta"], resolution=256, join_style=join, mitre_limit=3.0)
@@ -170,7 +175,7 @@ def check(case):
     tolerance = max(case.get("tolerance", 0.01), case.get("relative", 0.0) * expected.area)
     problems = []
     if case["op"] == "boundary":
-        # Outlines only: each ring is one outer contour of the expected region.
+        # Outlines only: each ring is the outline of one piece of the filled region.
         if any(signed_area(r) < 0 for r in result):
             problems.append("a boundary contour has negative orientation")
         # Parts that touch at a point may come as one contour that touches itself, so the
