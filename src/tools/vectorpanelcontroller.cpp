@@ -15,6 +15,7 @@
 #include "tools/polygonnesting.h"
 #include "tools/polygonthread.h"
 #include "tools/toppanelcontroller.h"
+#include "tools/vectorbooleanthread.h"
 #include "tools/vectormenu.h"
 #include "tools/vectornestinggroupbox.h"
 #include "tools/vectoroffsetgroupbox.h"
@@ -161,20 +162,18 @@ void VectorPanelController::performVectorAction()
     if (!scene)
         return;
     const QList<MV_PlotObject *> objects = eligibleObjects(scene);
-    const PolygonClipper clipper{};
     if (action == menu->vectorUniteAction) {
-        uniteObjects(scene, objects);
+        startBoolean(scene, VectorBooleanThread::Unite, objects);
     } else if (action == menu->vectorSubtractAction) {
-        subtractObjects(scene, objects);
+        if (!objects.isEmpty())
+            startBoolean(scene, VectorBooleanThread::Subtract, objects);
     } else if (action == menu->vectorIntersectAction) {
-        if (!intersectObjects(scene, objects))
-            return;
+        if (objects.size() >= 2)
+            startBoolean(scene, VectorBooleanThread::Intersect, objects);
     } else if (action == menu->vectorExcludeAction) {
-        addResultGroup(scene, clipper.excludePolygons(sourcePolygonsByObject(objects)),
-                       QStringLiteral("Excluded Object"));
+        startBoolean(scene, VectorBooleanThread::Exclude, objects);
     } else if (action == menu->vectorBoundaryAction) {
-        addResultGroup(scene, clipper.outerBoundary(sourcePolygonsByObject(objects)),
-                       QStringLiteral("Boundary Object"), PlotOutline);
+        startBoolean(scene, VectorBooleanThread::Boundary, objects);
     } else if (action == menu->vectorSimplifyAction) {
         simplifyObjects(scene, objects);
     } else if (action == menu->vectorRestoreAction) {
@@ -190,34 +189,46 @@ void VectorPanelController::performVectorAction()
     }
 }
 
-void VectorPanelController::uniteObjects(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &objects)
+void VectorPanelController::startBoolean(MV_QGraphicsScene *scene, int operation, const QList<MV_PlotObject *> &objects)
 {
-    const QList<QPolygonF> united = PolygonClipper().unitePolygons(sourcePolygonsByObject(objects));
-    if (united.isEmpty()) {
+    // The paths are taken here, in the GUI thread; the worker has its own copies, so the
+    // sources may change or go meanwhile.
+    QList<QPainterPath> paths;
+    paths.reserve(objects.size());
+    for (MV_PlotObject *object : objects)
+        paths.append(scenePathOf(object));
+    auto *thread = new VectorBooleanThread(VectorBooleanThread::Operation(operation), paths);
+    const QPointer<MV_QGraphicsScene> target(scene);
+    connect(thread, &QThread::finished, this, [this, thread, target] { finishBoolean(thread, target); });
+    ++runningBooleans;
+    thread->start(QThread::InheritPriority);
+    showProcessingMessage(QStringLiteral("Please wait, Processing..."));
+}
+
+void VectorPanelController::finishBoolean(VectorBooleanThread *thread, const QPointer<MV_QGraphicsScene> &scene)
+{
+    thread->deleteLater();
+    if (--runningBooleans == 0)
+        hideProcessingMessage();
+    const QString name = VectorBooleanThread::groupName(thread->operation);
+    if (!thread->failure.isEmpty()) {
+        qWarning() << "VectorPanelController::finishBoolean:" << name << "not made:" << thread->failure;
+        Prompt::warning(mainWindow, QStringLiteral("Error"),
+                        QStringLiteral("The %1 could not be made: %2. Nothing was added.").arg(name, thread->failure));
+        return;
+    }
+    std::unique_ptr<MV_GroupItem> group = std::move(thread->group);
+    if (!group) {
         qWarning() << "No polygons could be united.";
         return;
     }
-    addResultGroup(scene, united, QStringLiteral("United Object"));
-}
-
-void VectorPanelController::subtractObjects(MV_QGraphicsScene *scene, QList<MV_PlotObject *> objects)
-{
-    if (objects.isEmpty())
+    if (!scene) {
+        qDebug() << "VectorPanelController::finishBoolean: the document of the" << name << "was closed";
         return;
-    // The object clicked last is cut by all the others.
-    MV_PlotObject *subject = objects.takeLast();
-    const QList<QPolygonF> difference = PolygonClipper().subtractPolygons(sourcePolygons(subject),
-                                                                          sourcePolygonsByObject(objects));
-    addResultGroup(scene, difference, QStringLiteral("Subtracted Object"));
-}
-
-bool VectorPanelController::intersectObjects(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &objects)
-{
-    if (objects.size() < 2)
-        return false;
-    addResultGroup(scene, PolygonClipper().intersectPolygons(sourcePolygonsByObject(objects)),
-                   QStringLiteral("Intersected Object"));
-    return true;
+    }
+    finishGuiWork({group.get()});
+    // One undo step.
+    scene->addPlotObject(group.release());
 }
 
 void VectorPanelController::simplifyObjects(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &objects)

@@ -19,6 +19,7 @@ class MV_QGraphicsScene;
 class QAbstractButton;
 class QMessageBox;
 class TopPanelController;
+class VectorBooleanThread;
 class VectorToolsTopFrame;
 
 class VectorPanelController : public QObject
@@ -37,6 +38,8 @@ public:
     int pendingSimplifyThreads = 0;
     QList<QPolygonF> offsetSourcePolygons;
     QMessageBox *processingBox = nullptr;
+    // Boolean operations whose workers have not reported yet.
+    int runningBooleans = 0;
     // 0: each nesting run draws from the system-seeded generator; else runs repeat with this seed.
     quint64 nestingSeed = 0;
     // Raised when the controller goes, so a nesting search still running stops soon.
@@ -76,9 +79,10 @@ private slots:
 
 private:
     void connectWidgets();
-    void uniteObjects(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &objects);
-    void subtractObjects(MV_QGraphicsScene *scene, QList<MV_PlotObject *> objects);
-    bool intersectObjects(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &objects);
+    // Runs one boolean operation (a VectorBooleanThread::Operation) on the objects in a worker,
+    // with the wait box shown; its group lands in the scene as one undo step.
+    void startBoolean(MV_QGraphicsScene *scene, int operation, const QList<MV_PlotObject *> &objects);
+    void finishBoolean(VectorBooleanThread *thread, const QPointer<MV_QGraphicsScene> &scene);
     void simplifyObjects(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &objects);
     // Wraps the polygons in one group of that name and adds it with one undo step.
     static void addResultGroup(MV_QGraphicsScene *scene, const QList<QPolygonF> &polygons, const QString &name,

@@ -142,6 +142,19 @@ class TestVectorTools : public QObject, VectorWindowFixture
         QCoreApplication::processEvents();
     }
 
+    // Runs a boolean operation from its action, as the window does, until its worker's result
+    // has come (or it said why there is none).
+    void runBoolean(QAction *action)
+    {
+        action->trigger();
+        waitForBooleans();
+    }
+    void waitForBooleans()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(controller()->runningBooleans, 0, 60000);
+        QCoreApplication::processEvents();
+    }
+
     void setOffsetText(const QString &text)
     {
         offsetBox()->valueEdit->setText(text);
@@ -195,7 +208,7 @@ private slots:
         const SourceState before[] = {stateOf(a), stateOf(b)};
         const int steps = scene()->undoStack->count();
 
-        menu()->findChild<QAction *>(action)->trigger();
+        runBoolean(menu()->findChild<QAction *>(action));
 
         const QList<MV_GroupItem *> groups = groupsNamed(name);
         QCOMPARE(groups.size(), 1);
@@ -287,6 +300,7 @@ private slots:
         QVERIFY(tool);
         QTRY_VERIFY(tool->isVisible());
         QTest::mouseClick(tool, Qt::LeftButton);
+        waitForBooleans();
 
         const QList<MV_GroupItem *> groups = groupsNamed(name);
         QCOMPARE(groups.size(), 1);
@@ -294,16 +308,75 @@ private slots:
         QCOMPARE(groups.first()->drawingChildren.size(), rings);
     }
 
+    // A drawing of many overlapping circles, one object: its booleans take a while.
+    MV_DrawingItem *addCircles(const QString &name)
+    {
+        QPainterPath path;
+        for (int i = 0; i < 600; ++i)
+            path.addEllipse(QPointF((i % 30) * 4.0, (i / 30) * 4.0), 3 + (i % 7) * 0.3, 3 + (i % 5) * 0.3);
+        auto *drawing = new MV_DrawingItem(path, name, QTransform());
+        scene()->addPlotObject(drawing);
+        return drawing;
+    }
+
+    // A boolean runs in a worker: the action returns at once with the wait box up, the window
+    // goes on meanwhile, and the result lands later as one undo step, which Undo takes back.
+    // The sources may change or go meanwhile: the worker has its own copies.
+    void aBooleanRunsInAWorker()
+    {
+        MV_DrawingItem *circles = addCircles("circles");
+        click({circles});
+        const int steps = scene()->undoStack->count();
+        menu()->vectorExcludeAction->trigger();
+        QCOMPARE(controller()->runningBooleans, 1);
+        QVERIFY(controller()->processingBox && controller()->processingBox->isVisible());
+        QCOMPARE(controller()->processingBox->text(), QStringLiteral("Please wait, Processing..."));
+        QVERIFY(groupsNamed("Excluded Object").isEmpty());
+        scene()->undoStack->undo(); // the circles go
+        QVERIFY(!circles->scene());
+        waitForBooleans();
+        QVERIFY(!controller()->processingBox);
+        const QList<MV_GroupItem *> groups = groupsNamed("Excluded Object");
+        QCOMPARE(groups.size(), 1);
+        QVERIFY(groups.first()->drawingChildren.size() > 600);
+        QCOMPARE(scene()->undoStack->count(), steps);
+        QCOMPARE(scene()->undoStack->index(), steps);
+        scene()->undoStack->undo();
+        QVERIFY(groupsNamed("Excluded Object").isEmpty());
+    }
+
+    // The result of a boolean whose document was closed meanwhile is dropped.
+    void aBooleanWhoseDocumentClosedAddsNothing()
+    {
+        const auto unitedEverywhere = [this] {
+            int count = 0;
+            for (Document *open : qAsConst(central()->documents))
+                count += groupsNamed("United Object", open->scene).size();
+            return count;
+        };
+        const int before = unitedEverywhere();
+        click({addCircles("circles")});
+        Document *document = central()->currentDocument;
+        menu()->vectorUniteAction->trigger();
+        QCOMPARE(controller()->runningBooleans, 1);
+        PromptRecorder prompts;
+        prompts.answers << QMessageBox::Discard;
+        emit central()->centralWindow->tabCloseRequested(central()->centralWindow->currentIndex());
+        QVERIFY(!central()->documents.contains(document));
+        waitForBooleans();
+        QCOMPARE(unitedEverywhere(), before);
+    }
+
     void subtractFollowsTheClickOrder()
     {
         MV_DrawingItem *big = addRect(QRectF(0, 0, 20, 20), "big");
         MV_DrawingItem *small = addRect(QRectF(5, 5, 5, 5), "small");
         click({small, big});
-        menu()->vectorSubtractAction->trigger();
+        runBoolean(menu()->vectorSubtractAction);
         QCOMPARE(groupArea(groupsNamed("Subtracted Object").first()), 375.0);
 
         click({big, small});
-        menu()->vectorSubtractAction->trigger();
+        runBoolean(menu()->vectorSubtractAction);
         QCOMPARE(groupsNamed("Subtracted Object").size(), 2);
         QCOMPARE(groupArea(groupsNamed("Subtracted Object").first()), 0.0);
     }
@@ -313,13 +386,13 @@ private slots:
         MV_DrawingItem *a = addRect(QRectF(0, 0, 10, 10), "A");
         click({a});
         const int steps = scene()->undoStack->count();
-        menu()->vectorIntersectAction->trigger();
+        runBoolean(menu()->vectorIntersectAction);
         QCOMPARE(scene()->undoStack->count(), steps);
 
         // Disjoint shapes still give their (empty) group.
         MV_DrawingItem *far = addRect(QRectF(50, 50, 10, 10), "far");
         click({a, far});
-        menu()->vectorIntersectAction->trigger();
+        runBoolean(menu()->vectorIntersectAction);
         QCOMPARE(groupsNamed("Intersected Object").size(), 1);
         QVERIFY(groupsNamed("Intersected Object").first()->allChildren.isEmpty());
     }
@@ -330,12 +403,12 @@ private slots:
         click({text});
         const int steps = scene()->undoStack->count();
         QTest::ignoreMessage(QtWarningMsg, "No polygons could be united.");
-        menu()->vectorUniteAction->trigger();
+        runBoolean(menu()->vectorUniteAction);
         QCOMPARE(scene()->undoStack->count(), steps);
 
         MV_DrawingItem *a = addRect(QRectF(0, 0, 10, 10), "A");
         click({text, a});
-        menu()->vectorUniteAction->trigger();
+        runBoolean(menu()->vectorUniteAction);
         const QList<MV_GroupItem *> united = groupsNamed("United Object");
         QCOMPARE(united.size(), 1);
         QCOMPARE(united.first()->drawingChildren.size(), 1);
@@ -352,7 +425,7 @@ private slots:
         auto *letter = new MV_DrawingItem(backwards, "letter", QTransform());
         scene()->addPlotObject(letter);
         click({plate, letter});
-        menu()->vectorUniteAction->trigger();
+        runBoolean(menu()->vectorUniteAction);
         MV_GroupItem *united = groupsNamed("United Object").first();
         QCOMPARE(united->drawingChildren.size(), 1);
         QCOMPARE(groupArea(united), 800.0);
@@ -368,7 +441,7 @@ private slots:
         scene()->addPlotObject(frameGroup);
         MV_DrawingItem *cover = addRect(QRectF(115, 5, 10, 20), "cover");
         click({frameGroup, cover});
-        menu()->vectorUniteAction->trigger();
+        runBoolean(menu()->vectorUniteAction);
         QList<MV_GroupItem *> groups = groupsNamed("United Object");
         QCOMPARE(groups.size(), 2);
         groups.removeOne(united);

@@ -1,0 +1,40 @@
+#pragma once
+// Worker thread of one boolean operation of the vector tools (Unite, Subtract, Intersect,
+// Exclude, Boundary): flattens its own copies of the sources' paths, works out the result and
+// makes the result's group, which it moves to the GUI thread. Created without a parent;
+// whoever starts it reads the outcome once finished() has come and connects finished() to
+// deleteLater().
+#include <QList>
+#include <QPainterPath>
+#include <QString>
+#include <QThread>
+
+#include <memory>
+
+class MV_GroupItem;
+
+class VectorBooleanThread : public QThread
+{
+    Q_OBJECT
+public:
+    enum Operation { Unite, Subtract, Intersect, Exclude, Boundary };
+
+    // sourcePaths: each eligible object's path in scene millimetres, in object order (for
+    // Subtract the subject last).
+    VectorBooleanThread(Operation operation, QList<QPainterPath> sourcePaths);
+    ~VectorBooleanThread() override;
+
+    // "United Object", "Subtracted Object", ...
+    static QString groupName(Operation operation);
+
+    const Operation operation;
+    const QList<QPainterPath> sourcePaths;
+
+    // Once finished: the result's group, in the GUI thread; null when the operation could not
+    // be finished (failure says why) or Unite had nothing to unite.
+    std::unique_ptr<MV_GroupItem> group;
+    QString failure;
+
+protected:
+    void run() override;
+};
