@@ -1,0 +1,517 @@
+// The vector tools' six operations on drawings of thousands of overlapping paths, each next to
+// GEOS's union of the same polygons in the same run (GEOSUnaryUnion, the engine behind the
+// tests' reference), and the window while one of them runs.
+//
+// Drawings, each one object as Add SVG makes it (its polygons: every subpath of every path, as
+// the tools take them from the imported group):
+//   the largest real drawing of the SVG test corpus (librsvg's Wilber), when it is unpacked;
+//   "strokes": clipart whose strokes were converted to outlines: 2,000 closed bands, crossing
+//     each other and themselves where they bend (a point of the drawing lies in 1.7 of them on
+//     average);
+//   "traced": a traced picture: regions of a colour map sharing their edges exactly, some with
+//     holes, and a layer of blobs over them;
+// each written as an SVG file and read by the program's own reader.
+// Unite, Exclude and Boundary take the drawing alone; Subtract and Intersect the drawing and a
+// copy of it moved by a seventh of its size (the copy is cut by the drawing, or both
+// intersected); Simplify the drawing's outlines as its worker flattens them. The peer for each
+// is GEOS's union of all the polygons the operation takes (each ring a polygon, one that
+// crosses itself made valid first, outside the time).
+//
+// Each of our operations runs in a child process, at most VT_BENCH_CAP seconds (default 60):
+// "> 60 s" when it did not finish. Times are medians of 3 runs when one takes under 2 s.
+//
+// "window": Add SVG of a drawing into the shown window, then Exclude and Unite from the
+// Vector menu, each from the action until its result has landed in the document and a correct
+// frame of the canvas shows it (see userwait.h), with the window's longest stall meanwhile;
+// then Undo.
+#include "app/mainmenu.h"
+#include "app/mainwindow.h"
+#include "controller/centralwindowcontroller.h"
+#include "controller/importdispatch_svgimage.h"
+#include "io/svgparser.h"
+#include "job/pathflattening.h"
+#include "model/itemtypes.h"
+#include "model/mv_groupitem.h"
+#include "model/mv_qgraphicsscene.h"
+#include "promptrecorder.h"
+#include "tools/polygonclipper.h"
+#include "tools/vectormenu.h"
+#include "userwait.h"
+#include "widgets/mv_qaction.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QUndoStack>
+
+#include <geos_c.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+using Objects = QList<QList<QPolygonF>>;
+
+// --- Drawings ------------------------------------------------------------------------
+
+QString number(double v)
+{
+    return QString::number(v, 'f', 3);
+}
+
+QByteArray svgOf(const QList<QList<QPolygonF>> &paths, double size)
+{
+    QByteArray svg;
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + QByteArray::number(size) + "mm\" height=\""
+           + QByteArray::number(size) + "mm\" viewBox=\"0 0 " + QByteArray::number(size) + " "
+           + QByteArray::number(size) + "\">\n";
+    for (const QList<QPolygonF> &path : paths) {
+        svg += "<path d=\"";
+        for (const QPolygonF &ring : path) {
+            for (int i = 0; i < ring.size(); ++i)
+                svg += (i ? " L " : "M ") + number(ring[i].x()).toUtf8() + " " + number(ring[i].y()).toUtf8();
+            svg += " Z ";
+        }
+        svg += "\"/>\n";
+    }
+    svg += "</svg>\n";
+    return svg;
+}
+
+// Bands along wandering curves, outlined as a stroke is: one side out, the other back. Where a
+// curve bends more sharply than its half width, the outline crosses itself.
+QList<QList<QPolygonF>> strokes(int count, double size)
+{
+    QRandomGenerator random(70);
+    QList<QList<QPolygonF>> paths;
+    for (int s = 0; s < count; ++s) {
+        QPointF p(random.bounded(size), random.bounded(size));
+        double heading = random.bounded(2 * M_PI);
+        const int n = 12 + int(random.bounded(30));
+        const double width = 0.4 + random.bounded(2.2);
+        QVector<QPointF> centre;
+        for (int i = 0; i < n; ++i) {
+            centre << p;
+            heading += random.bounded(1.2) - 0.6;
+            const double step = 1 + random.bounded(2.0);
+            p += QPointF(step * std::cos(heading), step * std::sin(heading));
+        }
+        QPolygonF left, right;
+        for (int i = 0; i < n; ++i) {
+            const QPointF d = centre[std::min(i + 1, n - 1)] - centre[std::max(i - 1, 0)];
+            const double length = std::hypot(d.x(), d.y());
+            const QPointF normal(-d.y() / length * width / 2, d.x() / length * width / 2);
+            left << centre[i] + normal;
+            right.prepend(centre[i] - normal);
+        }
+        paths.append({left + right});
+    }
+    return paths;
+}
+
+// A traced colour map: the regions of a jittered grid, neighbours sharing their edges point
+// for point (each edge bends the same way for both), a quarter of them with a hole; over them
+// blobs, each a region of a colour of its own lying on the map.
+QList<QList<QPolygonF>> traced(int side, int blobs)
+{
+    QRandomGenerator random(71);
+    const double cell = 200.0 / side;
+    QVector<QPointF> corners;
+    for (int j = 0; j <= side; ++j) {
+        for (int i = 0; i <= side; ++i)
+            corners << QPointF(i * cell + (i % side ? random.bounded(cell / 2) - cell / 4 : 0),
+                               j * cell + (j % side ? random.bounded(cell / 2) - cell / 4 : 0));
+    }
+    const auto corner = [&](int i, int j) { return corners[j * (side + 1) + i]; };
+    // The points of the edge from a to b, a excluded, b included; the same points backwards
+    // for b to a.
+    const auto edge = [&](int ai, int aj, int bi, int bj) {
+        const bool forward = std::make_pair(aj, ai) < std::make_pair(bj, bi);
+        const QPointF a = forward ? corner(ai, aj) : corner(bi, bj), b = forward ? corner(bi, bj) : corner(ai, aj);
+        const quint32 seed = quint32((std::min(aj, bj) * (side + 1) + std::min(ai, bi)) * 2 + (ai != bi ? 1 : 0));
+        QRandomGenerator wobble(seed);
+        QVector<QPointF> points;
+        const QPointF d = b - a, normal(-d.y(), d.x());
+        for (int k = 1; k < 6; ++k)
+            points << a + d * (k / 6.0) + normal * (wobble.bounded(0.16) - 0.08);
+        if (!forward)
+            std::reverse(points.begin(), points.end());
+        points << (forward ? b : a);
+        return points;
+    };
+    QList<QList<QPolygonF>> paths;
+    for (int j = 0; j < side; ++j) {
+        for (int i = 0; i < side; ++i) {
+            QPolygonF ring;
+            ring << corner(i, j);
+            ring += QPolygonF(edge(i, j, i + 1, j));
+            ring += QPolygonF(edge(i + 1, j, i + 1, j + 1));
+            ring += QPolygonF(edge(i + 1, j + 1, i, j + 1));
+            ring += QPolygonF(edge(i, j + 1, i, j));
+            ring.removeLast();
+            QList<QPolygonF> path{ring};
+            if (random.bounded(4) == 0) {
+                const QPointF c = (corner(i, j) + corner(i + 1, j + 1)) / 2;
+                QPolygonF hole;
+                for (int k = 0; k < 16; ++k)
+                    hole << c + QPointF(cell / 6 * std::cos(-k * M_PI / 8), cell / 6 * std::sin(-k * M_PI / 8));
+                path << hole;
+            }
+            paths << path;
+        }
+    }
+    for (int b = 0; b < blobs; ++b) {
+        const QPointF c(random.bounded(200.0), random.bounded(200.0));
+        const double r = 2 + random.bounded(8.0);
+        QPolygonF blob;
+        const int n = 24 + int(random.bounded(40));
+        for (int k = 0; k < n; ++k) {
+            const double a = 2 * M_PI * k / n, radius = r * (0.8 + random.bounded(0.4));
+            blob << c + QPointF(radius * std::cos(a), radius * std::sin(a));
+        }
+        paths << QList<QPolygonF>{blob};
+    }
+    return paths;
+}
+
+struct Drawing
+{
+    QString name;
+    QString file;
+    int paths = 0;
+    QList<QPolygonF> polygons; // as the tools take them from the imported group
+    QList<QPolygonF> simplifyInput; // as Simplify's worker flattens the group
+    int points = 0;
+};
+
+bool readDrawing(const QString &name, const QString &file, Drawing &drawing)
+{
+    drawing = Drawing();
+    QString error;
+    const QList<QPainterPath> paths = SVGParser::parseSvgFile(file, error);
+    if (paths.isEmpty())
+        return false;
+    drawing.name = name;
+    drawing.file = file;
+    drawing.paths = paths.size();
+    QPainterPath all;
+    for (const QPainterPath &path : paths) {
+        drawing.polygons += getPolygonsFromPathUnrefined(path);
+        all.addPath(path);
+    }
+    drawing.simplifyInput = getPolygonsFromPath(all);
+    for (const QPolygonF &polygon : qAsConst(drawing.polygons))
+        drawing.points += polygon.size();
+    return true;
+}
+
+QString writeDrawing(const QTemporaryDir &dir, const QString &name, const QByteArray &svg)
+{
+    const QString path = dir.filePath(name + QStringLiteral(".svg"));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size() || !file.commit())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+QList<Drawing> drawings(const QTemporaryDir &dir)
+{
+    QList<Drawing> list;
+    Drawing d;
+    const QString testData = qEnvironmentVariableIsSet("VANTREL_TESTDATA_DIR")
+                                 ? qEnvironmentVariable("VANTREL_TESTDATA_DIR")
+                                 : QDir::homePath() + QStringLiteral("/.cache/vantrel-testdata");
+    const QString wilber = testData
+                           + QStringLiteral("/librsvg2-tests/usr/libexec/installed-tests/RSVG/fixtures/dimensions/"
+                                            "bug760112-wilber.svg");
+    if (QFile::exists(wilber) && readDrawing(QStringLiteral("Wilber (real)"), wilber, d))
+        list << d;
+    else
+        std::printf("(the SVG test corpus is not unpacked: Wilber left out)\n");
+    if (readDrawing(QStringLiteral("strokes"), writeDrawing(dir, QStringLiteral("strokes"), svgOf(strokes(2000, 300), 300)), d))
+        list << d;
+    if (readDrawing(QStringLiteral("traced"), writeDrawing(dir, QStringLiteral("traced"), svgOf(traced(50, 800), 200)), d))
+        list << d;
+    return list;
+}
+
+// --- GEOS ----------------------------------------------------------------------------
+
+struct Geos
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    ~Geos() { GEOS_finish_r(h); }
+
+    // Each ring a polygon, made valid when it is not; collapsed parts left out.
+    GEOSGeometry *collection(const QList<QPolygonF> &rings)
+    {
+        GEOSMakeValidParams *params = GEOSMakeValidParams_create_r(h);
+        GEOSMakeValidParams_setMethod_r(h, params, GEOS_MAKE_VALID_STRUCTURE);
+        GEOSMakeValidParams_setKeepCollapsed_r(h, params, 0);
+        std::vector<GEOSGeometry *> polygons;
+        for (const QPolygonF &ring : rings) {
+            QPolygonF closed = ring;
+            if (closed.size() < 3)
+                continue;
+            if (closed.first() != closed.last())
+                closed << closed.first();
+            if (closed.size() < 4)
+                continue;
+            GEOSCoordSequence *seq = GEOSCoordSeq_create_r(h, unsigned(closed.size()), 2);
+            for (int i = 0; i < closed.size(); ++i)
+                GEOSCoordSeq_setXY_r(h, seq, unsigned(i), std::trunc(closed[i].x() * 1000) / 1000,
+                                     std::trunc(closed[i].y() * 1000) / 1000);
+            GEOSGeometry *polygon = GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0);
+            if (GEOSisValid_r(h, polygon) != 1) {
+                GEOSGeometry *valid = GEOSMakeValidWithParams_r(h, polygon, params);
+                GEOSGeom_destroy_r(h, polygon);
+                polygon = valid;
+            }
+            if (polygon && GEOSisEmpty_r(h, polygon) != 1)
+                polygons.push_back(polygon);
+            else if (polygon)
+                GEOSGeom_destroy_r(h, polygon);
+        }
+        GEOSMakeValidParams_destroy_r(h, params);
+        return GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, polygons.data(), unsigned(polygons.size()));
+    }
+
+    // Milliseconds of the union, the median of 3; its polygons' rings.
+    double unionMs(const QList<QPolygonF> &rings, int &resultRings)
+    {
+        GEOSGeometry *all = collection(rings);
+        QList<double> times;
+        for (int run = 0; run < 3; ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            GEOSGeometry *united = GEOSUnaryUnion_r(h, all);
+            times << clock.nsecsElapsed() / 1e6;
+            resultRings = 0;
+            for (int g = 0; united && g < GEOSGetNumGeometries_r(h, united); ++g) {
+                const GEOSGeometry *part = GEOSGetGeometryN_r(h, united, g);
+                if (GEOSGeomTypeId_r(h, part) == GEOS_POLYGON)
+                    resultRings += 1 + GEOSGetNumInteriorRings_r(h, part);
+            }
+            if (united)
+                GEOSGeom_destroy_r(h, united);
+        }
+        GEOSGeom_destroy_r(h, all);
+        std::sort(times.begin(), times.end());
+        return times[1];
+    }
+};
+
+// --- Ours, in a child process with a cap --------------------------------------------
+
+struct Timed
+{
+    double ms = 0;
+    int rings = 0;
+    bool capped = false;
+    bool failed = false;
+};
+
+Timed inChild(const std::function<int()> &work, int capSeconds)
+{
+    std::fflush(stdout);
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {0, 0, false, true};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        QList<double> times;
+        int rings = 0;
+        for (int run = 0; run < 3; ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            rings = work();
+            times << clock.nsecsElapsed() / 1e6;
+            if (times.first() >= 2000)
+                break;
+        }
+        std::sort(times.begin(), times.end());
+        const double result[2] = {times[times.size() / 2], double(rings)};
+        const ssize_t written = write(fds[1], result, sizeof result);
+        _exit(written == sizeof result ? 0 : 1);
+    }
+    close(fds[1]);
+    pollfd p{fds[0], POLLIN, 0};
+    Timed timed;
+    if (poll(&p, 1, capSeconds * 1000) <= 0) {
+        kill(pid, SIGKILL);
+        timed.capped = true;
+    } else {
+        double result[2];
+        if (read(fds[0], result, sizeof result) == sizeof result) {
+            timed.ms = result[0];
+            timed.rings = int(result[1]);
+        } else {
+            timed.failed = true;
+        }
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return timed;
+}
+
+QList<QPolygonF> moved(const QList<QPolygonF> &polygons, QPointF by)
+{
+    QList<QPolygonF> result;
+    for (const QPolygonF &polygon : polygons)
+        result << polygon.translated(by);
+    return result;
+}
+
+QRectF boundsOf(const QList<QPolygonF> &polygons)
+{
+    QRectF bounds;
+    for (const QPolygonF &polygon : polygons)
+        bounds |= polygon.boundingRect();
+    return bounds;
+}
+
+void geometry(const QList<Drawing> &list, int cap)
+{
+    Geos geos;
+    std::printf("%-14s %-9s %12s %8s %12s %8s %8s\n", "drawing", "operation", "ours", "rings", "GEOS union", "rings",
+                "ratio");
+    double worst = 0;
+    for (const Drawing &d : list) {
+        std::printf("%s: %d paths, %d polygons, %d points\n", qPrintable(d.name), d.paths, int(d.polygons.size()),
+                    d.points);
+        const QRectF bounds = boundsOf(d.polygons);
+        const QList<QPolygonF> copy = moved(d.polygons, QPointF(bounds.width() / 7, bounds.height() / 7));
+        const PolygonClipper clipper{};
+        struct Op
+        {
+            const char *name;
+            std::function<int()> run;
+            QList<QPolygonF> peerInput;
+        };
+        const QList<Op> ops{
+            {"unite", [&] { return int(clipper.unitePolygons({d.polygons}).size()); }, d.polygons},
+            {"subtract", [&] { return int(clipper.subtractPolygons(copy, {d.polygons}).size()); }, d.polygons + copy},
+            {"intersect", [&] { return int(clipper.intersectPolygons({d.polygons, copy}).size()); }, d.polygons + copy},
+            {"exclude", [&] { return int(clipper.excludePolygons({d.polygons}).size()); }, d.polygons},
+            {"boundary", [&] { return int(clipper.outerBoundary({d.polygons}).size()); }, d.polygons},
+            {"simplify", [&] { return int(clipper.unionClosedPolygons(d.simplifyInput, false).size()); },
+             d.simplifyInput},
+        };
+        for (const Op &op : ops) {
+            const Timed ours = inChild(op.run, cap);
+            int peerRings = 0;
+            const double peer = geos.unionMs(op.peerInput, peerRings);
+            QByteArray oursText = ours.capped   ? QByteArray("> ") + QByteArray::number(cap) + " s"
+                                  : ours.failed ? QByteArray("failed")
+                                                : QByteArray::number(ours.ms, 'f', 1) + " ms";
+            QByteArray ratio = ours.capped ? QByteArray("> ") + QByteArray::number(cap * 1000.0 / peer, 'f', 0) + "x"
+                                           : QByteArray::number(ours.ms / peer, 'f', 2) + "x";
+            if (!ours.failed)
+                worst = std::max(worst, ours.capped ? cap * 1000.0 / peer : ours.ms / peer);
+            std::printf("%-14s %-9s %12s %8d %9.1f ms %8d %8s\n", "", op.name, oursText.constData(), ours.rings, peer,
+                        peerRings, ratio.constData());
+        }
+    }
+    std::printf("worst ratio: %.2fx\n", worst);
+}
+
+// --- The window ----------------------------------------------------------------------
+
+int topLevelGroupsNamed(MV_QGraphicsScene *scene, const QString &name)
+{
+    int count = 0;
+    for (QGraphicsItem *item : scene->items()) {
+        if (item->type() == ItemType::Group && !item->parentItem()
+            && static_cast<MV_GroupItem *>(item)->name == name)
+            ++count;
+    }
+    return count;
+}
+
+void window(const QList<Drawing> &list)
+{
+    userwait::ShownWindow w;
+    CentralWindowController *central = w.central();
+    MainWindow *window = w.window();
+    window->mainMenu->newPlotAction->trigger();
+    userwait::settleCanvases(window);
+    VectorMenu *menu = window->mainMenu->vectorMenu;
+    for (const Drawing &d : list) {
+        // Add SVG: the drawing lands selected as one group.
+        bool landed = false;
+        const QMetaObject::Connection told = QObject::connect(central->svgImageImportDispatch,
+                                                              &SvgImageImportDispatch::svgImportFinished,
+                                                              [&landed] { landed = true; });
+        w.prompts().fileAnswers << QStringList{d.file};
+        const userwait::Wait add = userwait::measure([&] { window->mainMenu->addSVGAction->trigger(); },
+                                                     [&] { return landed; }, [&] { return w.currentCanvas(); });
+        QObject::disconnect(told);
+        userwait::settle();
+        std::printf("%s: Add SVG %s\n", qPrintable(d.name), qPrintable(add.text()));
+        struct Action
+        {
+            const char *name;
+            MV_QAction *action;
+            QString group;
+        };
+        for (const Action &a : {Action{"Exclude", menu->vectorExcludeAction, QStringLiteral("Excluded Object")},
+                                Action{"Unite", menu->vectorUniteAction, QStringLiteral("United Object")}}) {
+            MV_QGraphicsScene *scene = central->currentScene;
+            const int steps = scene->undoStack->index();
+            const userwait::Wait wait = userwait::measure(
+                [&] { a.action->trigger(); },
+                [&] { return scene->undoStack->index() == steps + 1 && topLevelGroupsNamed(scene, a.group) == 1; },
+                [&] { return w.currentCanvas(); });
+            std::printf("%s: %s %s, %d undo step(s)\n", qPrintable(d.name), a.name, qPrintable(wait.text()),
+                        scene->undoStack->index() - steps);
+            userwait::settle();
+            scene->undoStack->undo();
+            userwait::settle();
+            std::printf("%s: after Undo, %d \"%s\"\n", qPrintable(d.name), topLevelGroupsNamed(scene, a.group),
+                        qPrintable(a.group));
+        }
+        central->currentScene->undoStack->setClean();
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\ndefault.warning=false"));
+    const QStringList args = app.arguments();
+    const auto wanted = [&](const char *name) { return args.size() < 2 || args.contains(QLatin1String(name)); };
+    const int cap = qEnvironmentVariableIsSet("VT_BENCH_CAP") ? qEnvironmentVariableIntValue("VT_BENCH_CAP") : 60;
+    QTemporaryDir dir;
+    QList<Drawing> list = drawings(dir);
+    QList<Drawing> chosen;
+    for (const Drawing &d : qAsConst(list)) {
+        if (args.size() < 2 || !std::any_of(args.begin() + 1, args.end(), [](const QString &a) {
+                return a == QLatin1String("Wilber") || a == QLatin1String("strokes") || a == QLatin1String("traced");
+            }) || args.contains(d.name.section(' ', 0, 0)))
+            chosen << d;
+    }
+    if (wanted("geometry") || !args.contains(QLatin1String("window")))
+        geometry(chosen, cap);
+    if (wanted("window") && args.contains(QLatin1String("window")))
+        window(chosen);
+    return 0;
+}
