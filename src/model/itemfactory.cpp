@@ -237,7 +237,7 @@ MV_GroupItem *createGroupOfCopies(const QList<QPainterPath> &paths, const QList<
     return group;
 }
 
-MV_GroupItem *createGroupFromPolygons(QList<QPolygonF> polygons, QString name, QTransform transform)
+MV_GroupItem *createGroupFromPolygons(QList<QPolygonF> polygons, QString name, QTransform transform, bool attachLater)
 {
     QList<QPainterPath> paths;
     QList<int> holes;
@@ -249,7 +249,8 @@ MV_GroupItem *createGroupFromPolygons(QList<QPolygonF> polygons, QString name, Q
         paths.append(path);
         holes.append(polygonIsHole(polygon));
     }
-    return groupOfDrawings(paths, holes, factoryNamePrefix(name), name, transform);
+    return groupOfDrawings(paths, holes, factoryNamePrefix(name), name, transform, PlotFill,
+                           attachLater ? MV_GroupItem::AttachLater : MV_GroupItem::AttachNow);
 }
 
 MV_GroupItem *createTracedItemsGroup(QList<TracedShape> shapes, QString base, QTransform transform)

@@ -58,7 +58,10 @@ QVector<QString> importedDrawingNames(const QString &prefix, int first, int last
 // plot mode `plotMode`.
 MV_GroupItem *createGroupOfCopies(const QList<QPainterPath> &paths, const QList<QTransform> &transforms,
                                   int plotMode);
-MV_GroupItem *createGroupFromPolygons(QList<QPolygonF> polygons, QString name, QTransform transform);
+// With attachLater the drawings become the group's child items when a SceneImport brings it
+// into a document (a result of many contours lands so).
+MV_GroupItem *createGroupFromPolygons(QList<QPolygonF> polygons, QString name, QTransform transform,
+                                      bool attachLater = false);
 MV_GroupItem *createTracedItemsGroup(QList<TracedShape> shapes, QString base, QTransform transform);
 
 // What a copy is made from: everything cloning reads of a plot object, taken in the

@@ -15,9 +15,11 @@
 
 #include <algorithm>
 
-SceneImport *SceneImport::start(MV_QGraphicsScene *scene, const QList<MV_GroupItem *> &groups, int sliceMilliseconds)
+SceneImport *SceneImport::start(MV_QGraphicsScene *scene, const QList<MV_GroupItem *> &groups, int sliceMilliseconds,
+                                bool select)
 {
     auto *import = new SceneImport(scene, sliceMilliseconds);
+    import->m_selects = select;
     QList<MV_PlotObject *> objects;
     for (MV_GroupItem *group : groups)
         objects.append(group);
@@ -389,7 +391,7 @@ void SceneImport::select()
         if (item->scene() == m_scene)
             objects.append(item);
     }
-    if (objects.isEmpty())
+    if (objects.isEmpty() || !m_selects)
         return;
     {
         // The selection is rebuilt once, for the new one.

@@ -41,8 +41,9 @@ public:
     // Starts bringing `groups` (made by createImportedGroup and moved to this thread)
     // into `scene`, which owns the import and the groups from now on. The first slice
     // runs at once; finished() comes in a later turn of the event loop.
+    // Without `select` the selection is left as it was when they land.
     static SceneImport *start(MV_QGraphicsScene *scene, const QList<MV_GroupItem *> &groups,
-                              int sliceMilliseconds = SliceMilliseconds);
+                              int sliceMilliseconds = SliceMilliseconds, bool select = true);
 
     // Starts an import whose groups come in pieces; the scene owns it.
     static SceneImport *begin(MV_QGraphicsScene *scene, int sliceMilliseconds = SliceMilliseconds);
@@ -117,5 +118,6 @@ private:
     bool m_starting = false;
     // The groups have landed or were dropped.
     bool m_done = false;
+    bool m_selects = true;
     QString m_source;
 };

@@ -69,9 +69,13 @@ void VectorBooleanThread::run()
         }
         if (operation == Unite && result.isEmpty())
             return;
-        group.reset(createGroupFromPolygons(result, groupName(operation), QTransform()));
+        // A result of many contours comes into the document in slices, as an import does.
+        landsInSlices = result.size() >= MV_GroupItem::MembersJoiningInSlices;
+        group.reset(createGroupFromPolygons(result, groupName(operation), QTransform(), landsInSlices));
         if (operation == Boundary)
             group->setPlotMode(PlotOutline);
+        if (landsInSlices)
+            group->unitedPath(); // the canvas needs it as soon as the group shows
         moveToGuiThread({group.get()});
     } catch (const std::bad_alloc &) {
         group.reset();

@@ -34,6 +34,8 @@ public:
     // be finished (failure says why) or Unite had nothing to unite.
     std::unique_ptr<MV_GroupItem> group;
     QString failure;
+    // The group is to come into the document through a SceneImport (its drawings join it then).
+    bool landsInSlices = false;
 
 protected:
     void run() override;

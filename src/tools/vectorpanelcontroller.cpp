@@ -11,6 +11,7 @@
 #include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
+#include "model/sceneimport.h"
 #include "tools/polygonclipper.h"
 #include "tools/polygonnesting.h"
 #include "tools/polygonthread.h"
@@ -208,16 +209,22 @@ void VectorPanelController::startBoolean(MV_QGraphicsScene *scene, int operation
 void VectorPanelController::finishBoolean(VectorBooleanThread *thread, const QPointer<MV_QGraphicsScene> &scene)
 {
     thread->deleteLater();
-    if (--runningBooleans == 0)
-        hideProcessingMessage();
     const QString name = VectorBooleanThread::groupName(thread->operation);
+    std::unique_ptr<MV_GroupItem> group = std::move(thread->group);
+    if (group && scene && thread->landsInSlices) {
+        // Its drawings join it over a few turns of the event loop; it lands as one undo step,
+        // the selection left as it is, and the wait box goes then.
+        SceneImport *landing = SceneImport::start(scene, {group.release()}, SceneImport::SliceMilliseconds, false);
+        connect(landing, &SceneImport::finished, this, [this] { booleanLanded(); });
+        return;
+    }
+    booleanLanded();
     if (!thread->failure.isEmpty()) {
         qWarning() << "VectorPanelController::finishBoolean:" << name << "not made:" << thread->failure;
         Prompt::warning(mainWindow, QStringLiteral("Error"),
                         QStringLiteral("The %1 could not be made: %2. Nothing was added.").arg(name, thread->failure));
         return;
     }
-    std::unique_ptr<MV_GroupItem> group = std::move(thread->group);
     if (!group) {
         qWarning() << "No polygons could be united.";
         return;
@@ -229,6 +236,12 @@ void VectorPanelController::finishBoolean(VectorBooleanThread *thread, const QPo
     finishGuiWork({group.get()});
     // One undo step.
     scene->addPlotObject(group.release());
+}
+
+void VectorPanelController::booleanLanded()
+{
+    if (--runningBooleans == 0)
+        hideProcessingMessage();
 }
 
 void VectorPanelController::simplifyObjects(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &objects)

@@ -38,7 +38,7 @@ public:
     int pendingSimplifyThreads = 0;
     QList<QPolygonF> offsetSourcePolygons;
     QMessageBox *processingBox = nullptr;
-    // Boolean operations whose workers have not reported yet.
+    // Boolean operations whose workers have not reported, or whose group has not landed, yet.
     int runningBooleans = 0;
     // 0: each nesting run draws from the system-seeded generator; else runs repeat with this seed.
     quint64 nestingSeed = 0;
@@ -83,6 +83,8 @@ private:
     // with the wait box shown; its group lands in the scene as one undo step.
     void startBoolean(MV_QGraphicsScene *scene, int operation, const QList<MV_PlotObject *> &objects);
     void finishBoolean(VectorBooleanThread *thread, const QPointer<MV_QGraphicsScene> &scene);
+    // A boolean's worker has reported and its group, if any, has landed.
+    void booleanLanded();
     void simplifyObjects(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &objects);
     // Wraps the polygons in one group of that name and adds it with one undo step.
     static void addResultGroup(MV_QGraphicsScene *scene, const QList<QPolygonF> &polygons, const QString &name,

@@ -345,6 +345,33 @@ private slots:
         QVERIFY(groupsNamed("Excluded Object").isEmpty());
     }
 
+    // A result of thousands of contours comes into the document as an import does, its
+    // drawings joining the group over a few turns (one turn for all of them stalled the window):
+    // still one undo step, and the wait box stays until it has landed.
+    void aResultOfManyContoursLandsInSlices()
+    {
+        QPainterPath path;
+        for (int i = 0; i < 4200; ++i)
+            path.addRect(QRectF((i % 70) * 3.0, (i / 70) * 3.0, 2, 2));
+        auto *squares = new MV_DrawingItem(path, "squares", QTransform());
+        scene()->addPlotObject(squares);
+        click({squares});
+        const int steps = scene()->undoStack->index();
+        menu()->vectorExcludeAction->trigger();
+        waitForBooleans();
+        QVERIFY(!controller()->processingBox);
+        const QList<MV_GroupItem *> groups = groupsNamed("Excluded Object");
+        QCOMPARE(groups.size(), 1);
+        QCOMPARE(groups.first()->drawingChildren.size(), 4200);
+        QCOMPARE(groupArea(groups.first()), 4200 * 4.0);
+        QCOMPARE(scene()->undoStack->index(), steps + 1);
+        // As a smaller result, it leaves the selection as it was.
+        QVERIFY(squares->isSelected());
+        QVERIFY(!groups.first()->isSelected());
+        scene()->undoStack->undo();
+        QVERIFY(groupsNamed("Excluded Object").isEmpty());
+    }
+
     // The result of a boolean whose document was closed meanwhile is dropped.
     void aBooleanWhoseDocumentClosedAddsNothing()
     {
