@@ -7,10 +7,10 @@
 
 namespace {
 
-// Read from the device at a time; a token longer than that is read on until it is whole.
-constexpr int ChunkSize = 64 * 1024;
 // Past this a document is left to QXmlStreamReader.
 constexpr int MostBuffered = 1 << 30;
+// QXmlStreamReader refuses longer names.
+constexpr int MostNameLength = 4096;
 
 bool isNameStart(uchar c)
 {
@@ -25,6 +25,39 @@ bool isNameChar(uchar c)
 bool isSpace(char c)
 {
     return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+}
+
+// What QXmlStreamReader does not read in a public identifier; XML's own rule.
+bool outsidePublicId(uchar c)
+{
+    return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '\r'
+             || c == '\n' || (c != 0 && std::strchr("-'()+,./:=?;!*#@$_%", c)));
+}
+
+// What QXmlStreamReader does not read in a system identifier (XML allows both).
+bool outsideSystemId(uchar c)
+{
+    return c == '&' || c == '<';
+}
+
+// The names XML reserves for the prefixes xml and xmlns, which no declaration may bind.
+bool isReservedNamespace(QStringView uri)
+{
+    return uri == QLatin1String("http://www.w3.org/XML/1998/namespace")
+        || uri == QLatin1String("http://www.w3.org/2000/xmlns/");
+}
+
+// The length of the UTF-8 sequence a byte from 0x80 on starts; 0 for a byte that
+// starts none.
+int sequenceLength(uchar c)
+{
+    if (c >= 0xC2 && c <= 0xDF)
+        return 2;
+    if (c >= 0xE0 && c <= 0xEF)
+        return 3;
+    if (c >= 0xF0 && c <= 0xF4)
+        return 4;
+    return 0;
 }
 
 // A character XML allows.
@@ -143,16 +176,72 @@ bool PlainXmlReader::readMore()
     m_data.resize(old + int(qMax<qint64>(got, 0)));
     if (got <= 0) {
         m_deviceEnded = true;
+        if (m_checked < m_data.size())
+            giveUp(); // the file ends inside a character
         return false;
     }
-    // No characters below the space but tabs and line ends (nor NUL: UTF-16 or UTF-32 text).
-    for (int i = old; i < m_data.size(); ++i) {
-        const uchar c = uchar(m_data.at(i));
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-            giveUp();
-            return false;
-        }
+    if (!checkRead()) {
+        giveUp();
+        return false;
     }
+    return true;
+}
+
+bool PlainXmlReader::checkRead()
+{
+    const uchar *const begin = reinterpret_cast<const uchar *>(m_data.constData());
+    const uchar *const end = begin + m_data.size();
+    const uchar *p = begin + m_checked;
+    while (p < end) {
+        // Eight plain characters at a time: none below the space, none from 0x80 on.
+        // (The subtraction marks the first byte below 0x20 of a word, and perhaps
+        // bytes after it: those are looked at one by one.)
+        while (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if (((word - 0x2020202020202020ULL) | word) & 0x8080808080808080ULL)
+                break;
+            p += 8;
+        }
+        if (p == end)
+            break;
+        const uchar c = *p;
+        if (c < 0x80) {
+            // No characters below the space but tabs and line ends (nor NUL: UTF-16 or
+            // UTF-32 text).
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                return false;
+            ++p;
+            continue;
+        }
+        const int length = sequenceLength(c);
+        if (length == 0)
+            return false;
+        const int here = int(qMin<qptrdiff>(length, end - p));
+        uint value = c & (0x7F >> length);
+        for (int i = 1; i < here; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            value = (value << 6) | (p[i] & 0x3F);
+        }
+        if (here < length)
+            break; // the rest is still to be read
+        // Not written longer than it needs, no surrogate, nothing past U+10FFFF, and
+        // neither of the two characters XML refuses, U+FFFE and U+FFFF.
+        if ((length == 3 && value < 0x800) || (length == 4 && (value < 0x10000 || value > 0x10FFFF))
+            || (value >= 0xD800 && value <= 0xDFFF) || value == 0xFFFE || value == 0xFFFF)
+            return false;
+        if (!m_outsideAsciiRead) {
+            // QXmlStreamReader drops the first character outside ASCII of a file when it
+            // is U+FEFF and starts at or crosses a border of the blocks it reads (a byte
+            // order mark at the start of the file among them), and keeps it elsewhere.
+            m_outsideAsciiRead = true;
+            if (value == 0xFEFF && m_dropped + (p - begin) > 0)
+                return false;
+        }
+        p += length;
+    }
+    m_checked = int(p - begin);
     return true;
 }
 
@@ -202,9 +291,31 @@ int PlainXmlReader::nameLength(int at)
                 return 0;
             break;
         }
-        ++length;
+        if (++length > MostNameLength)
+            return 0;
     }
     return length;
+}
+
+int PlainXmlReader::spaceEnd(int at)
+{
+    while (have(at, 1) && isSpace(m_data.at(at)))
+        ++at;
+    return at;
+}
+
+int PlainXmlReader::literalEnd(int at, bool (*refused)(uchar))
+{
+    if (!have(at, 1) || (m_data.at(at) != '"' && m_data.at(at) != '\''))
+        return -1;
+    const int end = find(at + 1, m_data.at(at));
+    if (end < 0)
+        return -1;
+    for (int i = at + 1; i < end; ++i) {
+        if (refused(uchar(m_data.at(i))))
+            return -1;
+    }
+    return end + 1;
 }
 
 bool PlainXmlReader::findPrefix(const char *name, int length, const QString *&uri) const
@@ -214,7 +325,7 @@ bool PlainXmlReader::findPrefix(const char *name, int length, const QString *&ur
     if (!colon)
         return true;
     const int prefixLength = int(colon - name);
-    if (prefixLength == 0 || prefixLength == length - 1
+    if (prefixLength == 0 || prefixLength == length - 1 || !isNameStart(uchar(colon[1]))
         || std::memchr(colon + 1, ':', size_t(length - prefixLength - 1)))
         return false;
     for (int i = m_prefixes.size() - 1; i >= 0; --i) {
@@ -239,23 +350,18 @@ bool PlainXmlReader::decode(int from, int to, QString &out, Decoding decoding)
     while (p < end) {
         const uchar c = uchar(*p);
         if (c >= 0x80) {
-            const char *runEnd = p + 1;
-            while (runEnd < end && uchar(*runEnd) >= 0x80)
-                ++runEnd;
-            const QString run = QString::fromUtf8(p, int(runEnd - p));
-            for (int i = 0; i < run.size(); ++i) {
-                const ushort u = run.at(i).unicode();
-                // Faulty UTF-8 (replaced), and the characters XML does not allow.
-                if (u == 0xFFFD || u == 0xFFFE || u == 0xFFFF)
-                    return false;
-                if (QChar::isHighSurrogate(u)
-                    && (i + 1 == run.size() || !QChar::isLowSurrogate(run.at(i + 1).unicode())))
-                    return false;
-                if (QChar::isLowSurrogate(u) && (i == 0 || !QChar::isHighSurrogate(run.at(i - 1).unicode())))
-                    return false;
-                *o++ = QChar(u);
+            // Sound UTF-8 (checkRead), each character kept as written.
+            const int length = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            uint value = c & (0x7F >> length);
+            for (int i = 1; i < length; ++i)
+                value = (value << 6) | (uchar(p[i]) & 0x3F);
+            if (value > 0xFFFF) {
+                *o++ = QChar(QChar::highSurrogate(value));
+                *o++ = QChar(QChar::lowSurrogate(value));
+            } else {
+                *o++ = QChar(ushort(value));
             }
-            p = runEnd;
+            p += length;
         } else if (c == '\r') {
             // A line end as one: "\r\n" or "\r" alone.
             *o++ = QLatin1Char(decoding == Attribute ? ' ' : '\n');
@@ -330,6 +436,8 @@ PlainXmlReader::Token PlainXmlReader::readNext()
     }
     if (m_at > ChunkSize) {
         m_data.remove(0, m_at);
+        m_checked -= m_at;
+        m_dropped += m_at;
         m_at = 0;
     }
     Token token;
@@ -353,18 +461,23 @@ bool PlainXmlReader::readDeclaration()
     const int end = find(m_at + 5, "?>", 2);
     if (end < 0)
         return false;
-    // Its pseudo-attributes: version 1.0, encoding UTF-8 if any, standalone.
+    // Its pseudo-attributes in this order, each after white space: version 1.0, then
+    // encoding UTF-8 and standalone if any.
+    static const char *const names[] = {"version", "encoding", "standalone"};
+    int next = 0; // the first of names that may come
     int at = m_at + 5;
-    bool versionSeen = false;
     for (;;) {
+        const int spaceAt = at;
         while (at < end && isSpace(m_data.at(at)))
             ++at;
         if (at == end)
             break;
-        const int name = at;
+        if (at == spaceAt)
+            return false;
+        const int nameAt = at;
         while (at < end && m_data.at(at) >= 'a' && m_data.at(at) <= 'z')
             ++at;
-        const QByteArray key = m_data.mid(name, at - name);
+        const QByteArray name = m_data.mid(nameAt, at - nameAt);
         while (at < end && isSpace(m_data.at(at)))
             ++at;
         if (at == end || m_data.at(at) != '=')
@@ -374,23 +487,23 @@ bool PlainXmlReader::readDeclaration()
             ++at;
         if (at == end || (m_data.at(at) != '"' && m_data.at(at) != '\''))
             return false;
-        const char quote = m_data.at(at);
-        const int valueEnd = m_data.indexOf(quote, at + 1);
+        const int valueEnd = m_data.indexOf(m_data.at(at), at + 1);
         if (valueEnd < 0 || valueEnd > end)
             return false;
         const QByteArray value = m_data.mid(at + 1, valueEnd - at - 1);
         at = valueEnd + 1;
-        if (key == "version" && value == "1.0" && !versionSeen)
-            versionSeen = true;
-        else if (key == "encoding" && value.toLower() == "utf-8")
-            continue;
-        else if (key == "standalone" && (value == "yes" || value == "no"))
-            continue;
-        else
+        int which = next;
+        while (which < 3 && name != names[which])
+            ++which;
+        if (which == 3 || (next == 0 && which != 0))
             return false;
+        if ((which == 0 && value != "1.0") || (which == 1 && value.toLower() != "utf-8")
+            || (which == 2 && value != "yes" && value != "no"))
+            return false;
+        next = which + 1;
     }
     m_at = end + 2;
-    return versionSeen;
+    return next > 0;
 }
 
 PlainXmlReader::Token PlainXmlReader::readMarkup()
@@ -404,7 +517,9 @@ PlainXmlReader::Token PlainXmlReader::readMarkup()
     case '?': {
         // A processing instruction; the declaration only ever comes first.
         const int targetLength = nameLength(m_at + 2);
-        if (targetLength == 0 || (targetLength == 3 && qstrnicmp(m_data.constData() + m_at + 2, "xml", 3) == 0))
+        const char *target = m_data.constData() + m_at + 2;
+        if (targetLength == 0 || (targetLength == 3 && qstrnicmp(target, "xml", 3) == 0)
+            || std::memchr(target, ':', size_t(targetLength)))
             return Nothing;
         const int end = find(m_at + 2 + targetLength, "?>", 2);
         if (end < 0 || (end > m_at + 2 + targetLength && !isSpace(m_data.at(m_at + 2 + targetLength))))
@@ -439,17 +554,46 @@ PlainXmlReader::Token PlainXmlReader::readMarkup()
         m_at = end + 3;
         return Characters;
     }
-    if (startsWith("<!DOCTYPE") && have(m_at, 10) && isSpace(m_data.at(m_at + 9))) {
-        // A document type of its name and its external identifiers only: one that
-        // declares entities (or holds a '>' in a literal) is QXmlStreamReader's.
-        const int end = find(m_at + 9, '>');
-        if (end < 0 || m_typeSeen || m_rootSeen || std::memchr(m_data.constData() + m_at, '[', size_t(end - m_at)))
-            return Nothing;
-        m_typeSeen = true;
-        m_at = end + 1;
-        return Other;
-    }
+    if (startsWith("<!DOCTYPE"))
+        return readDocumentType();
     return Nothing;
+}
+
+PlainXmlReader::Token PlainXmlReader::readDocumentType()
+{
+    // Its name and its external identifier only: one that declares entities is
+    // QXmlStreamReader's.
+    if (m_typeSeen || m_rootSeen)
+        return Nothing;
+    int at = m_at + 9;
+    const int nameAt = spaceEnd(at);
+    const int nameLength = nameAt > at ? this->nameLength(nameAt) : 0;
+    if (nameLength == 0 || std::memchr(m_data.constData() + nameAt, ':', size_t(nameLength)))
+        return Nothing;
+    at = nameAt + nameLength;
+    const int idAt = spaceEnd(at);
+    if (idAt > at && have(idAt, 6)) {
+        const bool system = std::memcmp(m_data.constData() + idAt, "SYSTEM", 6) == 0;
+        if (system || std::memcmp(m_data.constData() + idAt, "PUBLIC", 6) == 0) {
+            at = idAt + 6;
+            if (!system) {
+                const int literalAt = spaceEnd(at);
+                at = literalAt > at ? literalEnd(literalAt, outsidePublicId) : -1;
+                if (at < 0)
+                    return Nothing;
+            }
+            const int literalAt = spaceEnd(at);
+            at = literalAt > at ? literalEnd(literalAt, outsideSystemId) : -1;
+            if (at < 0)
+                return Nothing;
+        }
+    }
+    at = spaceEnd(at);
+    if (!have(at, 1) || m_data.at(at) != '>')
+        return Nothing;
+    m_typeSeen = true;
+    m_at = at + 1;
+    return Other;
 }
 
 PlainXmlReader::Token PlainXmlReader::readStartTag()
@@ -513,18 +657,21 @@ PlainXmlReader::Token PlainXmlReader::readStartTag()
             return Nothing;
         entry.valueLength = m_attributes.m_values.size() - entry.value;
         const char *attributeName = m_data.constData() + attributeAt;
-        // Namespace declarations are no attributes.
+        // Namespace declarations are no attributes. None binds the names reserved for
+        // the prefixes xml and xmlns, nor declares those prefixes.
+        const QStringView value = QStringView(m_attributes.m_values).mid(entry.value, entry.valueLength);
         if (attributeLength == 5 && std::memcmp(attributeName, "xmlns", 5) == 0) {
-            m_attributes.m_values.resize(entry.value);
-            if (defaultDeclared)
+            if (defaultDeclared || isReservedNamespace(value))
                 return Nothing;
+            m_attributes.m_values.resize(entry.value);
             defaultDeclared = true;
             continue;
         }
         if (attributeLength > 6 && std::memcmp(attributeName, "xmlns:", 6) == 0) {
-            if (entry.valueLength == 0 || std::memchr(attributeName + 6, ':', size_t(attributeLength - 6)))
-                return Nothing;
             const QByteArray prefix(attributeName + 6, attributeLength - 6);
+            if (entry.valueLength == 0 || !isNameStart(uchar(prefix.at(0))) || prefix.contains(':')
+                || prefix == "xml" || prefix == "xmlns" || isReservedNamespace(value))
+                return Nothing;
             for (int i = m_prefixes.size() - 1; i >= 0 && m_prefixes.at(i).depth == depth; --i) {
                 if (m_prefixes.at(i).name == prefix)
                     return Nothing; // declared twice

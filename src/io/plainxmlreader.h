@@ -5,12 +5,15 @@
 // declarations of its own, the five predefined entities and character references.
 // It gives the tokens QXmlStreamReader gives for such a document with namespace
 // processing on: an element by its local name, its attributes by the names written,
-// without the namespace declarations.
+// without the namespace declarations, and every character as written (a byte order
+// mark is one anywhere but at the start of the file).
 //
 // Anything else it does not read: another encoding, a document type declaring
 // entities, an unknown entity, a name or a character it does not know to be valid, any
-// fault of the document. It gives up there (gaveUp()), and the caller reads the
-// document again with QXmlStreamReader, which reads it or says what is wrong with it.
+// fault of the document, or of the file's UTF-8 anywhere in it. It gives up there
+// (gaveUp()), before it hands on anything QXmlStreamReader would not, and the caller
+// reads the document again with QXmlStreamReader, which reads it or says what is wrong
+// with it.
 #include <QByteArray>
 #include <QLatin1String>
 #include <QString>
@@ -23,6 +26,9 @@ class QIODevice;
 class PlainXmlReader
 {
 public:
+    // Read from the device at a time; a token longer than that is read on until it is whole.
+    static constexpr int ChunkSize = 64 * 1024;
+
     // `namespaces`: those the document may use without declaring them.
     PlainXmlReader(QIODevice &device, const QXmlStreamNamespaceDeclarations &namespaces);
 
@@ -84,14 +90,24 @@ private:
     // The index of the first of `text` from `at` on, as find.
     int find(int at, const char *text, int length);
     bool readMore();
+    // Checks the bytes read from m_checked on: characters XML allows, in sound UTF-8.
+    // A character cut off by the end of what is read waits for the rest.
+    bool checkRead();
+    // The index after the white space from `at` on, reading on.
+    int spaceEnd(int at);
+    // The index after the quoted literal at `at`; -1 when there is none, or it holds a
+    // character `refused` names.
+    int literalEnd(int at, bool (*refused)(uchar));
 
     bool readDeclaration();
     Token readMarkup();
+    Token readDocumentType();
     Token readStartTag();
     Token readEndTag();
     Token readCharacters();
     bool skipProlog(int at);
-    // A name from `at`; its length, 0 when there is none or it is not plain ASCII.
+    // A name from `at`; its length, 0 when there is none, it is not plain ASCII or it is
+    // longer than QXmlStreamReader reads.
     int nameLength(int at);
     // Character data, an attribute value (white space made spaces), or a CDATA section's
     // content (no references).
@@ -100,7 +116,8 @@ private:
     // XML reads them; false for what this reader leaves to QXmlStreamReader.
     bool decode(int from, int to, QString &out, Decoding decoding);
     // The declaration in scope of the prefix of a qualified name (null for none), or of
-    // none (the name has no prefix); false for a name of more than one colon.
+    // none (the name has no prefix); false for a name that is not a prefix and a local
+    // name, each a name without colons.
     bool findPrefix(const char *name, int length, const QString *&uri) const;
     void setLocalName(int at, int length);
     // The open element ends: its name and namespace declarations go.
@@ -109,6 +126,9 @@ private:
     QIODevice &m_device;
     QByteArray m_data;
     int m_at = 0;
+    int m_checked = 0; // the bytes of m_data before it are checked
+    qint64 m_dropped = 0; // the bytes of the file before m_data
+    bool m_outsideAsciiRead = false; // a character outside ASCII was checked
     bool m_deviceEnded = false;
     bool m_gaveUp = false;
     QString m_error;

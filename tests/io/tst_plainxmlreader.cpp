@@ -1,113 +1,40 @@
 #include "io/plainxmlreader.h"
 #include "testregistry.h"
+#include "xmlreadings.h"
 
 #include <QBuffer>
 #include <QTest>
-#include <QXmlStreamReader>
 
 namespace {
 
-// Prefixes a document may use undeclared.
-QXmlStreamNamespaceDeclarations knownNamespaces()
-{
-    return {QXmlStreamNamespaceDeclaration(QStringLiteral("inkscape"), QStringLiteral("urn:inkscape")),
-            QXmlStreamNamespaceDeclaration(QStringLiteral("sodipodi"), QStringLiteral("urn:sodipodi"))};
-}
-
-QString shown(QStringView text)
-{
-    QString out;
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
-            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
-}
-
-QString attributesText(const QXmlStreamAttributes &attributes)
-{
-    QString out;
-    for (const QXmlStreamAttribute &a : attributes)
-        out += QLatin1Char(' ') + a.qualifiedName() + QLatin1String("=[") + shown(a.value()) + QLatin1Char(']');
-    return out;
-}
-
-QXmlStreamAttributes streamAttributes(const QXmlStreamAttributes &a)
-{
-    return a;
-}
-QXmlStreamAttributes streamAttributes(const PlainXmlReader::Attributes &a)
-{
-    return a.toStreamAttributes();
-}
-
-// What a reader reads of a document, as one text: elements with their attributes, the
-// character data inside the root element (runs of it as one), and how it ended.
-template <class Reader>
-QString readingOf(Reader &reader)
-{
-    QString out, characters;
-    int depth = 0;
-    auto flush = [&] {
-        if (!characters.isEmpty())
-            out += QLatin1String("T[") + shown(characters) + QLatin1String("]\n");
-        characters.clear();
-    };
-    while (!reader.atEnd()) {
-        reader.readNext();
-        if (reader.isStartElement()) {
-            flush();
-            ++depth;
-            out += QLatin1Char('<') + reader.name().toString() + attributesText(streamAttributes(reader.attributes()))
-                + QLatin1String(">\n");
-        } else if (reader.isEndElement()) {
-            flush();
-            --depth;
-            out += QLatin1String("</") + reader.name().toString() + QLatin1String(">\n");
-        } else if (reader.isCharacters() && depth > 0) {
-            characters += reader.text();
-        }
-    }
-    flush();
-    return out + (reader.hasError() ? QLatin1String("error") : QLatin1String("end"));
-}
-
-QString qtReading(const QByteArray &document)
-{
-    QByteArray bytes = document;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QXmlStreamReader reader;
-    reader.setNamespaceProcessing(true);
-    reader.setDevice(&buffer);
-    reader.addExtraNamespaceDeclarations(knownNamespaces());
-    return readingOf(reader);
-}
-
-// The plain reader's reading, or empty when it gave up.
-QString plainReading(const QByteArray &document)
-{
-    QByteArray bytes = document;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    PlainXmlReader reader(buffer, knownNamespaces());
-    const QString reading = readingOf(reader);
-    return reader.gaveUp() ? QString() : reading;
-}
+using xmlreadings::plainReading;
+using xmlreadings::qtReading;
 
 QByteArray longDocument()
 {
-    // Past a few of the reader's chunks: tokens and a comment cross their borders, and one
-    // attribute is longer than a chunk.
+    // Past a few of the reader's chunks: tokens, characters outside ASCII and a comment
+    // cross their borders, and one attribute is longer than a chunk.
     QByteArray svg = "<svg>";
     for (int i = 0; i < 3000; ++i)
-        svg += "<path d='M" + QByteArray::number(i) + " 0 l1 1 z' fill=\"none\"/>\n<!-- a comment -->";
+        svg += "<path d='M" + QByteArray::number(i) + " 0 l1 1 z' fill=\"none\" id='\xC3\xA9\xEF\xBB\xBF'/>\n"
+               "<!-- a comment \xE2\x82\xAC -->";
     svg += "<path d='";
     for (int i = 0; i < 20000; ++i)
         svg += "l1 1 ";
     return svg + "'/></svg>";
+}
+
+// The bytes `before`, `character` and `after`, with `character` inside the first chunk
+// the reader reads (at < 0) or at the index `at`, a comment after `before`'s first
+// element ("<svg>") padding it there.
+QByteArray placed(const QByteArray &before, const QByteArray &character, const QByteArray &after, int at)
+{
+    if (at < 0)
+        return before + character + after;
+    QByteArray document = before.left(5);
+    document += "<!--" + QByteArray(at - before.size() - 7, 'x') + "-->" + before.mid(5);
+    Q_ASSERT(document.size() == at);
+    return document + character + after;
 }
 
 } // namespace
@@ -179,6 +106,148 @@ private slots:
         QTest::newRow("control character") << QByteArray("<svg>\x01</svg>") << false;
         QTest::newRow("declaration not first") << QByteArray(" <?xml version='1.0'?><svg/>") << false;
         QTest::newRow("empty") << QByteArray() << false;
+
+        // Near the edges of what the plain reader reads.
+        QTest::newRow("declaration spaced out")
+            << QByteArray("<?xml version = '1.0'\tencoding=\"utf-8\"  standalone = 'yes' ?>\n<svg/>") << true;
+        QTest::newRow("document type identifiers")
+            << QByteArray("<!DOCTYPE svg PUBLIC \"-'()+,./:=?;!*#@$_%\n x\" 'a>b[c\"]'>\n<svg/>") << true;
+        QTest::newRow("document type of a system identifier") << QByteArray("<!DOCTYPE svg SYSTEM \"\">\n<svg/>")
+                                                              << true;
+        QTest::newRow("prefixes of other name characters")
+            << QByteArray("<_:svg xmlns:_='urn:a' xmlns:a.b-1='urn:b' a.b-1:x='1'><_:_a/></_:svg>") << true;
+        QTest::newRow("U+FFFD as written") << QByteArray("<svg a='\xEF\xBF\xBD'>\xEF\xBF\xBD</svg>") << true;
+        QTest::newRow("byte order mark, then U+FEFF")
+            << QByteArray("\xEF\xBB\xBF<svg a='\xEF\xBB\xBF'>\xEF\xBB\xBF</svg>") << true;
+        const QByteArray longest(4096, 'n'), tooLong(4097, 'n');
+        QTest::newRow("names of 4 KiB") << QByteArray("<svg xmlns:q='urn:q' q:" + longest.mid(2) + "='1'><" + longest
+                                                      + "/><?" + longest + "?></svg>")
+                                        << true;
+
+        // Documents QXmlStreamReader refuses, of every kind the plain reader once read.
+        QTest::newRow("declaration: encoding before version")
+            << QByteArray("<?xml encoding='UTF-8' version='1.0'?><svg/>") << false;
+        QTest::newRow("declaration: no space between attributes")
+            << QByteArray("<?xml version='1.0'encoding='UTF-8'?><svg/>") << false;
+        QTest::newRow("declaration: standalone before encoding")
+            << QByteArray("<?xml version='1.0' standalone='no' encoding='UTF-8'?><svg/>") << false;
+        QTest::newRow("declaration: version twice") << QByteArray("<?xml version='1.0' version='1.0'?><svg/>")
+                                                    << false;
+        QTest::newRow("document type without a name")
+            << QByteArray("<!DOCTYPE PUBLIC '-//W3C//DTD SVG 1.1//EN' 'svg11.dtd'><svg/>") << false;
+        QTest::newRow("document type of no name at all") << QByteArray("<!DOCTYPE ><svg/>") << false;
+        QTest::newRow("document type: public identifier alone")
+            << QByteArray("<!DOCTYPE svg PUBLIC '-//W3C//DTD SVG 1.1//EN'><svg/>") << false;
+        QTest::newRow("document type: identifier run on")
+            << QByteArray("<!DOCTYPE svg SYSTEM'svg11.dtd'><svg/>") << false;
+        QTest::newRow("document type: identifiers run together")
+            << QByteArray("<!DOCTYPE svg PUBLIC 'p''svg11.dtd'><svg/>") << false;
+        QTest::newRow("document type: public identifier of other characters")
+            << QByteArray("<!DOCTYPE svg PUBLIC 'a{b' 's'><svg/>") << false;
+        QTest::newRow("document type: & in the system identifier")
+            << QByteArray("<!DOCTYPE svg SYSTEM 'a&amp;b'><svg/>") << false;
+        QTest::newRow("document type: keyword in lower case")
+            << QByteArray("<!DOCTYPE svg system 'svg11.dtd'><svg/>") << false;
+        QTest::newRow("document type with a prefix") << QByteArray("<!DOCTYPE svg:svg:x><svg/>") << false;
+        QTest::newRow("xmlns:xml bound to another namespace") << QByteArray("<svg xmlns:xml='urn:x'/>") << false;
+        QTest::newRow("prefix xmlns declared") << QByteArray("<svg xmlns:xmlns='urn:x'/>") << false;
+        QTest::newRow("prefix bound to the XML namespace")
+            << QByteArray("<svg xmlns:q='http://www.w3.org/XML/1998/namespace'/>") << false;
+        QTest::newRow("prefix bound to the xmlns namespace")
+            << QByteArray("<svg xmlns:q='http://www.w3.org/2000/xmlns/'/>") << false;
+        QTest::newRow("default namespace bound to the xmlns namespace")
+            << QByteArray("<svg xmlns='http://www.w3.org/2000/xmlns/'/>") << false;
+        QTest::newRow("reserved namespace written with a reference")
+            << QByteArray("<svg xmlns:q='http://www.w3.org/XML/1998/namespac&#101;'/>") << false;
+        QTest::newRow("instruction target with a colon") << QByteArray("<svg><?a:b data?></svg>") << false;
+        QTest::newRow("local name not a name") << QByteArray("<svg xmlns:a='urn:a'><a:1b/></svg>") << false;
+        QTest::newRow("local name of a dot") << QByteArray("<svg xmlns:a='urn:a'><a:.b/></svg>") << false;
+        QTest::newRow("element name over 4 KiB") << QByteArray("<svg><" + tooLong + "/></svg>") << false;
+        QTest::newRow("attribute name over 4 KiB")
+            << QByteArray("<svg xmlns:q='urn:q' q:" + tooLong.mid(2) + "='1'/>") << false;
+        QTest::newRow("instruction target over 4 KiB") << QByteArray("<svg><?" + tooLong + "?></svg>") << false;
+
+        // Bytes that are no sound UTF-8, and the characters XML refuses, wherever they are.
+        const struct {
+            const char *name, *bytes;
+        } faults[] = {{"a character cut short", "\xC3"},
+                      {"a stray continuation byte", "\x80"},
+                      {"a character written too long", "\xE0\x80\xAF"},
+                      {"a surrogate", "\xED\xA0\x80"},
+                      {"a character past U+10FFFF", "\xF4\x90\x80\x80"},
+                      {"a five-byte form", "\xF8\x88\x80\x80\x80"},
+                      {"U+FFFE", "\xEF\xBF\xBE"},
+                      {"U+FFFF", "\xEF\xBF\xBF"}};
+        const struct {
+            const char *name, *before, *after;
+        } places[] = {{"a comment", "<svg><!-- ", " --></svg>"},
+                      {"an instruction", "<svg><?pi ", "?></svg>"},
+                      {"the document type", "<!DOCTYPE svg SYSTEM '", "'><svg/>"},
+                      {"an attribute", "<svg a='", "'/>"},
+                      {"text", "<svg>", "</svg>"},
+                      {"CDATA", "<svg><![CDATA[", "]]></svg>"},
+                      {"a comment after the root", "<svg/><!--", "-->"}};
+        for (const auto &fault : faults) {
+            for (const auto &place : places)
+                QTest::addRow("%s in %s", fault.name, place.name)
+                    << QByteArray(place.before) + fault.bytes + place.after << false;
+        }
+
+        // Byte order marks and non-characters are characters like others (but for the two
+        // XML refuses), at the start, in the middle and at the end of a run of characters
+        // outside ASCII, inside a chunk the reader reads, starting the next, or cut by the
+        // border between them. Another character outside ASCII comes before them.
+        const struct {
+            const char *name, *bytes;
+            bool allowed;
+        } characters[] = {{"U+FEFF", "\xEF\xBB\xBF", true},    {"U+FFFE", "\xEF\xBF\xBE", false},
+                          {"U+FFFF", "\xEF\xBF\xBF", false},   {"U+FDD0", "\xEF\xB7\x90", true},
+                          {"U+FDEF", "\xEF\xB7\xAF", true},    {"U+1FFFE", "\xF0\x9F\xBF\xBE", true},
+                          {"U+10FFFF", "\xF4\x8F\xBF\xBF", true}};
+        const struct {
+            const char *name, *before, *after;
+        } holders[] = {{"an attribute", "<svg><g a='", "'/></svg>"},
+                       {"text", "<svg><g>", "</g></svg>"},
+                       {"CDATA", "<svg><g><![CDATA[", "]]></g></svg>"}};
+        const QByteArray run("\xC3\xA9\xE2\x82\xAC"), earlier("<!-- \xC3\xA9 -->");
+        for (const auto &c : characters) {
+            const int length = int(qstrlen(c.bytes));
+            for (const auto &holder : holders) {
+                const QByteArray before = QByteArray(holder.before).insert(5, earlier), after(holder.after);
+                const struct {
+                    const char *name;
+                    QByteArray before, after;
+                } positions[] = {{"start", before + "x", run + "x" + after},
+                                 {"middle", before + "x" + run.left(2), run.mid(2) + "x" + after},
+                                 {"end", before + "x" + run, "x" + after}};
+                for (const auto &position : positions) {
+                    for (int cut = -1; cut < length; ++cut) {
+                        const QByteArray document = placed(position.before, c.bytes, position.after,
+                                                           cut < 0 ? -1 : PlainXmlReader::ChunkSize - cut);
+                        const QByteArray where = cut < 0    ? QByteArray()
+                                               : cut == 0 ? QByteArray(", starting a chunk")
+                                                          : ", cut after byte " + QByteArray::number(cut);
+                        QTest::addRow("%s at the %s of a run in %s%s", c.name, position.name, holder.name,
+                                      where.constData())
+                            << document << c.allowed;
+                    }
+                }
+            }
+        }
+        // QXmlStreamReader drops U+FEFF where it is the first character outside ASCII and
+        // starts at or crosses a border of the blocks it reads, and keeps it elsewhere:
+        // such a file is its to read.
+        for (const auto &holder : holders) {
+            for (int cut = -1; cut < 3; ++cut) {
+                const QByteArray document = placed(QByteArray(holder.before) + "x", "\xEF\xBB\xBF",
+                                                   "x" + QByteArray(holder.after),
+                                                   cut < 0 ? -1 : PlainXmlReader::ChunkSize - cut);
+                const QByteArray where = cut < 0    ? QByteArray()
+                                       : cut == 0 ? QByteArray(", starting a chunk")
+                                                  : ", cut after byte " + QByteArray::number(cut);
+                QTest::addRow("U+FEFF first outside ASCII in %s%s", holder.name, where.constData()) << document << false;
+            }
+        }
     }
     void readsAsQtOrGivesUp()
     {

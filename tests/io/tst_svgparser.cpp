@@ -171,6 +171,10 @@ private slots:
             << QList<QRectF>{QRectF(0, 0, 2, 0)};
         QTest::newRow("rounded rect") << QByteArray(mmRoot + "<rect width='10' height='10' rx='2'/></svg>")
                                       << QList<QRectF>{QRectF(0, 0, 10, 10)};
+        // U+FEFF written inside a number, kept as QXmlStreamReader keeps it: "9<U+FEFF>0 10"
+        // is the point (9, 0), and "10" starts no point of its own.
+        QTest::newRow("U+FEFF inside a number") << QByteArray(mmRoot + "<path d='M 10 10 L 9\xEF\xBB\xBF" "0 10 L 90 90 Z'/></svg>")
+                                                << QList<QRectF>{QRectF(9, 0, 81, 90)};
     }
     void elements()
     {

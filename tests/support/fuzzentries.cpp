@@ -2,6 +2,7 @@
 
 #include "io/dxfreader.h"
 #include "io/dxfsource.h"
+#include "io/plainxmlreader.h"
 #include "io/svgparser.h"
 #include "io/svgpathdata.h"
 #include "machine/machinereplies.h"
@@ -12,6 +13,7 @@
 #include "settings/configrecords.h"
 #include "settings/presets.h"
 #include "settings/settingsscrollarea.h"
+#include "xmlreadings.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -19,6 +21,9 @@
 #include <QTemporaryDir>
 
 #include <memory>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace fuzzentry {
 
@@ -142,10 +147,46 @@ void advanceConfigFile(const QByteArray &data)
     page->getAdvConfigProps();
 }
 
+namespace {
+
+void compareXmlReadings(const QByteArray &document)
+{
+    const QString plain = xmlreadings::plainReading(document);
+    if (plain.isNull())
+        return; // left to QXmlStreamReader
+    const QString qt = xmlreadings::qtReading(document);
+    if (plain == qt)
+        return;
+    std::fprintf(stderr, "The plain XML reader read:\n%s\nQXmlStreamReader read:\n%s\n", qPrintable(plain),
+                 qPrintable(qt));
+    std::abort();
+}
+
+} // namespace
+
+void plainXmlReader(const QByteArray &data)
+{
+    compareXmlReadings(data);
+    if (data.isEmpty() || data.size() > PlainXmlReader::ChunkSize - 8)
+        return;
+    // Again with a comment put in after the first '>' (or at the start), so that a byte
+    // the input picks (by a hash of it) is the first of the reader's second chunk.
+    uint hash = 2166136261u;
+    for (const char c : data)
+        hash = (hash ^ uchar(c)) * 16777619u;
+    const int moved = int(hash % uint(data.size()));
+    const int firstEnd = data.indexOf('>');
+    const int at = firstEnd >= 0 && firstEnd < moved ? firstEnd + 1 : 0;
+    QByteArray shifted = data;
+    shifted.insert(at, "<!--" + QByteArray(PlainXmlReader::ChunkSize - moved - 7, ' ') + "-->");
+    compareXmlReadings(shifted);
+}
+
 QStringList targetNames()
 {
     return {QStringLiteral("document"), QStringLiteral("svgpath"), QStringLiteral("svgfile"), QStringLiteral("dxf"),
-            QStringLiteral("replies"), QStringLiteral("preset"), QStringLiteral("config"), QStringLiteral("advanceconfig")};
+            QStringLiteral("replies"), QStringLiteral("preset"), QStringLiteral("config"), QStringLiteral("advanceconfig"),
+            QStringLiteral("plainxml")};
 }
 
 Entry entryOf(const QString &name)
@@ -166,6 +207,8 @@ Entry entryOf(const QString &name)
         return configFile;
     if (name == QLatin1String("advanceconfig"))
         return advanceConfigFile;
+    if (name == QLatin1String("plainxml"))
+        return plainXmlReader;
     return nullptr;
 }
 

@@ -17,6 +17,10 @@ void machineReplies(const QByteArray &data); // bytes from the machine's serial 
 void presetFile(const QByteArray &data);     // a laser settings preset file (.vtp)
 void configFile(const QByteArray &data);     // the stored machine configuration
 void advanceConfigFile(const QByteArray &data); // the stored advance configuration
+// An XML document read by the plain XML reader and by QXmlStreamReader, as it is and
+// with the plain reader's chunk border moved into it: wherever the plain reader reads
+// it to the end, QXmlStreamReader reads the same, or the program aborts.
+void plainXmlReader(const QByteArray &data);
 
 // The settings pages that the entries of the settings files fill are built once and kept from
 // now on, not built for each input. Only for a caller whose application outlives them: a
