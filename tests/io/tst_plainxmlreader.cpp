@@ -24,17 +24,31 @@ QByteArray longDocument()
     return svg + "'/></svg>";
 }
 
+// Where a row's bytes go in a document.
+struct Place {
+    const char *name, *before, *after;
+};
+
 // The bytes `before`, `character` and `after`, with `character` inside the first chunk
-// the reader reads (at < 0) or at the index `at`, a comment after `before`'s first
-// element ("<svg>") padding it there.
-QByteArray placed(const QByteArray &before, const QByteArray &character, const QByteArray &after, int at)
+// the reader reads (cut < 0), or `cut` of its bytes before the second chunk starts: a
+// comment after `before`'s first element ("<svg>") pads it there.
+QByteArray placed(const QByteArray &before, const QByteArray &character, const QByteArray &after, int cut)
 {
-    if (at < 0)
+    if (cut < 0)
         return before + character + after;
+    const int at = PlainXmlReader::ChunkSize - cut;
     QByteArray document = before.left(5);
     document += "<!--" + QByteArray(at - before.size() - 7, 'x') + "-->" + before.mid(5);
     Q_ASSERT(document.size() == at);
     return document + character + after;
+}
+
+// The words for a place `placed` puts a character.
+QByteArray cutName(int cut)
+{
+    if (cut < 0)
+        return QByteArray();
+    return cut == 0 ? QByteArray(", starting a chunk") : ", cut after byte " + QByteArray::number(cut);
 }
 
 } // namespace
@@ -178,9 +192,7 @@ private slots:
                       {"a five-byte form", "\xF8\x88\x80\x80\x80"},
                       {"U+FFFE", "\xEF\xBF\xBE"},
                       {"U+FFFF", "\xEF\xBF\xBF"}};
-        const struct {
-            const char *name, *before, *after;
-        } places[] = {{"a comment", "<svg><!-- ", " --></svg>"},
+        const Place places[] = {{"a comment", "<svg><!-- ", " --></svg>"},
                       {"an instruction", "<svg><?pi ", "?></svg>"},
                       {"the document type", "<!DOCTYPE svg SYSTEM '", "'><svg/>"},
                       {"an attribute", "<svg a='", "'/>"},
@@ -204,11 +216,9 @@ private slots:
                           {"U+FFFF", "\xEF\xBF\xBF", false},   {"U+FDD0", "\xEF\xB7\x90", true},
                           {"U+FDEF", "\xEF\xB7\xAF", true},    {"U+1FFFE", "\xF0\x9F\xBF\xBE", true},
                           {"U+10FFFF", "\xF4\x8F\xBF\xBF", true}};
-        const struct {
-            const char *name, *before, *after;
-        } holders[] = {{"an attribute", "<svg><g a='", "'/></svg>"},
-                       {"text", "<svg><g>", "</g></svg>"},
-                       {"CDATA", "<svg><g><![CDATA[", "]]></g></svg>"}};
+        const Place holders[] = {{"an attribute", "<svg><g a='", "'/></svg>"},
+                                 {"text", "<svg><g>", "</g></svg>"},
+                                 {"CDATA", "<svg><g><![CDATA[", "]]></g></svg>"}};
         const QByteArray run("\xC3\xA9\xE2\x82\xAC"), earlier("<!-- \xC3\xA9 -->");
         for (const auto &c : characters) {
             const int length = int(qstrlen(c.bytes));
@@ -221,16 +231,10 @@ private slots:
                                  {"middle", before + "x" + run.left(2), run.mid(2) + "x" + after},
                                  {"end", before + "x" + run, "x" + after}};
                 for (const auto &position : positions) {
-                    for (int cut = -1; cut < length; ++cut) {
-                        const QByteArray document = placed(position.before, c.bytes, position.after,
-                                                           cut < 0 ? -1 : PlainXmlReader::ChunkSize - cut);
-                        const QByteArray where = cut < 0    ? QByteArray()
-                                               : cut == 0 ? QByteArray(", starting a chunk")
-                                                          : ", cut after byte " + QByteArray::number(cut);
+                    for (int cut = -1; cut < length; ++cut)
                         QTest::addRow("%s at the %s of a run in %s%s", c.name, position.name, holder.name,
-                                      where.constData())
-                            << document << c.allowed;
-                    }
+                                      cutName(cut).constData())
+                            << placed(position.before, c.bytes, position.after, cut) << c.allowed;
                 }
             }
         }
@@ -238,15 +242,10 @@ private slots:
         // starts at or crosses a border of the blocks it reads, and keeps it elsewhere:
         // such a file is its to read.
         for (const auto &holder : holders) {
-            for (int cut = -1; cut < 3; ++cut) {
-                const QByteArray document = placed(QByteArray(holder.before) + "x", "\xEF\xBB\xBF",
-                                                   "x" + QByteArray(holder.after),
-                                                   cut < 0 ? -1 : PlainXmlReader::ChunkSize - cut);
-                const QByteArray where = cut < 0    ? QByteArray()
-                                       : cut == 0 ? QByteArray(", starting a chunk")
-                                                  : ", cut after byte " + QByteArray::number(cut);
-                QTest::addRow("U+FEFF first outside ASCII in %s%s", holder.name, where.constData()) << document << false;
-            }
+            for (int cut = -1; cut < 3; ++cut)
+                QTest::addRow("U+FEFF first outside ASCII in %s%s", holder.name, cutName(cut).constData())
+                    << placed(QByteArray(holder.before) + "x", "\xEF\xBB\xBF", "x" + QByteArray(holder.after), cut)
+                    << false;
         }
     }
     void readsAsQtOrGivesUp()
