@@ -7,7 +7,6 @@
 
 namespace {
 
-using xmlreadings::plainReading;
 using xmlreadings::qtReading;
 
 QByteArray longDocument()
@@ -252,10 +251,13 @@ private slots:
     {
         QFETCH(QByteArray, document);
         QFETCH(bool, read);
-        const QString plain = plainReading(document);
-        QCOMPARE(!plain.isEmpty(), read);
+        const xmlreadings::PlainReading plain = xmlreadings::readPlainly(document);
+        QCOMPARE(!plain.gaveUp, read);
+        const QString qt = qtReading(document);
         if (read)
-            QCOMPARE(plain, qtReading(document));
+            QCOMPARE(plain.text, qt);
+        else // nothing handed on that QXmlStreamReader does not read
+            QVERIFY2(qt.startsWith(plain.text), qPrintable(plain.text + QLatin1String("\n---\n") + qt));
     }
 
     // Attribute values by their names as written, and kept by a copy while the reader

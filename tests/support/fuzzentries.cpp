@@ -151,14 +151,12 @@ namespace {
 
 void compareXmlReadings(const QByteArray &document)
 {
-    const QString plain = xmlreadings::plainReading(document);
-    if (plain.isNull())
-        return; // left to QXmlStreamReader
+    const xmlreadings::PlainReading plain = xmlreadings::readPlainly(document);
     const QString qt = xmlreadings::qtReading(document);
-    if (plain == qt)
+    if (plain.gaveUp ? qt.startsWith(plain.text) : plain.text == qt)
         return;
-    std::fprintf(stderr, "The plain XML reader read:\n%s\nQXmlStreamReader read:\n%s\n", qPrintable(plain),
-                 qPrintable(qt));
+    std::fprintf(stderr, "The plain XML reader read (%s):\n%s\nQXmlStreamReader read:\n%s\n",
+                 plain.gaveUp ? "and gave up" : "to the end", qPrintable(plain.text), qPrintable(qt));
     std::abort();
 }
 

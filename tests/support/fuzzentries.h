@@ -18,8 +18,9 @@ void presetFile(const QByteArray &data);     // a laser settings preset file (.v
 void configFile(const QByteArray &data);     // the stored machine configuration
 void advanceConfigFile(const QByteArray &data); // the stored advance configuration
 // An XML document read by the plain XML reader and by QXmlStreamReader, as it is and
-// with the plain reader's chunk border moved into it: wherever the plain reader reads
-// it to the end, QXmlStreamReader reads the same, or the program aborts.
+// with the plain reader's chunk border moved into it: where the plain reader reads it
+// to the end QXmlStreamReader reads the same, and where it gives up QXmlStreamReader
+// reads at least what it handed on before, or the program aborts.
 void plainXmlReader(const QByteArray &data);
 
 // The settings pages that the entries of the settings files fill are built once and kept from

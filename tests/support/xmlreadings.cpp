@@ -44,6 +44,16 @@ QXmlStreamAttributes streamAttributes(const PlainXmlReader::Attributes &a)
     return a.toStreamAttributes();
 }
 
+bool gaveUp(const QXmlStreamReader &)
+{
+    return false;
+}
+
+bool gaveUp(const PlainXmlReader &reader)
+{
+    return reader.gaveUp();
+}
+
 template <class Reader>
 QString readingOf(Reader &reader)
 {
@@ -69,6 +79,8 @@ QString readingOf(Reader &reader)
             characters += reader.text();
         }
     }
+    if (gaveUp(reader))
+        return out;
     flush();
     return out + (reader.hasError() ? QLatin1String("error") : QLatin1String("end"));
 }
@@ -87,14 +99,16 @@ QString qtReading(const QByteArray &document)
     return readingOf(reader);
 }
 
-QString plainReading(const QByteArray &document)
+PlainReading readPlainly(const QByteArray &document)
 {
     QByteArray bytes = document;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     PlainXmlReader reader(buffer, knownNamespaces());
-    const QString reading = readingOf(reader);
-    return reader.gaveUp() ? QString() : reading;
+    PlainReading reading;
+    reading.text = readingOf(reader);
+    reading.gaveUp = reader.gaveUp();
+    return reading;
 }
 
 } // namespace xmlreadings

@@ -11,7 +11,13 @@ namespace xmlreadings {
 // QXmlStreamReader's reading, namespace processing on, with the prefixes a document
 // may use undeclared.
 QString qtReading(const QByteArray &document);
-// The plain reader's reading with the same prefixes; a null string when it gave up.
-QString plainReading(const QByteArray &document);
+// The plain reader's reading with the same prefixes, or what it handed on before it
+// gave up: the elements (without the character data of one it gave up in, nor how it
+// ended), which are to be the start of QXmlStreamReader's reading.
+struct PlainReading {
+    QString text;
+    bool gaveUp = false;
+};
+PlainReading readPlainly(const QByteArray &document);
 
 } // namespace xmlreadings
