@@ -1,14 +1,18 @@
 // SVG import of a generated drawing of 50,000 small paths, next to QSvgRenderer
-// loading the same file in the same run.
+// loading the same file in the same run; and the tokens of the file alone, by the plain
+// XML reader next to QXmlStreamReader.
+#include "io/plainxmlreader.h"
 #include "io/svgparser.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <benchmark/benchmark.h>
 
@@ -84,6 +88,45 @@ void BM_QSvgRendererLoadsSameFile(benchmark::State &state)
     }
 }
 BENCHMARK(BM_QSvgRendererLoadsSameFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The tokens alone: the SVG reader's plain XML reader and QXmlStreamReader reading the
+// same file, doing nothing with them.
+void BM_PlainXmlReaderTokens(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QFile file(drawingFile());
+        file.open(QIODevice::ReadOnly | QIODevice::Text);
+        PlainXmlReader reader(file, {});
+        int tokens = 0;
+        while (!reader.atEnd()) {
+            reader.readNext();
+            ++tokens;
+        }
+        if (reader.gaveUp())
+            state.SkipWithError("the plain reader gave up");
+        benchmark::DoNotOptimize(tokens);
+    }
+}
+BENCHMARK(BM_PlainXmlReaderTokens)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_QXmlStreamReaderTokens(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QFile file(drawingFile());
+        file.open(QIODevice::ReadOnly | QIODevice::Text);
+        QXmlStreamReader reader(&file);
+        reader.setNamespaceProcessing(true);
+        int tokens = 0;
+        while (!reader.atEnd()) {
+            reader.readNext();
+            ++tokens;
+        }
+        if (reader.hasError())
+            state.SkipWithError("QXmlStreamReader reports an error");
+        benchmark::DoNotOptimize(tokens);
+    }
+}
+BENCHMARK(BM_QXmlStreamReaderTokens)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Three timed loads of each, taken in turn, printed as the ratio of the medians
 // import / QSvgRenderer.
