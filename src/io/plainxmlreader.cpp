@@ -454,7 +454,10 @@ PlainXmlReader::Token PlainXmlReader::readNext()
 
 bool PlainXmlReader::readDeclaration()
 {
-    if (have(0, 3) && std::memcmp(m_data.constData(), "\xEF\xBB\xBF", 3) == 0)
+    // QXmlStreamReader reads nothing of a file shorter than four bytes.
+    if (!have(0, 4))
+        return false;
+    if (std::memcmp(m_data.constData(), "\xEF\xBB\xBF", 3) == 0)
         m_at = 3;
     if (!have(m_at, 6) || std::memcmp(m_data.constData() + m_at, "<?xml", 5) != 0 || !isSpace(m_data.at(m_at + 5)))
         return !m_gaveUp;

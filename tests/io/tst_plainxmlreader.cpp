@@ -119,6 +119,7 @@ private slots:
         QTest::newRow("control character") << QByteArray("<svg>\x01</svg>") << false;
         QTest::newRow("declaration not first") << QByteArray(" <?xml version='1.0'?><svg/>") << false;
         QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("shorter than four bytes") << QByteArray("<s>") << false;
 
         // Near the edges of what the plain reader reads.
         QTest::newRow("declaration spaced out")

@@ -152,6 +152,8 @@ namespace {
 void compareXmlReadings(const QByteArray &document)
 {
     const xmlreadings::PlainReading plain = xmlreadings::readPlainly(document);
+    if (plain.gaveUp && plain.text.isEmpty())
+        return; // nothing handed on
     const QString qt = xmlreadings::qtReading(document);
     if (plain.gaveUp ? qt.startsWith(plain.text) : plain.text == qt)
         return;
