@@ -7,8 +7,6 @@
 
 namespace {
 
-using xmlreadings::qtReading;
-
 QByteArray longDocument()
 {
     // Past a few of the reader's chunks: tokens, characters outside ASCII and a comment
@@ -193,12 +191,12 @@ private slots:
                       {"U+FFFE", "\xEF\xBF\xBE"},
                       {"U+FFFF", "\xEF\xBF\xBF"}};
         const Place places[] = {{"a comment", "<svg><!-- ", " --></svg>"},
-                      {"an instruction", "<svg><?pi ", "?></svg>"},
-                      {"the document type", "<!DOCTYPE svg SYSTEM '", "'><svg/>"},
-                      {"an attribute", "<svg a='", "'/>"},
-                      {"text", "<svg>", "</svg>"},
-                      {"CDATA", "<svg><![CDATA[", "]]></svg>"},
-                      {"a comment after the root", "<svg/><!--", "-->"}};
+                                {"an instruction", "<svg><?pi ", "?></svg>"},
+                                {"the document type", "<!DOCTYPE svg SYSTEM '", "'><svg/>"},
+                                {"an attribute", "<svg a='", "'/>"},
+                                {"text", "<svg>", "</svg>"},
+                                {"CDATA", "<svg><![CDATA[", "]]></svg>"},
+                                {"a comment after the root", "<svg/><!--", "-->"}};
         for (const auto &fault : faults) {
             for (const auto &place : places)
                 QTest::addRow("%s in %s", fault.name, place.name)
@@ -254,7 +252,7 @@ private slots:
         QFETCH(bool, read);
         const xmlreadings::PlainReading plain = xmlreadings::readPlainly(document);
         QCOMPARE(!plain.gaveUp, read);
-        const QString qt = qtReading(document);
+        const QString qt = xmlreadings::qtReading(document);
         if (read)
             QCOMPARE(plain.text, qt);
         else // nothing handed on that QXmlStreamReader does not read
