@@ -1095,14 +1095,14 @@ void MV_DXF_Reader::addEllipse(const DxfEllipseRecord &data)
     meetEntity();
     const double a = std::hypot(data.majorAxis.x(), data.majorAxis.y());
     const double b = a * data.ratio;
+    if (a == 0) {
+        leftOut(LeftOut::NoAxis, QStringLiteral("ELLIPSE"));
+        return;
+    }
     const double cx = std::abs(data.center.x()), cy = std::abs(data.center.y());
     if (!drawable(QStringLiteral("ELLIPSE"), {cx + a, cy + a, cx + std::abs(b), cy + std::abs(b)},
                   {data.startParam, data.endParam}))
         return;
-    if (!(a > 0)) {
-        leftOut(LeftOut::NoAxis, QStringLiteral("ELLIPSE"));
-        return;
-    }
     QTransform t;
     t.translate(data.center.x(), data.center.y());
     t.rotateRadians(std::atan2(data.majorAxis.y(), data.majorAxis.x()));

@@ -5,6 +5,7 @@
 // nothing without a word.)
 #include "../controller/tst_controllerfixture.h"
 #include "controller/importdispatch_dxf.h"
+#include "io/dxfreader.h"
 #include "promptrecorder.h"
 #include "testregistry.h"
 #include "tst_dxfsupport.h"
@@ -14,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUndoStack>
+
+#include <cmath>
 
 using namespace dxftest;
 
@@ -96,6 +99,22 @@ private slots:
             << "cut-after.dxf" << text(Groups{{0, "SECTION"}, {2, "ENTITIES"}} + splineOfDegree("99") + Groups{{0, "LINE"}, {8, "0"}})
             << QStringList{"The DXF file ended before its end-of-file marker; it may be truncated or damaged.",
                            "1 entity (SPLINE) has a degree of 99, above the 25 that can be drawn."};
+        QTest::newRow("a SPLINE without knots")
+            << "no-knots.dxf"
+            << file({}, {{0, "SPLINE"}, {8, "0"}, {70, "8"}, {71, "3"}, {73, "2"}, {10, "0"}, {20, "0"}, {10, "5"},
+                         {20, "5"}})
+            << QStringList{"1 entity (SPLINE) has no control points and knots that make a curve."};
+        QTest::newRow("ELLIPSEs without a major axis")
+            << "no-axis.dxf"
+            << file({}, {{0, "ELLIPSE"}, {8, "0"}, {10, "5"}, {20, "5"}, {11, "0"}, {21, "0"}, {40, "0.5"},
+                         {41, "0"}, {42, "1"}, {0, "ELLIPSE"}, {8, "0"}, {10, "1"}, {20, "1"}, {11, "0"},
+                         {21, "0"}, {40, "1"}, {41, "0"}, {42, "2"}})
+            << QStringList{"2 entities (ELLIPSE) have no major axis."};
+        QTest::newRow("texts without text or height")
+            << "texts.dxf"
+            << file({}, {{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "2.5"}, {1, ""}, {0, "MTEXT"}, {8, "0"},
+                         {10, "0"}, {20, "0"}, {40, "0"}, {1, "Part 7"}})
+            << QStringList{"1 entity (TEXT) has no text to draw.", "1 entity (MTEXT) has a text height of 0."};
         QTest::newRow("a binary DXF file")
             << "binary.dxf" << QByteArray("AutoCAD Binary DXF\r\n\x1a\0\0\0garbage", 30)
             << QStringList{"Binary DXF files are not supported"};
@@ -161,6 +180,20 @@ private slots:
         QVERIFY(!app->central()->dxfImportDispatch->dxfWaitBox);
         QCOMPARE(scene->items().size(), itemsBefore);
         QCOMPARE(scene->undoStack->count(), stepsBefore);
+    }
+
+    // The library reads "nan" as 0, but a receiver hears of records from elsewhere too: a
+    // coordinate that is no number is named as such.
+    void coordinatesThatAreNoNumbersAreNamed()
+    {
+        MV_DXF_Reader reader(QStringLiteral("/somewhere/nan.dxf"));
+        const double nan = std::nan("");
+        reader.addLine({QPointF(nan, 0), QPointF(1, 1)});
+        reader.addCircle({QPointF(0, 0), nan});
+        reader.finish();
+        QCOMPARE(reader.nothingImportedMessage(QString()),
+                 QStringLiteral("Nothing was added from the file \"nan.dxf\": nothing in it could be imported.\n"
+                                "2 entities (LINE, CIRCLE) have coordinates that are not numbers."));
     }
 };
 
