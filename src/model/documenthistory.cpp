@@ -8,6 +8,12 @@ DocumentHistory::DocumentHistory(QObject *parent) : QUndoStack(parent)
     connect(this, &QUndoStack::indexChanged, this, &DocumentHistory::indexMoved);
 }
 
+DocumentHistory::~DocumentHistory()
+{
+    // QUndoStack's destructor clears the stack, which tells of the new index: no longer to this.
+    disconnect(this, &QUndoStack::indexChanged, this, &DocumentHistory::indexMoved);
+}
+
 void DocumentHistory::markChanged()
 {
     resetClean();

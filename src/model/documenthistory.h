@@ -15,6 +15,7 @@ class DocumentHistory : public QUndoStack
     Q_OBJECT
 public:
     explicit DocumentHistory(QObject *parent = nullptr);
+    ~DocumentHistory() override;
 
     // The document changed outside its undo history.
     void markChanged();
