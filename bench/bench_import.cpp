@@ -588,7 +588,13 @@ void documentTabs(int count, double &firstPerObject)
         return measure([&](std::function<void()> done) {
             prompts.fileAnswers << QStringList{file};
             w.window->mainMenu->openAction->trigger();
-            QObject::connect(central->currentDocument->loader.data(), &DocumentLoader::finished, done);
+            // The tab comes once the file has been looked at; the reading then goes on.
+            whenTrue([central] { return !central->isCheckingFiles(); }, [central, done] {
+                if (DocumentLoader *loader = central->currentDocument->loader.data())
+                    QObject::connect(loader, &DocumentLoader::finished, done);
+                else
+                    done();
+            });
         });
     };
     auto synchronous = [](const std::function<void()> &step) {

@@ -88,7 +88,18 @@ void CentralWindowController::connectWidgets()
     connect(vectorTools->lineAngleCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(updateLineAngle()));
 }
 
+CentralWindowController::~CentralWindowController()
+{
+    // A check under way gives up; nobody hears of its end.
+    stopChecking->store(true);
+}
+
 void CentralWindowController::addNewDocument(QString docFileName)
+{
+    addDocument(docFileName, false);
+}
+
+void CentralWindowController::addDocument(const QString &docFileName, bool picturesChecked)
 {
     // A pipe or a device would hold the window while it is opened: no tab for it.
     const QString refusal = platform::irregularFileRefusal(docFileName);
@@ -116,7 +127,7 @@ void CentralWindowController::addNewDocument(QString docFileName)
     scene->layersTree = new GraphicsTreeWidget(scene, centralWindow);
     // The file is read from here on, while the tab is made and shown. No tab stays bound to a
     // file that cannot be read: a later Save would replace it.
-    if (!docFileName.isEmpty() && !startReadingDocumentFile(document)) {
+    if (!docFileName.isEmpty() && !startReadingDocumentFile(document, picturesChecked)) {
         discardDocument(document);
         return;
     }
@@ -341,6 +352,8 @@ bool CentralWindowController::isOpening(const Document *document) const
 {
     if (document)
         return document->loader;
+    if (!checkingPaths.isEmpty())
+        return true;
     return std::any_of(documents.cbegin(), documents.cend(), [](const Document *d) { return d->loader; });
 }
 

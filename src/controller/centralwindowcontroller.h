@@ -10,6 +10,9 @@
 #include <QPolygonF>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
+#include <atomic>
+#include <memory>
 
 class CentralWindow;
 class Document;
@@ -40,6 +43,7 @@ class CentralWindowController : public QObject
     Q_OBJECT
 public:
     explicit CentralWindowController(MainWindowController *creator);
+    ~CentralWindowController() override;
 
     MainWindowController *mainWindowController = nullptr;
     SettingsPanelController *settingsPanelController = nullptr;
@@ -74,6 +78,9 @@ signals:
     void runProcessCompleted();
 
 public slots:
+    // A new tab: an empty document, or the file's read into it (its tab made at once; a file
+    // whose pictures pass the size limits then has it taken away again). File > Open looks at
+    // the file first (openCheckedDocument).
     void addNewDocument(QString docFileName = QString());
     void updateCurrentDocument(int index);
     void updateSceneAndView();
@@ -175,9 +182,20 @@ private:
     void setWifiSendEnabled(bool enabled);
     void refreshRunWidgets();
     Document *documentOfView(QWidget *view) const;
+    // addNewDocument; `picturesChecked`: the file was just found fine by checkDocumentFile.
+    void addDocument(const QString &docFileName, bool picturesChecked);
+    // Opens the file in a tab of its own once a worker has looked at it (checkDocumentFile): a
+    // file that cannot be opened, is no document or holds pictures over the size limits gets no
+    // tab, only the message. A file open already has its tab made current instead.
+    void openCheckedDocument(const QString &path);
+    static QString noDocumentText(const QString &fileName);
+    // The files asked for that are being checked, in the order asked for.
+    QStringList checkingPaths;
+    // Set when the controller goes: the checks under way give up.
+    std::shared_ptr<std::atomic_bool> stopChecking = std::make_shared<std::atomic_bool>(false);
     // Starts reading the document's file into its scene in the background; false (and said so)
     // when the file cannot be opened.
-    bool startReadingDocumentFile(Document *document);
+    bool startReadingDocumentFile(Document *document, bool picturesChecked);
     // The end of the reading: what the file held is in the scene, or the file was no document.
     void documentFileRead(Document *document);
     // Fits a view whose document was just read to what it shows, and lets it repaint.
@@ -242,7 +260,10 @@ public:
     bool maySaveEveryDocument();
     // Whether two paths name the same file (symbolic links and relative segments resolved).
     static bool isSameFile(const QString &a, const QString &b);
-    // Whether a document's file is still being read (any document's, for null).
+    // Whether a file asked for in File > Open is still being looked at, before its tab is made.
+    bool isCheckingFiles() const { return !checkingPaths.isEmpty(); }
+    // Whether a document's file is still being read (for null: any document's, or a file asked
+    // for is still being checked before its tab is made).
     bool isOpening(const Document *document = nullptr) const;
     // Says that the document cannot be saved, run, framed or previewed yet, when its file is
     // still being read or a drawing imported into it is still coming in.

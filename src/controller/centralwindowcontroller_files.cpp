@@ -14,6 +14,7 @@
 #include "model/itemstream.h"
 #include "model/mv_plotobject.h"
 #include "model/mv_qgraphicsscene.h"
+#include "platform/regularfile.h"
 #include "platform/savefile.h"
 
 #include <QDataStream>
@@ -48,6 +49,17 @@ QString fileKey(const QString &path)
 // a worker: 4,000 drawings took 30 ms of the window's time to copy.
 constexpr int CopiedByAWorkerFrom = 1000;
 
+// One thread, so that the documents asked for open in that order.
+QThreadPool *documentCheckers()
+{
+    static QThreadPool *const pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return pool;
+}
+
 // One thread, so that pastes land in the order they were asked for.
 QThreadPool *pasteWorker()
 {
@@ -74,9 +86,57 @@ void CentralWindowController::openDocumentFile()
         Prompt::getOpenFileName(centralWindow, tr("Open Vantrel Document"), QString(), documentFilter());
     if (path.isEmpty())
         return;
+    openCheckedDocument(path);
+}
+
+void CentralWindowController::openCheckedDocument(const QString &path)
+{
     if (isDocumentAlreadyOpened(path, true))
         return;
-    addNewDocument(path);
+    // Asked for again while it is checked: its tab comes once the check is done.
+    for (const QString &checked : qAsConst(checkingPaths)) {
+        if (isSameFile(checked, path))
+            return;
+    }
+    // A pipe or a device would hold the reader: it is not even looked at.
+    const QString refusal = platform::irregularFileRefusal(path);
+    if (!refusal.isEmpty()) {
+        Prompt::information(centralWindow, tr("Unable to open file"), refusal);
+        return;
+    }
+    checkingPaths << path;
+    auto *watcher = new QFutureWatcher<DocumentFileCheck>(this);
+    connect(watcher, &QFutureWatcher<DocumentFileCheck>::finished, this, [this, watcher, path] {
+        watcher->deleteLater();
+        checkingPaths.removeOne(path);
+        const DocumentFileCheck check = watcher->result();
+        switch (check.verdict) {
+        case DocumentFileCheck::CannotOpen:
+            Prompt::information(centralWindow, tr("Unable to open file"), check.text);
+            return;
+        case DocumentFileCheck::NoDocument:
+            Prompt::critical(centralWindow, tr("Error"), noDocumentText(QFileInfo(path).fileName()));
+            return;
+        case DocumentFileCheck::Refused:
+            Prompt::critical(centralWindow, tr("Error"), check.text);
+            return;
+        case DocumentFileCheck::Fine:
+            break;
+        }
+        // Another document may have been saved under its name meanwhile.
+        if (isDocumentAlreadyOpened(path, true))
+            return;
+        addDocument(path, true);
+    });
+    const std::shared_ptr<std::atomic_bool> stop = stopChecking;
+    watcher->setFuture(QtConcurrent::run(documentCheckers(), [path, stop] {
+        return checkDocumentFile(path, [stop] { return stop->load(); });
+    }));
+}
+
+QString CentralWindowController::noDocumentText(const QString &fileName)
+{
+    return tr("The file \"%1\" is not a Vantrel document. Nothing was opened.").arg(fileName);
 }
 
 void CentralWindowController::saveCurrentDocumentToFile()
@@ -156,7 +216,7 @@ bool CentralWindowController::writeDocumentFile(Document *document)
     return false;
 }
 
-bool CentralWindowController::startReadingDocumentFile(Document *document)
+bool CentralWindowController::startReadingDocumentFile(Document *document, bool picturesChecked)
 {
     {
         QFile file(document->filePath);
@@ -165,7 +225,7 @@ bool CentralWindowController::startReadingDocumentFile(Document *document)
             return false;
         }
     }
-    document->loader = new DocumentLoader(document->scene, document->filePath, document);
+    document->loader = new DocumentLoader(document->scene, document->filePath, document, picturesChecked);
     connect(document->loader, &DocumentLoader::finished, this, [this, document] { documentFileRead(document); });
     return true;
 }
@@ -198,8 +258,7 @@ void CentralWindowController::documentFileRead(Document *document)
     // text): it gets no tab, unless something was made in the tab meanwhile.
     const bool noDocument = loader->objectsAdded() == 0 && !loader->fileWasEmpty();
     if (noDocument && scene->undoStack->isClean()) {
-        Prompt::critical(centralWindow, tr("Error"),
-                         tr("The file \"%1\" is not a Vantrel document. Nothing was opened.").arg(document->fileName));
+        Prompt::critical(centralWindow, tr("Error"), noDocumentText(document->fileName));
         discardDocument(document);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "model/itemfactory.h"
 #include "model/itemstream.h"
+#include "model/itemtypes.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/mv_treeitem.h"
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWaitCondition>
+#include <QtEndian>
 #include <QUndoStack>
 #include <cmath>
 #include <deque>
@@ -51,9 +53,7 @@ struct DocumentLoader::Shared
     bool emptyFile = false;
     // Set from the moment a turn of the loader is asked for until it starts.
     bool stepPending = false;
-    // The file's pictures, counted by every reader (it locks itself), and the refusal of them
-    // all before anything was read.
-    picturesize::Tally pictures;
+    // The refusal of the file's pictures, before anything was read or by the readers.
     QString refusal;
 
     // Hands `objects` over, dropping those taken since the last hand-over (with `mutex` held).
@@ -144,10 +144,17 @@ class FileInMemory
 {
 public:
     // `file` is open; its size was taken as it was opened.
-    explicit FileInMemory(QFile &file) : m_file(file), m_size(file.size()), m_data(int(m_size), Qt::Uninitialized) {}
+    explicit FileInMemory(QFile &file)
+        : m_file(file), m_size(file.size()), m_data(int(m_size), Qt::Uninitialized), m_writable(m_data.data())
+    {
+    }
 
     qint64 size() const { return m_size; }
     const char *bytes() const { return m_data.constData(); }
+    // The whole of it, shared: the pictures read keep their bytes in it (see Tally). Only bytes
+    // loaded are looked at; those loaded later are written through the pointer taken at the
+    // start, so sharing the array never copies it.
+    QByteArray shared() const { return m_data; }
 
     // Loads the bytes up to `end`; returns where the loaded bytes end (before `end` when the
     // file has become shorter since it was opened).
@@ -156,7 +163,7 @@ public:
         QMutexLocker locker(&m_mutex);
         while (m_loaded < end && !m_cutShort) {
             const qint64 block = qMin(qMax(end - m_loaded, BlockBytes), m_size - m_loaded);
-            const qint64 got = m_file.read(m_data.data() + m_loaded, block);
+            const qint64 got = m_file.read(m_writable + m_loaded, block);
             if (got <= 0)
                 m_cutShort = true;
             else
@@ -172,6 +179,7 @@ private:
     const qint64 m_size;
     // Never grows: the readers keep pointing into it.
     QByteArray m_data;
+    char *const m_writable;
     qint64 m_loaded = 0;
     bool m_cutShort = false;
 };
@@ -188,6 +196,12 @@ public:
     std::unique_ptr<QIODevice> range(qint64 from, qint64 to) override
     {
         return std::make_unique<FilePart>(m_file, m_begin + from, m_begin + qMin(to, size()));
+    }
+    bool dataInMemory(QByteArray &data, qint64 &offset) const override
+    {
+        data = m_file.shared();
+        offset = m_begin;
+        return true;
     }
 
 protected:
@@ -217,9 +231,10 @@ private:
 class PartsReading
 {
 public:
-    PartsReading(FileInMemory &file, int firstZ, DocumentLoader::Shared &shared, std::function<void()> wake,
-                 const QThread *reader)
-        : m_file(file), m_firstZ(firstZ), m_shared(shared), m_wake(std::move(wake)), m_reader(reader)
+    PartsReading(FileInMemory &file, int firstZ, DocumentLoader::Shared &shared, picturesize::Tally &pictures,
+                 std::function<void()> wake, const QThread *reader)
+        : m_file(file), m_firstZ(firstZ), m_shared(shared), m_pictures(pictures), m_wake(std::move(wake)),
+          m_reader(reader)
     {
     }
 
@@ -296,7 +311,7 @@ public:
                         handOver(part, batch, false, true);
                     return !interrupted() && !oneRecord;
                 },
-                MV_GroupItem::AttachLater, &m_shared.pictures);
+                MV_GroupItem::AttachLater, &m_pictures);
             handOver(part, batch, true, sound);
         }
     }
@@ -399,6 +414,8 @@ private:
     FileInMemory &m_file;
     const int m_firstZ;
     DocumentLoader::Shared &m_shared;
+    // The file's pictures, counted by every reader (it locks itself).
+    picturesize::Tally &m_pictures;
     const std::function<void()> m_wake;
     const QThread *m_reader;
 
@@ -418,9 +435,10 @@ class DocumentReadThread : public QThread
 {
 public:
     // `firstZ`: the stacking the scene will give the first object read (-1: unknown).
-    DocumentReadThread(QString path, int firstZ, std::shared_ptr<DocumentLoader::Shared> shared,
+    DocumentReadThread(QString path, bool picturesChecked, int firstZ, std::shared_ptr<DocumentLoader::Shared> shared,
                        std::function<void()> wake)
-        : m_path(std::move(path)), m_firstZ(firstZ), m_shared(std::move(shared)), m_wake(std::move(wake))
+        : m_path(std::move(path)), m_picturesChecked(picturesChecked), m_firstZ(firstZ), m_shared(std::move(shared)),
+          m_wake(std::move(wake))
     {
     }
 
@@ -444,8 +462,9 @@ protected:
         }
         // The pictures are checked before anything is read: a document whose pictures are too
         // large is refused whole, nothing of it made or decoded.
-        const QString tooLarge =
-            documentPictureRefusal(m_path, QFileInfo(m_path).fileName(), [this] { return isInterruptionRequested(); });
+        const QString tooLarge = m_picturesChecked
+                                     ? QString()
+                                     : documentPictureRefusal(m_path, [this] { return isInterruptionRequested(); });
         if (!tooLarge.isEmpty()) {
             {
                 QMutexLocker locker(&m_shared->mutex);
@@ -457,9 +476,14 @@ protected:
         }
         const bool empty = file.size() == 0;
         const bool inParts = file.size() >= ReadInPartsFrom && file.size() <= ReadInPartsUpTo;
-        const bool sound = inParts ? readInParts(file) : readInOrder(file);
+        // The pictures are counted by the readers (the file may have changed since it was
+        // checked), and a picture met again is decoded once: the tally keeps them, and the bytes
+        // they were read from, until the reading ends.
+        picturesize::Tally pictures;
+        const bool sound = inParts ? readInParts(file, pictures) : readInOrder(file, pictures);
         {
             QMutexLocker locker(&m_shared->mutex);
+            m_shared->refusal = pictures.refusal(QFileInfo(m_path).fileName());
             m_shared->sound = sound;
             m_shared->emptyFile = empty;
             m_shared->readingDone = true;
@@ -475,7 +499,7 @@ private:
     static constexpr qint64 ReadInPartsUpTo = qint64(1) << 30;
     static constexpr int MostPartReaders = 4;
 
-    bool readInOrder(QFile &file)
+    bool readInOrder(QFile &file, picturesize::Tally &pictures)
     {
         QDataStream in(&file);
         in.setVersion(QDataStream::Qt_5_6);
@@ -505,15 +529,15 @@ private:
                     handOver();
                 return !isInterruptionRequested();
             },
-            MV_GroupItem::AttachLater, &m_shared->pictures);
+            MV_GroupItem::AttachLater, &pictures);
         handOver();
         return sound;
     }
 
-    bool readInParts(QFile &file)
+    bool readInParts(QFile &file, picturesize::Tally &pictures)
     {
         FileInMemory inMemory(file);
-        PartsReading reading(inMemory, m_firstZ, *m_shared, m_wake, this);
+        PartsReading reading(inMemory, m_firstZ, *m_shared, pictures, m_wake, this);
         // This thread walks the records, then reads parts as the others do.
         const int readers = qBound(1, QThread::idealThreadCount() - 1, MostPartReaders);
         for (int i = 0; i < readers; ++i) {
@@ -538,6 +562,9 @@ private:
     }
 
     QString m_path;
+    // The pictures were checked before the loader was made (see checkDocumentFile): they are
+    // not walked again before the reading. The readers count them all the same.
+    bool m_picturesChecked = false;
     int m_firstZ = -1;
     std::shared_ptr<DocumentLoader::Shared> m_shared;
     std::function<void()> m_wake;
@@ -549,8 +576,8 @@ private:
 
 // ---- opening ----------------------------------------------------------------------------
 
-DocumentLoader::DocumentLoader(MV_QGraphicsScene *scene, const QString &path, QObject *parent)
-    : QObject(parent), m_scene(scene), m_shared(std::make_shared<Shared>()), m_fileName(QFileInfo(path).fileName())
+DocumentLoader::DocumentLoader(MV_QGraphicsScene *scene, const QString &path, QObject *parent, bool picturesChecked)
+    : QObject(parent), m_scene(scene), m_shared(std::make_shared<Shared>())
 {
     // Qt's index of the scene rebuilds itself whole each time the number of items passes a
     // power of two, unless its depth is fixed: for a large file it is fixed here, to what Qt
@@ -586,7 +613,7 @@ DocumentLoader::DocumentLoader(MV_QGraphicsScene *scene, const QString &path, QO
     // Objects are added in file order after the rows there are (see appendPlotObjects).
     const LayersTree *tree = scene->layersTree.part();
     const int firstZ = tree ? tree->topLevelItemCount() : -1;
-    m_reader = new DocumentReadThread(path, firstZ, m_shared, [this, shared] { wake(this, *shared); });
+    m_reader = new DocumentReadThread(path, picturesChecked, firstZ, m_shared, [this, shared] { wake(this, *shared); });
     m_reader->start();
 }
 
@@ -649,8 +676,8 @@ void DocumentLoader::step()
         return;
     }
     // Pictures too large end the reading: nothing more is added, and the document is refused.
-    if (readingDone && (!m_shared->refusal.isEmpty() || m_shared->pictures.refused())) {
-        m_errorString = m_shared->refusal.isEmpty() ? m_shared->pictures.refusal(m_fileName) : m_shared->refusal;
+    if (readingDone && !m_shared->refusal.isEmpty()) {
+        m_errorString = m_shared->refusal;
         finish(Refused);
         return;
     }
@@ -822,27 +849,42 @@ void DocumentLoader::finish(Outcome outcome)
     emit finished();
 }
 
-QString documentPictureRefusal(const QString &path, const QString &name, const std::function<bool()> &stopped)
+DocumentFileCheck checkDocumentFile(const QString &path, const std::function<bool()> &stopped)
 {
-    // A pipe would wait for a writer: the loader refuses it as it opens it.
-    if (!platform::irregularFileRefusal(path).isEmpty())
-        return QString();
+    DocumentFileCheck check;
+    const QString name = QFileInfo(path).fileName();
+    check.text = platform::irregularFileRefusal(path);
+    if (!check.text.isEmpty()) {
+        check.verdict = DocumentFileCheck::CannotOpen;
+        return check;
+    }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    // No document at all (a photo, zeros): opening it says so from its first bytes, and it is not
-    // scanned to its end here.
-    if (!beginsLikeDocument(file.peek((MaxUnknownTopLevelIds + 1) * 4)))
-        return QString();
-    // Every picture a record holds that could be decoded is a PNG file, which begins with its
-    // signature: a file without one is not walked. Blocks overlap by the signature less a byte.
-    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    if (!file.open(QIODevice::ReadOnly)) {
+        check.verdict = DocumentFileCheck::CannotOpen;
+        check.text = file.errorString();
+        return check;
+    }
+    // An empty file is an empty document.
+    if (file.size() == 0)
+        return check;
+    // No document at all (a photo, zeros): its first bytes say so, and it is not scanned to its
+    // end.
+    if (!beginsLikeDocument(file.peek((MaxUnknownTopLevelIds + 1) * 4))) {
+        check.verdict = DocumentFileCheck::NoDocument;
+        return check;
+    }
+    // Every picture is held by an image record, which begins with the image type id: a file
+    // without those four bytes anywhere holds no picture, and is not walked. Blocks overlap by
+    // the id less a byte.
+    char imageId[4];
+    qToBigEndian<qint32>(ItemType::Image, imageId);
+    const QByteArray signature(imageId, 4);
     const QByteArrayMatcher matcher(signature);
     QByteArray carried;
     bool found = false;
     while (!found) {
         if (stopped && stopped())
-            return QString();
+            return check;
         const QByteArray block = carried + file.read(4 << 20);
         if (block.size() <= carried.size())
             break;
@@ -850,7 +892,7 @@ QString documentPictureRefusal(const QString &path, const QString &name, const s
         carried = block.right(signature.size() - 1);
     }
     if (!found)
-        return QString();
+        return check;
     // The records walked: in memory, where walking a large document of drawings is several
     // times faster than through the file.
     picturesize::Tally tally;
@@ -866,7 +908,16 @@ QString documentPictureRefusal(const QString &path, const QString &name, const s
     QDataStream in(device);
     in.setVersion(QDataStream::Qt_5_6);
     walkDocumentRecords(in, [&](qint64) { return !stopped || !stopped(); }, {}, &tally);
-    return tally.refusal(name);
+    check.text = tally.refusal(name);
+    if (!check.text.isEmpty())
+        check.verdict = DocumentFileCheck::Refused;
+    return check;
+}
+
+QString documentPictureRefusal(const QString &path, const std::function<bool()> &stopped)
+{
+    const DocumentFileCheck check = checkDocumentFile(path, stopped);
+    return check.verdict == DocumentFileCheck::Refused ? check.text : QString();
 }
 
 // ---- closing ----------------------------------------------------------------------------

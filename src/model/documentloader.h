@@ -41,8 +41,11 @@ public:
     };
 
     // Starts reading `path` into `scene` at once. The scene must live until finished() or
-    // until the loader is destroyed, and should be empty.
-    DocumentLoader(MV_QGraphicsScene *scene, const QString &path, QObject *parent = nullptr);
+    // until the loader is destroyed, and should be empty. The sizes of the file's pictures are
+    // checked before anything is read, unless `picturesChecked` says that checkDocumentFile
+    // found them within the limits just before; the readers count them all the same.
+    DocumentLoader(MV_QGraphicsScene *scene, const QString &path, QObject *parent = nullptr,
+                   bool picturesChecked = false);
     // Stops reading; objects read and not yet added to the scene are freed. Waits for the
     // worker thread, which stops after the record it is reading.
     ~DocumentLoader() override;
@@ -101,17 +104,29 @@ private:
     std::unique_ptr<MV_QGraphicsScene::BulkSelection> m_selection;
     Outcome m_outcome = Reading;
     QString m_errorString;
-    // The file's name, for a refusal.
-    QString m_fileName;
     bool m_fileWasEmpty = false;
 };
 
-// Whether the pictures of the document file at `path` may be read, found before anything is
-// made and without decoding them, in any thread: empty when they may (also when the file cannot
-// be read or is damaged: opening it then says so), else the refusal naming `name` and the limit
-// passed. A file that holds no PNG signature holds no picture that could be decoded, and is
-// not walked. Gives up, saying nothing, once `stopped` (when given) says so.
-QString documentPictureRefusal(const QString &path, const QString &name, const std::function<bool()> &stopped = {});
+// What a look at a document file finds before it is opened, without making or decoding
+// anything: whether it can be opened, whether its first bytes are those of a document, and
+// whether its pictures may be read (the sizes their headers declare, each alone and together).
+struct DocumentFileCheck {
+    enum Verdict {
+        Fine,       // may be opened (damage further in is found by reading it)
+        CannotOpen, // `text` says why
+        NoDocument, // its first bytes are those of no document: reading it would find nothing
+        Refused,    // its pictures pass the size limits: `text` is the refusal, naming the file
+    };
+    Verdict verdict = Fine;
+    QString text;
+};
+// Looks at the document file at `path`, in any thread. A file that nowhere holds the four bytes
+// of the image record's type id holds no picture, and is not walked. Gives up once `stopped` (when given) says
+// so, finding it fine.
+DocumentFileCheck checkDocumentFile(const QString &path, const std::function<bool()> &stopped = {});
+// The refusal of the pictures of the document file at `path` (see checkDocumentFile); empty
+// when they may be read, and whatever else the look finds.
+QString documentPictureRefusal(const QString &path, const std::function<bool()> &stopped = {});
 
 class SceneTeardown : public QObject
 {

@@ -169,19 +169,35 @@ bool readPath(QDataStream &stream, QPainterPath &path)
     return true;
 }
 
+// The data `device` reads where it lies in memory: `data` holds it, and the device's position 0
+// is at `offset` in it. False where it does not.
+bool dataInMemory(QIODevice *device, QByteArray &data, qint64 &offset)
+{
+    if (auto *buffer = qobject_cast<QBuffer *>(device)) {
+        data = buffer->data();
+        offset = 0;
+        return true;
+    }
+    if (auto *ranged = dynamic_cast<RangedDevice *>(device))
+        return ranged->dataInMemory(data, offset);
+    return false;
+}
+
 // A picture as a record stores it: a qint32 marker, 0 for a null picture, else the bytes of a
 // PNG file (Qt's form of a picture in a stream; it has no length of its own). Passes over it
 // without decoding it: the PNG's header gives its size, its chunks where it ends.
 //
 // A picture over the limits of one picture is refused there, before anything more of it is
-// read; with `tally`, it is kept there, and with `count` a picture within them is counted (one
-// that passes the limit of them together is refused the same way). Data that is no PNG is
-// damage (the program writes none, and its end could only be found by decoding it); where a
-// reader knows it and its header declares a picture over the limits, the tally keeps that too.
-// With `bytes`, the PNG's bytes are collected there. `declared` gets the size (invalid for a
-// null picture). False at damage or refusal, with the stream's status set.
+// read; with `tally`, it is kept there, and with `count` a picture within them is counted once
+// its bytes are passed (one that passes the limit of them together is refused the same way):
+// `index` gets which of the tally's distinct pictures it is, and `toDecode`, when given, whether
+// it is the caller's to decode (see Tally::take). Data that is no PNG is damage (the program
+// writes none, and its end could only be found by decoding it); where a reader knows it and its
+// header declares a picture over the limits, the tally keeps that too. With `bytes`, the PNG's
+// bytes are given there (a part of the data where it lies in memory). `declared` gets the size
+// (invalid for a null picture). False at damage or refusal, with the stream's status set.
 bool passStoredPicture(QDataStream &stream, picturesize::Tally *tally, bool count, QSize *declared = nullptr,
-                       QByteArray *bytes = nullptr)
+                       picturesize::StoredBytes *bytes = nullptr, int *index = nullptr, bool *toDecode = nullptr)
 {
     static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
     qint32 marker = 0;
@@ -215,17 +231,24 @@ bool passStoredPicture(QDataStream &stream, picturesize::Tally *tally, bool coun
     }
     const QSize size{int(width), int(height)};
     const picturesize::Excess excess = picturesize::excessOf(size);
-    if (excess != picturesize::Excess::None || (tally && count && !tally->take(size))) {
+    if (excess != picturesize::Excess::None) {
         if (tally)
             tally->refuse(excess, size);
         markCorrupt(stream);
         return false;
     }
-    if (declared)
-        *declared = size;
+    // The bytes are needed to tell the picture from those met before, or to decode it. Where the
+    // data lies in memory they are a part of it, passed over; else they are collected.
+    const bool counted = tally && count;
+    picturesize::StoredBytes stored;
+    QByteArray memory;
+    qint64 memoryOffset = 0;
+    const bool inMemory = (counted || bytes) && dataInMemory(device, memory, memoryOffset);
+    const bool collect = (counted || bytes) && !inMemory;
+    const qint64 start = device->pos();
     stream.skipRawData(int(signature.size()));
-    if (bytes)
-        *bytes = signature;
+    if (collect)
+        stored.data = signature;
     // Chunk by chunk (a length, a type, the data and a checksum) to the end chunk.
     for (;;) {
         char chunk[8];
@@ -239,15 +262,19 @@ bool passStoredPicture(QDataStream &stream, picturesize::Tally *tally, bool coun
             return false;
         }
         const int rest = int(length) + 4;
-        if (bytes) {
-            bytes->append(chunk, 8);
+        if (collect) {
+            if (stored.data.size() > INT_MAX - 8 - rest) {
+                markCorrupt(stream);
+                return false;
+            }
+            stored.data.append(chunk, 8);
             // A mebibyte at a time: the data of a stream that cannot be looked ahead in may end
             // long before the length said.
             for (int left = rest; left > 0;) {
                 const int piece = qMin(left, 1 << 20);
-                const int at = bytes->size();
-                bytes->resize(at + piece);
-                if (stream.readRawData(bytes->data() + at, piece) != piece) {
+                const int at = stored.data.size();
+                stored.data.resize(at + piece);
+                if (stream.readRawData(stored.data.data() + at, piece) != piece) {
                     stream.setStatus(QDataStream::ReadPastEnd);
                     return false;
                 }
@@ -258,29 +285,67 @@ bool passStoredPicture(QDataStream &stream, picturesize::Tally *tally, bool coun
             return false;
         }
         if (memcmp(chunk + 4, "IEND", 4) == 0)
-            return true;
+            break;
     }
+    if (inMemory) {
+        const qint64 from = memoryOffset + start;
+        const qint64 length = device->pos() - start;
+        if (from < 0 || length > INT_MAX || from + length > memory.size()) {
+            markCorrupt(stream);
+            return false;
+        }
+        stored.data = memory;
+        stored.offset = int(from);
+        stored.length = int(length);
+    } else {
+        stored.length = stored.data.size();
+    }
+    if (counted) {
+        const int met = tally->take(size, stored, toDecode);
+        if (met < 0) {
+            markCorrupt(stream);
+            return false;
+        }
+        if (index)
+            *index = met;
+    }
+    if (declared)
+        *declared = size;
+    if (bytes)
+        *bytes = stored;
+    return true;
 }
 
 // Reads a picture stored in a record (see passStoredPicture), decoding only the PNG found there,
-// and only within the limits, counted in `tally`.
+// and only within the limits, counted in `tally`. A picture stored as the same bytes as one read
+// before with the tally is that picture: it is decoded once, and shares its pixels.
 bool readStoredPicture(QDataStream &stream, QImage &picture, picturesize::Tally &tally)
 {
     QSize declared;
-    QByteArray bytes;
-    if (!passStoredPicture(stream, &tally, true, &declared, &bytes))
+    picturesize::StoredBytes bytes;
+    int index = -1;
+    bool toDecode = false;
+    if (!passStoredPicture(stream, &tally, true, &declared, &bytes, &index, &toDecode))
         return false;
     if (!declared.isValid()) {
         picture = QImage();
         return true;
     }
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "png");
-    reader.setAutoDetectImageFormat(false);
-    picture = reader.read();
-    if (picture.isNull() || picture.size() != declared) {
-        picture = QImage();
+    if (toDecode) {
+        QByteArray png = QByteArray::fromRawData(bytes.begin(), bytes.length);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "png");
+        reader.setAutoDetectImageFormat(false);
+        picture = reader.read();
+        if (picture.size() != declared)
+            picture = QImage();
+        // Whoever meets these bytes next shares the picture (or its damage).
+        tally.setDecoded(index, picture);
+    } else {
+        picture = tally.decoded(index);
+    }
+    if (picture.isNull()) {
         markCorrupt(stream);
         return false;
     }

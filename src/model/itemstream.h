@@ -33,6 +33,14 @@ class RangedDevice : public QIODevice
 public:
     // A device over bytes [from, to) of this one's, open for reading, for another thread.
     virtual std::unique_ptr<QIODevice> range(qint64 from, qint64 to) = 0;
+    // The data, which lies in memory: `data` holds it (shared, not copied; it is never written
+    // again), and this device's position 0 is at `offset` in it. False where it cannot be had so.
+    virtual bool dataInMemory(QByteArray &data, qint64 &offset) const
+    {
+        Q_UNUSED(data);
+        Q_UNUSED(offset);
+        return false;
+    }
 };
 
 // Groups of at least this many members are read side by side from a RangedDevice, in runs

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QMutexLocker>
 #include <QtEndian>
+#include <cstring>
 
 namespace picturesize {
 
@@ -140,22 +141,67 @@ QSize declaredSize(QIODevice *device, bool *known)
     return own.isValid() ? size.expandedTo(own) : size;
 }
 
-bool Tally::take(const QSize &declared)
+int Tally::take(const QSize &declared, const StoredBytes &bytes, bool *toDecode)
 {
+    const uint hash = qHashBits(bytes.begin(), size_t(bytes.length));
     QMutexLocker locker(&m_mutex);
+    if (toDecode)
+        *toDecode = false;
+    for (auto it = m_byHash.constFind(hash); it != m_byHash.constEnd() && it.key() == hash; ++it) {
+        Picture &met = m_pictures[it.value()];
+        if (met.bytes.length != bytes.length || memcmp(met.bytes.begin(), bytes.begin(), size_t(bytes.length)) != 0)
+            continue;
+        if (toDecode && !met.decoding) {
+            met.decoding = true;
+            *toDecode = true;
+        }
+        return it.value();
+    }
     const Excess alone = excessOf(declared);
     const qint64 together = m_pixels + pixelsOf(declared);
     const Excess excess = alone != Excess::None ? alone : together > MaxPixelsTogether ? Excess::Together : Excess::None;
-    if (excess == Excess::None) {
-        m_pixels = together;
-        return true;
+    if (excess != Excess::None) {
+        if (m_excess == Excess::None) {
+            m_excess = excess;
+            m_declared = declared;
+            m_together = together;
+        }
+        return -1;
     }
-    if (m_excess == Excess::None) {
-        m_excess = excess;
-        m_declared = declared;
-        m_together = together;
-    }
-    return false;
+    m_pixels = together;
+    Picture picture;
+    picture.bytes = bytes;
+    picture.hash = hash;
+    picture.decoding = toDecode != nullptr;
+    m_pictures.append(picture);
+    m_byHash.insert(hash, m_pictures.size() - 1);
+    if (toDecode)
+        *toDecode = true;
+    return m_pictures.size() - 1;
+}
+
+void Tally::setDecoded(int index, const QImage &picture)
+{
+    QMutexLocker locker(&m_mutex);
+    Picture &met = m_pictures[index];
+    met.decoded = picture;
+    met.handedOver = true;
+    m_handedOver.wakeAll();
+}
+
+QImage Tally::decoded(int index) const
+{
+    QMutexLocker locker(&m_mutex);
+    // Only a reader that was told it is not its to decode waits: another reader decodes it.
+    while (!m_pictures.at(index).handedOver)
+        m_handedOver.wait(&m_mutex);
+    return m_pictures.at(index).decoded;
+}
+
+int Tally::distinctPictures() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_pictures.size();
 }
 
 void Tally::refuse(Excess excess, const QSize &declared)

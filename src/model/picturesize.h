@@ -7,7 +7,11 @@
 // a document or of a library item) has its declared size checked first, and is read only
 // within these limits; the dithering tool makes nothing larger either.
 #include <QByteArray>
+#include <QImage>
+#include <QMultiHash>
 #include <QMutex>
+#include <QVector>
+#include <QWaitCondition>
 #include <QSize>
 #include <QString>
 
@@ -47,26 +51,62 @@ QString undeclaredRefusal(const QString &name);
 // (`known` true).
 QSize declaredSize(QIODevice *device, bool *known = nullptr);
 
+// The bytes a picture is stored as (a PNG file's), as the data holds them: a part of that data
+// where it lies in memory (nothing copied), else a copy of them.
+struct StoredBytes {
+    QByteArray data;
+    int offset = 0;
+    int length = 0;
+    const char *begin() const { return data.constData() + offset; }
+};
+
 // The pictures of one document or library item, counted as they are met (from any thread).
-// The first picture that passes a limit, alone or with those counted before it, is kept.
+// Pictures stored as the same bytes (an image object's source and the picture it shows before
+// any edit, copies of one image) are one picture: counted once, decoded once. The first picture
+// that passes a limit, alone or with those counted before it, is kept.
 class Tally
 {
 public:
-    // Counts a picture of `declared` size; false when it passes a limit (it is not counted).
-    bool take(const QSize &declared);
+    // Counts a picture of `declared` size stored as `bytes` (told apart by their length and hash,
+    // then byte by byte). Returns which of the distinct pictures it is, or -1 when it passes a
+    // limit (it is not counted). A reader that decodes pictures passes `toDecode`: it is told
+    // whether the picture is its to decode (no reader met it before), and then hands the picture
+    // over with setDecoded; else it takes the picture from decoded().
+    int take(const QSize &declared, const StoredBytes &bytes, bool *toDecode = nullptr);
+    // Hands over the decoded picture of the distinct picture `index` (null when it could not be
+    // decoded).
+    void setDecoded(int index, const QImage &picture);
+    // The decoded picture of the distinct picture `index`, once whoever met it first has handed
+    // it over (it waits for that).
+    QImage decoded(int index) const;
     // Keeps `declared` as passing `excess`, unless a picture was refused before.
     void refuse(Excess excess, const QSize &declared);
     bool refused() const;
+    // The pixels of the distinct pictures counted.
     qint64 pixels() const;
+    // How many distinct pictures were counted.
+    int distinctPictures() const;
     // The refusal of the first picture that passed a limit, naming `name`; empty when none did.
     QString refusal(const QString &name) const;
 
 private:
+    struct Picture {
+        StoredBytes bytes;
+        uint hash = 0;
+        QImage decoded;
+        // A reader decodes it; it has handed it over.
+        bool decoding = false;
+        bool handedOver = false;
+    };
     mutable QMutex m_mutex;
+    mutable QWaitCondition m_handedOver;
     qint64 m_pixels = 0;
     Excess m_excess = Excess::None;
     QSize m_declared;
     qint64 m_together = 0;
+    QVector<Picture> m_pictures;
+    // The pictures by the hash of their bytes.
+    QMultiHash<uint, int> m_byHash;
 };
 
 } // namespace picturesize

@@ -14,6 +14,7 @@
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_qgraphicsscene.h"
+#include "openlanding.h"
 #include "promptrecorder.h"
 #include "settings/configpanel.h"
 #include "testregistry.h"
@@ -424,6 +425,7 @@ private slots:
         const int tabs = central()->centralWindow->count();
         rec.fileAnswers << QStringList{workDir.filePath("missing.vtd")};
         menu()->openAction->trigger();
+        QVERIFY(openlanding::waitForOpenToLand(central()));
         QVERIFY(rec.sawText("Unable to open file"));
         QCOMPARE(central()->centralWindow->count(), tabs);
         for (Document *document : central()->documents)

@@ -11,6 +11,7 @@
 #include "model/mv_groupitem.h"
 #include "model/mv_treeitem.h"
 #include "model/scenepicture.h"
+#include "openlanding.h"
 #include "promptrecorder.h"
 #include "tabclosebutton.h"
 #include "testregistry.h"
@@ -215,10 +216,12 @@ class TestControllerOpening : public QObject
         return path;
     }
 
+    // File > Open, until the tab is there.
     void open(PromptRecorder &prompts, const QString &path)
     {
         prompts.fileAnswers << QStringList{path};
         app->menu()->openAction->trigger();
+        QVERIFY(openlanding::waitForOpenToLand(central()));
     }
 
 private slots:
@@ -391,6 +394,39 @@ private slots:
         tabs()->setCurrentWidget(opening->view);
         app->menu()->saveAction->trigger();
         QCOMPARE(ControllerFixture::contentOf(path), saved);
+    }
+
+    // Before its tab is made (the file is still being looked at), opening the file again makes
+    // no second tab, and quitting leaves nothing behind.
+    void whatTheUserDoesBeforeTheTab_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("open it again") << "open it again";
+        QTest::newRow("quit") << "quit";
+    }
+    void whatTheUserDoesBeforeTheTab()
+    {
+        QFETCH(QString, action);
+        const QString path = documentFile(QStringLiteral("checked.vtd"), 20000);
+        PromptRecorder prompts;
+        const int tabsBefore = tabs()->count();
+        prompts.fileAnswers << QStringList{path};
+        app->menu()->openAction->trigger();
+        QVERIFY(central()->isCheckingFiles());
+        QCOMPARE(tabs()->count(), tabsBefore);
+        if (action == QLatin1String("quit")) {
+            app->window.reset();
+            return;
+        }
+        prompts.fileAnswers << QStringList{path};
+        app->menu()->openAction->trigger();
+        QVERIFY(openlanding::waitForOpenToLand(central()));
+        QCOMPARE(tabs()->count(), tabsBefore + 1);
+        QCOMPARE(central()->currentDocument->filePath, path);
+        QTRY_VERIFY_WITH_TIMEOUT(!central()->isOpening(), 20000);
+        QCOMPARE(central()->currentScene->layersTree->topLevelItemCount(), 20000);
+        QVERIFY(prompts.messages.isEmpty());
+        QVERIFY(app->tabsConsistent());
     }
 
     // Switching tabs and closing one tell no object of the documents that their window went

@@ -13,6 +13,7 @@
 #include "widgets/mv_qaction.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -211,7 +212,8 @@ private slots:
     }
 
     // A large file of zeros picked with "All Files": it starts with no record the reader knows,
-    // so it is refused at once, not scanned to its end.
+    // so it is refused at once, not scanned to its end, and no tab is made for it, not even for
+    // a moment.
     void largeFileOfZerosIsRefusedAtOnce()
     {
         PromptRecorder prompts;
@@ -225,13 +227,15 @@ private slots:
         const int tabsBefore = app->tabs()->count();
         prompts.fileAnswers << QStringList{path};
         const qint64 readBefore = bytesRead();
+        QSignalSpy tabChanges(app->tabs(), &QTabWidget::currentChanged);
         app->menu()->openAction->trigger();
         QTRY_VERIFY(
             prompts.sawText(QStringLiteral("The file \"zeros.vtd\" is not a Vantrel document. Nothing was opened.")));
         // At once: from its first bytes, not after reading all 200 MB of it.
         const qint64 read = bytesRead() - readBefore;
         QVERIFY2(readBefore >= 0 && read < 16 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes read").arg(read)));
-        QTRY_COMPARE(app->tabs()->count(), tabsBefore);
+        QCOMPARE(app->tabs()->count(), tabsBefore);
+        QCOMPARE(tabChanges.count(), 0);
         QVERIFY(app->tabsConsistent());
     }
 };

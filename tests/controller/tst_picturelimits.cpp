@@ -2,7 +2,8 @@
 // brings it (Add Images, File > Open, a click on a Default, Custom or Mobile library item), in
 // every kind whose header declares its size: each small file declares a picture just over 200
 // megapixels and decodes to all of it; each is refused with a message naming the file and the
-// limit, nothing comes in, no tab stays, and the process's memory hardly grows. A picture
+// limit, nothing comes in, no tab is made (not even for a moment), and the process's memory
+// hardly grows. A picture
 // within the limits comes in through the same ways, read while the window goes on; closing the
 // document meanwhile drops it.
 #include "declaredpictures.h"
@@ -162,6 +163,7 @@ private slots:
         MV_QGraphicsScene *scene = central()->currentScene;
         const int tabs = app->tabs()->count();
         const libtest::PeakMemory peak;
+        QSignalSpy tabChanges(app->tabs(), &QTabWidget::currentChanged);
 
         bringIn(way, file, prompts);
 
@@ -170,8 +172,9 @@ private slots:
         QVERIFY2(text.contains('"' + file.name + '"') && text.contains(QStringLiteral("14,143 x 14,143"))
                      && text.contains(QStringLiteral("more than the limit of 200 megapixels")),
                  qPrintable(text));
-        // Nothing came in, and no tab stayed.
-        QTRY_COMPARE(app->tabs()->count(), tabs);
+        // Nothing came in, and no tab was made.
+        QCOMPARE(app->tabs()->count(), tabs);
+        QCOMPARE(tabChanges.count(), 0);
         QCOMPARE(central()->currentScene, scene);
         QCOMPARE(imagesIn(scene), 0);
         QCOMPARE(scene->undoStack->count(), 0);

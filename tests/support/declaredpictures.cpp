@@ -254,11 +254,11 @@ namespace {
 
 // An image object's record whose two pictures are `picture`, as the program stores pictures:
 // a marker (1: a picture follows) and the picture's bytes.
-void writeImageRecord(QDataStream &out, const QByteArray &picture, const QString &name)
+void writeImageRecord(QDataStream &out, const QByteArray &source, const QByteArray &shown, const QString &name)
 {
     MV_ImageItem item(QImage(1, 1, QImage::Format_Grayscale8), name, QTransform());
     out << qint32(ItemType::Image) << static_cast<MV_PlotObject *>(&item);
-    for (int i = 0; i < 2; ++i) {
+    for (const QByteArray &picture : {source, shown}) {
         out << qint32(1);
         out.writeRawData(picture.constData(), picture.size());
     }
@@ -266,13 +266,14 @@ void writeImageRecord(QDataStream &out, const QByteArray &picture, const QString
 
 } // namespace
 
-QByteArray documentOfPictures(const QList<QByteArray> &pictures, const QStringList &names)
+QByteArray documentOfPictures(const QList<QByteArray> &pictures, const QStringList &names, const QList<QByteArray> &shown)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_5_6);
     for (int i = 0; i < pictures.size(); ++i)
-        writeImageRecord(out, pictures.at(i), names.value(i, QStringLiteral("picture %1").arg(i)));
+        writeImageRecord(out, pictures.at(i), i < shown.size() ? shown.at(i) : pictures.at(i),
+                         names.value(i, QStringLiteral("picture %1").arg(i)));
     return bytes;
 }
 
@@ -280,7 +281,7 @@ QByteArray libraryItemOfPicture(const QByteArray &picture, const QString &name)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
-    writeImageRecord(out, picture, name);
+    writeImageRecord(out, picture, picture, name);
     return bytes;
 }
 

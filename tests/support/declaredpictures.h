@@ -31,8 +31,11 @@ QByteArray zeroPng(const QSize &size, int colourType, int bitDepth);
 
 // A document file (".vtd") of image objects, as the program writes one, each of whose two
 // pictures is the bytes given (one file per object, stored after the image record's marker as
-// the program stores a picture). `names` name the objects.
-QByteArray documentOfPictures(const QList<QByteArray> &pictures, const QStringList &names);
+// the program stores a picture), as an image not edited since it came in stores them; or, where
+// `shown` gives one for the object, that is the picture it shows (an edited image). `names`
+// name the objects.
+QByteArray documentOfPictures(const QList<QByteArray> &pictures, const QStringList &names,
+                              const QList<QByteArray> &shown = {});
 // The record of one image object whose two pictures are `picture`, for a library file:
 // a type id and the record, at the stream version library files use.
 QByteArray libraryItemOfPicture(const QByteArray &picture, const QString &name);
