@@ -9,7 +9,10 @@
 //    grey and RGB, JPEG, run-length BMP, GIF), File > Open (a document whose image holds the
 //    one-bit PNG as both its pictures) and a click on a Mobile library item holding the same:
 //    the time until it is refused (or in, where nothing refuses it), the longest stall and how
-//    far the resident memory grew.
+//    far the resident memory grew;
+//  - the Default library list opened with four items, each a 5,000 x 5,000 grey photograph (25
+//    megapixels) as the program stores one: from the click that opens the section until all
+//    four rows are in and the list has painted them, and the longest stall meanwhile.
 // The canvas is the default one: under Xvfb, OpenGL is drawn in software, and the canvas is
 // drawn by the raster engine either way. VT_BENCH_PICTURE_CASES=<name,...> runs some cases.
 #include "app/mainwindow.h"
@@ -65,7 +68,7 @@ double statusMb(const char *field)
 
 struct Case {
     QString name;
-    QString way; // "add", "open" or "library"
+    QString way; // "add", "open", "library" or "list"
     Kind kind;
     QSize size;
 };
@@ -82,6 +85,7 @@ QList<Case> cases()
         {"add GIF 16000x16000", "add", Kind::Gif, QSize(16000, 16000)},
         {"open document of PNG one-bit 40000x40000", "open", Kind::PngOneBit, QSize(40000, 40000)},
         {"library item of PNG one-bit 40000x40000", "library", Kind::PngOneBit, QSize(40000, 40000)},
+        {"Default list of four 25 MP photographs", "list", Kind::PngGrey, QSize(5000, 5000)},
     };
 }
 
@@ -129,6 +133,8 @@ Outcome runCase(const Case &c, const QString &file)
     QString path = file;
     std::function<void()> action;
     std::function<bool()> landed;
+    // The widget whose frame shows the result: the canvas, or the library list.
+    QWidget *listView = nullptr;
     if (c.way == QLatin1String("add")) {
         action = [&] {
             prompts.fileAnswers << QStringList{path};
@@ -147,6 +153,19 @@ Outcome runCase(const Case &c, const QString &file)
                     return true;
             return false;
         };
+    } else if (c.way == QLatin1String("list")) {
+        // Four items of the Default library, the item type Image chosen, the section closed.
+        QDir(QDir::currentPath()).mkpath(QStringLiteral("savedLibraryProperties"));
+        for (int i = 0; i < 4; ++i)
+            QFile::copy(file, QDir::current().filePath(QStringLiteral("savedLibraryProperties/photo%1.vtdl").arg(i)));
+        LibraryHeaderWidget *page = window->centralWidget->leftPanel->stackedWidget->libraryPage;
+        window->centralWidget->leftPanel->headerWidget->libraryTabBtn->click();
+        QTest::mouseClick(page->imageCheckBox, Qt::LeftButton, {}, QPoint(5, page->imageCheckBox->height() / 2));
+        userwait::settle();
+        QTreeWidget *tree = page->defaultTreeWidget;
+        action = [page] { page->defaultTitleGB->hideBtn->click(); };
+        landed = [tree] { return tree->topLevelItemCount() == 4; };
+        listView = tree->viewport();
     } else {
         // A Mobile library item: the list names its files without reading them.
         QDir(QDir::currentPath()).mkpath(QStringLiteral("savedMobileProperties"));
@@ -171,7 +190,7 @@ Outcome runCase(const Case &c, const QString &file)
     const double start = statusMb("VmRSS");
     Outcome outcome;
     outcome.wait = userwait::measure(action, [&] { return landed() || refused(); },
-                                     [&] { return shown.currentCanvas(); });
+                                     [&] { return listView ? listView : shown.currentCanvas(); });
     outcome.peakMb = statusMb("VmHWM");
     outcome.grownMb = outcome.peakMb - start;
     if (refused())
@@ -227,7 +246,18 @@ int main(int argc, char **argv)
             continue;
         // The files of the case, made here.
         QString file = dir.filePath(QStringLiteral("case%1.%2").arg(index).arg(picturetest::suffix(c.kind)));
-        if (c.name.startsWith(QLatin1String("honest"))) {
+        if (c.way == QLatin1String("list")) {
+            // The photograph as a Default library item: an image object's record.
+            const QString png = dir.filePath(QStringLiteral("case%1.png").arg(index));
+            if (!writeHonestPicture(png, c.size))
+                return 1;
+            QFile read(png);
+            if (!read.open(QIODevice::ReadOnly))
+                return 1;
+            file = dir.filePath(QStringLiteral("case%1.vtdl").arg(index));
+            libtest::writeFile(file, picturetest::libraryItemOfPicture(read.readAll(), QStringLiteral("photo")));
+            QFile::remove(png);
+        } else if (c.name.startsWith(QLatin1String("honest"))) {
             QElapsedTimer made;
             made.start();
             if (!writeHonestPicture(file, c.size))

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureInterface>
 #include <QFutureWatcher>
 #include <QLineEdit>
 #include <QPainter>
@@ -88,12 +89,19 @@ LibraryPanelController::LibraryPanelController(LeftPanelController *parent)
     , libraryHeader(parent->leftPanel->stackedWidget->libraryPage)
     , mainWindow(parent->mainWindow)
 {
+    // The Default and the Custom list fill side by side.
+    listReaders.setMaxThreadCount(2);
     mobileDownloadBox = makeDownloadBox("Mobile Skin Download ", SLOT(mobCancelDownload()));
     setupConnections();
 }
 
 LibraryPanelController::~LibraryPanelController()
 {
+    // The lists' readers stop after the file they read (the pool waits for them as it goes).
+    for (ListFill *fill : {&defaultFill, &customFill}) {
+        if (fill->watcher)
+            fill->watcher->cancel();
+    }
     // A download under way ends with the program; its unfinished archive goes with its worker.
     // The thread object goes at once: its own release would wait for an event loop.
     for (QThread *thread : {defaultDownloadThread, mobileDownloadThread}) {
@@ -197,79 +205,172 @@ void LibraryPanelController::appendDefaultRow(QTreeWidget *tree, int pathRole, c
     qDebug() << "Library item:" << text << pixmap;
 }
 
-void LibraryPanelController::appendRefusedRow(QTreeWidget *tree, int pathRole, const QString &text,
-                                              const QString &path, const QString &refusal) const
+namespace {
+
+// The picture of an object's row: an image's thumbnail as its layers-tree row shows it
+// selected, enlarged to fit 100 pixels as the list shows it.
+QImage rowPicture(MV_PlotObject *object)
 {
-    // Listed without a picture: a click says why it is not inserted.
-    qDebug().noquote() << "Library item refused:" << refusal;
-    auto *row = new QTreeWidgetItem(tree);
-    row->setData(0, Qt::DisplayRole, text);
-    row->setData(0, pathRole, path);
-    tree->addTopLevelItem(row);
+    const QImage thumbnail = static_cast<MV_ImageItem *>(object)->thumbnailImage(1);
+    return thumbnail.isNull() ? thumbnail : thumbnail.scaled(100, 100, Qt::KeepAspectRatio, Qt::FastTransformation);
+}
+
+// The rows of one file of the Default list: one for each object of the item type chosen.
+QList<LibraryListRow> defaultRowsOf(const QString &path, int kind)
+{
+    QList<LibraryListRow> rows;
+    const ReadResult read = libraryfiles::readItemFile(path, kind);
+    if (read.status == ReadResult::OpenFailed) {
+        qDebug() << "Failed to open the file" << path << read.errorString;
+        return rows;
+    }
+    if (kind != libraryfiles::VectorKind && kind != libraryfiles::ImageKind) {
+        qDebug() << "NO item to show";
+        return rows;
+    }
+    if (read.status == ReadResult::Refused) {
+        // Listed without a picture: a click says why it is not inserted.
+        qDebug().noquote() << "Library item refused:" << read.errorString;
+        rows.append({QFileInfo(path).completeBaseName(), path, QImage(), LibraryListRow::NoPicture});
+        return rows;
+    }
+    if (read.status == ReadResult::Damaged)
+        qDebug() << "Damaged library file:" << path;
+    for (MV_PlotObject *object : read.objects) {
+        if (object->type() == ItemType::Image)
+            rows.append({object->name, path, rowPicture(object), LibraryListRow::Picture});
+        else
+            rows.append({object->name, path, QImage(), LibraryListRow::VectorPicture});
+    }
+    qDeleteAll(read.objects);
+    return rows;
+}
+
+// The row of one file of the Custom list, when the file holds objects of the item type chosen.
+QList<LibraryListRow> customRowsOf(const QString &path, const QString &fileName, int kind)
+{
+    QList<LibraryListRow> rows;
+    const ReadResult read = libraryfiles::readCustomFile(path, kind);
+    switch (read.status) {
+    case ReadResult::OpenFailed:
+        qDebug() << "Failed to open the file:" << path << read.errorString;
+        return rows;
+    case ReadResult::Damaged:
+        if (read.failedEntry < 0)
+            qDebug() << "Error reading from file:" << path;
+        else
+            qDebug() << "Error reading item data for item" << read.failedEntry << "in file" << fileName;
+        return rows;
+    case ReadResult::Unsupported:
+        qDebug() << "Unsupported item type:" << read.typeId << "in file" << fileName;
+        return rows;
+    case ReadResult::Refused:
+        qDebug().noquote() << "Library item refused:" << read.errorString;
+        rows.append({fileName, path, QImage(), LibraryListRow::NoPicture});
+        return rows;
+    case ReadResult::Ok:
+        break;
+    }
+    if (read.fitting == 0)
+        return rows;
+    const QString text = read.fitting == 1 ? fileName : QStringLiteral("%1 (%2 items)").arg(fileName).arg(read.fitting);
+    MV_PlotObject *first = read.objects.first();
+    if (first->type() == ItemType::Image)
+        rows.append({text, path, rowPicture(first), LibraryListRow::Picture});
+    else
+        rows.append({text, path, QImage(), LibraryListRow::VectorPicture});
+    qDeleteAll(read.objects);
+    return rows;
+}
+
+} // namespace
+
+void LibraryPanelController::fillList(QTreeWidget *tree, int pathRole, bool custom)
+{
+    ListFill &fill = custom ? customFill : defaultFill;
+    // What a fill still under way reads goes nowhere: the list is filled anew.
+    if (fill.watcher) {
+        fill.watcher->disconnect(this);
+        fill.watcher->cancel();
+        fill.watcher->deleteLater();
+        fill.watcher = nullptr;
+    }
+    tree->clear();
+    fill.rowsFilled = 0;
+    const QStringList fileNames = libraryFileNames(kLibraryFolder, custom ? "*.vtl" : "*.vtdl");
+    const int kind = listItemToShow;
+    QFutureInterface<QList<LibraryListRow>> promise;
+    promise.reportStarted();
+    auto *watcher = new QFutureWatcher<QList<LibraryListRow>>(this);
+    fill.watcher = watcher;
+    connect(watcher, &QFutureWatcherBase::resultsReadyAt, this, [this, watcher, tree, pathRole, custom](int begin, int end) {
+        for (int i = begin; i < end; ++i)
+            appendListRows(tree, pathRole, custom, watcher->resultAt(i));
+    });
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, custom] {
+        ListFill &done = custom ? customFill : defaultFill;
+        if (done.watcher == watcher)
+            done.watcher = nullptr;
+        watcher->deleteLater();
+        emit listFilled();
+    });
+    watcher->setFuture(promise.future());
+    listReaders.start([promise, fileNames, kind, custom]() mutable {
+        int index = 0;
+        for (const QString &fileName : fileNames) {
+            if (promise.isCanceled())
+                break;
+            const QString path = absoluteLibraryPath(kLibraryFolder, fileName);
+            promise.reportResult(custom ? customRowsOf(path, fileName, kind) : defaultRowsOf(path, kind), index++);
+        }
+        promise.reportFinished();
+    });
+}
+
+void LibraryPanelController::appendListRows(QTreeWidget *tree, int pathRole, bool custom,
+                                            const QList<LibraryListRow> &rows)
+{
+    ListFill &fill = custom ? customFill : defaultFill;
+    for (const LibraryListRow &each : rows) {
+        // A row made at once for an item just added (see onAddLibraryBtnClicked) gives way to
+        // the one the fill made for its file.
+        for (int i = fill.rowsFilled; i < tree->topLevelItemCount(); ++i) {
+            if (QFileInfo(tree->topLevelItem(i)->data(0, pathRole).toString()).absoluteFilePath()
+                == QFileInfo(each.path).absoluteFilePath()) {
+                delete tree->takeTopLevelItem(i);
+                break;
+            }
+        }
+        auto *row = new QTreeWidgetItem;
+        row->setData(0, Qt::DisplayRole, each.text);
+        row->setData(0, pathRole, each.path);
+        QPixmap pixmap;
+        if (each.look == LibraryListRow::Picture)
+            pixmap = QPixmap::fromImage(each.picture);
+        else if (each.look == LibraryListRow::VectorPicture)
+            pixmap = fitInto100(vectorTypeIcon(custom));
+        if (each.look != LibraryListRow::NoPicture)
+            row->setData(0, Qt::DecorationRole, QIcon(pixmap));
+        tree->insertTopLevelItem(fill.rowsFilled++, row);
+        qDebug() << "Library item:" << each.text << pixmap;
+    }
+}
+
+bool LibraryPanelController::isFillingLists() const
+{
+    return defaultFill.watcher || customFill.watcher;
 }
 
 void LibraryPanelController::showDefaultListinPanel()
 {
     DefaultTreeWidget *tree = libraryHeader->defaultTreeWidget;
-    tree->clear();
-    for (const QString &fileName : libraryFileNames(kLibraryFolder, "*.vtdl")) {
-        const QString path = absoluteLibraryPath(kLibraryFolder, fileName);
-        const ReadResult read = libraryfiles::readItemFile(path, listItemToShow);
-        if (read.status == ReadResult::OpenFailed) {
-            qDebug() << "Failed to open the file" << path << read.errorString;
-            continue;
-        }
-        if (listItemToShow != libraryfiles::VectorKind && listItemToShow != libraryfiles::ImageKind) {
-            qDebug() << "NO item to show";
-            continue;
-        }
-        if (read.status == ReadResult::Refused) {
-            appendRefusedRow(tree, tree->pathRole, QFileInfo(path).completeBaseName(), path, read.errorString);
-            continue;
-        }
-        if (read.status == ReadResult::Damaged)
-            qDebug() << "Damaged library file:" << path;
-        for (MV_PlotObject *object : read.objects) {
-            appendDefaultRow(tree, tree->pathRole, object->name, object, path);
-            delete object;
-        }
-    }
+    fillList(tree, tree->pathRole, false);
 }
 
 void LibraryPanelController::showCustomtListinPanel()
 {
     CustomTreeWidget *tree = libraryHeader->customTreeWidget;
-    tree->clear();
-    for (const QString &fileName : libraryFileNames(kLibraryFolder, "*.vtl")) {
-        const QString path = absoluteLibraryPath(kLibraryFolder, fileName);
-        const ReadResult read = libraryfiles::readCustomFile(path, listItemToShow);
-        switch (read.status) {
-        case ReadResult::OpenFailed:
-            qDebug() << "Failed to open the file:" << path << read.errorString;
-            continue;
-        case ReadResult::Damaged:
-            if (read.failedEntry < 0)
-                qDebug() << "Error reading from file:" << path;
-            else
-                qDebug() << "Error reading item data for item" << read.failedEntry << "in file" << fileName;
-            continue;
-        case ReadResult::Unsupported:
-            qDebug() << "Unsupported item type:" << read.typeId << "in file" << fileName;
-            continue;
-        case ReadResult::Refused:
-            appendRefusedRow(tree, tree->pathRole, fileName, path, read.errorString);
-            continue;
-        case ReadResult::Ok:
-            break;
-        }
-        if (read.fitting == 0)
-            continue;
-        const QString text = read.fitting == 1 ? fileName : QStringLiteral("%1 (%2 items)").arg(fileName).arg(read.fitting);
-        MV_PlotObject *first = read.objects.first();
-        const QPixmap pixmap = first->type() == ItemType::Image ? first->selectedThumbnail() : vectorTypeIcon(true);
-        tree->addRow(text, fitInto100(pixmap), path);
-        qDeleteAll(read.objects);
-    }
+    fillList(tree, tree->pathRole, true);
 }
 
 void LibraryPanelController::showMobileListinPanel()

@@ -4,6 +4,8 @@
 // undo, saves the selection as a custom item, deletes custom items, and runs the downloads
 // of the Default and the Mobile library (librarypanelcontroller_downloads.cpp).
 #include <QDateTime>
+#include <QFutureWatcher>
+#include <QImage>
 #include <QMap>
 #include <QModelIndex>
 #include <QObject>
@@ -11,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QThreadPool>
 
 class DefaultLibraryDownload;
 class LeftPanelController;
@@ -23,6 +26,17 @@ class MV_QGraphicsScene;
 class QAbstractButton;
 class QMessageBox;
 class QTreeWidget;
+
+// A row of the Default or Custom list, made by the reader of its file (in a worker): its text,
+// its file, and its picture (an image's, the item type's, or none for a file whose pictures
+// pass the size limits).
+struct LibraryListRow {
+    enum Look { Picture, VectorPicture, NoPicture };
+    QString text;
+    QString path;
+    QImage picture;
+    Look look = NoPicture;
+};
 
 class LibraryPanelController : public QObject
 {
@@ -55,9 +69,14 @@ public:
     // How long the progress box stays after a download ended.
     static constexpr int DownloadBoxHideDelayMs = 2000;
 
+    // Whether the Default or the Custom list is still being filled.
+    bool isFillingLists() const;
+
 signals:
     // A clicked item's file has been read, and what it held inserted (or nothing).
     void insertionFinished();
+    // A fill of the Default or the Custom list has read its last file.
+    void listFilled();
 
 public slots:
     void defLibCancelDownload();
@@ -101,9 +120,20 @@ private:
     QPixmap defaultListPixmap(MV_PlotObject *object) const;
     void appendDefaultRow(QTreeWidget *tree, int pathRole, const QString &text, MV_PlotObject *object,
                           const QString &path) const;
-    // The row of a file whose pictures pass the size limits: its name, without a picture.
-    void appendRefusedRow(QTreeWidget *tree, int pathRole, const QString &text, const QString &path,
-                          const QString &refusal) const;
+    // Fills the Default or (`custom`) the Custom list anew from the library folder: a worker
+    // reads the files one after the other, and each file's rows join the list as they come. A
+    // fill of the same list still under way is dropped with what it read.
+    void fillList(QTreeWidget *tree, int pathRole, bool custom);
+    void appendListRows(QTreeWidget *tree, int pathRole, bool custom, const QList<LibraryListRow> &rows);
+    struct ListFill {
+        QFutureWatcher<QList<LibraryListRow>> *watcher = nullptr;
+        // The rows the fill made so far, at the top of the list: a row added at once for an
+        // item just saved stays after them.
+        int rowsFilled = 0;
+    };
+    ListFill defaultFill;
+    ListFill customFill;
+    QThreadPool listReaders;
     QString clickedPath(QTreeWidget *tree, int pathRole, const QModelIndex &index) const;
     void insertSingleItem(const QString &path);
     // Reads a clicked item's file (a custom one with `custom`) in a worker, the window going on

@@ -45,6 +45,23 @@ void MV_ImageItem::showImage(const QImage &image)
     pixmapItem->setPixmap(QPixmap::fromImage(image, Qt::NoFormatConversion));
 }
 
+QImage MV_ImageItem::thumbnailImage(int kind) const
+{
+    // What the pixmap child paints: the picture at its origin, sampled as the child samples it.
+    QSize size;
+    QTransform toPicture;
+    if (currentImage.isNull() || !thumbnailCanvas(QRectF(QPointF(0, 0), currentImage.size()), kind, size, toPicture))
+        return QImage();
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setTransform(toPicture);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, pixmapItem->transformationMode() == Qt::SmoothTransformation);
+    painter.drawImage(QPointF(0, 0), currentImage);
+    return picture;
+}
+
 void MV_ImageItem::setPlotMode(int)
 {
     plotMode = PlotFill;

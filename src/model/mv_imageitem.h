@@ -31,6 +31,10 @@ public:
     void setSourceImage(const QImage &image);
     // Shows `image` in the pixmap child.
     void showImage(const QImage &image);
+    // The thumbnail of `kind` (see MV_PlotObject) as the layers tree shows it once the picture
+    // shown is in the pixmap child, drawn from `currentImage` in any thread; null when there is
+    // none.
+    QImage thumbnailImage(int kind) const;
 
 private:
     void createPixmapItem();

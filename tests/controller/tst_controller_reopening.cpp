@@ -4,6 +4,7 @@
 // in a shown window with the default canvas, after the threads that read it have ended.
 #include "app/mainmenu.h"
 #include "leftpanel/leftpanel.h"
+#include "leftpanel/leftpanelcontroller.h"
 #include "leftpanel/libraryheaderwidget.h"
 #include "machine/machine.h"
 #include "machine/machinecontroller.h"
@@ -12,6 +13,7 @@
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_textitem.h"
+#include "libraryfill.h"
 #include "promptrecorder.h"
 #include "simulatedmachine.h"
 #include "streamdecoder.h"
@@ -352,6 +354,7 @@ private slots:
             QCheckBox *kindBox = kind == "image" ? library()->imageCheckBox : library()->vectorCheckBox;
             QTest::mouseClick(kindBox, Qt::LeftButton, {}, QPoint(5, kindBox->height() / 2));
             library()->customTitleGB->hideBtn->setChecked(true);
+            QVERIFY(libraryfill::waitForLists(app->window->controller->leftPanelController->libraryPanelController));
             QTreeWidget *tree = library()->customTreeWidget;
             QTreeWidgetItem *row = customRowStartingWith("kept");
             QVERIFY(row);

@@ -8,6 +8,7 @@
 // document meanwhile drops it.
 #include "declaredpictures.h"
 #include "libraryfixtures.h"
+#include "libraryfill.h"
 #include "peakmemory.h"
 #include "promptrecorder.h"
 #include "testregistry.h"
@@ -127,6 +128,7 @@ class TestPictureLimits : public QObject
                             : way.startsWith(QLatin1String("Custom")) ? static_cast<QTreeWidget *>(page->customTreeWidget)
                                                                        : static_cast<QTreeWidget *>(page->mobileTreeWidget);
         section->hideBtn->setChecked(true);
+        QVERIFY(libraryfill::waitForLists(library()));
         const QList<QTreeWidgetItem *> rows = tree->findItems(file.row, Qt::MatchExactly);
         QVERIFY2(rows.size() == 1, qPrintable(file.row));
         QSignalSpy done(library(), &LibraryPanelController::insertionFinished);

@@ -5,6 +5,7 @@
 #include "libraryfixtures.h"
 #include "peakmemory.h"
 #include "promptrecorder.h"
+#include "libraryfill.h"
 #include "testregistry.h"
 
 #include "app/mainwindowcontroller.h"
@@ -190,6 +191,7 @@ private slots:
         page()->vectorCheckBox->click();
         ImageTitleGB *bar = library.mobile ? page()->mobileTitleGB : page()->defaultTitleGB;
         bar->hideBtn->setChecked(true);
+        QVERIFY(libraryfill::waitForLists(app->window->controller->leftPanelController->libraryPanelController));
         QTreeWidget *list = library.mobile ? static_cast<QTreeWidget *>(page()->mobileTreeWidget)
                                            : static_cast<QTreeWidget *>(page()->defaultTreeWidget);
         QCOMPARE(list->topLevelItemCount(), 1);
@@ -574,6 +576,7 @@ private slots:
         app->window->centralWidget->leftPanel->headerWidget->libraryTabBtn->click();
         page()->vectorCheckBox->click();
         page()->defaultTitleGB->hideBtn->setChecked(true);
+        QVERIFY(libraryfill::waitForLists(app->window->controller->leftPanelController->libraryPanelController));
         QTreeWidget *list = page()->defaultTreeWidget;
         QCOMPARE(list->topLevelItemCount(), 2);
         for (int row = 0; row < 2; ++row)

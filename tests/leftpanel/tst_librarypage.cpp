@@ -3,6 +3,7 @@
 // list is searched, and custom items are deleted.
 #include "../controller/tst_controllerfixture.h"
 #include "promptrecorder.h"
+#include "libraryfill.h"
 #include "testregistry.h"
 
 #include "app/mainwindowcontroller.h"
@@ -105,8 +106,17 @@ class TestLibraryPage : public QObject
     MV_QGraphicsScene *scene() const { return app->central()->currentScene; }
     QString dir(const QString &relative) const { return QDir(app->dir()).filePath(relative); }
 
-    void openSection(ImageTitleGB *bar, bool open = true) { bar->hideBtn->setChecked(open); }
-    void choose(QCheckBox *box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2)); }
+    // Opens or closes a section, or chooses an item type, and waits for the lists it refills.
+    void openSection(ImageTitleGB *bar, bool open = true)
+    {
+        bar->hideBtn->setChecked(open);
+        QVERIFY(libraryfill::waitForLists(controller()));
+    }
+    void choose(QCheckBox *box)
+    {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+        QVERIFY(libraryfill::waitForLists(controller()));
+    }
 
     // Clicks the row and waits until its file has been read (in the background) and inserted.
     void clickRow(QTreeWidget *tree, const QString &text)
@@ -229,6 +239,64 @@ private slots:
                  dir("savedMobileProperties/Cat.vtml"));
         QCOMPARE(p->defaultTreeWidget->topLevelItem(0)->data(0, role).toString(),
                  dir(image ? "savedLibraryProperties/photo.vtdl" : "savedLibraryProperties/Star.vtdl"));
+    }
+
+    // The lists read their files in a worker: a section opens at once, empty, and its rows come
+    // as their files are read, the pictures of large images as their rows in the layers tree
+    // show them. A refill while the last one still reads (another item type chosen) lists only
+    // what the last one reads.
+    void listsFillInTheBackground()
+    {
+        LibraryHeaderWidget *p = page();
+        // Three photographs of 12 megapixels, each of its own pixels.
+        QList<QImage> photos;
+        for (int n = 0; n < 3; ++n) {
+            QImage photo(4000, 3000, QImage::Format_Grayscale8);
+            for (int y = 0; y < photo.height(); ++y) {
+                uchar *line = photo.scanLine(y);
+                for (int x = 0; x < photo.width(); ++x)
+                    line[x] = uchar((x / (4 + n) + y / 7) & 0xff);
+            }
+            photos << photo;
+            writeSingle(dir(QStringLiteral("savedLibraryProperties/large%1.vtdl").arg(n)),
+                        new MV_ImageItem(photo, QStringLiteral("Large %1").arg(n), QTransform()));
+        }
+        choose(p->imageCheckBox);
+        DefaultTreeWidget *list = p->defaultTreeWidget;
+        p->defaultTitleGB->hideBtn->setChecked(true);
+        QVERIFY(list->isVisible());
+        QVERIFY(controller()->isFillingLists());
+        QVERIFY(libraryfill::waitForLists(controller()));
+        QCOMPARE(rowTexts(list), (QStringList{"Large 0", "Large 1", "Large 2", "Photo"}));
+        // Each picture as the layers tree shows an image selected, fitted to 100 pixels.
+        for (int n = 0; n < 3; ++n) {
+            MV_ImageItem shown(photos.at(n), QStringLiteral("shown"), QTransform());
+            const QImage expected = shown.selectedThumbnail()
+                                        .scaled(100, 100, Qt::KeepAspectRatio, Qt::FastTransformation)
+                                        .toImage()
+                                        .convertToFormat(QImage::Format_ARGB32);
+            const QIcon icon = list->topLevelItem(n)->icon(0);
+            QCOMPARE(icon.availableSizes(), QList<QSize>{expected.size()});
+            QCOMPARE(icon.pixmap(expected.size()).toImage().convertToFormat(QImage::Format_ARGB32), expected);
+            QCOMPARE(list->topLevelItem(n)->data(0, list->pathRole).toString(),
+                     dir(QStringLiteral("savedLibraryProperties/large%1.vtdl").arg(n)));
+        }
+
+        // Vector chosen while the images are read, then Image again while the drawings are.
+        openSection(p->customTitleGB);
+        for (QCheckBox *box : {p->vectorCheckBox, p->imageCheckBox, p->vectorCheckBox}) {
+            p->vectorCheckBox->setChecked(false);
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+        }
+        QVERIFY(libraryfill::waitForLists(controller()));
+        QCOMPARE(rowTexts(list), QStringList{"Star"});
+        QCOMPARE(rowTexts(p->customTreeWidget), (QStringList{"mixed.vtl", "single.vtl", "three.vtl (3 items)"}));
+        choose(p->imageCheckBox);
+        choose(p->vectorCheckBox);
+        QTest::mouseClick(p->imageCheckBox, Qt::LeftButton, {}, QPoint(5, p->imageCheckBox->height() / 2));
+        QVERIFY(libraryfill::waitForLists(controller()));
+        QCOMPARE(rowTexts(list), (QStringList{"Large 0", "Large 1", "Large 2", "Photo"}));
+        QCOMPARE(rowTexts(p->customTreeWidget), QStringList{"mixed.vtl"});
     }
 
     void rowIconsFollowTheThemeWord()
@@ -384,6 +452,16 @@ private slots:
 
         QVERIFY(p->customTitleGB->hideBtn->isChecked());
         QVERIFY(list->isVisible());
+        // At once, before the opened section's list has read its files.
+        const QString saved = QFileInfo(dir("savedLibraryProperties/Mine.vtl")).absoluteFilePath();
+        auto listsSaved = [&] {
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                if (QFileInfo(list->topLevelItem(i)->data(0, list->pathRole).toString()).absoluteFilePath() == saved)
+                    return true;
+            return false;
+        };
+        QVERIFY(listsSaved());
+        QVERIFY(libraryfill::waitForLists(controller()));
         QCOMPARE(rowTexts(list), rows);
         QTreeWidgetItem *row = rowNamed(list, itemType == "Vector" && !open ? "Mine.vtl" : "Mine");
         QCOMPARE(QFileInfo(row->data(0, list->pathRole).toString()).absoluteFilePath(),
