@@ -351,7 +351,10 @@ void LibraryPanelController::appendListRows(QTreeWidget *tree, int pathRole, boo
             pixmap = fitInto100(vectorTypeIcon(custom));
         if (each.look != LibraryListRow::NoPicture)
             row->setData(0, Qt::DecorationRole, QIcon(pixmap));
-        tree->insertTopLevelItem(fill.rowsFilled++, row);
+        // A row deleted meanwhile leaves fewer rows above.
+        const int at = qMin(fill.rowsFilled, tree->topLevelItemCount());
+        tree->insertTopLevelItem(at, row);
+        fill.rowsFilled = at + 1;
         qDebug() << "Library item:" << each.text << pixmap;
     }
 }
