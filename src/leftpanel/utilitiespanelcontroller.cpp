@@ -91,12 +91,18 @@ bool hasPathlessContent(const MV_PlotObject *object)
     }
 }
 
+// What a pattern copies of a vector object: what a run would cut of it, without what is hidden
+// inside a group.
+QPainterPath patternScenePath(const MV_PlotObject *object)
+{
+    return object->sceneTransform().map(object->visiblePath());
+}
+
 // The area a pattern makes room for: the scene path's bounds, or the whole object's bounds for
 // an object its path does not show completely.
 QRectF patternBounds(const MV_PlotObject *object)
 {
-    return hasPathlessContent(object) ? object->sceneBoundingRect()
-                                      : object->sceneTransform().map(object->path()).boundingRect();
+    return hasPathlessContent(object) ? object->sceneBoundingRect() : patternScenePath(object).boundingRect();
 }
 
 // A preview item: never picked up by a click or a band, drawn above the design.
@@ -263,7 +269,7 @@ void UtilitiesPanelController::buildLinearPreview()
     QList<QPainterPath> scenePaths;
     for (int k = 0; k < sources.size(); ++k) {
         MV_PlotObject *source = sources.at(k);
-        scenePaths.append(source->sceneTransform().map(source->path()));
+        scenePaths.append(patternScenePath(source));
         patternRect = k == 0 ? patternBounds(source) : patternRect.united(patternBounds(source));
     }
     const QList<QTransform> cells = pattern::linearCells(*linearSettings, patternRect);
@@ -386,7 +392,8 @@ void UtilitiesPanelController::previewCircularPattern()
         const QTransform placement = pattern::circularPlacement(s, radius, angle, anchor);
         for (MV_PlotObject *source : sources) {
             const QTransform transform = placedTransform(placement, source);
-            const QPainterPath path = source->path();
+            // The copies keep what is hidden inside a group hidden: their outline leaves it out.
+            const QPainterPath path = source->visiblePath();
             if (!path.isEmpty()) {
                 for (const QPolygonF &polygon : getPolygonsFromPathUnrefined(transform.map(path), 0))
                     outline.addPolygon(polygon);

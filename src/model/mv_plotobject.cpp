@@ -163,7 +163,10 @@ void paintTree(QGraphicsItem *item, QPainter *painter, const PaintOne &paintOne)
 void MV_PlotObject::paintItemAndChildren(QGraphicsItem *item, QPainter *painter,
                                          const QStyleOptionGraphicsItem *option)
 {
-    paintTree(item, painter, [painter, option](QGraphicsItem *one) {
+    paintTree(item, painter, [item, painter, option](QGraphicsItem *one) {
+        // What is hidden inside it does not show, nor what it holds.
+        if (one != item && !one->isVisibleTo(item))
+            return true;
         // A group that draws its drawings leaves them without contents of their own.
         if (!(one->flags() & QGraphicsItem::ItemHasNoContents))
             one->paint(painter, option, nullptr);

@@ -92,7 +92,8 @@ public:
     // Size of a thumbnail with limit `limit` for a picture of `pictureSize` pixels:
     // the picture itself when it fits, else scaled into the square keeping its aspect.
     static QSize thumbnailSizeFor(const QSize &pictureSize, int limit);
-    // Paints `item` and its descendants as they look now, each where it sits in `item`.
+    // Paints `item` and its descendants as they look now, each where it sits in `item`; those
+    // hidden inside it are left out.
     static void paintItemAndChildren(QGraphicsItem *item, QPainter *painter,
                                      const QStyleOptionGraphicsItem *option);
 

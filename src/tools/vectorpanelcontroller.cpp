@@ -47,9 +47,11 @@ bool isVectorObject(const QGraphicsItem *item)
     return item && (item->type() == ItemType::Drawing || item->type() == ItemType::Group);
 }
 
+// What the tools make new objects of: what a run would cut of the object, without what is
+// hidden inside a group.
 QPainterPath scenePathOf(MV_PlotObject *object)
 {
-    return object->mapToScene(object->path());
+    return object->mapToScene(object->visiblePath());
 }
 
 } // namespace
