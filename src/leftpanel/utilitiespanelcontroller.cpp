@@ -98,11 +98,17 @@ QPainterPath patternScenePath(const MV_PlotObject *object)
     return object->sceneTransform().map(object->visiblePath());
 }
 
-// The area a pattern makes room for: the scene path's bounds, or the whole object's bounds for
+// What shows of the object in the scene, without what is hidden inside a group.
+QRectF visibleSceneRect(const MV_PlotObject *object)
+{
+    return object->mapRectToScene(object->visibleBoundingRect());
+}
+
+// The area a pattern makes room for: the scene path's bounds, or what shows of the object for
 // an object its path does not show completely.
 QRectF patternBounds(const MV_PlotObject *object)
 {
-    return hasPathlessContent(object) ? object->sceneBoundingRect() : patternScenePath(object).boundingRect();
+    return hasPathlessContent(object) ? visibleSceneRect(object) : patternScenePath(object).boundingRect();
 }
 
 // A preview item: never picked up by a click or a band, drawn above the design.
@@ -351,7 +357,7 @@ QList<QRectF> sceneRectsOf(const QList<MV_PlotObject *> &sources)
 {
     QList<QRectF> rects;
     for (MV_PlotObject *source : sources)
-        rects.append(source->mapRectToScene(source->boundingRect()));
+        rects.append(visibleSceneRect(source));
     return rects;
 }
 
@@ -400,7 +406,7 @@ void UtilitiesPanelController::previewCircularPattern()
             }
             // What the path does not show appears as its frame.
             if (hasPathlessContent(source)) {
-                const QPolygonF frame = transform.map(QPolygonF(source->boundingRect()));
+                const QPolygonF frame = transform.map(QPolygonF(source->visibleBoundingRect()));
                 outline.addPolygon(QPolygonF(frame) << frame.first());
             }
         }

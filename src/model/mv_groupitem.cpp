@@ -367,15 +367,16 @@ QPainterPath MV_GroupItem::path() const
 
 namespace {
 
-// Whether a drawing or group inside the group, at any depth, is hidden.
-bool hidesVectorParts(const MV_GroupItem *group)
+// Whether a member of the group, at any depth, is hidden; with `vectorOnly`, a drawing or group.
+bool hidesMembers(const MV_GroupItem *group, bool vectorOnly)
 {
     for (const MV_PlotObject *child : group->allChildren) {
-        if (child->type() != ItemType::Drawing && child->type() != ItemType::Group)
+        const bool vector = child->type() == ItemType::Drawing || child->type() == ItemType::Group;
+        if (vectorOnly && !vector)
             continue;
         if (!child->isVisibleTo(group))
             return true;
-        if (child->type() == ItemType::Group && hidesVectorParts(static_cast<const MV_GroupItem *>(child)))
+        if (child->type() == ItemType::Group && hidesMembers(static_cast<const MV_GroupItem *>(child), vectorOnly))
             return true;
     }
     return false;
@@ -385,7 +386,7 @@ bool hidesVectorParts(const MV_GroupItem *group)
 
 QPainterPath MV_GroupItem::visiblePath() const
 {
-    if (!hidesVectorParts(this))
+    if (!hidesMembers(this, true))
         return unitedPath();
     QPainterPath path;
     for (const MV_PlotObject *child : allChildren) {
@@ -395,6 +396,18 @@ QPainterPath MV_GroupItem::visiblePath() const
             path.addPath(child->mapToParent(child->visiblePath()));
     }
     return path;
+}
+
+QRectF MV_GroupItem::visibleBoundingRect() const
+{
+    if (!hidesMembers(this, false))
+        return boundingRect();
+    QRectF united;
+    for (const MV_PlotObject *child : allChildren) {
+        if (child->isVisibleTo(this))
+            united |= child->mapRectToParent(child->visibleBoundingRect());
+    }
+    return united;
 }
 
 QRectF MV_GroupItem::boundingRect() const

@@ -49,6 +49,7 @@ public:
     void setPlotMode(int mode) override;
     QPainterPath path() const override;
     QPainterPath visiblePath() const override;
+    QRectF visibleBoundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
                QWidget *widget) override;
     int type() const override { return ItemType::Group; }

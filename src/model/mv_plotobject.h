@@ -58,6 +58,9 @@ public:
     // The path without what is hidden inside the object (a group's hidden members, at any
     // depth), in item coordinates: what a run engraves or cuts of it, and what an export writes.
     virtual QPainterPath visiblePath() const { return path(); }
+    // The bounds of what shows of the object, in item coordinates: a group's hidden members, at
+    // any depth, left out.
+    virtual QRectF visibleBoundingRect() const { return boundingRect(); }
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
                QWidget *widget) override;
 

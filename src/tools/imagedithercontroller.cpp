@@ -38,6 +38,15 @@ double fieldNumber(const QLineEdit *field)
     return field->text().toDouble();
 }
 
+// What is rendered of a selected item, in its own coordinates: what shows of it, without the
+// members hidden inside a group.
+QRectF renderedRect(const QGraphicsItem *item)
+{
+    const QGraphicsObject *object = item->toGraphicsObject();
+    const auto *plotObject = object ? qobject_cast<const MV_PlotObject *>(object) : nullptr;
+    return plotObject ? plotObject->visibleBoundingRect() : item->boundingRect();
+}
+
 } // namespace
 
 ImageDitherPanelController::ImageDitherPanelController(TopPanelController *parent, ImageToolsTopFrame *frame,
@@ -174,7 +183,7 @@ void ImageDitherPanelController::onDitherPerform()
         if (item->type() == ItemType::Image || item->type() == ItemType::Drawing || item->type() == ItemType::Text
             || item->type() == ItemType::Group)
             sourceName = static_cast<MV_PlotObject *>(item)->name;
-        const QRectF r = item->boundingRect();
+        const QRectF r = renderedRect(item);
         const QSize size(qRound(r.width()), qRound(r.height()));
         QImage picture;
         if (size.width() > 0 && size.height() > 0) {
@@ -201,7 +210,7 @@ void ImageDitherPanelController::showSourceSize(const QGraphicsItem *item)
 {
     // The object's own width and height on the canvas, whatever it is turned by: its rendering
     // is upright, so the result comes back as large as its source.
-    const QRectF r = item->boundingRect();
+    const QRectF r = renderedRect(item);
     const QTransform toScene = item->sceneTransform();
     const double width = QLineF(toScene.map(r.topLeft()), toScene.map(r.topRight())).length();
     const double height = QLineF(toScene.map(r.topLeft()), toScene.map(r.bottomLeft())).length();

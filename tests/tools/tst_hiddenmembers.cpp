@@ -64,7 +64,7 @@ class TestHiddenMembers : public QObject, VectorWindowFixture
                 continue;
             if (!named.isEmpty() && !object->name.startsWith(named))
                 continue;
-            bounds |= object->mapToScene(object->visiblePath()).boundingRect();
+            bounds |= object->mapRectToScene(object->visibleBoundingRect());
         }
         return bounds;
     }
@@ -81,8 +81,8 @@ class TestHiddenMembers : public QObject, VectorWindowFixture
         return bounds;
     }
 
-    // The extent, in millimetres, of the dark pixels of the picture the dithering placed.
-    QSizeF darkExtentOfDithered(const QList<QGraphicsItem *> &before) const
+    // The size, in millimetres, of the picture the dithering placed, and of its dark pixels.
+    std::pair<QSizeF, QSizeF> ditheredSizes(const QList<QGraphicsItem *> &before) const
     {
         for (QGraphicsItem *item : scene()->items()) {
             if (item->type() != ItemType::Image || before.contains(item))
@@ -93,7 +93,8 @@ class TestHiddenMembers : public QObject, VectorWindowFixture
                 for (int x = 0; x < picture.width(); ++x)
                     if (qGray(picture.pixel(x, y)) < 128)
                         dark |= QRect(x, y, 1, 1);
-            return item->sceneTransform().mapRect(QRectF(dark)).size();
+            const QTransform toScene = item->sceneTransform();
+            return {toScene.mapRect(QRectF(picture.rect())).size(), toScene.mapRect(QRectF(dark)).size()};
         }
         return {};
     }
@@ -109,6 +110,14 @@ class TestHiddenMembers : public QObject, VectorWindowFixture
         QPainterPath path;
         path.addRect(x, y, side, side);
         return new MV_DrawingItem(path, name, QTransform());
+    }
+
+    // A black picture of `side` millimetres.
+    MV_ImageItem *picture(qreal x, qreal y, int side, const QString &name) const
+    {
+        QImage black(side, side, QImage::Format_ARGB32);
+        black.fill(Qt::black);
+        return new MV_ImageItem(black, name, QTransform::fromTranslate(x, y));
     }
 
 private slots:
@@ -142,39 +151,51 @@ private slots:
         QCoreApplication::processEvents();
     }
 
-    // A group of two 10 mm squares, at x = 10 and x = 100, the second hidden with its eye in
-    // the layers tree; the tool applied to the group, as a user applies it. What the tool makes
-    // covers the shown square alone (or, where the tool places what it makes, is as large).
+    // A group of a 10 mm square at x = 10 and a 10 mm square (or picture) at x = 100, the second
+    // hidden with its eye in the layers tree; the tool applied to the group, as a user applies
+    // it. What the tool makes covers the shown square alone (or, where the tool places what it
+    // makes, is as large), and is placed by the shown square alone.
     void toolsLeaveOutWhatIsHiddenInAGroup_data()
     {
         QTest::addColumn<QString>("tool");
         QTest::addColumn<bool>("inner"); // the shown square in a group of its own inside the group
+        QTest::addColumn<bool>("hidesPicture"); // a picture hidden, not a square
         QTest::addColumn<QRectF>("expected"); // in the scene; at (0, 0): the size alone counts
         const QRectF shown(10, 10, 10, 10);
-        QTest::newRow("unite") << "vectorUniteBtn" << false << shown;
-        QTest::newRow("subtract") << "vectorSubtractBtn" << false << shown;
-        QTest::newRow("intersect, with a shape over both") << "vectorIntersectBtn" << false << shown;
-        QTest::newRow("exclude") << "vectorExcludeBtn" << false << shown;
-        QTest::newRow("boundary") << "vectorBoundaryBtn" << false << shown;
-        QTest::newRow("simplify") << "vectorSimplifyBtn" << false << shown;
+        // One copy, on a circle about (15, 35) through the shown square's centre, at 0 degrees.
+        const QRectF circled(30, 30, 10, 10);
+        QTest::newRow("unite") << "vectorUniteBtn" << false << false << shown;
+        QTest::newRow("subtract") << "vectorSubtractBtn" << false << false << shown;
+        QTest::newRow("intersect, with a shape over both") << "vectorIntersectBtn" << false << false << shown;
+        QTest::newRow("exclude") << "vectorExcludeBtn" << false << false << shown;
+        QTest::newRow("boundary") << "vectorBoundaryBtn" << false << false << shown;
+        QTest::newRow("simplify") << "vectorSimplifyBtn" << false << false << shown;
         // Round corners 1 mm out.
-        QTest::newRow("offset preview") << "offset preview" << false << QRectF(9, 9, 12, 12);
-        QTest::newRow("offset") << "offset" << false << QRectF(9, 9, 12, 12);
-        QTest::newRow("nesting") << "nesting" << false << QRectF(0, 0, 10, 10);
+        QTest::newRow("offset preview") << "offset preview" << false << false << QRectF(9, 9, 12, 12);
+        QTest::newRow("offset") << "offset" << false << false << QRectF(9, 9, 12, 12);
+        QTest::newRow("nesting") << "nesting" << false << false << QRectF(0, 0, 10, 10);
         // Two columns, 15 mm apart.
-        QTest::newRow("linear pattern") << "linear" << false << QRectF(10, 10, 35, 10);
-        QTest::newRow("circular pattern preview") << "circular preview" << false << shown;
+        QTest::newRow("linear pattern") << "linear" << false << false << QRectF(10, 10, 35, 10);
+        QTest::newRow("linear pattern, a picture hidden") << "linear" << false << true << QRectF(10, 10, 35, 10);
+        QTest::newRow("circular pattern preview") << "circular preview" << false << false << circled;
+        QTest::newRow("circular pattern preview, a picture hidden")
+            << "circular preview" << false << true << circled;
+        QTest::newRow("circular pattern") << "circular" << false << false << circled;
+        QTest::newRow("circular pattern, a picture hidden") << "circular" << false << true << circled;
         // A group of drawings alone draws them itself, and the hidden one not; a group that
         // holds a group leaves each member to paint itself.
-        QTest::newRow("dithering, a group holding a group") << "dither" << true << QRectF(0, 0, 10, 10);
+        QTest::newRow("dithering, a group holding a group") << "dither" << true << false << QRectF(0, 0, 10, 10);
+        QTest::newRow("dithering, a picture hidden") << "dither" << false << true << QRectF(0, 0, 10, 10);
     }
     void toolsLeaveOutWhatIsHiddenInAGroup()
     {
         QFETCH(QString, tool);
         QFETCH(bool, inner);
+        QFETCH(bool, hidesPicture);
         QFETCH(QRectF, expected);
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        MV_DrawingItem *hidden = square(100, 10, 10, "hidden");
+        MV_PlotObject *hidden = hidesPicture ? static_cast<MV_PlotObject *>(picture(100, 10, 10, "hidden"))
+                                             : square(100, 10, 10, "hidden");
         MV_PlotObject *shown = square(10, 10, 10, "shown");
         if (inner)
             shown = new MV_GroupItem({shown}, "inner", QTransform());
@@ -246,16 +267,19 @@ private slots:
             box->xSpacingTxt->setCurrentText("15");
             QTest::mouseClick(box->okBtn, Qt::LeftButton);
             made = boundsOfNew(before, "LinearPattern_Item_");
-        } else if (tool == "circular preview") {
+        } else if (tool.startsWith("circular")) {
             leftPanel()->headerWidget->utilitiesTabBtn->click();
             utilities()->circularPatternBtn->click();
             CircularGroupBox *box = utilities()->circularGroupBox;
             QVERIFY(box->isVisible());
-            // One copy, on the group's own centre: it lies on the group.
             box->rotateObject->setChecked(false);
             box->copiesTxt->setCurrentText("1");
-            box->centerXEdit->setText("60");
-            box->centerYEdit->setText("15");
+            box->centerXEdit->setText("15");
+            box->centerYEdit->setText("35");
+            if (tool == "circular") {
+                QTest::mouseClick(box->okBtn, Qt::LeftButton);
+                made = boundsOfNew(before);
+            }
             for (QGraphicsItem *item : scene()->items()) {
                 auto *object = qobject_cast<MV_PlotObject *>(item->toGraphicsObject());
                 if (object && object->name == "circularTest")
@@ -265,9 +289,17 @@ private slots:
             window->mainMenu->imageMenu->imageDitheringAction->trigger();
             QTRY_VERIFY(!dither()->isBusy());
             QVERIFY(ditherBox()->isVisible());
+            // The size of what shows of the group.
+            QCOMPARE(ditherBox()->widthLE->text(), QStringLiteral("10.00"));
+            QCOMPARE(ditherBox()->heightLE->text(), QStringLiteral("10.00"));
             QTest::mouseClick(ditherBox()->okBtn, Qt::LeftButton);
             QTRY_VERIFY(!dither()->isBusy());
-            made = QRectF(QPointF(), darkExtentOfDithered(before));
+            const std::pair<QSizeF, QSizeF> sizes = ditheredSizes(before);
+            // All of the picture is the shown square: nothing blank where the hidden one lies.
+            made = QRectF(QPointF(), sizes.first);
+            const QRectF dark(QPointF(), sizes.second);
+            QVERIFY2(qAbs(dark.width() - made.width()) < 0.2 && qAbs(dark.height() - made.height()) < 0.2,
+                     qPrintable(QStringLiteral("dark %1 of %2").arg(describe(dark), describe(made))));
         }
 
         // A picture is measured in whole pixels.
