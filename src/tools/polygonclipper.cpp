@@ -1,7 +1,7 @@
 #include "tools/polygonclipper.h"
 
 #include "tools/regioncontours.h"
-#include "tools/tiledclipping.h"
+#include "tools/regionclipping.h"
 
 #include <QDebug>
 
@@ -137,11 +137,15 @@ Paths PolygonClipper::regionsOf(const QList<QList<QPolygonF>> &objects, const ch
 }
 
 Paths PolygonClipper::clipped(ClipType type, const Paths &subject, PolyFillType subjectFill, const Paths &clip,
-                              PolyFillType clipFill, const char *operation)
+                              PolyFillType clipFill, const char *operation, bool gapsFilled)
 {
     Paths result;
-    runGuarded(operation, [&] { result = tiledClip(type, subject, subjectFill, clip, clipFill); });
-    return regionContours(result, false);
+    if (snapRoundedClip(type, subject, subjectFill, clip, clipFill, result, gapsFilled))
+        return result;
+    qWarning() << "PolygonClipper::" << operation << "refused: coordinates beyond" << double(SnapRoundingRange) / UnitsPerMillimetre
+               << "mm";
+    ++refusedInThisThread;
+    return {};
 }
 
 Paths PolygonClipper::unionOf(const QList<QList<QPolygonF>> &objects, const char *operation) const
@@ -159,7 +163,9 @@ QList<QPolygonF> PolygonClipper::unitePolygons(const QList<QList<QPolygonF>> &ob
 
 QList<QPolygonF> PolygonClipper::outerBoundary(const QList<QList<QPolygonF>> &objects) const
 {
-    return toPolygons(filledOutlines(unionOf(objects, "outerBoundary")));
+    if (objects.size() == 1)
+        return toPolygons(clipped(ctUnion, toPaths(objects.first()), pftEvenOdd, {}, pftEvenOdd, "outerBoundary", true));
+    return toPolygons(clipped(ctUnion, regionsOf(objects, "outerBoundary"), pftNonZero, {}, pftNonZero, "outerBoundary", true));
 }
 
 QList<QPolygonF> PolygonClipper::offsetPolygons(const QList<QPolygonF> &polygons, float delta, int joinType,
@@ -196,18 +202,8 @@ QList<QPolygonF> PolygonClipper::unionClosedPolygons(const QList<QPolygonF> &pol
     QList<QPolygonF> result;
     if (!closed.isEmpty()) {
         Paths processed;
-        runGuarded("unionClosedPolygons", [&] {
-            if (strict) {
-                Clipper clipper;
-                clipper.PreserveCollinear(true);
-                clipper.StrictlySimple(true);
-                clipper.AddPaths(toPaths(closed), ptSubject, true);
-                clipper.Execute(ctUnion, processed, pftNonZero, pftNonZero);
-                processed = regionContours(processed);
-            } else {
-                processed = regionContours(tiledClip(ctUnion, toPaths(closed), pftEvenOdd, {}, pftEvenOdd), false);
-            }
-        });
+        const PolyFillType fill = strict ? pftNonZero : pftEvenOdd;
+        processed = clipped(ctUnion, toPaths(closed), fill, {}, fill, "unionClosedPolygons");
         result = toPolygons(processed);
     }
     result.append(open);
@@ -217,6 +213,10 @@ QList<QPolygonF> PolygonClipper::unionClosedPolygons(const QList<QPolygonF> &pol
 QList<QPolygonF> PolygonClipper::subtractPolygons(const QList<QPolygonF> &subject,
                                                   const QList<QList<QPolygonF>> &cutters) const
 {
+    // One cutter's region is what its polygons cover an odd number of times.
+    if (cutters.size() == 1)
+        return toPolygons(clipped(ctDifference, toPaths(subject), pftEvenOdd, toPaths(cutters.first()), pftEvenOdd,
+                                  "subtractPolygons"));
     return toPolygons(clipped(ctDifference, toPaths(subject), pftEvenOdd, regionsOf(cutters, "subtractPolygons"),
                               pftNonZero, "subtractPolygons"));
 }
@@ -226,7 +226,9 @@ QList<QPolygonF> PolygonClipper::intersectPolygons(const QList<QList<QPolygonF>>
     if (objects.isEmpty())
         return {};
     // The first object's region, then what each next one keeps of it.
-    Paths common = regionOf(objects.first(), "intersectPolygons");
+    if (objects.size() == 1)
+        return toPolygons(regionOf(objects.first(), "intersectPolygons"));
+    Paths common = toPaths(objects.first());
     for (int i = 1; i < objects.size(); ++i) {
         common = clipped(ctIntersection, common, pftEvenOdd, toPaths(objects.at(i)), pftEvenOdd, "intersectPolygons");
         qDebug() << "CLIPPER:: Intersection::" << common.size();

@@ -5,8 +5,10 @@
 //
 // The clipping library reports coordinates it cannot hold by throwing; the program uses no
 // exceptions, so every call into it goes through runGuarded, which turns such a throw into an
-// empty result and a warning. Points with NaN or infinite coordinates, and points too far out to
-// be held at all, are dropped when a polygon is converted, and by Simplify's union.
+// empty result and a warning. The boolean operations are worked out by snapRoundedClip, which
+// refuses coordinates beyond SnapRoundingRange units (about 1,100 km) the same way.
+// Points with NaN or infinite coordinates, and points too far out to be held at all, are dropped
+// when a polygon is converted, and by Simplify's union.
 #include <QList>
 #include <QPolygonF>
 
@@ -70,7 +72,7 @@ public:
     // Runs work; a coordinate the library refuses ends it with a warning naming the operation.
     // Returns false then, and the caller uses an empty result.
     static bool runGuarded(const char *operation, const std::function<void()> &work);
-    // How many operations the library has refused in the calling thread so far.
+    // How many operations were refused for their coordinates in the calling thread so far.
     static int refusals();
 
     // Qt's fuzzy point equality of the first and last point of a non-empty polygon.
@@ -86,8 +88,11 @@ private:
     ClipperLib::Paths regionsOf(const QList<QList<QPolygonF>> &objects, const char *operation) const;
     // The union of the objects' regions, one contour for each outline and hole.
     ClipperLib::Paths unionOf(const QList<QList<QPolygonF>> &objects, const char *operation) const;
-    // One operation of the library, its result as one contour for each outline and each hole.
+    // One operation of the library worked out by snapRoundedClip, its result as one contour for
+    // each outline and each hole; with gapsFilled, the outlines of the result with every gap it
+    // encloses filled. Coordinates beyond its range: a warning, a refusal and an empty result.
     static ClipperLib::Paths clipped(ClipperLib::ClipType type, const ClipperLib::Paths &subject,
                                      ClipperLib::PolyFillType subjectFill, const ClipperLib::Paths &clip,
-                                     ClipperLib::PolyFillType clipFill, const char *operation);
+                                     ClipperLib::PolyFillType clipFill, const char *operation,
+                                     bool gapsFilled = false);
 };

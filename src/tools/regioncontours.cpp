@@ -1,6 +1,7 @@
 #include "tools/regioncontours.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -356,62 +357,119 @@ Paths regionContours(const Paths &contours, bool closeStepSeams)
         answered[q.loop] = true;
     }
 
-    // Each half-edge of the border that runs with the inside on its left.
-    std::vector<bool> runs(halves, false);
+    // Each stretch of the border, the way that has the inside on its left.
+    std::vector<BorderEdge> edges;
+    edges.reserve(border.size());
     for (size_t l = 0; l < loops.size(); ++l) {
         if (!answered[l])
             continue;
-        for (size_t h : loops[l])
-            runs[reversed[l] ? h ^ 1 : h] = true;
+        for (size_t h : loops[l]) {
+            const size_t running = reversed[l] ? h ^ 1 : h;
+            edges.push_back({origin(running), target(running)});
+        }
     }
+    return contoursOfBorder(edges);
+}
+
+Paths contoursOfBorder(const std::vector<BorderEdge> &edges, std::vector<int32_t> *loopOf)
+{
+    // The edges in order of the corner they leave.
+    std::vector<uint32_t> leaving(edges.size());
+    for (uint32_t e = 0; e < edges.size(); ++e)
+        leaving[e] = e;
+    std::sort(leaving.begin(), leaving.end(), [&](uint32_t e, uint32_t f) { return pointLess(edges[e].from, edges[f].from); });
+    const auto direction = [](const BorderEdge &e) { return IntPoint(e.to.X - e.from.X, e.to.Y - e.from.Y); };
 
     // Each edge arriving at a corner goes on by the first edge leaving it clockwise from the way
     // it came: the one across the piece of inside it has on its left. So parts that meet at the
     // corner keep apart, and each walk goes round one part's border.
-    std::vector<size_t> after(halves, 0);
-    for (size_t h = 0; h < halves; ++h) {
-        if (runs[h] || !runs[h ^ 1])
+    std::vector<uint32_t> after(edges.size());
+    std::vector<bool> branching(edges.size(), false); // leaves a corner that others leave too
+    for (uint32_t e = 0; e < edges.size(); ++e) {
+        const IntPoint &corner = edges[e].to;
+        const auto first = std::lower_bound(leaving.begin(), leaving.end(), corner,
+                                            [&](uint32_t f, const IntPoint &p) { return pointLess(edges[f].from, p); });
+        auto last = first;
+        while (last != leaving.end() && samePoint(edges[*last].from, corner))
+            ++last;
+        if (first == last)
+            return {}; // not a border: nothing sound can be built from it
+        if (last - first == 1) {
+            after[e] = *first;
             continue;
-        // h leaves the corner the way that h ^ 1 arrives.
-        const size_t begin = cornerBegin[h], size = cornerEnd[h] - begin;
-        for (size_t k = 1; k <= size; ++k) {
-            const size_t candidate = around[begin + (place[h] - begin + size - k) % size];
-            if (runs[candidate]) {
-                after[h ^ 1] = candidate;
-                break;
+        }
+        // Clockwise from the way back: first the half-turn clockwise of it (the way back's
+        // opposite included), then the other.
+        const IntPoint back(edges[e].from.X - corner.X, edges[e].from.Y - corner.Y);
+        const auto half = [&](const IntPoint &d) {
+            const Wide across = Wide(back.X) * d.Y - Wide(back.Y) * d.X;
+            return across < 0 || (across == 0 && Wide(back.X) * d.X + Wide(back.Y) * d.Y < 0) ? 0 : 1;
+        };
+        uint32_t best = *first;
+        IntPoint bestWay = direction(edges[best]);
+        for (auto at = first + 1; at != last; ++at) {
+            const IntPoint way = direction(edges[*at]);
+            const int h = half(way), bestHalf = half(bestWay);
+            if (h < bestHalf || (h == bestHalf && Wide(bestWay.X) * way.Y - Wide(bestWay.Y) * way.X > 0)) {
+                best = *at;
+                bestWay = way;
             }
         }
+        after[e] = best;
+        for (auto at = first; at != last; ++at)
+            branching[*at] = true;
     }
 
     // The walks, each cut into loops where it comes back to a corner: what lies between two
     // visits is a hole, or a part of its own.
     Paths result;
-    std::vector<bool> walked(halves, false);
+    std::vector<bool> walked(edges.size(), false);
     std::map<std::pair<cInt, cInt>, size_t> visited;
-    for (size_t start = 0; start < halves; ++start) {
-        if (!runs[start] || walked[start])
+    std::vector<uint32_t> openEdges;
+    if (loopOf)
+        loopOf->assign(edges.size(), -1);
+    for (uint32_t start = 0; start < edges.size(); ++start) {
+        if (walked[start])
             continue;
-        Path open;
+        openEdges.clear();
         visited.clear();
-        for (size_t h = start; !walked[h]; h = after[h]) {
-            walked[h] = true;
-            const IntPoint &p = origin(h);
-            if (cornerEnd[h] - cornerBegin[h] > 2) {
-                const auto [again, first] = visited.emplace(std::make_pair(p.X, p.Y), open.size());
+        // The loop of the walk's edges from `at` on.
+        const auto cut = [&](size_t at) {
+            Path loop;
+            loop.reserve(openEdges.size() - at);
+            for (size_t i = at; i < openEdges.size(); ++i)
+                loop.push_back(edges[openEdges[i]].from);
+            loop = withoutStraightCorners(loop);
+            if (loop.size() >= 3) {
+                if (loopOf) {
+                    for (size_t i = at; i < openEdges.size(); ++i)
+                        (*loopOf)[openEdges[i]] = int32_t(result.size());
+                }
+                result.push_back(std::move(loop));
+            }
+            openEdges.resize(at);
+        };
+        for (uint32_t e = start; !walked[e]; e = after[e]) {
+            walked[e] = true;
+            const IntPoint &p = edges[e].from;
+            if (branching[e]) {
+                const auto [again, first] = visited.emplace(std::make_pair(p.X, p.Y), openEdges.size());
                 if (!first) {
                     const size_t at = again->second;
-                    for (auto i = open.begin() + long(at) + 1; i != open.end(); ++i)
-                        visited.erase(std::make_pair(i->X, i->Y));
-                    result.push_back(withoutStraightCorners(Path(open.begin() + long(at), open.end())));
-                    open.resize(at + 1);
+                    for (size_t i = at + 1; i < openEdges.size(); ++i) {
+                        const IntPoint &q = edges[openEdges[i]].from;
+                        visited.erase(std::make_pair(q.X, q.Y));
+                    }
+                    // The visit at `at` stays for the rest of the walk: the edge leaving it now.
+                    cut(at);
+                    openEdges.push_back(e);
                     continue;
                 }
             }
-            open.push_back(p);
+            openEdges.push_back(e);
         }
-        result.push_back(withoutStraightCorners(open));
+        cut(0);
     }
-    result.erase(std::remove_if(result.begin(), result.end(), [](const Path &p) { return p.size() < 3; }), result.end());
     return result;
 }
 

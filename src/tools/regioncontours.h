@@ -3,7 +3,9 @@
 // way that does not cross itself.
 #include <clipper.hpp>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 // The region the contours cover an odd number of times, as one contour for each of its outlines
 // and holes: outlines with the library's orientation (positive area), holes the other way, none
@@ -16,6 +18,17 @@
 // Corners that lie on another contour's edge count as corners of that edge too. Points where
 // the contours go straight on are left out. With closeStepSeams, see withStepSeamsClosed.
 ClipperLib::Paths regionContours(const ClipperLib::Paths &contours, bool closeStepSeams = true);
+
+// A stretch of a region's border, with the inside on its left.
+struct BorderEdge
+{
+    ClipperLib::IntPoint from, to;
+};
+
+// The region's contours as regionContours gives them, from its border: stretches that meet only
+// at their ends, no two on the same stretch, the inside and the outside taking turns between
+// them round each corner. With loopOf: for each edge, the contour it went into (-1 for none).
+ClipperLib::Paths contoursOfBorder(const std::vector<BorderEdge> &edges, std::vector<int32_t> *loopOf = nullptr);
 
 // Where the library rounds a crossing to two corners a grid step apart, the parts that meet
 // there share a seam one step long (a stretch the contours run both ways) instead of touching at

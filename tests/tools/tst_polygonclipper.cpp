@@ -4,7 +4,7 @@
 #include "testregistry.h"
 #include "tools/polygonclipper.h"
 #include "tools/regioncontours.h"
-#include "tools/tiledclipping.h"
+#include "tools/regionclipping.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -54,6 +54,92 @@ QPolygonF randomStar(QRandomGenerator &random, QPointF centre, double minRadius,
     return polygon;
 }
 
+
+// 1 when the point lies in the region the paths fill, 0 outside, -1 on an edge: the paths'
+// winding number round it, counted edge by edge.
+int insideOf(const ClipperLib::IntPoint &point, const ClipperLib::Paths &paths, ClipperLib::PolyFillType fill)
+{
+    using Wide = __int128;
+    int winding = 0;
+    for (const ClipperLib::Path &path : paths) {
+        if (ClipperLib::PointInPolygon(point, path) < 0)
+            return -1;
+        for (size_t i = 0, n = path.size(); i < n; ++i) {
+            const ClipperLib::IntPoint &a = path[i], &b = path[(i + 1) % n];
+            const Wide side = Wide(b.X - a.X) * (point.Y - a.Y) - Wide(b.Y - a.Y) * (point.X - a.X);
+            if (a.Y <= point.Y && b.Y > point.Y && side > 0)
+                ++winding;
+            else if (a.Y > point.Y && b.Y <= point.Y && side < 0)
+                --winding;
+        }
+    }
+    return int(fill == ClipperLib::pftEvenOdd ? winding % 2 != 0 : winding != 0);
+}
+
+// Whether the point lies within two units of an edge of the paths.
+bool nearAnEdge(const ClipperLib::IntPoint &point, const QList<const ClipperLib::Paths *> &all)
+{
+    for (const ClipperLib::Paths *paths : all) {
+        for (const ClipperLib::Path &path : *paths) {
+            for (size_t i = 0; i < path.size(); ++i) {
+                const QLineF edge(QPointF(path[i].X, path[i].Y),
+                                  QPointF(path[(i + 1) % path.size()].X, path[(i + 1) % path.size()].Y));
+                const QPointF p(point.X, point.Y);
+                const QPointF d = edge.p2() - edge.p1();
+                const double t = std::clamp(QPointF::dotProduct(p - edge.p1(), d) / QPointF::dotProduct(d, d), 0.0, 1.0);
+                if (QLineF(p, edge.p1() + t * d).length() < 2)
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether no contour touches itself (a corner twice, or a corner on one of its edges) and no
+// two contours cross or run along each other; they may meet at corners.
+bool contoursAreSimpleAndApart(const ClipperLib::Paths &contours)
+{
+    using ClipperLib::IntPoint;
+    using Wide = __int128;
+    const auto orient = [](const IntPoint &a, const IntPoint &b, const IntPoint &c) {
+        const Wide o = Wide(b.X - a.X) * (c.Y - a.Y) - Wide(b.Y - a.Y) * (c.X - a.X);
+        return o > 0 ? 1 : o < 0 ? -1 : 0;
+    };
+    const auto within = [&](const IntPoint &p, const IntPoint &a, const IntPoint &b) {
+        return orient(a, b, p) == 0 && std::min(a.X, b.X) <= p.X && p.X <= std::max(a.X, b.X)
+               && std::min(a.Y, b.Y) <= p.Y && p.Y <= std::max(a.Y, b.Y) && !(p == a) && !(p == b);
+    };
+    struct Side
+    {
+        IntPoint a, b;
+        size_t contour;
+    };
+    std::vector<Side> sides;
+    for (size_t c = 0; c < contours.size(); ++c) {
+        const ClipperLib::Path &path = contours[c];
+        std::vector<IntPoint> corners(path.begin(), path.end());
+        std::sort(corners.begin(), corners.end(), [](const IntPoint &p, const IntPoint &q) { return p.X != q.X ? p.X < q.X : p.Y < q.Y; });
+        if (std::adjacent_find(corners.begin(), corners.end()) != corners.end())
+            return false;
+        for (size_t i = 0; i < path.size(); ++i)
+            sides.push_back({path[i], path[(i + 1) % path.size()], c});
+    }
+    for (size_t i = 0; i < sides.size(); ++i) {
+        for (size_t j = i + 1; j < sides.size(); ++j) {
+            const Side &s = sides[i], &t = sides[j];
+            const int o1 = orient(s.a, s.b, t.a), o2 = orient(s.a, s.b, t.b), o3 = orient(t.a, t.b, s.a),
+                      o4 = orient(t.a, t.b, s.b);
+            if (o1 * o2 < 0 && o3 * o4 < 0)
+                return false;
+            const bool cornerOnSide = within(t.a, s.a, s.b) || within(t.b, s.a, s.b) || within(s.a, t.a, t.b)
+                                      || within(s.b, t.a, t.b);
+            // A corner on a side of its own contour; two sides along each other.
+            if (cornerOnSide && (s.contour == t.contour || (o1 == 0 && o2 == 0)))
+                return false;
+        }
+    }
+    return true;
+}
 } // namespace
 
 class TestPolygonClipper : public QObject
@@ -276,23 +362,31 @@ private slots:
         QCOMPARE(holeCount, holes);
     }
 
-    // A drawing cut in tiles gives what the library gives for it whole. Rectangles on whole
-    // units meet and cross on whole units, so the two agree to the unit: the same outlines and
-    // holes, of the same areas. Slanted edges are split where they cross a tile's border, at the
-    // nearest unit, so there the regions may differ by slivers less than a unit wide.
-    void tilesGiveWhatTheWholeDrawingGives()
+    // Snap rounding gives the region the paths fill, as contours that cross nowhere and touch
+    // themselves nowhere. Rectangles on whole units meet and cross on whole units, so it agrees
+    // with the library to the unit: the same outlines and holes, of the same areas. Slanted edges
+    // cross between units, so there the region is checked at random points against the paths'
+    // windings, away from the edges, where rounding moves nothing.
+    void snapRoundingGivesTheRegionOfThePaths()
     {
         using namespace ClipperLib;
         QRandomGenerator random(70);
-        for (int round = 0; round < 120; ++round) {
+        for (int round = 0; round < 160; ++round) {
             const bool slanted = round >= 60;
             Paths subject, clip;
             for (int i = 0; i < 40; ++i) {
                 Path path;
                 if (slanted) {
-                    const QPolygonF star = randomStar(random, {random.bounded(20.0), random.bounded(20.0)}, 1, 5);
+                    // Small stars in a small field cross often, also close to their corners.
+                    const double field = round >= 120 ? 2.0 : 20.0, radius = round >= 120 ? 0.4 : 5.0;
+                    const QPolygonF star
+                        = randomStar(random, {random.bounded(field), random.bounded(field)}, radius / 5, radius);
                     path = clipper.toPath(star);
                     path.pop_back();
+                    if (round >= 120) {
+                        for (IntPoint &p : path) // off the eighths, onto any unit
+                            p = IntPoint(p.X + random.bounded(-7, 8), p.Y + random.bounded(-7, 8));
+                    }
                 } else {
                     const cInt x = 50 * random.bounded(40), y = 50 * random.bounded(40);
                     const cInt w = 50 * (1 + random.bounded(16)), h = 50 * (1 + random.bounded(16));
@@ -305,20 +399,31 @@ private slots:
             const ClipType type = ClipType(round % 4);
             const PolyFillType subjectFill = (round / 4) % 2 ? pftEvenOdd : pftNonZero;
             const PolyFillType clipFill = (round / 8) % 2 ? pftEvenOdd : pftNonZero;
-            Clipper whole;
-            whole.StrictlySimple(true);
-            whole.AddPaths(subject, ptSubject, true);
-            whole.AddPaths(clip, ptClip, true);
-            Paths expected;
-            whole.Execute(type, expected, subjectFill, clipFill);
-            expected = regionContours(expected);
-            const Paths pieces = tiledClip(type, subject, subjectFill, clip, clipFill, 12);
+            Paths result;
+            QVERIFY(snapRoundedClip(type, subject, subjectFill, clip, clipFill, result));
             const QByteArray what = QByteArray("round ") + QByteArray::number(round);
+            QVERIFY2(contoursAreSimpleAndApart(result), what.constData());
+            // The outlines with the gaps filled, as filledOutlines finds them from the contours.
+            Paths filled;
+            QVERIFY(snapRoundedClip(type, subject, subjectFill, clip, clipFill, filled, true));
+            std::vector<double> filledAreas, expectedFilled;
+            for (const Path &path : filled)
+                filledAreas.push_back(Area(path));
+            for (const Path &path : filledOutlines(result))
+                expectedFilled.push_back(Area(path));
+            std::sort(filledAreas.begin(), filledAreas.end());
+            std::sort(expectedFilled.begin(), expectedFilled.end());
+            QVERIFY2(filledAreas == expectedFilled, what.constData());
             if (!slanted) {
-                // One contour for each outline and hole, as for the library's result.
-                const Paths tiled = regionContours(pieces, false);
+                Clipper whole;
+                whole.StrictlySimple(true);
+                whole.AddPaths(subject, ptSubject, true);
+                whole.AddPaths(clip, ptClip, true);
+                Paths expected;
+                whole.Execute(type, expected, subjectFill, clipFill);
+                expected = regionContours(expected);
                 std::vector<double> areas, expectedAreas;
-                for (const Path &path : tiled)
+                for (const Path &path : result)
                     areas.push_back(Area(path));
                 for (const Path &path : expected)
                     expectedAreas.push_back(Area(path));
@@ -327,47 +432,55 @@ private slots:
                 QVERIFY2(areas == expectedAreas, what.constData());
                 continue;
             }
-            // 1 inside, 0 outside, -1 on an edge.
-            const auto inside = [](const IntPoint &point, const Paths &paths, PolyFillType fill) {
-                int winding = 0;
-                for (const Path &path : paths) {
-                    const int at = PointInPolygon(point, path);
-                    if (at < 0)
-                        return -1;
-                    if (at)
-                        winding += fill == pftEvenOdd || Orientation(path) ? 1 : -1;
-                }
-                return int(fill == pftEvenOdd ? winding % 2 != 0 : winding != 0);
-            };
-            const auto nearAnEdge = [&](const IntPoint &point) {
-                for (const Paths *paths : {&subject, &clip}) {
-                    for (const Path &path : *paths) {
-                        for (size_t i = 0; i < path.size(); ++i) {
-                            const QLineF edge(QPointF(path[i].X, path[i].Y),
-                                              QPointF(path[(i + 1) % path.size()].X, path[(i + 1) % path.size()].Y));
-                            const QPointF p(point.X, point.Y);
-                            const QPointF d = edge.p2() - edge.p1();
-                            const double t = std::clamp(QPointF::dotProduct(p - edge.p1(), d) / QPointF::dotProduct(d, d), 0.0, 1.0);
-                            const QPointF nearest = edge.p1() + t * d;
-                            if (QLineF(p, nearest).length() < 2)
-                                return true;
-                        }
-                    }
-                }
-                return false;
-            };
+            const double side = round >= 120 ? 2500 : 25000;
             int missed = 0;
             for (int k = 0; k < 3000; ++k) {
-                const IntPoint point(cInt(random.bounded(-5000, 25000)), cInt(random.bounded(-5000, 25000)));
-                const int s = inside(point, subject, subjectFill), c = inside(point, clip, clipFill);
-                const int got = inside(point, pieces, pftEvenOdd);
-                if (s < 0 || c < 0 || got < 0 || nearAnEdge(point))
+                const IntPoint point(cInt(random.bounded(int(-0.2 * side), int(side))), cInt(random.bounded(int(-0.2 * side), int(side))));
+                const int s = insideOf(point, subject, subjectFill), c = insideOf(point, clip, clipFill);
+                const int got = insideOf(point, result, pftNonZero);
+                if (s < 0 || c < 0 || got < 0 || nearAnEdge(point, {&subject, &clip}))
                     continue;
                 const bool wanted = type == ctUnion ? s || c : type == ctIntersection ? s && c : type == ctDifference ? s && !c : s != c;
                 missed += bool(got) != wanted;
             }
             QVERIFY2(missed == 0, (what + ": " + QByteArray::number(missed) + " points missed").constData());
         }
+    }
+
+    // Forty stars whose exclusive or the library, asked for strictly simple contours, gives with
+    // two contours crossing where it rounds a spot of near crossings; built into outlines and
+    // holes, a whole loop came out on the wrong side and 61 mm² of the result were lost (262 of
+    // these points wrong). Snap rounding never lets two edges cross.
+    void aRoundedCrossingPutsNoLoopOnTheWrongSide()
+    {
+        using namespace ClipperLib;
+        QRandomGenerator random(33);
+        Paths subject, clip;
+        for (int i = 0; i < 40; ++i) {
+            const double x = random.bounded(20.0);
+            const double y = random.bounded(20.0);
+            Path path = clipper.toPath(randomStar(random, {x, y}, 1, 5));
+            path.pop_back();
+            (i % 3 == 0 ? clip : subject).push_back(path);
+        }
+        Paths result;
+        QVERIFY(snapRoundedClip(ctXor, subject, pftNonZero, clip, pftNonZero, result));
+        QVERIFY(contoursAreSimpleAndApart(result));
+        int checked = 0, missed = 0;
+        for (int k = 0; k < 4000; ++k) {
+            const IntPoint point(cInt(random.bounded(-5000, 25000)), cInt(random.bounded(-5000, 25000)));
+            const int s = insideOf(point, subject, pftNonZero), c = insideOf(point, clip, pftNonZero);
+            if (s < 0 || c < 0 || nearAnEdge(point, {&subject, &clip}))
+                continue;
+            ++checked;
+            missed += insideOf(point, result, pftNonZero) != (s != c);
+        }
+        QVERIFY(checked > 3000);
+        QCOMPARE(missed, 0);
+        double area = 0;
+        for (const Path &path : result)
+            area += Area(path);
+        QVERIFY2(qAbs(area / 1e6 - 274.03) < 0.01, qPrintable(QString::number(area / 1e6)));
     }
 
     void areasAddUpOnRandomPairs()

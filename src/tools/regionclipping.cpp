@@ -1,0 +1,783 @@
+#include "tools/regionclipping.h"
+
+#include "tools/regioncontours.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <utility>
+#include <vector>
+
+using namespace ClipperLib;
+
+namespace {
+
+// Coordinates within SnapRoundingRange: differences within 2^41, so products of two within 2^83
+// and the crossings' numerators within 2^125.
+using Wide = __int128;
+
+bool pointLess(const IntPoint &a, const IntPoint &b)
+{
+    return a.X != b.X ? a.X < b.X : a.Y < b.Y;
+}
+
+bool samePoint(const IntPoint &a, const IntPoint &b)
+{
+    return a.X == b.X && a.Y == b.Y;
+}
+
+// Positive when c lies left of the line from a to b, negative right of it, zero on it.
+Wide orientation(const IntPoint &a, const IntPoint &b, const IntPoint &c)
+{
+    return Wide(b.X - a.X) * (c.Y - a.Y) - Wide(b.Y - a.Y) * (c.X - a.X);
+}
+
+int sign(Wide v)
+{
+    return v > 0 ? 1 : v < 0 ? -1 : 0;
+}
+
+// The largest whole number at most n / d; d > 0.
+Wide floorDivided(Wide n, Wide d)
+{
+    Wide q = n / d;
+    if (n % d != 0 && n < 0)
+        --q;
+    return q;
+}
+
+// An edge between two corners, a before b in point order, with how many more times the subject's
+// (0) and the clip's (1) paths run it from a to b than back.
+struct Edge
+{
+    IntPoint a, b;
+    int runs[2];
+};
+
+// The point t / den of the way along an edge, exact; den > 0.
+struct Fraction
+{
+    int64_t num, den;
+    bool open; // the bound itself is left out
+};
+
+// Compares bounds: a lower bound that leaves its value out lies after one that keeps it.
+int compare(const Fraction &a, const Fraction &b)
+{
+    const Wide l = Wide(a.num) * b.den, r = Wide(b.num) * a.den;
+    return l < r ? -1 : l > r ? 1 : 0;
+}
+
+// Where an edge from p to q (coordinates doubled) is within the stretch lo <= x < hi of one
+// axis (closed: lo <= x <= hi): narrows [lower, upper] to it. False when nothing is left of it.
+bool narrow(int64_t p, int64_t q, int64_t lo, int64_t hi, bool closed, Fraction &lower, Fraction &upper)
+{
+    const int64_t d = q - p;
+    if (d == 0)
+        return p >= lo && (closed ? p <= hi : p < hi);
+    // Bounds for t of lo and hi; with d < 0 they swap, and so does which one is open.
+    Fraction atLo{lo - p, d, false}, atHi{hi - p, d, !closed};
+    if (d < 0) {
+        atLo = {p - lo, -d, false};
+        atHi = {p - hi, -d, !closed};
+        std::swap(atLo, atHi);
+    }
+    // Now atLo bounds t from below and atHi from above.
+    const int below = compare(atLo, lower);
+    if (below > 0 || (below == 0 && atLo.open))
+        lower = atLo;
+    const int above = compare(atHi, upper);
+    if (above < 0 || (above == 0 && atHi.open))
+        upper = atHi;
+    const int span = compare(lower, upper);
+    return span < 0 || (span == 0 && !lower.open && !upper.open);
+}
+
+// Whether the edge runs through the unit square round the grid point c: the points at most
+// half a unit below or left of c and less than half a unit above or right of it (closed: at most
+// half a unit every way). `entry` is where along the edge it comes into the square.
+bool runsThrough(const Edge &e, const IntPoint &c, bool closed, Fraction &entry)
+{
+    Fraction lower{0, 1, false}, upper{1, 1, false};
+    if (!narrow(2 * e.a.X, 2 * e.b.X, 2 * c.X - 1, 2 * c.X + 1, closed, lower, upper)
+        || !narrow(2 * e.a.Y, 2 * e.b.Y, 2 * c.Y - 1, 2 * c.Y + 1, closed, lower, upper))
+        return false;
+    entry = lower;
+    return true;
+}
+
+struct Box
+{
+    cInt x0, y0, x1, y1;
+};
+
+// Whether the edge meets the box, its border included.
+bool meets(const Edge &e, const Box &box)
+{
+    if (e.b.X < box.x0 || e.a.X > box.x1 || std::max(e.a.Y, e.b.Y) < box.y0 || std::min(e.a.Y, e.b.Y) > box.y1)
+        return false;
+    const int s0 = sign(orientation(e.a, e.b, {box.x0, box.y0})), s1 = sign(orientation(e.a, e.b, {box.x1, box.y0}));
+    const int s2 = sign(orientation(e.a, e.b, {box.x1, box.y1})), s3 = sign(orientation(e.a, e.b, {box.x0, box.y1}));
+    return !((s0 > 0 && s1 > 0 && s2 > 0 && s3 > 0) || (s0 < 0 && s1 < 0 && s2 < 0 && s3 < 0));
+}
+
+// An edge runs through the square round a grid point that it does not end at.
+struct Passage
+{
+    uint32_t edge;
+    IntPoint point;
+    Fraction entry;
+    bool through; // else it only touches the square's upper or right side
+};
+
+// The grid points where edges cross or end ("hot" points), and the edges that run through the
+// squares round them, found tile by tile: the drawing's box is cut in four until each tile meets
+// few edges, and the edges that meet a tile are tried against each other. A tile takes every
+// edge that passes within two units of it, so that it sees both edges of every crossing whose
+// square reaches into it.
+class Noder
+{
+public:
+    explicit Noder(const std::vector<Edge> &edges)
+        : edges(edges)
+    {
+    }
+
+    std::vector<Passage> passages;
+
+    void run()
+    {
+        if (edges.empty())
+            return;
+        Box box{edges.front().a.X, edges.front().a.Y, edges.front().a.X, edges.front().a.Y};
+        std::vector<uint32_t> all(edges.size());
+        for (uint32_t i = 0; i < edges.size(); ++i) {
+            all[i] = i;
+            const Edge &e = edges[i];
+            box.x0 = std::min(box.x0, e.a.X);
+            box.x1 = std::max(box.x1, e.b.X);
+            box.y0 = std::min({box.y0, e.a.Y, e.b.Y});
+            box.y1 = std::max({box.y1, e.a.Y, e.b.Y});
+        }
+        split(box, all, 0);
+    }
+
+private:
+    static constexpr size_t TileEdges = 24;
+    static constexpr int MaxDepth = 36;
+    static constexpr cInt Margin = 2;
+
+    const std::vector<Edge> &edges;
+    std::vector<IntPoint> hot;
+    std::vector<uint32_t> byLeft;
+
+    void split(const Box &box, const std::vector<uint32_t> &inside, int depth)
+    {
+        if (inside.size() <= TileEdges || depth >= MaxDepth || box.x1 - box.x0 < 4 || box.y1 - box.y0 < 4) {
+            tile(inside);
+            return;
+        }
+        const cInt xm = box.x0 + (box.x1 - box.x0) / 2, ym = box.y0 + (box.y1 - box.y0) / 2;
+        const Box quarters[4] = {{box.x0, box.y0, xm, ym}, {xm, box.y0, box.x1, ym}, {box.x0, ym, xm, box.y1}, {xm, ym, box.x1, box.y1}};
+        std::vector<uint32_t> parts[4];
+        for (uint32_t index : inside) {
+            const Edge &e = edges[index];
+            const cInt low = std::min(e.a.Y, e.b.Y), high = std::max(e.a.Y, e.b.Y);
+            // The quarters whose grown boxes the edge's box reaches into.
+            const bool left = e.a.X <= xm + Margin, right = e.b.X >= xm - Margin;
+            const bool top = low <= ym + Margin, bottom = high >= ym - Margin;
+            const bool reaches[4] = {left && top, right && top, left && bottom, right && bottom};
+            const int count = reaches[0] + reaches[1] + reaches[2] + reaches[3];
+            for (int q = 0; q < 4; ++q) {
+                if (!reaches[q])
+                    continue;
+                const Box &quarter = quarters[q];
+                const Box grown{quarter.x0 - Margin, quarter.y0 - Margin, quarter.x1 + Margin, quarter.y1 + Margin};
+                const bool within = e.a.X >= grown.x0 && e.b.X <= grown.x1 && low >= grown.y0 && high <= grown.y1;
+                if (count == 1 || within || meets(e, grown))
+                    parts[q].push_back(index);
+            }
+        }
+        for (int q = 0; q < 4; ++q) {
+            if (!parts[q].empty()) {
+                const std::vector<uint32_t> part = std::move(parts[q]);
+                split(quarters[q], part, depth + 1);
+            }
+        }
+    }
+
+    void tile(const std::vector<uint32_t> &inside)
+    {
+        hot.clear();
+        for (uint32_t e : inside) {
+            hot.push_back(edges[e].a);
+            hot.push_back(edges[e].b);
+        }
+        // Crossings: pairs whose spans along x meet, by a sweep over the edges' left ends.
+        byLeft = inside;
+        std::sort(byLeft.begin(), byLeft.end(), [&](uint32_t e, uint32_t f) { return edges[e].a.X < edges[f].a.X; });
+        for (size_t i = 0; i < byLeft.size(); ++i) {
+            const Edge &e = edges[byLeft[i]];
+            const cInt eLow = std::min(e.a.Y, e.b.Y), eHigh = std::max(e.a.Y, e.b.Y);
+            for (size_t j = i + 1; j < byLeft.size() && edges[byLeft[j]].a.X <= e.b.X; ++j) {
+                const Edge &f = edges[byLeft[j]];
+                if (std::max(f.a.Y, f.b.Y) < eLow || std::min(f.a.Y, f.b.Y) > eHigh)
+                    continue;
+                const Wide o1 = orientation(e.a, e.b, f.a), o2 = orientation(e.a, e.b, f.b);
+                if ((o1 > 0) == (o2 > 0) || o1 == 0 || o2 == 0)
+                    continue;
+                const Wide o3 = orientation(f.a, f.b, e.a), o4 = orientation(f.a, f.b, e.b);
+                if ((o3 > 0) == (o4 > 0) || o3 == 0 || o4 == 0)
+                    continue;
+                // They cross inside both: at e.a + (e.b - e.a) * o3 / (o3 - o4), rounded to the
+                // grid point whose square holds it.
+                const Wide den = o3 - o4;
+                const Wide n = den > 0 ? o3 : -o3, d = den > 0 ? den : -den;
+                const Wide x = Wide(e.a.X) * d + Wide(e.b.X - e.a.X) * n;
+                const Wide y = Wide(e.a.Y) * d + Wide(e.b.Y - e.a.Y) * n;
+                hot.emplace_back(cInt(floorDivided(2 * x + d, 2 * d)), cInt(floorDivided(2 * y + d, 2 * d)));
+            }
+        }
+        std::sort(hot.begin(), hot.end(), pointLess);
+        hot.erase(std::unique(hot.begin(), hot.end(), samePoint), hot.end());
+        // The hot points each edge passes: those whose square, at most half a unit from the
+        // point, it runs through or touches.
+        for (uint32_t index : inside) {
+            const Edge &e = edges[index];
+            const cInt low = std::min(e.a.Y, e.b.Y), high = std::max(e.a.Y, e.b.Y);
+            for (auto at = std::lower_bound(hot.begin(), hot.end(), IntPoint(e.a.X - 1, low - 1), pointLess);
+                 at != hot.end() && at->X <= e.b.X + 1; ++at) {
+                if (at->Y < low - 1 || at->Y > high + 1 || samePoint(*at, e.a) || samePoint(*at, e.b))
+                    continue;
+                // Half a unit each way from the point moves it across the edge's line by at most
+                // half the sum of the edge's spans.
+                const Wide across = orientation(e.a, e.b, *at);
+                if (2 * (across < 0 ? -across : across) > Wide(e.b.X - e.a.X) + std::abs(e.b.Y - e.a.Y))
+                    continue;
+                Fraction entry{};
+                if (runsThrough(e, *at, false, entry))
+                    passages.push_back({index, *at, entry, true});
+                else if (runsThrough(e, *at, true, entry))
+                    passages.push_back({index, *at, entry, false});
+            }
+        }
+    }
+};
+
+// Whether p lies on the segment from a to b, and is neither end.
+bool insideSegment(const IntPoint &p, const IntPoint &a, const IntPoint &b)
+{
+    if (orientation(a, b, p) != 0)
+        return false;
+    const Wide along = Wide(p.X - a.X) * (b.X - a.X) + Wide(p.Y - a.Y) * (b.Y - a.Y);
+    return along > 0 && along < Wide(b.X - a.X) * (b.X - a.X) + Wide(b.Y - a.Y) * (b.Y - a.Y);
+}
+
+// The edges bent through the hot points they pass, cut there: pieces that cross nowhere, each
+// once, with the runs of all edges along it added up. Pieces that no path runs more one way than
+// the other are left out; those one step long go to `seams`.
+std::vector<Edge> snapRounded(const std::vector<Edge> &edges, std::vector<Edge> &seams)
+{
+    Noder noder(edges);
+    noder.run();
+    // The passages by edge, each edge's in point order without the copies that neighbouring
+    // tiles found.
+    std::vector<uint32_t> first(edges.size() + 1, 0);
+    for (const Passage &p : noder.passages)
+        ++first[p.edge + 1];
+    for (size_t e = 0; e < edges.size(); ++e)
+        first[e + 1] += first[e];
+    std::vector<Passage> passages(noder.passages.size());
+    {
+        std::vector<uint32_t> next(first.begin(), first.end() - 1);
+        for (const Passage &p : noder.passages)
+            passages[next[p.edge]++] = p;
+        noder.passages = {};
+    }
+    size_t distinct = 0;
+    for (size_t e = 0; e < edges.size(); ++e) {
+        const auto begin = passages.begin() + first[e], end = passages.begin() + first[e + 1];
+        std::sort(begin, end, [](const Passage &p, const Passage &q) { return pointLess(p.point, q.point); });
+        for (auto at = begin; at != end; ++at) {
+            if (at == begin || !samePoint(at->point, (at - 1)->point))
+                passages[distinct++] = *at;
+        }
+    }
+    passages.resize(distinct);
+    const auto edgeLess = [](const Edge &p, const Edge &q) {
+        return !samePoint(p.a, q.a) ? pointLess(p.a, q.a) : pointLess(p.b, q.b);
+    };
+    // The edges that pass no hot point stay whole, in order; the pieces of the others are put in
+    // order and joined to them.
+    std::vector<Edge> whole, pieces;
+    whole.reserve(edges.size());
+    std::vector<Passage> through, touching;
+    std::vector<IntPoint> bent;
+    for (size_t i = 0, e = 0; e < edges.size(); ++e) {
+        const Edge &edge = edges[e];
+        if (i == passages.size() || passages[i].edge != e) {
+            whole.push_back(edge);
+            continue;
+        }
+        through.clear();
+        touching.clear();
+        for (; i < passages.size() && passages[i].edge == e; ++i)
+            (passages[i].through ? through : touching).push_back(passages[i]);
+        bent.clear();
+        bent.push_back(edge.a);
+        // The squares come one after the other along the edge.
+        std::sort(through.begin(), through.end(), [](const Passage &p, const Passage &q) {
+            const int c = compare(p.entry, q.entry);
+            return c != 0 ? c < 0 : !p.entry.open && q.entry.open;
+        });
+        for (const Passage &p : through)
+            bent.push_back(p.point);
+        bent.push_back(edge.b);
+        // A bent edge may pass right over a hot point whose square the edge only touched: the
+        // piece is cut there too.
+        for (const Passage &p : touching) {
+            for (size_t k = 0; k + 1 < bent.size(); ++k) {
+                if (insideSegment(p.point, bent[k], bent[k + 1])) {
+                    bent.insert(bent.begin() + long(k) + 1, p.point);
+                    break;
+                }
+            }
+        }
+        for (size_t k = 0; k + 1 < bent.size(); ++k) {
+            const IntPoint &p = bent[k], &q = bent[k + 1];
+            if (pointLess(p, q))
+                pieces.push_back({p, q, {edge.runs[0], edge.runs[1]}});
+            else if (pointLess(q, p))
+                pieces.push_back({q, p, {-edge.runs[0], -edge.runs[1]}});
+        }
+    }
+    std::sort(pieces.begin(), pieces.end(), edgeLess);
+    std::vector<Edge> all(whole.size() + pieces.size());
+    std::merge(whole.begin(), whole.end(), pieces.begin(), pieces.end(), all.begin(), edgeLess);
+    // Pieces on the same stretch become one.
+    size_t kept = 0;
+    for (size_t i = 0; i < all.size();) {
+        Edge sum = all[i];
+        for (++i; i < all.size() && samePoint(all[i].a, sum.a) && samePoint(all[i].b, sum.b); ++i) {
+            sum.runs[0] += all[i].runs[0];
+            sum.runs[1] += all[i].runs[1];
+        }
+        if (sum.runs[0] != 0 || sum.runs[1] != 0)
+            all[kept++] = sum;
+        else if (std::abs(sum.b.X - sum.a.X) <= 1 && std::abs(sum.b.Y - sum.a.Y) <= 1)
+            seams.push_back(sum);
+    }
+    all.resize(kept);
+    return all;
+}
+
+// The half-turn a direction lies in: 0 from the positive x axis up to the negative one, else 1.
+int halfTurn(const IntPoint &d)
+{
+    return (d.Y > 0 || (d.Y == 0 && d.X > 0)) ? 0 : 1;
+}
+
+// Where two edges cross close to a corner, the crossing may come to a grid point a step from
+// it, and both edges bend through both points: instead of crossing at a point they run along a
+// step, both ways. The parts on either side of the crossing, which met at a point, are then
+// joined across the step. Such a step is taken for the point it stands for: the border's corners
+// at its ends become one, the smaller, where the border's edges then still leave that corner in
+// ways of their own, the inside and the outside taking turns between them.
+void closeSeams(std::vector<BorderEdge> &border, const std::vector<Edge> &seams)
+{
+    if (seams.empty())
+        return;
+    // Each end of a seam, and the smallest corner it is joined with.
+    struct Joined
+    {
+        IntPoint corner, to;
+    };
+    std::vector<Joined> joined;
+    for (const Edge &seam : seams) {
+        joined.push_back({seam.a, seam.a});
+        joined.push_back({seam.b, seam.b});
+    }
+    const auto cornerLess = [](const Joined &j, const Joined &k) { return pointLess(j.corner, k.corner); };
+    std::sort(joined.begin(), joined.end(), cornerLess);
+    joined.erase(std::unique(joined.begin(), joined.end(), [](const Joined &j, const Joined &k) { return samePoint(j.corner, k.corner); }),
+                 joined.end());
+    const auto lookUp = [&](const IntPoint &p) -> Joined * {
+        const auto at = std::lower_bound(joined.begin(), joined.end(), Joined{p, p}, cornerLess);
+        return at != joined.end() && samePoint(at->corner, p) ? &*at : nullptr;
+    };
+    const auto root = [&](IntPoint p) {
+        for (Joined *at = lookUp(p); at && !samePoint(at->to, p); at = lookUp(p))
+            p = at->to;
+        return p;
+    };
+    for (const Edge &seam : seams) {
+        const IntPoint a = root(seam.a), b = root(seam.b);
+        if (!samePoint(a, b))
+            lookUp(pointLess(a, b) ? b : a)->to = pointLess(a, b) ? a : b;
+    }
+    for (Joined &j : joined)
+        j.to = root(j.corner);
+    const auto moved = [&](const IntPoint &p) {
+        const Joined *at = lookUp(p);
+        return at ? at->to : p;
+    };
+    std::vector<uint32_t> touching; // the edges with an end at a seam
+    for (uint32_t e = 0; e < border.size(); ++e) {
+        if (lookUp(border[e].from) || lookUp(border[e].to))
+            touching.push_back(e);
+    }
+
+    // The edges at each joined corner, leaving it (out) or coming to it.
+    struct End
+    {
+        IntPoint corner, way;
+        bool out;
+    };
+    std::vector<End> ends;
+    for (uint32_t e : touching) {
+        const BorderEdge &edge = border[e];
+        const IntPoint from = moved(edge.from), to = moved(edge.to);
+        const IntPoint way(to.X - from.X, to.Y - from.Y);
+        if (lookUp(edge.from))
+            ends.push_back({from, way, true});
+        if (lookUp(edge.to))
+            ends.push_back({to, IntPoint(-way.X, -way.Y), false});
+    }
+    std::sort(ends.begin(), ends.end(), [](const End &e, const End &f) {
+        if (!samePoint(e.corner, f.corner))
+            return pointLess(e.corner, f.corner);
+        const int he = halfTurn(e.way), hf = halfTurn(f.way);
+        return he != hf ? he < hf : Wide(e.way.X) * f.way.Y > Wide(e.way.Y) * f.way.X;
+    });
+    // Corners where that fails keep their own places.
+    std::vector<IntPoint> unsound;
+    for (size_t begin = 0; begin < ends.size();) {
+        size_t end = begin + 1;
+        while (end < ends.size() && samePoint(ends[end].corner, ends[begin].corner))
+            ++end;
+        bool sound = true;
+        for (size_t i = begin; i < end && sound; ++i) {
+            const End &e = ends[i], &f = ends[i + 1 < end ? i + 1 : begin];
+            const bool sameWay = Wide(e.way.X) * f.way.Y == Wide(e.way.Y) * f.way.X && Wide(e.way.X) * f.way.X + Wide(e.way.Y) * f.way.Y > 0;
+            sound = !(e.way.X == 0 && e.way.Y == 0) && (end - begin == 1 || (e.out != f.out && !sameWay));
+        }
+        if (!sound)
+            unsound.push_back(ends[begin].corner);
+        begin = end;
+    }
+    // An edge whose end moves sweeps over the triangle between its old and new places: a corner
+    // of the border there would end up on the other side of it, or on it.
+    // Only corners within the spans along x of the edges that move can be swept over.
+    std::vector<std::pair<cInt, cInt>> spans;
+    for (uint32_t e : touching) {
+        const BorderEdge &edge = border[e];
+        spans.emplace_back(std::min({edge.from.X, edge.to.X, moved(edge.from).X, moved(edge.to).X}),
+                           std::max({edge.from.X, edge.to.X, moved(edge.from).X, moved(edge.to).X}));
+    }
+    std::sort(spans.begin(), spans.end());
+    size_t joinedSpans = 0;
+    for (const auto &span : spans) {
+        if (joinedSpans > 0 && span.first <= spans[joinedSpans - 1].second)
+            spans[joinedSpans - 1].second = std::max(spans[joinedSpans - 1].second, span.second);
+        else
+            spans[joinedSpans++] = span;
+    }
+    spans.resize(joinedSpans);
+    const auto inSpans = [&](const IntPoint &p) {
+        const auto at = std::upper_bound(spans.begin(), spans.end(), std::make_pair(p.X, std::numeric_limits<cInt>::max()));
+        return at != spans.begin() && std::prev(at)->second >= p.X;
+    };
+    std::vector<IntPoint> corners;
+    for (const BorderEdge &edge : border) {
+        if (inSpans(edge.from))
+            corners.push_back(edge.from);
+        if (inSpans(edge.to))
+            corners.push_back(edge.to);
+    }
+    std::sort(corners.begin(), corners.end(), pointLess);
+    corners.erase(std::unique(corners.begin(), corners.end(), samePoint), corners.end());
+    const auto sweepsOverACorner = [&](const IntPoint &fixed, const IntPoint &from, const IntPoint &to) {
+        const cInt x0 = std::min({fixed.X, from.X, to.X}), x1 = std::max({fixed.X, from.X, to.X});
+        const cInt y0 = std::min({fixed.Y, from.Y, to.Y}), y1 = std::max({fixed.Y, from.Y, to.Y});
+        const Wide turn = orientation(fixed, from, to);
+        for (auto at = std::lower_bound(corners.begin(), corners.end(), IntPoint(x0, y0), pointLess);
+             at != corners.end() && at->X <= x1; ++at) {
+            const IntPoint &p = *at;
+            if (p.Y < y0 || p.Y > y1 || samePoint(p, fixed) || samePoint(p, from) || samePoint(p, to))
+                continue;
+            if (turn == 0) { // on the line: whether it lies between
+                if (orientation(fixed, to, p) == 0)
+                    return true;
+                continue;
+            }
+            const Wide a = orientation(fixed, from, p), b = orientation(from, to, p), c = orientation(to, fixed, p);
+            if (turn > 0 ? (a >= 0 && b >= 0 && c >= 0) : (a <= 0 && b <= 0 && c <= 0))
+                return true;
+        }
+        return false;
+    };
+    for (uint32_t e : touching) {
+        const BorderEdge &edge = border[e];
+        const IntPoint from = moved(edge.from), to = moved(edge.to);
+        if (!samePoint(from, edge.from) && (sweepsOverACorner(edge.to, edge.from, from) || sweepsOverACorner(from, edge.to, to)))
+            unsound.push_back(from);
+        if (!samePoint(to, edge.to) && (sweepsOverACorner(edge.from, edge.to, to) || sweepsOverACorner(to, edge.from, from)))
+            unsound.push_back(to);
+    }
+    std::sort(unsound.begin(), unsound.end(), pointLess);
+    for (Joined &j : joined) {
+        if (std::binary_search(unsound.begin(), unsound.end(), j.to, pointLess))
+            j.to = j.corner;
+    }
+    bool degenerate = false;
+    for (uint32_t e : touching) {
+        BorderEdge &edge = border[e];
+        edge = {moved(edge.from), moved(edge.to)};
+        degenerate = degenerate || samePoint(edge.from, edge.to);
+    }
+    if (degenerate)
+        border.erase(std::remove_if(border.begin(), border.end(), [](const BorderEdge &e) { return samePoint(e.from, e.to); }),
+                     border.end());
+}
+
+bool fills(int winding, PolyFillType fill)
+{
+    switch (fill) {
+    case pftEvenOdd:
+        return winding % 2 != 0;
+    case pftNonZero:
+        return winding != 0;
+    case pftPositive:
+        return winding > 0;
+    case pftNegative:
+        return winding < 0;
+    }
+    return false;
+}
+
+// The pieces' windings: a sweep in point order (x, then y) keeps the pieces it is across in
+// order from below to above. They cross nowhere, so that order holds while they are in it; the
+// winding just above a piece is the winding just above the one below it plus the piece's runs.
+// Returns, for each piece, the windings above it (on the left of a to b). With pieceBelow: for
+// each piece, the piece right below it where it starts (-1 for none).
+std::vector<std::pair<int, int>> windingsAbove(const std::vector<Edge> &pieces, std::vector<int64_t> *pieceBelow = nullptr)
+{
+    const auto below = [&](uint32_t f, uint32_t g) {
+        const Edge &e = pieces[f], &h = pieces[g];
+        if (f == g)
+            return false;
+        if (samePoint(e.a, h.a))
+            return orientation(e.a, e.b, h.b) > 0;
+        if (pointLess(h.a, e.a))
+            return orientation(h.a, h.b, e.a) < 0;
+        return orientation(e.a, e.b, h.a) > 0;
+    };
+    struct Order
+    {
+        const std::vector<Edge> *pieces;
+        const decltype(below) *less;
+        using is_transparent = void;
+        bool operator()(uint32_t f, uint32_t g) const { return (*less)(f, g); }
+        // A piece lies below a point left of it.
+        bool operator()(uint32_t f, const IntPoint &p) const
+        {
+            return orientation((*pieces)[f].a, (*pieces)[f].b, p) > 0;
+        }
+        bool operator()(const IntPoint &p, uint32_t f) const
+        {
+            return orientation((*pieces)[f].a, (*pieces)[f].b, p) < 0;
+        }
+    };
+    std::set<uint32_t, Order> across(Order{&pieces, &below});
+    if (pieceBelow)
+        pieceBelow->assign(pieces.size(), -1);
+    std::vector<std::set<uint32_t, Order>::iterator> at(pieces.size());
+    std::vector<std::pair<int, int>> above(pieces.size());
+
+    // pieces is in order of a; those starting at a point go from below to above.
+    std::vector<uint32_t> starting(pieces.size());
+    for (uint32_t i = 0; i < pieces.size(); ++i)
+        starting[i] = i;
+    for (size_t i = 0; i < starting.size();) {
+        size_t j = i + 1;
+        while (j < starting.size() && samePoint(pieces[j].a, pieces[i].a))
+            ++j;
+        if (j - i > 1) {
+            std::sort(starting.begin() + long(i), starting.begin() + long(j),
+                      [&](uint32_t f, uint32_t g) { return orientation(pieces[f].a, pieces[f].b, pieces[g].b) > 0; });
+        }
+        i = j;
+    }
+    std::vector<std::pair<IntPoint, uint32_t>> ends(pieces.size());
+    for (uint32_t i = 0; i < pieces.size(); ++i)
+        ends[i] = {pieces[i].b, i};
+    std::sort(ends.begin(), ends.end(), [](const auto &x, const auto &y) { return pointLess(x.first, y.first); });
+    std::vector<uint32_t> ending(pieces.size());
+    for (size_t i = 0; i < ends.size(); ++i)
+        ending[i] = ends[i].second;
+    ends = {};
+    for (size_t s = 0, e = 0; s < starting.size();) {
+        const IntPoint p = pieces[starting[s]].a;
+        for (; e < ending.size() && !pointLess(p, pieces[ending[e]].b); ++e)
+            across.erase(at[ending[e]]);
+        auto next = across.lower_bound(p);
+        std::pair<int, int> winding{0, 0};
+        int64_t below = next != across.begin() ? int64_t(*std::prev(next)) : -1;
+        if (below >= 0)
+            winding = above[size_t(below)];
+        for (; s < starting.size() && samePoint(pieces[starting[s]].a, p); ++s) {
+            const uint32_t f = starting[s];
+            if (pieceBelow)
+                (*pieceBelow)[f] = below;
+            below = f;
+            winding.first += pieces[f].runs[0];
+            winding.second += pieces[f].runs[1];
+            above[f] = winding;
+            at[f] = across.insert(next, f);
+        }
+    }
+    return above;
+}
+
+// The outlines of the region whose border runs round with the inside on its left, every gap it
+// encloses filled: the loops that go round its pieces with the unbounded outside on their left.
+// The outside's own walk keeps each piece of outside apart from those it meets only at points,
+// so a gap that meets the outside only at points is a piece of its own. Which piece of outside
+// a loop goes round: the one right below each of its edges that has the region above it, which
+// is also right above the edge below that, if any; the unbounded one has no edge below.
+Paths outlinesWithGapsFilled(const std::vector<BorderEdge> &border)
+{
+    std::vector<BorderEdge> outside;
+    outside.reserve(border.size());
+    for (const BorderEdge &edge : border)
+        outside.push_back({edge.to, edge.from});
+    std::vector<int32_t> loopOf;
+    const Paths loops = contoursOfBorder(outside, &loopOf);
+    std::vector<Edge> pieces;
+    pieces.reserve(border.size());
+    for (const BorderEdge &edge : border)
+        pieces.push_back(pointLess(edge.from, edge.to) ? Edge{edge.from, edge.to, {0, 0}} : Edge{edge.to, edge.from, {0, 0}});
+    std::vector<uint32_t> order(pieces.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](uint32_t e, uint32_t f) {
+        return !samePoint(pieces[e].a, pieces[f].a) ? pointLess(pieces[e].a, pieces[f].a) : pointLess(pieces[e].b, pieces[f].b);
+    });
+    std::vector<Edge> sorted(pieces.size());
+    std::vector<int32_t> sortedLoop(pieces.size());
+    std::vector<bool> sortedRightward(pieces.size()); // the region above it
+    for (size_t i = 0; i < order.size(); ++i) {
+        sorted[i] = pieces[order[i]];
+        sortedLoop[i] = loopOf[order[i]];
+        sortedRightward[i] = samePoint(border[order[i]].from, sorted[i].a);
+    }
+    std::vector<int64_t> below;
+    windingsAbove(sorted, &below);
+
+    // Loops round the same piece of outside, joined; whether that piece is unbounded.
+    std::vector<int32_t> joinedTo(loops.size());
+    std::vector<bool> unbounded(loops.size(), false);
+    for (size_t l = 0; l < loops.size(); ++l)
+        joinedTo[l] = int32_t(l);
+    const auto root = [&](int32_t l) {
+        while (joinedTo[size_t(l)] != l)
+            l = joinedTo[size_t(l)] = joinedTo[size_t(joinedTo[size_t(l)])];
+        return l;
+    };
+    // The piece of outside right below an edge with the region above it is the one right above
+    // the edge below it; without one, it is the unbounded outside.
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        const int32_t l = sortedLoop[i];
+        if (l < 0 || !sortedRightward[i])
+            continue;
+        const int32_t under = below[i] >= 0 ? sortedLoop[size_t(below[i])] : -1;
+        if (below[i] < 0) {
+            unbounded[size_t(root(l))] = true;
+            continue;
+        }
+        if (under < 0)
+            continue;
+        const int32_t a = root(l), b = root(under);
+        if (a != b) {
+            joinedTo[size_t(a)] = b;
+            unbounded[size_t(b)] = unbounded[size_t(b)] || unbounded[size_t(a)];
+        }
+    }
+    Paths outlines;
+    for (size_t l = 0; l < loops.size(); ++l) {
+        if (!Orientation(loops[l]) && unbounded[size_t(root(int32_t(l)))])
+            outlines.emplace_back(loops[l].rbegin(), loops[l].rend());
+    }
+    return outlines;
+}
+
+} // namespace
+
+bool snapRoundedClip(ClipType type, const Paths &subject, PolyFillType subjectFill, const Paths &clip,
+                     PolyFillType clipFill, Paths &result, bool gapsFilled)
+{
+    result.clear();
+    std::vector<Edge> edges;
+    for (int kind = 0; kind < 2; ++kind) {
+        for (const Path &path : kind ? clip : subject) {
+            if (path.size() < 3)
+                continue;
+            for (size_t i = 0, n = path.size(); i < n; ++i) {
+                const IntPoint &p = path[i], &q = path[(i + 1) % n];
+                if (p.X > SnapRoundingRange || p.X < -SnapRoundingRange || p.Y > SnapRoundingRange || p.Y < -SnapRoundingRange)
+                    return false;
+                if (samePoint(p, q))
+                    continue;
+                const int way = pointLess(p, q) ? 1 : -1;
+                Edge edge{way > 0 ? p : q, way > 0 ? q : p, {0, 0}};
+                edge.runs[kind] = way;
+                edges.push_back(edge);
+            }
+        }
+    }
+    // Edges run both ways as often, as where neighbouring shapes share an edge, change nothing.
+    std::sort(edges.begin(), edges.end(), [](const Edge &p, const Edge &q) {
+        return !samePoint(p.a, q.a) ? pointLess(p.a, q.a) : pointLess(p.b, q.b);
+    });
+    size_t kept = 0;
+    for (size_t i = 0; i < edges.size();) {
+        Edge sum = edges[i];
+        for (++i; i < edges.size() && samePoint(edges[i].a, sum.a) && samePoint(edges[i].b, sum.b); ++i) {
+            sum.runs[0] += edges[i].runs[0];
+            sum.runs[1] += edges[i].runs[1];
+        }
+        if (sum.runs[0] != 0 || sum.runs[1] != 0)
+            edges[kept++] = sum;
+    }
+    edges.resize(kept);
+
+    std::vector<Edge> seams;
+    const std::vector<Edge> pieces = snapRounded(edges, seams);
+    const std::vector<std::pair<int, int>> above = windingsAbove(pieces);
+    const auto filled = [&](int s, int c) {
+        const bool inSubject = fills(s, subjectFill), inClip = fills(c, clipFill);
+        switch (type) {
+        case ctIntersection:
+            return inSubject && inClip;
+        case ctUnion:
+            return inSubject || inClip;
+        case ctDifference:
+            return inSubject && !inClip;
+        case ctXor:
+            return inSubject != inClip;
+        }
+        return false;
+    };
+    std::vector<BorderEdge> border;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const Edge &piece = pieces[i];
+        const bool left = filled(above[i].first, above[i].second);
+        const bool right = filled(above[i].first - piece.runs[0], above[i].second - piece.runs[1]);
+        if (left != right)
+            border.push_back(left ? BorderEdge{piece.a, piece.b} : BorderEdge{piece.b, piece.a});
+    }
+    closeSeams(border, seams);
+    result = gapsFilled ? outlinesWithGapsFilled(border) : contoursOfBorder(border);
+    return true;
+}
