@@ -192,6 +192,8 @@ void VectorPanelController::performVectorAction()
     }
 }
 
+const QString VectorPanelController::BooleanWaitText = QStringLiteral("Please wait, Processing...");
+
 void VectorPanelController::startBoolean(MV_QGraphicsScene *scene, int operation, const QList<MV_PlotObject *> &objects)
 {
     // The paths are taken here, in the GUI thread; the worker has its own copies, so the
@@ -205,7 +207,7 @@ void VectorPanelController::startBoolean(MV_QGraphicsScene *scene, int operation
     connect(thread, &QThread::finished, this, [this, thread, target] { finishBoolean(thread, target); });
     ++runningBooleans;
     thread->start(QThread::InheritPriority);
-    showProcessingMessage(QStringLiteral("Please wait, Processing..."));
+    showProcessingMessage(BooleanWaitText);
 }
 
 void VectorPanelController::finishBoolean(VectorBooleanThread *thread, const QPointer<MV_QGraphicsScene> &scene)
@@ -242,7 +244,8 @@ void VectorPanelController::finishBoolean(VectorBooleanThread *thread, const QPo
 
 void VectorPanelController::booleanLanded()
 {
-    if (--runningBooleans == 0)
+    // An offset preview still being worked out keeps the box.
+    if (--runningBooleans == 0 && !offsetPreviewPending)
         hideProcessingMessage();
 }
 
@@ -296,6 +299,7 @@ void VectorPanelController::setOffsetBoxOpen(bool open)
 void VectorPanelController::updateOffset()
 {
     qDebug() << "UpdateOffset:" << QThread::currentThreadId();
+    offsetPreviewPending = true;
     showProcessingMessage(QStringLiteral("Fetching polygons..."));
     qDebug() << "Fetch Polygons";
     fetchPolygonsAsync(currentScene());
@@ -350,6 +354,7 @@ void VectorPanelController::processOffset(float offsetValue, ClipperLib::JoinTyp
 
 void VectorPanelController::handleOffsetResult(QList<QPolygonF> offsetedPolys)
 {
+    offsetPreviewPending = false;
     hideProcessingMessage();
     QPainterPath path;
     for (const QPolygonF &polygon : qAsConst(offsetedPolys))
@@ -384,6 +389,7 @@ void VectorPanelController::removeOffsetPreview(const char *caller)
 void VectorPanelController::stopOffsetPreview()
 {
     ++offsetPreviewRun;
+    offsetPreviewPending = false;
     hideProcessingMessage();
     removeOffsetPreview("stopOffsetPreview");
 }
@@ -433,6 +439,11 @@ void VectorPanelController::hideProcessingMessage()
 {
     if (!processingBox)
         return;
+    // A boolean still running keeps the box, with its own text.
+    if (runningBooleans > 0) {
+        processingBox->setText(BooleanWaitText);
+        return;
+    }
     processingBox->hide();
     delete processingBox;
     processingBox = nullptr;

@@ -40,6 +40,10 @@ public:
     QMessageBox *processingBox = nullptr;
     // Boolean operations whose workers have not reported, or whose group has not landed, yet.
     int runningBooleans = 0;
+    // An offset preview is being worked out. The wait box stays while it or a boolean runs.
+    bool offsetPreviewPending = false;
+    // The wait box's text while a boolean runs.
+    static const QString BooleanWaitText;
     // 0: each nesting run draws from the system-seeded generator; else runs repeat with this seed.
     quint64 nestingSeed = 0;
     // Raised when the controller goes, so a nesting search still running stops soon.

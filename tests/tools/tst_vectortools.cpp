@@ -28,6 +28,7 @@
 #include "widgets/mv_qtoolbutton.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMessageBox>
@@ -370,6 +371,73 @@ private slots:
         QVERIFY(!groups.first()->isSelected());
         scene()->undoStack->undo();
         QVERIFY(groupsNamed("Excluded Object").isEmpty());
+    }
+
+    // The wait box is shared by the booleans and the offset preview: it stays while any of
+    // them still runs. The preview ending while a boolean ran closed it.
+    void theWaitBoxStaysWhileAnyOfItsOperationsRuns()
+    {
+        click({addCircles("circles")});
+        menu()->vectorOffsetAction->trigger();
+        QVERIFY(controller()->offsetPreviewPending);
+        menu()->vectorExcludeAction->trigger();
+        QCOMPARE(controller()->runningBooleans, 1);
+        QElapsedTimer clock;
+        clock.start();
+        while ((controller()->runningBooleans > 0 || controller()->offsetPreviewPending) && clock.elapsed() < 60000) {
+            QVERIFY(controller()->processingBox && controller()->processingBox->isVisible());
+            QTest::qWait(1);
+        }
+        QTRY_VERIFY(preview());
+        QCOMPARE(groupsNamed("Excluded Object").size(), 1);
+        QVERIFY(!controller()->processingBox);
+        // A preview result arriving while a boolean runs: the box stays, with the boolean's text.
+        menu()->vectorUniteAction->trigger();
+        QCOMPARE(controller()->runningBooleans, 1);
+        controller()->showProcessingMessage(QStringLiteral("Processing offset..."));
+        controller()->hideProcessingMessage();
+        QVERIFY(controller()->processingBox && controller()->processingBox->isVisible());
+        QCOMPARE(controller()->processingBox->text(), QStringLiteral("Please wait, Processing..."));
+        waitForBooleans();
+        QVERIFY(!controller()->processingBox);
+    }
+
+    // A boolean that cannot be finished says why in a message box and adds nothing: here a
+    // drawing reaches 2,000 km out, beyond the coordinates the booleans work with.
+    void aBooleanThatCannotFinishSaysSoAndAddsNothing_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("unite") << "vectorUniteAction" << "United Object";
+        QTest::newRow("subtract") << "vectorSubtractAction" << "Subtracted Object";
+        QTest::newRow("intersect") << "vectorIntersectAction" << "Intersected Object";
+        QTest::newRow("exclude") << "vectorExcludeAction" << "Excluded Object";
+        QTest::newRow("boundary") << "vectorBoundaryAction" << "Boundary Object";
+    }
+    void aBooleanThatCannotFinishSaysSoAndAddsNothing()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, name);
+        MV_DrawingItem *square = addRect(QRectF(0, 0, 10, 10), "square");
+        QPainterPath far;
+        far.addPolygon(QPolygonF({{5, 5}, {20, 5}, {2e9, 8}, {5, 5}}));
+        auto *spike = new MV_DrawingItem(far, "spike", QTransform());
+        scene()->addPlotObject(spike);
+        click({square, spike});
+        const int steps = scene()->undoStack->index();
+        PromptRecorder prompts;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused: coordinates beyond"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not made"));
+        runBoolean(menu()->findChild<QAction *>(action));
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages.first().icon, QMessageBox::Warning);
+        QCOMPARE(prompts.messages.first().text,
+                 QStringLiteral("The %1 could not be made: the shapes reach beyond the coordinates it can work with. "
+                                "Nothing was added.")
+                     .arg(name));
+        QVERIFY(groupsNamed(name).isEmpty());
+        QCOMPARE(scene()->undoStack->index(), steps);
+        QVERIFY(!controller()->processingBox);
     }
 
     // The result of a boolean whose document was closed meanwhile is dropped.
