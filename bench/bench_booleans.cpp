@@ -20,10 +20,11 @@
 // Each of our operations runs in a child process, at most VT_BENCH_CAP seconds (default 60):
 // "> 60 s" when it did not finish. Times are medians of 3 runs when one takes under 2 s.
 //
-// "window": Add SVG of a drawing into the shown window, then Exclude and Unite from the
-// Vector menu, each from the action until its result has landed in the document and a correct
-// frame of the canvas shows it (see userwait.h), with the window's longest stall meanwhile;
-// then Undo.
+// "window": Add SVG of a drawing into the shown window, then Exclude, Unite and Boundary from
+// the vector tool panel's buttons, each from the click until its result has landed in the
+// document and a correct frame of the canvas shows it (see userwait.h), with the window's
+// longest stall meanwhile; then Undo. With VT_BENCH_SHOTS=<folder> (and a real display, e.g.
+// QT_QPA_PLATFORM=xcb under xvfb-run) it saves a picture of the screen at each step.
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
 #include "controller/centralwindowcontroller.h"
@@ -43,6 +44,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QToolButton>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QSaveFile>
@@ -443,6 +448,18 @@ int topLevelGroupsNamed(MV_QGraphicsScene *scene, const QString &name)
     return count;
 }
 
+// With VT_BENCH_SHOTS=<folder>, a picture of the screen (the window, its wait box) at each step.
+void shoot(const QString &what)
+{
+    const QString folder = qEnvironmentVariable("VT_BENCH_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QString name = what;
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
 void window(const QList<Drawing> &list)
 {
     userwait::ShownWindow w;
@@ -469,19 +486,35 @@ void window(const QList<Drawing> &list)
             MV_QAction *action;
             QString group;
         };
+        shoot(d.name + QStringLiteral(" added"));
         for (const Action &a : {Action{"Exclude", menu->vectorExcludeAction, QStringLiteral("Excluded Object")},
-                                Action{"Unite", menu->vectorUniteAction, QStringLiteral("United Object")}}) {
+                                Action{"Unite", menu->vectorUniteAction, QStringLiteral("United Object")},
+                                Action{"Boundary", menu->vectorBoundaryAction, QStringLiteral("Boundary Object")}}) {
             MV_QGraphicsScene *scene = central->currentScene;
             const int steps = scene->undoStack->index();
+            // The vector tool panel's button for the action, as a user clicks it.
+            QToolButton *button = nullptr;
+            for (QToolButton *b : window->findChildren<QToolButton *>()) {
+                if (b->defaultAction() == a.action)
+                    button = b;
+            }
             const userwait::Wait wait = userwait::measure(
-                [&] { a.action->trigger(); },
+                [&] {
+                    if (button && button->isVisible())
+                        button->click();
+                    else
+                        a.action->trigger();
+                    shoot(d.name + QStringLiteral(" ") + a.name + QStringLiteral(" running"));
+                },
                 [&] { return scene->undoStack->index() == steps + 1 && topLevelGroupsNamed(scene, a.group) == 1; },
                 [&] { return w.currentCanvas(); });
             std::printf("%s: %s %s, %d undo step(s)\n", qPrintable(d.name), a.name, qPrintable(wait.text()),
                         scene->undoStack->index() - steps);
             userwait::settle();
+            shoot(d.name + QStringLiteral(" ") + a.name + QStringLiteral(" landed"));
             scene->undoStack->undo();
             userwait::settle();
+            shoot(d.name + QStringLiteral(" ") + a.name + QStringLiteral(" undone"));
             std::printf("%s: after Undo, %d \"%s\"\n", qPrintable(d.name), topLevelGroupsNamed(scene, a.group),
                         qPrintable(a.group));
         }
