@@ -332,6 +332,12 @@ bool ImportFeed::cancelled() const
     return !m_receiver;
 }
 
+int ImportFeed::waiting() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_ready.size());
+}
+
 void ImportFeed::toReceiver(std::function<void(StreamedImport *)> call)
 {
     QMutexLocker lock(&m_mutex);

@@ -50,6 +50,9 @@ public:
     // Whether the import has been given up (the document went away): reading on is of
     // no use.
     bool cancelled() const;
+    // What has been handed over (with its drawings made) and waits for the receiver to take
+    // it: groups, pieces, their ends, the end of the reading.
+    int waiting() const;
 
 private:
     friend class StreamedImport;

@@ -11,6 +11,7 @@
 #include "model/sceneimport.h"
 #include "model/undocommands.h"
 
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -19,8 +20,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QUndoStack>
-
-#include <atomic>
 
 namespace {
 
@@ -365,36 +364,45 @@ private slots:
         QSignalSpy finished(import, &StreamedImport::finished);
         const std::shared_ptr<ImportFeed> feed = import->feed();
         constexpr int Pieces = 200, PerPiece = 500, Count = Pieces * PerPiece;
-        std::atomic<int> made{0};
         const int id = feed->addGroup(QStringLiteral("SVG Item: %1 Paths").arg(Count), Count);
         for (int p = 0; p < Pieces; ++p) {
             feed->addPaths(
                 id,
-                [p, &made] {
+                [p] {
                     QList<QPainterPath> paths;
                     for (int i = 0; i < PerPiece; ++i)
                         paths << modeltest::rectPath(i * 3, p * 3, 2, 2);
-                    ++made;
                     return paths;
                 },
                 p * PerPiece, Count);
         }
         feed->endGroup(id);
         feed->finish(QString());
-        // The window is busy until every piece has been made and handed over.
-        while (made < Pieces)
-            QThread::msleep(10);
-        QThread::msleep(500);
+        // The window is busy until every piece has been made and handed over: the group, its
+        // pieces, its end and the end of the reading all wait.
+        constexpr int HandedOver = 1 + Pieces + 2;
+        const QDeadlineTimer patience(60000);
+        while (feed->waiting() < HandedOver && !patience.hasExpired())
+            QThread::msleep(5);
+        QCOMPARE(feed->waiting(), HandedOver);
 
-        QCoreApplication::sendPostedEvents(import, QEvent::MetaCall);
+        // Turn by turn, with nothing else of the event loop in between: each takes what it has
+        // time for (one in which the window lost its time slice to other programs may take
+        // none). The drawings in the group after each turn that took some:
         MV_GroupItem *group = nullptr;
-        for (QGraphicsItem *item : doc.scene->items()) {
-            if (item->type() == ItemType::Group)
-                group = static_cast<MV_GroupItem *>(item);
+        QList<int> taken;
+        for (int turn = 0; turn < 100000 && (taken.isEmpty() || taken.last() < Count); ++turn) {
+            QCoreApplication::sendPostedEvents(import, QEvent::MetaCall);
+            for (QGraphicsItem *item : group ? QList<QGraphicsItem *>() : doc.scene->items()) {
+                if (item->type() == ItemType::Group)
+                    group = static_cast<MV_GroupItem *>(item);
+            }
+            if (group && group->allChildren.size() > (taken.isEmpty() ? 0 : taken.last()))
+                taken << group->allChildren.size();
         }
         QVERIFY(group);
-        QVERIFY(!group->allChildren.isEmpty());
-        QVERIFY2(group->allChildren.size() < Count, "every piece was taken in one turn");
+        QVERIFY2(taken.size() > 1, "every piece was taken in one turn");
+        QCOMPARE(taken.last(), Count);
 
         turnsUntilFinished(finished);
         QCOMPARE(finished.size(), 1);
