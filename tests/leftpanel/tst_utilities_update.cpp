@@ -14,6 +14,7 @@
 #include <QMap>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -90,6 +91,18 @@ bool pointAtServer(UtilitiesFixture &f, const FeedServer &server)
     return server.isListening()
            && writeFile(QDir(f.dir()).filePath("downloadServer.txt"),
                         QStringLiteral("http://127.0.0.1:%1/feeds\n").arg(server.serverPort()).toLatin1());
+}
+
+// Downloads of the feed under way: each writes to a file of its own (with no name until it is
+// kept) from its start until it has ended, kept or refused.
+int downloadsUnderWay(UtilitiesFixture &f)
+{
+    return f.controller()->findChildren<QSaveFile *>().size();
+}
+
+bool downloadEnds(UtilitiesFixture &f)
+{
+    return QTest::qWaitFor([&f] { return downloadsUnderWay(f) == 0; }, 30000);
 }
 
 } // namespace
@@ -202,10 +215,11 @@ private slots:
             const int requests = server.paths.size();
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Download failed: "));
             f.page()->checkForUpdatesBtn->click();
-            QTRY_COMPARE(server.paths.size(), requests + 1);
-            QTest::qWait(200);
-            QTRY_COMPARE(QDir(f.dir()).entryList({"updates.json*"}, QDir::Files | QDir::Hidden),
-                         QStringList{"updates.json"});
+            QCOMPARE(downloadsUnderWay(f), 1);
+            QVERIFY(downloadEnds(f));
+            QCOMPARE(server.paths.size(), requests + 1);
+            QCOMPARE(QDir(f.dir()).entryList({"updates.json*"}, QDir::Files | QDir::Hidden),
+                     QStringList{"updates.json"});
             QCOMPARE(readFile(stored), good);
         }
         window->close();
@@ -239,9 +253,9 @@ private slots:
         if (refused)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Download failed: .*more than the 1 MB allowed"));
         f.page()->checkForUpdatesBtn->click();
-        QTRY_COMPARE(server.paths.size(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(readFile(stored), refused ? before : server.body, 10000);
-        QTest::qWait(300);
+        QCOMPARE(downloadsUnderWay(f), 1);
+        QVERIFY(downloadEnds(f));
+        QCOMPARE(server.paths.size(), 1);
         QCOMPARE(readFile(stored), refused ? before : server.body);
         QCOMPARE(QDir(f.dir()).entryList({"updates.json*"}, QDir::Files | QDir::Hidden), QStringList{"updates.json"});
         f.page()->checkUpdateGB->close();
@@ -286,7 +300,7 @@ private slots:
         QVERIFY(peak.resettable);
         QVERIFY2(grewKb < (64 * libtest::SanitizerFactor + libtest::SanitizerHeldBackMb) * 1024,
                  qPrintable(QString::number(grewKb)));
-        QTest::qWait(200);
+        QVERIFY(downloadEnds(f));
         QCOMPARE(readFile(stored), before);
         QCOMPARE(QDir(f.dir()).entryList({"updates.json*"}, QDir::Files | QDir::Hidden), QStringList{"updates.json"});
         f.page()->checkUpdateGB->close();
@@ -311,8 +325,8 @@ private slots:
         server.body = feed("\"v14\": {\"version\": \"1.0.0\"}");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Download failed: .*redirect loop"));
         f.page()->checkForUpdatesBtn->click();
-        QTRY_COMPARE(server.paths.size(), 4);
-        QTest::qWait(300);
+        QCOMPARE(downloadsUnderWay(f), 1);
+        QVERIFY(downloadEnds(f));
         QCOMPARE(server.paths.size(), 4);
         QCOMPARE(readFile(stored), good);
 
@@ -321,8 +335,9 @@ private slots:
         server.redirects["/feeds/updates.json"] = "https://10.0.0.1/updates.json";
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Download failed: .*redirected to a private address"));
         f.page()->checkForUpdatesBtn->click();
-        QTRY_COMPARE(server.paths.size(), 5);
-        QTest::qWait(300);
+        QCOMPARE(downloadsUnderWay(f), 1);
+        QVERIFY(downloadEnds(f));
+        QCOMPARE(server.paths.size(), 5);
         QCOMPARE(elsewhere.requests, QStringList());
         QCOMPARE(readFile(stored), good);
         QCOMPARE(QDir(f.dir()).entryList({"updates.json*"}, QDir::Files | QDir::Hidden), QStringList{"updates.json"});
