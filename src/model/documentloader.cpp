@@ -931,24 +931,6 @@ bool isPlotObject(const QGraphicsItem *item)
            type == ItemType::Group;
 }
 
-// A group's members, in the order it adopted them (also those that are not its child items
-// yet); they leave the group's lists, so that freeing them one by one costs no search
-// there. Its pictures go first, so that each member's data goes with the member. Their rows
-// leave the group's row while it is in a tree, which would hear of each one freed; out of a
-// tree, each row leaves its parent's list at once, the first of them next.
-QList<MV_PlotObject *> releaseMembers(MV_GroupItem *group)
-{
-    group->dropPictures();
-    const QList<MV_PlotObject *> members = group->allChildren;
-    group->allChildren.clear();
-    group->imageChildren.clear();
-    group->drawingChildren.clear();
-    group->groupChildren.clear();
-    if (group->treeItem && group->treeItem->treeWidget())
-        group->treeItem->takeChildren();
-    return members;
-}
-
 } // namespace
 
 SceneTeardown::SceneTeardown(MV_QGraphicsScene *scene, QWidget *layersTree, QObject *parent)
@@ -1032,7 +1014,7 @@ void SceneTeardown::step()
         if (object->type() == ItemType::Group) {
             // Members first, the first of them next (a row or item leaves its parent's
             // list at once when it is the list's first).
-            const QList<MV_PlotObject *> members = releaseMembers(static_cast<MV_GroupItem *>(object));
+            const QList<MV_PlotObject *> members = static_cast<MV_GroupItem *>(object)->releaseMembers();
             if (!members.isEmpty()) {
                 for (int i = members.size() - 1; i >= 0; --i)
                     m_stack.append(members.at(i));

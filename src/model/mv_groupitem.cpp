@@ -61,6 +61,19 @@ void removeObject(QList<T *> &list, MV_PlotObject *object)
 
 } // namespace
 
+QList<MV_PlotObject *> MV_GroupItem::releaseMembers()
+{
+    dropPictures();
+    const QList<MV_PlotObject *> members = allChildren;
+    allChildren.clear();
+    imageChildren.clear();
+    drawingChildren.clear();
+    groupChildren.clear();
+    if (treeItem && treeItem->treeWidget())
+        treeItem->takeChildren();
+    return members;
+}
+
 void MV_GroupItem::memberGone(MV_PlotObject *child)
 {
     const int at = allChildren.indexOf(child);

@@ -128,6 +128,13 @@ public:
     // The pictures go now, with what they hold of the drawings: a group being freed a
     // slice at a time then frees each drawing's data with the drawing, not all at once.
     void dropPictures() { m_picture.reset(); }
+    // For a group being freed a slice at a time: its members, in the order it adopted them
+    // (also those that are not its child items yet), which leave its lists, so that freeing
+    // them one by one costs no search there. Its pictures go first, so that each member's
+    // data goes with the member. Their rows leave the group's row while it is in a tree,
+    // which would hear of each one freed; out of a tree, each row leaves its parent's list at
+    // once when it is the first there. The members are freed first-first, before the group.
+    QList<MV_PlotObject *> releaseMembers();
 
 protected:
     // A child whose path, look or visibility changed.

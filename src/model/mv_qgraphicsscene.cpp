@@ -1,4 +1,6 @@
 #include "model/mv_qgraphicsscene.h"
+#include "model/itemtypes.h"
+#include "model/mv_groupitem.h"
 
 #include "model/mv_textitem.h"
 #include "model/mv_treeitem.h"
@@ -748,7 +750,11 @@ constexpr int FreeingMilliseconds = 5;
 
 void MV_QGraphicsScene::freeLater(const QList<MV_PlotObject *> &objects)
 {
-    if (objects.size() < FreedAtOnceBelow && m_toFree.isEmpty()) {
+    // A group weighs with its members: freeing one of tens of thousands holds the window too.
+    int weight = 0;
+    for (const MV_PlotObject *object : objects)
+        weight += 1 + (object->type() == ItemType::Group ? static_cast<const MV_GroupItem *>(object)->allChildren.size() : 0);
+    if (weight < FreedAtOnceBelow && m_toFree.isEmpty()) {
         qDeleteAll(objects);
         return;
     }
@@ -772,15 +778,35 @@ void MV_QGraphicsScene::freeLater(const QList<MV_PlotObject *> &objects)
 bool MV_QGraphicsScene::freeSome(const QDeadlineTimer &deadline)
 {
     constexpr int PerClockLook = 32;
-    while (!m_toFree.isEmpty()) {
-        for (int i = 0; i < PerClockLook && !m_toFree.isEmpty(); ++i) {
-            MV_PlotObject *object = m_toFree.takeLast();
-            // Still held by nothing: out of every scene, in no group.
-            if (object && !object->scene() && !object->parentItem())
-                delete object;
+    int sinceClockLook = 0;
+    while (!m_membersToFree.isEmpty() || !m_toFree.isEmpty()) {
+        if (++sinceClockLook >= PerClockLook) {
+            sinceClockLook = 0;
+            if (deadline.hasExpired())
+                return false;
         }
-        if (deadline.hasExpired())
-            return m_toFree.isEmpty();
+        const bool member = !m_membersToFree.isEmpty();
+        QList<QPointer<MV_PlotObject>> &list = member ? m_membersToFree : m_toFree;
+        MV_PlotObject *object = list.last();
+        // Still held by nothing: out of every scene, in no group (a member, in the group
+        // being freed).
+        const bool held = !object || object->scene() || (!member && object->parentItem());
+        if (!held && object->type() == ItemType::Group) {
+            const QList<MV_PlotObject *> members = static_cast<MV_GroupItem *>(object)->releaseMembers();
+            if (!members.isEmpty()) {
+                // Members first, the first of them next (a row or item leaves its parent's
+                // list at once when it is the list's first).
+                for (int i = members.size() - 1; i >= 0; --i)
+                    m_membersToFree.append(members.at(i));
+                // Releasing many takes a while: the clock is read next.
+                if (members.size() >= PerClockLook)
+                    sinceClockLook = PerClockLook - 1;
+                continue;
+            }
+        }
+        list.removeLast();
+        if (!held)
+            delete object;
     }
     return true;
 }

@@ -283,7 +283,11 @@ private:
     ScenePicture *m_drawingsPicture = nullptr;
     // Objects freeLater has still to free, the next one last.
     QList<QPointer<MV_PlotObject>> m_toFree;
+    // The members of groups of m_toFree being freed, the next one last: they go before
+    // their groups, whose child items they may still be.
+    QList<QPointer<MV_PlotObject>> m_membersToFree;
     class QTimer *m_freeTurn = nullptr;
-    // Frees objects of m_toFree until `deadline`; true once none is left.
+    // Frees objects of m_toFree, the members of groups first, until `deadline`; true once
+    // none is left.
     bool freeSome(const class QDeadlineTimer &deadline);
 };

@@ -385,16 +385,22 @@ private slots:
     }
 
     // Thousands of objects of a discarded step are freed a part per turn, not in the turn of
-    // the step that discards them; those left when the document goes are freed with it.
+    // the step that discards them, also when they are the members of one group (of a result
+    // of a boolean, an import) with a group among them; those left when the document goes
+    // are freed with it.
     void manyDiscardedObjectsAreFreedInParts_data()
     {
         QTest::addColumn<bool>("sceneGoesFirst");
-        QTest::newRow("in later turns") << false;
-        QTest::newRow("with the scene") << true;
+        QTest::addColumn<bool>("inAGroup");
+        QTest::newRow("in later turns") << false << false;
+        QTest::newRow("with the scene") << true << false;
+        QTest::newRow("a group's, in later turns") << false << true;
+        QTest::newRow("a group's, with the scene") << true << true;
     }
     void manyDiscardedObjectsAreFreedInParts()
     {
         QFETCH(bool, sceneGoesFirst);
+        QFETCH(bool, inAGroup);
         Document doc;
         MV_DrawingItem *kept = rectItem(0, 0, 1, 1);
         doc.scene->addPlotObject(kept);
@@ -403,6 +409,13 @@ private slots:
         for (int i = 0; i < 3000; ++i) {
             many << rectItem(i % 100, i / 100, 1, 1);
             guarded << many.last();
+        }
+        if (inAGroup) {
+            auto *inner = new MV_GroupItem({rectItem(200, 0, 1, 1), rectItem(202, 0, 1, 1)}, "inner", QTransform());
+            guarded << inner << inner->allChildren.first() << inner->allChildren.last();
+            many.insert(1500, inner);
+            many = {new MV_GroupItem(many, "g", QTransform())};
+            guarded << many.first();
         }
         doc.scene->addItems(many, false);
         doc.scene->undoStack->undo();
