@@ -14,6 +14,7 @@
 #include "model/mv_imageitem.h"
 #include "model/mv_textitem.h"
 #include "libraryfill.h"
+#include "openlanding.h"
 #include "promptrecorder.h"
 #include "simulatedmachine.h"
 #include "streamdecoder.h"
@@ -205,10 +206,12 @@ class TestControllerReopening : public QObject
     QString path(const QString &name) const { return QDir(app->dir()).filePath(name); }
     LibraryHeaderWidget *library() const { return app->window->centralWidget->leftPanel->stackedWidget->libraryPage; }
 
-    // Until the current document is read, every worker has ended and what they left is done.
+    // Until the file asked for is read and shown (Run refuses a document still being read), every
+    // worker has ended and what they left is done.
     void settle()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(central()->currentDocument && !central()->currentDocument->loader, 20000);
+        QVERIFY(openlanding::waitForOpenDocuments(central()));
+        QVERIFY(central()->currentDocument);
         QThreadPool::globalInstance()->waitForDone();
         for (int i = 0; i < 5; ++i) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -9,6 +9,7 @@
 #include "model/mv_imageitem.h"
 #include "model/mv_textitem.h"
 #include "model/mv_treeitem.h"
+#include "openlanding.h"
 #include "promptrecorder.h"
 #include "tabclosebutton.h"
 #include "testregistry.h"
@@ -129,9 +130,12 @@ class TestUnsavedEdits : public QObject
         QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(rect.left() + d, rect.center().y()));
     }
 
+    // Until the file asked for is read and shown, as a user waits for it (Save refuses a document
+    // still being read), and every worker has ended.
     void settle()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(central()->currentDocument && !central()->currentDocument->loader, 20000);
+        QVERIFY(openlanding::waitForOpenDocuments(central()));
+        QVERIFY(central()->currentDocument);
         QThreadPool::globalInstance()->waitForDone();
         QTRY_COMPARE(tree()->topLevelItemCount(), objectCount);
         QTest::qWait(50);
