@@ -1,6 +1,7 @@
 // The vector tools in the main window: each boolean operation, Simplify and Offset adds one
 // named group with one undo step and leaves its sources as they were; the offset preview
 // follows the box and leaves with it.
+#include "../canvas/canvasevents.h"
 #include "app/appfonts.h"
 #include "app/maincentralwidget.h"
 #include "app/mainmenu.h"
@@ -289,11 +290,16 @@ private slots:
             QCOMPARE(scene()->selectionOrder.size(), drawings.size());
             QCOMPARE(scene()->selectionOrder.last().data(), drawings.last());
         } else {
-            // Shapes pasted over one another: a drag around them all.
-            QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->mapFromScene(QPointF(-3, -3)));
-            QTest::mouseMove(view->viewport(), view->mapFromScene(QPointF(10, 10)));
-            QTest::mouseMove(view->viewport(), view->mapFromScene(QPointF(23, 23)));
-            QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->mapFromScene(QPointF(23, 23)));
+            // Shapes pasted over one another: a drag around them all. The moves go to the canvas
+            // as the press and the release do, in order: QTest::mouseMove warps the pointer and
+            // the move comes back from the display server later, which under load was after the
+            // release, leaving a band of one pixel that selected nothing.
+            const QPoint path[] = {view->mapFromScene(QPointF(-3, -3)), view->mapFromScene(QPointF(10, 10)),
+                                   view->mapFromScene(QPointF(23, 23))};
+            canvastest::sendMouse(view->viewport(), QEvent::MouseButtonPress, path[0], Qt::LeftButton, Qt::LeftButton);
+            for (const QPoint &at : {path[1], path[2]})
+                canvastest::sendMouse(view->viewport(), QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+            canvastest::sendMouse(view->viewport(), QEvent::MouseButtonRelease, path[2], Qt::LeftButton, Qt::NoButton);
             for (MV_DrawingItem *drawing : drawings)
                 QVERIFY(drawing->isSelected());
         }
