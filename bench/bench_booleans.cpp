@@ -25,6 +25,16 @@
 // document and a correct frame of the canvas shows it (see userwait.h), with the window's
 // longest stall meanwhile; then Undo. With VT_BENCH_SHOTS=<folder> (and a real display, e.g.
 // QT_QPA_PLATFORM=xcb under xvfb-run) it saves a picture of the screen at each step.
+//
+// "areas" (not run by default: minutes on the generated drawings): each operation's area next to
+// GEOS's same operation on the same regions, and the area of what lies in only one of the two,
+// face by face of both together and by GEOS's overlay (either may miss on such drawings: the
+// faces lose one where GEOS cannot build it, the overlay falls back to a coarse grid), with the
+// perimeter times 1 um, what snapping to the micrometre grid may move. VT_AREAS_GRID=0.001 nodes
+// GEOS's lines on the micrometre grid too; VT_AREAS_OPS=unite,... picks operations;
+// VT_AREAS_DETAIL lists the largest faces apart; VT_AREAS_BOX=x0,y0,x1,y1 works Boundary on the
+// rings whose bounds meet the box (VT_AREAS_MINIMIZE: as few of them as still differ) and
+// writes them and the result to /tmp/areas_box.txt.
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
 #include "controller/centralwindowcontroller.h"
@@ -435,6 +445,357 @@ void geometry(const QList<Drawing> &list, int cap)
     std::printf("worst ratio: %.2fx\n", worst);
 }
 
+
+// --- Areas: our results next to GEOS's same operation -------------------------------------
+//
+// Each object stands for what its rings cover an odd number of times. GEOS works that region
+// out by noding all the rings' lines together (GEOSUnaryUnion), making the faces
+// (GEOSPolygonize) and keeping each face that a point inside it finds in an odd number of
+// rings. Our result is read the same way. Unite and Exclude of the one drawing are its region;
+// Subtract the copy's region minus the drawing's, Intersect both regions' intersection;
+// Boundary the faces of the region's border, every one filled; Simplify the region of the
+// flattened outlines.
+
+struct Region
+{
+    GEOSContextHandle_t h;
+    GEOSGeometry *g = nullptr;
+    Region(GEOSContextHandle_t handle, GEOSGeometry *geometry) : h(handle), g(geometry) {}
+    Region(const Region &) = delete;
+    Region(Region &&other) noexcept : h(other.h), g(other.g) { other.g = nullptr; }
+    ~Region()
+    {
+        if (g)
+            GEOSGeom_destroy_r(h, g);
+    }
+    double area() const
+    {
+        double a = 0;
+        return g && GEOSArea_r(h, g, &a) ? a : 0;
+    }
+    double length() const
+    {
+        double l = 0;
+        return g && GEOSLength_r(h, g, &l) ? l : 0;
+    }
+};
+
+// The points truncated toward zero to whole micrometres, as the tools convert them, closed.
+QPolygonF onGrid(const QPolygonF &ring)
+{
+    QPolygonF closed;
+    for (const QPointF &p : ring)
+        closed << QPointF(std::trunc(p.x() * 1000) / 1000, std::trunc(p.y() * 1000) / 1000);
+    if (!closed.isEmpty() && closed.first() != closed.last())
+        closed << closed.first();
+    return closed;
+}
+
+bool oddlyInside(const QPointF &p, const QPolygonF &ring)
+{
+    bool inside = false;
+    for (int i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+        const QPointF a = ring[j], b = ring[i];
+        if ((a.y() <= p.y()) != (b.y() <= p.y())
+            && p.x() < a.x() + (p.y() - a.y()) * (b.x() - a.x()) / (b.y() - a.y()))
+            inside = !inside;
+    }
+    return inside;
+}
+
+struct Face
+{
+    double area;
+    QRectF bounds;
+    bool odd[2];
+};
+
+// The faces of all rings' lines together, each with whether it lies in an odd number of the
+// first group's rings and of the second's; with keep, the faces odd in the first group made
+// one region.
+Region faces(GEOSContextHandle_t h, const QList<QPolygonF> &input, const QList<QPolygonF> &second,
+             std::vector<Face> *list, bool keep)
+{
+    QList<QPolygonF> rings;
+    std::vector<int> groups;
+    std::vector<GEOSGeometry *> lines;
+    for (const QPolygonF &r : input + second) {
+        groups.push_back(groups.size() < size_t(input.size()) ? 0 : 1);
+        const QPolygonF ring = onGrid(r);
+        if (ring.size() < 4) {
+            groups.pop_back();
+            continue;
+        }
+        GEOSCoordSequence *seq = GEOSCoordSeq_create_r(h, unsigned(ring.size()), 2);
+        for (int i = 0; i < ring.size(); ++i)
+            GEOSCoordSeq_setXY_r(h, seq, unsigned(i), ring[i].x(), ring[i].y());
+        lines.push_back(GEOSGeom_createLineString_r(h, seq));
+        rings << ring;
+    }
+    GEOSGeometry *all = GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, lines.data(), unsigned(lines.size()));
+    const double grid = qEnvironmentVariable("VT_AREAS_GRID").toDouble();
+    GEOSGeometry *noded = grid > 0 ? GEOSUnaryUnionPrec_r(h, all, grid) : GEOSUnaryUnion_r(h, all);
+    GEOSGeom_destroy_r(h, all);
+    const GEOSGeometry *nodedList[] = {noded};
+    GEOSGeometry *faces = GEOSPolygonize_r(h, nodedList, 1);
+    GEOSGeom_destroy_r(h, noded);
+    // The rings by their bounds, to find those around a point.
+    GEOSSTRtree *tree = GEOSSTRtree_create_r(h, 10);
+    std::vector<GEOSGeometry *> boxes;
+    std::vector<int> indexes(size_t(rings.size()));
+    for (int i = 0; i < rings.size(); ++i) {
+        const QRectF b = rings[i].boundingRect();
+        boxes.push_back(GEOSGeom_createRectangle_r(h, b.left(), b.top(), b.right(), b.bottom()));
+        indexes[size_t(i)] = i;
+        GEOSSTRtree_insert_r(h, tree, boxes.back(), &indexes[size_t(i)]);
+    }
+    std::vector<GEOSGeometry *> odd;
+    for (int f = 0; faces && f < GEOSGetNumGeometries_r(h, faces); ++f) {
+        const GEOSGeometry *face = GEOSGetGeometryN_r(h, faces, f);
+        GEOSGeometry *point = GEOSPointOnSurface_r(h, face);
+        double x = 0, y = 0;
+        GEOSGeomGetX_r(h, point, &x);
+        GEOSGeomGetY_r(h, point, &y);
+        struct Query
+        {
+            QPointF p;
+            const QList<QPolygonF> *rings;
+            const std::vector<int> *groups;
+            int count[2] = {0, 0};
+        } query{QPointF(x, y), &rings, &groups};
+        GEOSSTRtree_query_r(h, tree, point,
+                            [](void *item, void *data) {
+                                Query *q = static_cast<Query *>(data);
+                                const int i = *static_cast<int *>(item);
+                                if (oddlyInside(q->p, (*q->rings)[i]))
+                                    ++q->count[(*q->groups)[size_t(i)]];
+                            },
+                            &query);
+        GEOSGeom_destroy_r(h, point);
+        if (list) {
+            double a = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            GEOSArea_r(h, face, &a);
+            GEOSGeom_getXMin_r(h, face, &x0);
+            GEOSGeom_getYMin_r(h, face, &y0);
+            GEOSGeom_getXMax_r(h, face, &x1);
+            GEOSGeom_getYMax_r(h, face, &y1);
+            list->push_back({a, QRectF(QPointF(x0, y0), QPointF(x1, y1)), {query.count[0] % 2 == 1, query.count[1] % 2 == 1}});
+        }
+        if (keep && query.count[0] % 2)
+            odd.push_back(GEOSGeom_clone_r(h, face));
+    }
+    GEOSSTRtree_destroy_r(h, tree);
+    for (GEOSGeometry *box : boxes)
+        GEOSGeom_destroy_r(h, box);
+    if (faces)
+        GEOSGeom_destroy_r(h, faces);
+    if (!keep)
+        return Region(h, nullptr);
+    GEOSGeometry *collection = GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, odd.data(), unsigned(odd.size()));
+    GEOSGeometry *region = GEOSCoverageUnion_r(h, collection);
+    if (!region)
+        region = GEOSUnaryUnion_r(h, collection);
+    GEOSGeom_destroy_r(h, collection);
+    return Region(h, region);
+}
+
+Region evenOdd(GEOSContextHandle_t h, const QList<QPolygonF> &input)
+{
+    return faces(h, input, {}, nullptr, true);
+}
+
+// The rings of a region's polygons.
+QList<QPolygonF> ringsOf(GEOSContextHandle_t h, const GEOSGeometry *region)
+{
+    QList<QPolygonF> rings;
+    const auto add = [&](const GEOSGeometry *ring) {
+        const GEOSCoordSequence *seq = GEOSGeom_getCoordSeq_r(h, ring);
+        unsigned n = 0;
+        GEOSCoordSeq_getSize_r(h, seq, &n);
+        QPolygonF polygon;
+        for (unsigned i = 0; i < n; ++i) {
+            double x = 0, y = 0;
+            GEOSCoordSeq_getXY_r(h, seq, i, &x, &y);
+            polygon << QPointF(x, y);
+        }
+        rings << polygon;
+    };
+    for (int g = 0; region && g < GEOSGetNumGeometries_r(h, region); ++g) {
+        const GEOSGeometry *part = GEOSGetGeometryN_r(h, region, g);
+        if (GEOSGeomTypeId_r(h, part) != GEOS_POLYGON)
+            continue;
+        add(GEOSGetExteriorRing_r(h, part));
+        for (int i = 0; i < GEOSGetNumInteriorRings_r(h, part); ++i)
+            add(GEOSGetInteriorRingN_r(h, part, i));
+    }
+    return rings;
+}
+
+// Every bounded face of the region's border, filled.
+Region filled(GEOSContextHandle_t h, const Region &region)
+{
+    GEOSGeometry *border = GEOSBoundary_r(h, region.g);
+    GEOSGeometry *noded = GEOSUnaryUnion_r(h, border);
+    GEOSGeom_destroy_r(h, border);
+    const GEOSGeometry *nodedList[] = {noded};
+    GEOSGeometry *faces = GEOSPolygonize_r(h, nodedList, 1);
+    GEOSGeom_destroy_r(h, noded);
+    GEOSGeometry *united = GEOSUnaryUnion_r(h, faces);
+    GEOSGeom_destroy_r(h, faces);
+    return Region(h, united);
+}
+
+void areas(const QList<Drawing> &list)
+{
+    Geos geos;
+    const GEOSContextHandle_t h = geos.h;
+    std::printf("%-14s %-9s %7s %7s %14s %14s %14s %11s %11s %10s %12s\n", "drawing", "operation", "rings", "GEOS",
+                "ours shoelace", "ours mm2", "GEOS mm2", "|dA| mm2", "sym.diff", "relative", "perim x 1um");
+    for (const Drawing &d : list) {
+        const QRectF bounds = boundsOf(d.polygons);
+        const QList<QPolygonF> copy = moved(d.polygons, QPointF(bounds.width() / 7, bounds.height() / 7));
+        const PolygonClipper clipper{};
+        if (qEnvironmentVariableIsSet("VT_AREAS_BOX")) {
+            const QStringList c = qEnvironmentVariable("VT_AREAS_BOX").split(',');
+            const QRectF box(QPointF(c[0].toDouble(), c[1].toDouble()), QPointF(c[2].toDouble(), c[3].toDouble()));
+            QList<QPolygonF> subset;
+            for (const QPolygonF &r : d.polygons) {
+                if (r.boundingRect().intersects(box))
+                    subset << r;
+            }
+            const auto differs = [&](const QList<QPolygonF> &rings) {
+                const QList<QPolygonF> ours = PolygonClipper().outerBoundary({rings});
+                return std::abs(evenOdd(h, ours).area() - filled(h, evenOdd(h, rings)).area()) > 0.01;
+            };
+            for (int i = subset.size() - 1; i >= 0 && qEnvironmentVariableIsSet("VT_AREAS_MINIMIZE"); --i) {
+                QList<QPolygonF> fewer = subset;
+                fewer.removeAt(i);
+                if (differs(fewer))
+                    subset = fewer;
+            }
+            const QList<QPolygonF> result = PolygonClipper().outerBoundary({subset});
+            const Region peer = filled(h, evenOdd(h, subset));
+            int peerRings = 0;
+            for (int g = 0; peer.g && g < GEOSGetNumGeometries_r(h, peer.g); ++g)
+                peerRings += 1 + GEOSGetNumInteriorRings_r(h, GEOSGetGeometryN_r(h, peer.g, g));
+            std::printf("box: %d input rings; boundary: %d rings, GEOS %d, areas %.6f / %.6f\n", int(subset.size()),
+                        int(result.size()), peerRings, evenOdd(h, result).area(), peer.area());
+            {
+                std::vector<Face> list;
+                faces(h, result, ringsOf(h, peer.g), &list, false);
+                std::sort(list.begin(), list.end(), [](const Face &a, const Face &b) { return a.area > b.area; });
+                int shown = 0;
+                for (const Face &f : list) {
+                    if (f.odd[0] != f.odd[1] && ++shown <= 6)
+                        std::printf("    only in %s: %.6f mm2 in [%.4f, %.4f]-[%.4f, %.4f]\n", f.odd[0] ? "ours" : "GEOS's",
+                                    f.area, f.bounds.left(), f.bounds.top(), f.bounds.right(), f.bounds.bottom());
+                }
+            }
+            QFile out(QStringLiteral("/tmp/areas_box.txt"));
+            out.open(QIODevice::WriteOnly);
+            for (const QPolygonF &r : subset) {
+                for (const QPointF &p : r)
+                    out.write(QByteArray::number(p.x(), 'f', 4) + " " + QByteArray::number(p.y(), 'f', 4) + ";");
+                out.write("\n");
+            }
+            out.write("RESULT\n");
+            for (const QPolygonF &r : result) {
+                for (const QPointF &p : r)
+                    out.write(QByteArray::number(p.x(), 'f', 4) + " " + QByteArray::number(p.y(), 'f', 4) + ";");
+                out.write("\n");
+            }
+            continue;
+        }
+        const Region drawing = evenOdd(h, d.polygons);
+        const Region copied = evenOdd(h, copy);
+        struct Op
+        {
+            const char *name;
+            std::function<QList<QPolygonF>()> ours;
+            std::function<Region()> peer;
+        };
+        const QList<Op> ops{
+            {"unite", [&] { return clipper.unitePolygons({d.polygons}); }, [&] { return evenOdd(h, d.polygons); }},
+            {"subtract", [&] { return clipper.subtractPolygons(copy, {d.polygons}); },
+             [&] { return Region(h, GEOSDifference_r(h, copied.g, drawing.g)); }},
+            {"intersect", [&] { return clipper.intersectPolygons({d.polygons, copy}); },
+             [&] { return Region(h, GEOSIntersection_r(h, drawing.g, copied.g)); }},
+            {"exclude", [&] { return clipper.excludePolygons({d.polygons}); }, [&] { return evenOdd(h, d.polygons); }},
+            {"boundary", [&] { return clipper.outerBoundary({d.polygons}); }, [&] { return filled(h, drawing); }},
+            {"simplify", [&] { return clipper.unionClosedPolygons(d.simplifyInput, false); },
+             [&] { return evenOdd(h, d.simplifyInput); }},
+        };
+        for (const Op &op : ops) {
+            if (qEnvironmentVariableIsSet("VT_AREAS_OPS") && !qEnvironmentVariable("VT_AREAS_OPS").split(',').contains(QLatin1String(op.name)))
+                continue;
+            QElapsedTimer clock;
+            clock.start();
+            const QList<QPolygonF> result = op.ours();
+            const Region peer = op.peer();
+            // What lies in one of the two and not in the other: an overlay snap-rounded on a
+            // nanometre grid, which cannot fail as a floating-point one may.
+            const Region oursRegion = evenOdd(h, result);
+            const Region apartRegion(h, GEOSSymDifference_r(h, oursRegion.g, peer.g));
+            const double apartOverlay = apartRegion.g ? apartRegion.area() : -1;
+            // The same face by face of both together, and how much of GEOS's region the faces miss.
+            std::vector<Face> all;
+            faces(h, result, ringsOf(h, peer.g), &all, false);
+            double apart = 0, seen = 0;
+            for (const Face &f : all) {
+                apart += f.odd[0] != f.odd[1] ? f.area : 0;
+                seen += f.odd[1] ? f.area : 0;
+            }
+            std::fprintf(stderr, "%s %s: sym.diff by overlay %.6f, by faces %.6f, faces miss %.6f of GEOS's area\n",
+                         qPrintable(d.name), op.name, apartOverlay, apart, peer.area() - seen);
+            double shoelace = 0;
+            for (const QPolygonF &r : result) {
+                double twice = 0;
+                for (int i = 0, j = r.size() - 1; i < r.size(); j = i++)
+                    twice += (r[j].x() + r[i].x()) * (r[j].y() - r[i].y());
+                shoelace += twice / 2;
+            }
+            const double oursArea = oursRegion.area();
+            std::vector<Face> list;
+            if (qEnvironmentVariableIsSet("VT_AREAS_DETAIL"))
+                faces(h, result, ringsOf(h, peer.g), &list, false);
+            int peerRings = 0;
+            for (int g = 0; peer.g && g < GEOSGetNumGeometries_r(h, peer.g); ++g) {
+                const GEOSGeometry *part = GEOSGetGeometryN_r(h, peer.g, g);
+                if (GEOSGeomTypeId_r(h, part) == GEOS_POLYGON)
+                    peerRings += 1 + GEOSGetNumInteriorRings_r(h, part);
+            }
+            const double area = peer.area();
+            std::printf("%-14s %-9s %7d %7d %14.6f %14.6f %14.6f %11.6f %11.6f %10.2e %12.6f\n",
+                        qPrintable(d.name.section(' ', 0, 0)), op.name, int(result.size()), peerRings, std::abs(shoelace), oursArea,
+                        area, std::abs(oursArea - area), apart, area > 0 ? apart / area : 0.0,
+                        peer.length() / 1000);
+            if (qEnvironmentVariableIsSet("VT_AREAS_DETAIL")) {
+                std::sort(list.begin(), list.end(), [](const Face &a, const Face &b) { return a.area > b.area; });
+                int shown = 0;
+                for (const Face &f : list) {
+                    if (f.odd[0] == f.odd[1] || ++shown > 8)
+                        continue;
+                    std::printf("    only in %s: %.6f mm2 in [%.3f, %.3f]-[%.3f, %.3f]\n", f.odd[0] ? "ours" : "GEOS's",
+                                f.area, f.bounds.left(), f.bounds.top(), f.bounds.right(), f.bounds.bottom());
+                    if (shown <= 2 && f.area > 0.01) {
+                        for (const QPolygonF &r : result) {
+                            if (!r.boundingRect().intersects(f.bounds))
+                                continue;
+                            double twice = 0;
+                            for (int i = 0, j = r.size() - 1; i < r.size(); j = i++)
+                                twice += (r[j].x() + r[i].x()) * (r[j].y() - r[i].y());
+                            const QRectF b = r.boundingRect();
+                            std::printf("      our ring of %d points, signed area %.6f, in [%.3f, %.3f]-[%.3f, %.3f]\n",
+                                        int(r.size()), twice / 2, b.left(), b.top(), b.right(), b.bottom());
+                        }
+                    }
+                }
+            }
+            std::fprintf(stderr, "%s %s: %.1f s\n", qPrintable(d.name), op.name, clock.nsecsElapsed() / 1e9);
+        }
+    }
+}
+
 // --- The window ----------------------------------------------------------------------
 
 int topLevelGroupsNamed(MV_QGraphicsScene *scene, const QString &name)
@@ -543,8 +904,10 @@ int main(int argc, char **argv)
             }) || args.contains(d.name.section(' ', 0, 0)))
             chosen << d;
     }
-    if (wanted("geometry") || !args.contains(QLatin1String("window")))
+    if (wanted("geometry") || (!args.contains(QLatin1String("window")) && !args.contains(QLatin1String("areas"))))
         geometry(chosen, cap);
+    if (args.contains(QLatin1String("areas")))
+        areas(chosen);
     if (wanted("window") && args.contains(QLatin1String("window")))
         window(chosen);
     return 0;
