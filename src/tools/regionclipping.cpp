@@ -55,6 +55,25 @@ struct Edge
     int runs[2];
 };
 
+// Sorted edges on the same stretch become one, their runs summed; those whose runs cancel go.
+// Of those, the ones no longer than a grid step go to `seams` when it is given.
+void mergeSameStretches(std::vector<Edge> &edges, std::vector<Edge> *seams)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < edges.size();) {
+        Edge sum = edges[i];
+        for (++i; i < edges.size() && samePoint(edges[i].a, sum.a) && samePoint(edges[i].b, sum.b); ++i) {
+            sum.runs[0] += edges[i].runs[0];
+            sum.runs[1] += edges[i].runs[1];
+        }
+        if (sum.runs[0] != 0 || sum.runs[1] != 0)
+            edges[kept++] = sum;
+        else if (seams && std::abs(sum.b.X - sum.a.X) <= 1 && std::abs(sum.b.Y - sum.a.Y) <= 1)
+            seams->push_back(sum);
+    }
+    edges.resize(kept);
+}
+
 // The point t / den of the way along an edge, exact; den > 0.
 struct Fraction
 {
@@ -356,19 +375,7 @@ std::vector<Edge> snapRounded(const std::vector<Edge> &edges, std::vector<Edge> 
     std::vector<Edge> all(whole.size() + pieces.size());
     std::merge(whole.begin(), whole.end(), pieces.begin(), pieces.end(), all.begin(), edgeLess);
     // Pieces on the same stretch become one.
-    size_t kept = 0;
-    for (size_t i = 0; i < all.size();) {
-        Edge sum = all[i];
-        for (++i; i < all.size() && samePoint(all[i].a, sum.a) && samePoint(all[i].b, sum.b); ++i) {
-            sum.runs[0] += all[i].runs[0];
-            sum.runs[1] += all[i].runs[1];
-        }
-        if (sum.runs[0] != 0 || sum.runs[1] != 0)
-            all[kept++] = sum;
-        else if (std::abs(sum.b.X - sum.a.X) <= 1 && std::abs(sum.b.Y - sum.a.Y) <= 1)
-            seams.push_back(sum);
-    }
-    all.resize(kept);
+    mergeSameStretches(all, &seams);
     return all;
 }
 
@@ -740,17 +747,7 @@ bool snapRoundedClip(ClipType type, const Paths &subject, PolyFillType subjectFi
     std::sort(edges.begin(), edges.end(), [](const Edge &p, const Edge &q) {
         return !samePoint(p.a, q.a) ? pointLess(p.a, q.a) : pointLess(p.b, q.b);
     });
-    size_t kept = 0;
-    for (size_t i = 0; i < edges.size();) {
-        Edge sum = edges[i];
-        for (++i; i < edges.size() && samePoint(edges[i].a, sum.a) && samePoint(edges[i].b, sum.b); ++i) {
-            sum.runs[0] += edges[i].runs[0];
-            sum.runs[1] += edges[i].runs[1];
-        }
-        if (sum.runs[0] != 0 || sum.runs[1] != 0)
-            edges[kept++] = sum;
-    }
-    edges.resize(kept);
+    mergeSameStretches(edges, nullptr);
 
     std::vector<Edge> seams;
     const std::vector<Edge> pieces = snapRounded(edges, seams);
