@@ -163,9 +163,17 @@ QList<QPolygonF> PolygonClipper::unitePolygons(const QList<QList<QPolygonF>> &ob
 
 QList<QPolygonF> PolygonClipper::outerBoundary(const QList<QList<QPolygonF>> &objects) const
 {
+    // What an object encloses alone the union encloses too, so each object's gaps are filled
+    // first, while its own edges are at hand: one object's part too thin for the grid still
+    // closes off a gap.
+    Paths filled;
+    for (const QList<QPolygonF> &object : objects) {
+        const Paths outlines = clipped(ctUnion, toPaths(object), pftEvenOdd, {}, pftEvenOdd, "outerBoundary", true);
+        filled.insert(filled.end(), outlines.begin(), outlines.end());
+    }
     if (objects.size() == 1)
-        return toPolygons(clipped(ctUnion, toPaths(objects.first()), pftEvenOdd, {}, pftEvenOdd, "outerBoundary", true));
-    return toPolygons(clipped(ctUnion, regionsOf(objects, "outerBoundary"), pftNonZero, {}, pftNonZero, "outerBoundary", true));
+        return toPolygons(filled);
+    return toPolygons(clipped(ctUnion, filled, pftNonZero, {}, pftNonZero, "outerBoundary", true));
 }
 
 QList<QPolygonF> PolygonClipper::offsetPolygons(const QList<QPolygonF> &polygons, float delta, int joinType,

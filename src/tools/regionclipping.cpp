@@ -55,21 +55,49 @@ struct Edge
     int runs[2];
 };
 
+// An edge of the drawing that runs along a stretch of the snap-rounded border with others.
+struct Fragment
+{
+    uint32_t source; // the edge it is a part of
+    int runs[2];
+};
+
+// The stretches more than one edge of the drawing run along after snap rounding: those edges lay
+// apart before, with thin pieces between them that snap rounding closed.
+struct Stacks
+{
+    std::vector<uint32_t> piece;        // the stretch's place among the pieces
+    std::vector<uint32_t> begin{0};     // its fragments: begin[k] to begin[k + 1]
+    std::vector<Fragment> fragments;
+};
+
 // Sorted edges on the same stretch become one, their runs summed; those whose runs cancel go.
-// Of those, the ones no longer than a grid step go to `seams` when it is given.
-void mergeSameStretches(std::vector<Edge> &edges, std::vector<Edge> *seams)
+// Of those, the ones no longer than a grid step go to `seams` when it is given. With stacks (and
+// sources, the edge of the drawing each came from): the stretches more than one edge runs along,
+// which stay also where their runs cancel.
+void mergeSameStretches(std::vector<Edge> &edges, std::vector<Edge> *seams, const std::vector<uint32_t> *sources = nullptr,
+                        Stacks *stacks = nullptr)
 {
     size_t kept = 0;
     for (size_t i = 0; i < edges.size();) {
+        const size_t start = i;
         Edge sum = edges[i];
         for (++i; i < edges.size() && samePoint(edges[i].a, sum.a) && samePoint(edges[i].b, sum.b); ++i) {
             sum.runs[0] += edges[i].runs[0];
             sum.runs[1] += edges[i].runs[1];
         }
-        if (sum.runs[0] != 0 || sum.runs[1] != 0)
-            edges[kept++] = sum;
-        else if (seams && std::abs(sum.b.X - sum.a.X) <= 1 && std::abs(sum.b.Y - sum.a.Y) <= 1)
+        const bool cancelled = sum.runs[0] == 0 && sum.runs[1] == 0;
+        if (cancelled && seams && std::abs(sum.b.X - sum.a.X) <= 1 && std::abs(sum.b.Y - sum.a.Y) <= 1)
             seams->push_back(sum);
+        if (stacks && i - start > 1) {
+            stacks->piece.push_back(uint32_t(kept));
+            for (size_t k = start; k < i; ++k)
+                stacks->fragments.push_back({(*sources)[k], {edges[k].runs[0], edges[k].runs[1]}});
+            stacks->begin.push_back(uint32_t(stacks->fragments.size()));
+            edges[kept++] = sum;
+        } else if (!cancelled) {
+            edges[kept++] = sum;
+        }
     }
     edges.resize(kept);
 }
@@ -295,8 +323,9 @@ bool insideSegment(const IntPoint &p, const IntPoint &a, const IntPoint &b)
 
 // The edges bent through the hot points they pass, cut there: pieces that cross nowhere, each
 // once, with the runs of all edges along it added up. Pieces that no path runs more one way than
-// the other are left out; those one step long go to `seams`.
-std::vector<Edge> snapRounded(const std::vector<Edge> &edges, std::vector<Edge> &seams)
+// the other are left out; those one step long go to `seams`. With stacks: the pieces several
+// edges run along, kept also where their runs cancel (see mergeSameStretches).
+std::vector<Edge> snapRounded(const std::vector<Edge> &edges, std::vector<Edge> &seams, Stacks *stacks = nullptr)
 {
     Noder noder(edges);
     noder.run();
@@ -330,6 +359,7 @@ std::vector<Edge> snapRounded(const std::vector<Edge> &edges, std::vector<Edge> 
     // The edges that pass no hot point stay whole, in order; the pieces of the others are put in
     // order and joined to them.
     std::vector<Edge> whole, pieces;
+    std::vector<uint32_t> wholeSource, pieceSource; // with stacks
     whole.reserve(edges.size());
     std::vector<Passage> through, touching;
     std::vector<IntPoint> bent;
@@ -337,6 +367,8 @@ std::vector<Edge> snapRounded(const std::vector<Edge> &edges, std::vector<Edge> 
         const Edge &edge = edges[e];
         if (i == passages.size() || passages[i].edge != e) {
             whole.push_back(edge);
+            if (stacks)
+                wholeSource.push_back(uint32_t(e));
             continue;
         }
         through.clear();
@@ -365,17 +397,38 @@ std::vector<Edge> snapRounded(const std::vector<Edge> &edges, std::vector<Edge> 
         }
         for (size_t k = 0; k + 1 < bent.size(); ++k) {
             const IntPoint &p = bent[k], &q = bent[k + 1];
+            if (!samePoint(p, q) && stacks)
+                pieceSource.push_back(uint32_t(e));
             if (pointLess(p, q))
                 pieces.push_back({p, q, {edge.runs[0], edge.runs[1]}});
             else if (pointLess(q, p))
                 pieces.push_back({q, p, {-edge.runs[0], -edge.runs[1]}});
         }
     }
-    std::sort(pieces.begin(), pieces.end(), edgeLess);
     std::vector<Edge> all(whole.size() + pieces.size());
-    std::merge(whole.begin(), whole.end(), pieces.begin(), pieces.end(), all.begin(), edgeLess);
-    // Pieces on the same stretch become one.
-    mergeSameStretches(all, &seams);
+    if (!stacks) {
+        std::sort(pieces.begin(), pieces.end(), edgeLess);
+        std::merge(whole.begin(), whole.end(), pieces.begin(), pieces.end(), all.begin(), edgeLess);
+        // Pieces on the same stretch become one.
+        mergeSameStretches(all, &seams);
+        return all;
+    }
+    // The same, each piece with the edge it came from.
+    std::vector<uint32_t> order(pieces.size());
+    for (uint32_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::sort(order.begin(), order.end(), [&](uint32_t k, uint32_t l) { return edgeLess(pieces[k], pieces[l]); });
+    std::vector<uint32_t> sources(all.size());
+    for (size_t w = 0, k = 0, at = 0; at < all.size(); ++at) {
+        if (k == order.size() || (w < whole.size() && !edgeLess(pieces[order[k]], whole[w]))) {
+            all[at] = whole[w];
+            sources[at] = wholeSource[w++];
+        } else {
+            all[at] = pieces[order[k]];
+            sources[at] = pieceSource[order[k++]];
+        }
+    }
+    mergeSameStretches(all, &seams, &sources, stacks);
     return all;
 }
 
@@ -649,74 +702,116 @@ std::vector<std::pair<int, int>> windingsAbove(const std::vector<Edge> &pieces, 
 
 // The outlines of the region whose border runs round with the inside on its left, every gap it
 // encloses filled: the loops that go round its pieces with the unbounded outside on their left.
-// The outside's own walk keeps each piece of outside apart from those it meets only at points,
-// so a gap that meets the outside only at points is a piece of its own. Which piece of outside
-// a loop goes round: the one right below each of its edges that has the region above it, which
-// is also right above the edge below that, if any; the unbounded one has no edge below.
+// The border may hold walls, stretches run both ways: a part of the region too thin for the grid,
+// which keeps the pieces of outside on either side of it apart. The outside's own walks keep
+// each piece of outside apart from those it meets only at points, so a gap that meets the
+// outside only at points is a piece of its own. Walks round the same piece of outside are
+// found by what lies right below their edges: below each stretch with the outside under it is
+// the outside right above the stretch below that, if any; the unbounded outside has none below.
 Paths outlinesWithGapsFilled(const std::vector<BorderEdge> &border)
 {
     std::vector<BorderEdge> outside;
     outside.reserve(border.size());
     for (const BorderEdge &edge : border)
         outside.push_back({edge.to, edge.from});
-    std::vector<int32_t> loopOf;
-    const Paths loops = contoursOfBorder(outside, &loopOf);
-    std::vector<Edge> pieces;
-    pieces.reserve(border.size());
-    for (const BorderEdge &edge : border)
-        pieces.push_back(pointLess(edge.from, edge.to) ? Edge{edge.from, edge.to, {0, 0}} : Edge{edge.to, edge.from, {0, 0}});
-    std::vector<uint32_t> order(pieces.size());
+    BorderWalks walks;
+    const Paths loops = contoursOfBorder(outside, &walks);
+    if (loops.empty())
+        return {};
+
+    // Each stretch once, in point order, with the walks of the outside under and over it (-1
+    // where the region is): a border edge running rightward has the region over it.
+    std::vector<uint32_t> order(border.size());
     for (uint32_t i = 0; i < order.size(); ++i)
         order[i] = i;
+    const auto low = [&](uint32_t e) { return pointLess(border[e].from, border[e].to) ? border[e].from : border[e].to; };
+    const auto high = [&](uint32_t e) { return pointLess(border[e].from, border[e].to) ? border[e].to : border[e].from; };
     std::sort(order.begin(), order.end(), [&](uint32_t e, uint32_t f) {
-        return !samePoint(pieces[e].a, pieces[f].a) ? pointLess(pieces[e].a, pieces[f].a) : pointLess(pieces[e].b, pieces[f].b);
+        return !samePoint(low(e), low(f)) ? pointLess(low(e), low(f)) : pointLess(high(e), high(f));
     });
-    std::vector<Edge> sorted(pieces.size());
-    std::vector<int32_t> sortedLoop(pieces.size());
-    std::vector<bool> sortedRightward(pieces.size()); // the region above it
-    for (size_t i = 0; i < order.size(); ++i) {
-        sorted[i] = pieces[order[i]];
-        sortedLoop[i] = loopOf[order[i]];
-        sortedRightward[i] = samePoint(border[order[i]].from, sorted[i].a);
+    std::vector<Edge> stretches;
+    std::vector<int32_t> under, over;
+    stretches.reserve(border.size());
+    for (uint32_t e : order) {
+        const bool rightward = pointLess(border[e].from, border[e].to);
+        if (stretches.empty() || !samePoint(stretches.back().a, low(e)) || !samePoint(stretches.back().b, high(e))) {
+            stretches.push_back({low(e), high(e), {0, 0}});
+            under.push_back(-1);
+            over.push_back(-1);
+        }
+        (rightward ? under : over).back() = walks.ofEdge[e];
     }
     std::vector<int64_t> below;
-    windingsAbove(sorted, &below);
+    windingsAbove(stretches, &below);
 
-    // Loops round the same piece of outside, joined; whether that piece is unbounded.
-    std::vector<int32_t> joinedTo(loops.size());
-    std::vector<bool> unbounded(loops.size(), false);
-    for (size_t l = 0; l < loops.size(); ++l)
-        joinedTo[l] = int32_t(l);
-    const auto root = [&](int32_t l) {
-        while (joinedTo[size_t(l)] != l)
-            l = joinedTo[size_t(l)] = joinedTo[size_t(joinedTo[size_t(l)])];
-        return l;
+    // Walks round the same piece of outside, joined; whether that piece is unbounded.
+    const size_t walkCount = size_t(*std::max_element(walks.ofEdge.begin(), walks.ofEdge.end(), std::less<int32_t>()) + 1);
+    std::vector<int32_t> joinedTo(walkCount);
+    std::vector<bool> unbounded(walkCount, false);
+    for (size_t w = 0; w < walkCount; ++w)
+        joinedTo[w] = int32_t(w);
+    const auto root = [&](int32_t w) {
+        while (joinedTo[size_t(w)] != w)
+            w = joinedTo[size_t(w)] = joinedTo[size_t(joinedTo[size_t(w)])];
+        return w;
     };
-    // The piece of outside right below an edge with the region above it is the one right above
-    // the edge below it; without one, it is the unbounded outside.
-    for (size_t i = 0; i < sorted.size(); ++i) {
-        const int32_t l = sortedLoop[i];
-        if (l < 0 || !sortedRightward[i])
+    for (size_t i = 0; i < stretches.size(); ++i) {
+        if (under[i] < 0 || below[i] < 0 || over[size_t(below[i])] < 0)
             continue;
-        const int32_t under = below[i] >= 0 ? sortedLoop[size_t(below[i])] : -1;
-        if (below[i] < 0) {
-            unbounded[size_t(root(l))] = true;
-            continue;
-        }
-        if (under < 0)
-            continue;
-        const int32_t a = root(l), b = root(under);
-        if (a != b) {
+        const int32_t a = root(under[i]), b = root(over[size_t(below[i])]);
+        if (a != b)
             joinedTo[size_t(a)] = b;
-            unbounded[size_t(b)] = unbounded[size_t(b)] || unbounded[size_t(a)];
-        }
+    }
+    for (size_t i = 0; i < stretches.size(); ++i) {
+        if (under[i] >= 0 && below[i] < 0)
+            unbounded[size_t(root(under[i]))] = true;
     }
     Paths outlines;
     for (size_t l = 0; l < loops.size(); ++l) {
-        if (!Orientation(loops[l]) && unbounded[size_t(root(int32_t(l)))])
+        if (!Orientation(loops[l]) && unbounded[size_t(root(walks.ofContour[l]))])
             outlines.emplace_back(loops[l].rbegin(), loops[l].rend());
     }
     return outlines;
+}
+
+// Where snap rounding brought edges of the drawing onto one stretch, the thin pieces that lay
+// between them are gone; a filled one of them, between two parts of the outside, becomes a
+// wall: the stretch run both ways. `edges` are the drawing's edges the stacks' fragments came
+// from, `above` the windings over each piece.
+template<typename Filled>
+void addWalls(std::vector<BorderEdge> &border, const std::vector<Edge> &pieces, const std::vector<std::pair<int, int>> &above,
+              const Stacks &stacks, const std::vector<Edge> &edges, const Filled &filled)
+{
+    std::vector<std::pair<long double, const Fragment *>> across;
+    for (size_t k = 0; k < stacks.piece.size(); ++k) {
+        const uint32_t i = stacks.piece[k];
+        const Edge &piece = pieces[i];
+        std::pair<int, int> winding{above[i].first - piece.runs[0], above[i].second - piece.runs[1]};
+        if (filled(above[i].first, above[i].second) || filled(winding.first, winding.second))
+            continue;
+        // The fragments from the right of the stretch to its left, by where each edge's line
+        // crossed the stretch's perpendicular through its middle (coordinates doubled).
+        across.clear();
+        const IntPoint middle(piece.a.X + piece.b.X, piece.a.Y + piece.b.Y);
+        for (uint32_t f = stacks.begin[k]; f < stacks.begin[k + 1]; ++f) {
+            const Edge &source = edges[stacks.fragments[f].source];
+            const IntPoint p(2 * source.a.X, 2 * source.a.Y), q(2 * source.b.X, 2 * source.b.Y);
+            const Wide along = Wide(q.X - p.X) * (piece.b.X - piece.a.X) + Wide(q.Y - p.Y) * (piece.b.Y - piece.a.Y);
+            const long double t = along == 0 ? 0.0L : -static_cast<long double>(orientation(p, q, middle)) / static_cast<long double>(along);
+            across.emplace_back(t, &stacks.fragments[f]);
+        }
+        std::sort(across.begin(), across.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
+        // Edges on one line there (along one another, or crossing there) have nothing between.
+        for (size_t f = 0; f + 1 < across.size(); ++f) {
+            winding.first += across[f].second->runs[0];
+            winding.second += across[f].second->runs[1];
+            if (across[f].first < across[f + 1].first && filled(winding.first, winding.second)) {
+                border.push_back({piece.a, piece.b});
+                border.push_back({piece.b, piece.a});
+                break;
+            }
+        }
+    }
 }
 
 } // namespace
@@ -750,7 +845,8 @@ bool snapRoundedClip(ClipType type, const Paths &subject, PolyFillType subjectFi
     mergeSameStretches(edges, nullptr);
 
     std::vector<Edge> seams;
-    const std::vector<Edge> pieces = snapRounded(edges, seams);
+    Stacks stacks;
+    const std::vector<Edge> pieces = snapRounded(edges, seams, gapsFilled ? &stacks : nullptr);
     const std::vector<std::pair<int, int>> above = windingsAbove(pieces);
     const auto filled = [&](int s, int c) {
         const bool inSubject = fills(s, subjectFill), inClip = fills(c, clipFill);
@@ -774,6 +870,8 @@ bool snapRoundedClip(ClipType type, const Paths &subject, PolyFillType subjectFi
         if (left != right)
             border.push_back(left ? BorderEdge{piece.a, piece.b} : BorderEdge{piece.b, piece.a});
     }
+    if (gapsFilled)
+        addWalls(border, pieces, above, stacks, edges, filled);
     closeSeams(border, seams);
     result = gapsFilled ? outlinesWithGapsFilled(border) : contoursOfBorder(border);
     return true;

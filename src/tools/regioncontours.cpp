@@ -371,7 +371,7 @@ Paths regionContours(const Paths &contours, bool closeStepSeams)
     return contoursOfBorder(edges);
 }
 
-Paths contoursOfBorder(const std::vector<BorderEdge> &edges, std::vector<int32_t> *loopOf)
+Paths contoursOfBorder(const std::vector<BorderEdge> &edges, BorderWalks *walks)
 {
     // The edges in order of the corner they leave.
     std::vector<uint32_t> leaving(edges.size());
@@ -426,11 +426,14 @@ Paths contoursOfBorder(const std::vector<BorderEdge> &edges, std::vector<int32_t
     std::vector<bool> walked(edges.size(), false);
     std::map<std::pair<cInt, cInt>, size_t> visited;
     std::vector<uint32_t> openEdges;
-    if (loopOf)
-        loopOf->assign(edges.size(), -1);
-    for (uint32_t start = 0; start < edges.size(); ++start) {
+    if (walks) {
+        walks->ofEdge.assign(edges.size(), -1);
+        walks->ofContour.clear();
+    }
+    for (uint32_t start = 0, walk = 0; start < edges.size(); ++start) {
         if (walked[start])
             continue;
+        const int32_t thisWalk = int32_t(walk++);
         openEdges.clear();
         visited.clear();
         // The loop of the walk's edges from `at` on.
@@ -441,16 +444,16 @@ Paths contoursOfBorder(const std::vector<BorderEdge> &edges, std::vector<int32_t
                 loop.push_back(edges[openEdges[i]].from);
             loop = withoutStraightCorners(loop);
             if (loop.size() >= 3) {
-                if (loopOf) {
-                    for (size_t i = at; i < openEdges.size(); ++i)
-                        (*loopOf)[openEdges[i]] = int32_t(result.size());
-                }
+                if (walks)
+                    walks->ofContour.push_back(thisWalk);
                 result.push_back(std::move(loop));
             }
             openEdges.resize(at);
         };
         for (uint32_t e = start; !walked[e]; e = after[e]) {
             walked[e] = true;
+            if (walks)
+                walks->ofEdge[e] = thisWalk;
             const IntPoint &p = edges[e].from;
             if (branching[e]) {
                 const auto [again, first] = visited.emplace(std::make_pair(p.X, p.Y), openEdges.size());

@@ -25,10 +25,20 @@ struct BorderEdge
     ClipperLib::IntPoint from, to;
 };
 
+// Which walk round a piece of the inside each edge, and each contour, came from: a walk keeps
+// one piece of the inside on its left all along, so edges of the same walk border the same
+// piece, which may have other walks too (round an island in it, say).
+struct BorderWalks
+{
+    std::vector<int32_t> ofEdge, ofContour;
+};
+
 // The region's contours as regionContours gives them, from its border: stretches that meet only
-// at their ends, no two on the same stretch, the inside and the outside taking turns between
-// them round each corner. With loopOf: for each edge, the contour it went into (-1 for none).
-ClipperLib::Paths contoursOfBorder(const std::vector<BorderEdge> &edges, std::vector<int32_t> *loopOf = nullptr);
+// at their ends, the inside and the outside taking turns between them round each corner. No two
+// run along the same stretch, but for a stretch run both ways: a cut of no width through the
+// inside, which keeps the parts on either side apart and leaves no contour of its own. With
+// walks: the walk of each edge and of each contour.
+ClipperLib::Paths contoursOfBorder(const std::vector<BorderEdge> &edges, BorderWalks *walks = nullptr);
 
 // Where the library rounds a crossing to two corners a grid step apart, the parts that meet
 // there share a seam one step long (a stretch the contours run both ways) instead of touching at

@@ -226,6 +226,14 @@ private slots:
         QTest::newRow("squares meeting at a corner") << Objects{{square(0, 0, 10)}, {square(10, 10, 10)}} << 200.0 << 2;
         QTest::newRow("apart, one in the other's filled gap")
             << Objects{{square(0, 0, 10), square(5, 5, 10)}, {square(7, 7, 1)}, {square(30, 0, 5)}} << 200.0 << 2;
+        // The square's corner pokes out of a sheet drawn the other way round it by a sliver
+        // 3 x 0.4 micrometres: the sliver and the sheet's rim enclose the square, though the
+        // sliver vanishes on the micrometre grid.
+        const QList<QPolygonF> sliver{square(0, 0, 10),
+                                      poly({{9.982, 10.002}, {10.012, 9.998}, {10.012, -5}, {-5, -5}, {-5, 10.002}})};
+        const double sheet = -signedArea(sliver.last());
+        QTest::newRow("a gap closed by a sliver under a micrometre") << Objects{sliver} << sheet << 1;
+        QTest::newRow("the same beside another object") << Objects{sliver, {square(30, 0, 5)}} << sheet + 25 << 2;
         QTest::newRow("nothing") << Objects{} << 0.0 << 0;
     }
     void outerBoundaryOutlinesTheFilledUnion()
@@ -403,17 +411,48 @@ private slots:
             QVERIFY(snapRoundedClip(type, subject, subjectFill, clip, clipFill, result));
             const QByteArray what = QByteArray("round ") + QByteArray::number(round);
             QVERIFY2(contoursAreSimpleAndApart(result), what.constData());
-            // The outlines with the gaps filled, as filledOutlines finds them from the contours.
+            // The outlines with the gaps filled, as filledOutlines finds them from the contours;
+            // where the grid closed a filled sliver between two edges, a gap it enclosed is
+            // filled too, which those contours no longer tell.
             Paths filled;
             QVERIFY(snapRoundedClip(type, subject, subjectFill, clip, clipFill, filled, true));
-            std::vector<double> filledAreas, expectedFilled;
-            for (const Path &path : filled)
-                filledAreas.push_back(Area(path));
-            for (const Path &path : filledOutlines(result))
-                expectedFilled.push_back(Area(path));
-            std::sort(filledAreas.begin(), filledAreas.end());
-            std::sort(expectedFilled.begin(), expectedFilled.end());
-            QVERIFY2(filledAreas == expectedFilled, what.constData());
+            QVERIFY2(contoursAreSimpleAndApart(filled), what.constData());
+            const Paths fromContours = filledOutlines(result);
+            if (round < 120) {
+                std::vector<double> filledAreas, expectedFilled;
+                for (const Path &path : filled)
+                    filledAreas.push_back(Area(path));
+                for (const Path &path : fromContours)
+                    expectedFilled.push_back(Area(path));
+                std::sort(filledAreas.begin(), filledAreas.end());
+                std::sort(expectedFilled.begin(), expectedFilled.end());
+                QVERIFY2(filledAreas == expectedFilled, what.constData());
+            } else {
+                // On a grid 1,024 times finer, slivers stay open: what that fills, and what the
+                // contours' reading fills, is filled (a gap whose way out is narrower than a unit
+                // is filled on the coarser grid only).
+                const auto finer = [](Paths paths) {
+                    for (Path &path : paths) {
+                        for (IntPoint &p : path)
+                            p = IntPoint(p.X * 1024, p.Y * 1024);
+                    }
+                    return paths;
+                };
+                Paths fine, fineFilled;
+                QVERIFY(snapRoundedClip(type, finer(subject), subjectFill, finer(clip), clipFill, fine));
+                fineFilled = filledOutlines(fine);
+                int missed = 0;
+                for (int k = 0; k < 3000; ++k) {
+                    const IntPoint point(cInt(random.bounded(-500, 2500)), cInt(random.bounded(-500, 2500)));
+                    const int got = insideOf(point, filled, pftNonZero);
+                    if (got < 0 || nearAnEdge(point, {&subject, &clip}))
+                        continue;
+                    const bool wanted = insideOf(IntPoint(point.X * 1024, point.Y * 1024), fineFilled, pftNonZero) == 1
+                                        || insideOf(point, fromContours, pftNonZero) == 1;
+                    missed += wanted && !got;
+                }
+                QVERIFY2(missed == 0, (what + ": " + QByteArray::number(missed) + " filled points missed").constData());
+            }
             if (!slanted) {
                 Clipper whole;
                 whole.StrictlySimple(true);
