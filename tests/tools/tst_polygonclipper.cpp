@@ -76,6 +76,16 @@ int insideOf(const ClipperLib::IntPoint &point, const ClipperLib::Paths &paths, 
     return int(fill == ClipperLib::pftEvenOdd ? winding % 2 != 0 : winding != 0);
 }
 
+// The contours' signed areas, smallest first.
+std::vector<double> sortedAreas(const ClipperLib::Paths &contours)
+{
+    std::vector<double> areas;
+    for (const ClipperLib::Path &contour : contours)
+        areas.push_back(ClipperLib::Area(contour));
+    std::sort(areas.begin(), areas.end());
+    return areas;
+}
+
 // Whether the point lies within two units of an edge of the paths.
 bool nearAnEdge(const ClipperLib::IntPoint &point, const QList<const ClipperLib::Paths *> &all)
 {
@@ -419,14 +429,7 @@ private slots:
             QVERIFY2(contoursAreSimpleAndApart(filled), what.constData());
             const Paths fromContours = filledOutlines(result);
             if (round < 120) {
-                std::vector<double> filledAreas, expectedFilled;
-                for (const Path &path : filled)
-                    filledAreas.push_back(Area(path));
-                for (const Path &path : fromContours)
-                    expectedFilled.push_back(Area(path));
-                std::sort(filledAreas.begin(), filledAreas.end());
-                std::sort(expectedFilled.begin(), expectedFilled.end());
-                QVERIFY2(filledAreas == expectedFilled, what.constData());
+                QVERIFY2(sortedAreas(filled) == sortedAreas(fromContours), what.constData());
             } else {
                 // On a grid 1,024 times finer, slivers stay open: what that fills, and what the
                 // contours' reading fills, is filled (a gap whose way out is narrower than a unit
@@ -461,14 +464,7 @@ private slots:
                 Paths expected;
                 whole.Execute(type, expected, subjectFill, clipFill);
                 expected = regionContours(expected);
-                std::vector<double> areas, expectedAreas;
-                for (const Path &path : result)
-                    areas.push_back(Area(path));
-                for (const Path &path : expected)
-                    expectedAreas.push_back(Area(path));
-                std::sort(areas.begin(), areas.end());
-                std::sort(expectedAreas.begin(), expectedAreas.end());
-                QVERIFY2(areas == expectedAreas, what.constData());
+                QVERIFY2(sortedAreas(result) == sortedAreas(expected), what.constData());
                 continue;
             }
             const double side = round >= 120 ? 2500 : 25000;
