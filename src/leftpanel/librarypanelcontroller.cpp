@@ -49,20 +49,28 @@ QString absoluteLibraryPath(const char *folder, const QString &fileName)
     return QDir(QString::fromLatin1(folder)).absoluteFilePath(fileName);
 }
 
+// The first row of the list from `from` on that stands for the file at `path`; -1 for none.
+int rowOfFile(const QTreeWidget *tree, int pathRole, const QString &path, int from = 0)
+{
+    const QString file = QFileInfo(path).absoluteFilePath();
+    for (int i = from; i < tree->topLevelItemCount(); ++i) {
+        if (QFileInfo(tree->topLevelItem(i)->data(0, pathRole).toString()).absoluteFilePath() == file)
+            return i;
+    }
+    return -1;
+}
+
 // Whether a row of the list stands for the file at `path`.
 bool listsFile(const QTreeWidget *tree, int pathRole, const QString &path)
 {
-    const QString file = QFileInfo(path).absoluteFilePath();
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        if (QFileInfo(tree->topLevelItem(i)->data(0, pathRole).toString()).absoluteFilePath() == file)
-            return true;
-    }
-    return false;
+    return rowOfFile(tree, pathRole, path) >= 0;
 }
 
-QPixmap fitInto100(const QPixmap &pixmap)
+// A picture (QImage or QPixmap) scaled to fit 100 pixels, as the lists show it.
+template<typename Picture>
+Picture fitInto100(const Picture &picture)
 {
-    return pixmap.isNull() ? pixmap : pixmap.scaled(100, 100, Qt::KeepAspectRatio, Qt::FastTransformation);
+    return picture.isNull() ? picture : picture.scaled(100, 100, Qt::KeepAspectRatio, Qt::FastTransformation);
 }
 
 // The object drawn with its children at its own size, for the row of a new custom item.
@@ -211,8 +219,7 @@ namespace {
 // selected, enlarged to fit 100 pixels as the list shows it.
 QImage rowPicture(MV_PlotObject *object)
 {
-    const QImage thumbnail = static_cast<MV_ImageItem *>(object)->thumbnailImage(1);
-    return thumbnail.isNull() ? thumbnail : thumbnail.scaled(100, 100, Qt::KeepAspectRatio, Qt::FastTransformation);
+    return fitInto100(static_cast<MV_ImageItem *>(object)->thumbnailImage(1));
 }
 
 // The rows of one file of the Default list: one for each object of the item type chosen.
@@ -334,13 +341,9 @@ void LibraryPanelController::appendListRows(QTreeWidget *tree, int pathRole, boo
     for (const LibraryListRow &each : rows) {
         // A row made at once for an item just added (see onAddLibraryBtnClicked) gives way to
         // the one the fill made for its file.
-        for (int i = fill.rowsFilled; i < tree->topLevelItemCount(); ++i) {
-            if (QFileInfo(tree->topLevelItem(i)->data(0, pathRole).toString()).absoluteFilePath()
-                == QFileInfo(each.path).absoluteFilePath()) {
-                delete tree->takeTopLevelItem(i);
-                break;
-            }
-        }
+        const int added = rowOfFile(tree, pathRole, each.path, fill.rowsFilled);
+        if (added >= 0)
+            delete tree->takeTopLevelItem(added);
         auto *row = new QTreeWidgetItem;
         row->setData(0, Qt::DisplayRole, each.text);
         row->setData(0, pathRole, each.path);

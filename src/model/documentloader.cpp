@@ -1014,12 +1014,10 @@ void SceneTeardown::step()
         if (object->type() == ItemType::Group) {
             // Members first, the first of them next (a row or item leaves its parent's
             // list at once when it is the list's first).
-            const QList<MV_PlotObject *> members = static_cast<MV_GroupItem *>(object)->releaseMembers();
-            if (!members.isEmpty()) {
-                for (int i = members.size() - 1; i >= 0; --i)
-                    m_stack.append(members.at(i));
+            const int released = static_cast<MV_GroupItem *>(object)->releaseMembersOnto(m_stack);
+            if (released > 0) {
                 // Freeing a large group's pictures takes a while: the clock is read next.
-                if (members.size() >= ObjectsPerClockLook)
+                if (released >= ObjectsPerClockLook)
                     sinceClockLook = ObjectsPerClockLook - 1;
                 continue;
             }

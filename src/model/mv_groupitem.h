@@ -135,6 +135,16 @@ public:
     // which would hear of each one freed; out of a tree, each row leaves its parent's list at
     // once when it is the first there. The members are freed first-first, before the group.
     QList<MV_PlotObject *> releaseMembers();
+    // The same, appended to a stack that is freed from its end: the first member last, so that
+    // it is taken next. Returns how many.
+    template<typename Stack>
+    int releaseMembersOnto(Stack &stack)
+    {
+        const QList<MV_PlotObject *> members = releaseMembers();
+        for (int i = members.size() - 1; i >= 0; --i)
+            stack.append(members.at(i));
+        return members.size();
+    }
 
 protected:
     // A child whose path, look or visibility changed.

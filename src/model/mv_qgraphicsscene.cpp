@@ -792,14 +792,12 @@ bool MV_QGraphicsScene::freeSome(const QDeadlineTimer &deadline)
         // being freed).
         const bool held = !object || object->scene() || (!member && object->parentItem());
         if (!held && object->type() == ItemType::Group) {
-            const QList<MV_PlotObject *> members = static_cast<MV_GroupItem *>(object)->releaseMembers();
-            if (!members.isEmpty()) {
-                // Members first, the first of them next (a row or item leaves its parent's
-                // list at once when it is the list's first).
-                for (int i = members.size() - 1; i >= 0; --i)
-                    m_membersToFree.append(members.at(i));
+            // Members first, the first of them next (a row or item leaves its parent's list at
+            // once when it is the list's first).
+            const int released = static_cast<MV_GroupItem *>(object)->releaseMembersOnto(m_membersToFree);
+            if (released > 0) {
                 // Releasing many takes a while: the clock is read next.
-                if (members.size() >= PerClockLook)
+                if (released >= PerClockLook)
                     sinceClockLook = PerClockLook - 1;
                 continue;
             }
