@@ -1,0 +1,57 @@
+#include "tools/clipcontrol.h"
+
+#include <unistd.h>
+
+namespace {
+thread_local ClipControl *installed = nullptr;
+}
+
+ClipControl::ClipControl()
+    : budgetBytes(machineBudget())
+{
+}
+
+bool ClipControl::proceed(size_t bytesHeld)
+{
+    if (stopReason.load(std::memory_order_relaxed) != NotStopped)
+        return false;
+    if (cancelled())
+        stopReason.store(Cancelled, std::memory_order_relaxed);
+    else if (bytesHeld > budgetBytes)
+        stopReason.store(OverBudget, std::memory_order_relaxed);
+    return stopReason.load(std::memory_order_relaxed) == NotStopped;
+}
+
+ClipControl *ClipControl::current()
+{
+    return installed;
+}
+
+bool ClipControl::withinBudget(size_t bytesHeld)
+{
+    if (installed)
+        return installed->proceed(bytesHeld);
+    return bytesHeld <= machineBudget();
+}
+
+size_t ClipControl::machineBudget()
+{
+    static const size_t budget = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+        if (pages <= 0 || pageSize <= 0)
+            return size_t(1) << 31;
+        return size_t(pages) / 2 * size_t(pageSize);
+    }();
+    return budget;
+}
+
+ClipControl::Scope::Scope(ClipControl &control)
+    : previous(installed)
+{
+    installed = &control;
+}
+
+ClipControl::Scope::~Scope()
+{
+    installed = previous;
+}
