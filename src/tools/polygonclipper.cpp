@@ -1,5 +1,6 @@
 #include "tools/polygonclipper.h"
 
+#include "tools/clipcontrol.h"
 #include "tools/regioncontours.h"
 #include "tools/regionclipping.h"
 
@@ -38,6 +39,25 @@ IntPoint toUnits(const QPointF &p)
 {
     return IntPoint(static_cast<cInt>(p.x() * PolygonClipper::UnitsPerMillimetre),
                     static_cast<cInt>(p.y() * PolygonClipper::UnitsPerMillimetre));
+}
+
+// Whether the control of the calling thread, if any, has stopped the work: the passes of a
+// composite operation after it would only be refused.
+bool controlStopped()
+{
+    const ClipControl *control = ClipControl::current();
+    return control && control->stopped() != ClipControl::NotStopped;
+}
+
+bool withinSnapRoundingRange(const Paths &paths)
+{
+    for (const Path &path : paths) {
+        for (const IntPoint &p : path) {
+            if (p.X > SnapRoundingRange || p.X < -SnapRoundingRange || p.Y > SnapRoundingRange || p.Y < -SnapRoundingRange)
+                return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -131,6 +151,8 @@ Paths PolygonClipper::regionsOf(const QList<QList<QPolygonF>> &objects, const ch
     Paths regions;
     for (const QList<QPolygonF> &object : objects) {
         const Paths region = regionOf(object, operation);
+        if (controlStopped())
+            return {};
         regions.insert(regions.end(), region.begin(), region.end());
     }
     return regions;
@@ -140,10 +162,17 @@ Paths PolygonClipper::clipped(ClipType type, const Paths &subject, PolyFillType 
                               PolyFillType clipFill, const char *operation, bool gapsFilled)
 {
     Paths result;
-    if (snapRoundedClip(type, subject, subjectFill, clip, clipFill, result, gapsFilled))
+    if (!controlStopped() && snapRoundedClip(type, subject, subjectFill, clip, clipFill, result, gapsFilled))
         return result;
-    qWarning() << "PolygonClipper::" << operation << "refused: coordinates beyond" << double(SnapRoundingRange) / UnitsPerMillimetre
-               << "mm";
+    const ClipControl *control = ClipControl::current();
+    if (control && control->stopped() == ClipControl::Cancelled)
+        qWarning() << "PolygonClipper::" << operation << "stopped: cancelled";
+    else if ((control && control->stopped() == ClipControl::OverBudget) || (withinSnapRoundingRange(subject) && withinSnapRoundingRange(clip)))
+        qWarning() << "PolygonClipper::" << operation << "stopped: over the memory budget of"
+                   << double(control ? control->budget() : ClipControl::machineBudget()) / (1 << 20) << "MB";
+    else
+        qWarning() << "PolygonClipper::" << operation << "refused: coordinates beyond" << double(SnapRoundingRange) / UnitsPerMillimetre
+                   << "mm";
     ++refusedInThisThread;
     return {};
 }
@@ -153,7 +182,10 @@ Paths PolygonClipper::unionOf(const QList<QList<QPolygonF>> &objects, const char
     // One object's region is its own union.
     if (objects.size() == 1)
         return regionOf(objects.first(), operation);
-    return clipped(ctUnion, regionsOf(objects, operation), pftNonZero, {}, pftNonZero, operation);
+    const Paths regions = regionsOf(objects, operation);
+    if (controlStopped())
+        return {};
+    return clipped(ctUnion, regions, pftNonZero, {}, pftNonZero, operation);
 }
 
 QList<QPolygonF> PolygonClipper::unitePolygons(const QList<QList<QPolygonF>> &objects) const
@@ -169,6 +201,8 @@ QList<QPolygonF> PolygonClipper::outerBoundary(const QList<QList<QPolygonF>> &ob
     Paths filled;
     for (const QList<QPolygonF> &object : objects) {
         const Paths outlines = clipped(ctUnion, toPaths(object), pftEvenOdd, {}, pftEvenOdd, "outerBoundary", true);
+        if (controlStopped())
+            return {};
         filled.insert(filled.end(), outlines.begin(), outlines.end());
     }
     if (objects.size() == 1)
@@ -212,6 +246,8 @@ QList<QPolygonF> PolygonClipper::unionClosedPolygons(const QList<QPolygonF> &pol
         Paths processed;
         const PolyFillType fill = strict ? pftNonZero : pftEvenOdd;
         processed = clipped(ctUnion, toPaths(closed), fill, {}, fill, "unionClosedPolygons");
+        if (controlStopped())
+            return {};
         result = toPolygons(processed);
     }
     result.append(open);
@@ -225,8 +261,10 @@ QList<QPolygonF> PolygonClipper::subtractPolygons(const QList<QPolygonF> &subjec
     if (cutters.size() == 1)
         return toPolygons(clipped(ctDifference, toPaths(subject), pftEvenOdd, toPaths(cutters.first()), pftEvenOdd,
                                   "subtractPolygons"));
-    return toPolygons(clipped(ctDifference, toPaths(subject), pftEvenOdd, regionsOf(cutters, "subtractPolygons"),
-                              pftNonZero, "subtractPolygons"));
+    const Paths regions = regionsOf(cutters, "subtractPolygons");
+    if (controlStopped())
+        return {};
+    return toPolygons(clipped(ctDifference, toPaths(subject), pftEvenOdd, regions, pftNonZero, "subtractPolygons"));
 }
 
 QList<QPolygonF> PolygonClipper::intersectPolygons(const QList<QList<QPolygonF>> &objects) const
@@ -240,6 +278,8 @@ QList<QPolygonF> PolygonClipper::intersectPolygons(const QList<QList<QPolygonF>>
     for (int i = 1; i < objects.size(); ++i) {
         common = clipped(ctIntersection, common, pftEvenOdd, toPaths(objects.at(i)), pftEvenOdd, "intersectPolygons");
         qDebug() << "CLIPPER:: Intersection::" << common.size();
+        if (controlStopped())
+            return {};
     }
     return toPolygons(common);
 }

@@ -72,7 +72,8 @@ public:
     // Runs work; a coordinate the library refuses ends it with a warning naming the operation.
     // Returns false then, and the caller uses an empty result.
     static bool runGuarded(const char *operation, const std::function<void()> &work);
-    // How many operations were refused for their coordinates in the calling thread so far.
+    // How many operations were refused in the calling thread so far: for their coordinates, or
+    // stopped by the thread's ClipControl.
     static int refusals();
 
     // Qt's fuzzy point equality of the first and last point of a non-empty polygon.
@@ -90,7 +91,10 @@ private:
     ClipperLib::Paths unionOf(const QList<QList<QPolygonF>> &objects, const char *operation) const;
     // One operation of the library worked out by snapRoundedClip, its result as one contour for
     // each outline and each hole; with gapsFilled, the outlines of the result with every gap it
-    // encloses filled. Coordinates beyond its range: a warning, a refusal and an empty result.
+    // encloses filled. Coordinates beyond its range, or work that the calling thread's
+    // ClipControl stopped (cancelled, or over its memory budget): a warning that says which, a
+    // refusal and an empty result. Once the control has stopped, the composite operations run
+    // no further pass and give nothing.
     static ClipperLib::Paths clipped(ClipperLib::ClipType type, const ClipperLib::Paths &subject,
                                      ClipperLib::PolyFillType subjectFill, const ClipperLib::Paths &clip,
                                      ClipperLib::PolyFillType clipFill, const char *operation,

@@ -1,5 +1,6 @@
 #include "tools/regionclipping.h"
 
+#include "tools/clipwork.h"
 #include "tools/regioncontours.h"
 
 #include <algorithm>
@@ -186,17 +187,19 @@ struct Passage
 class Noder
 {
 public:
-    explicit Noder(const std::vector<Edge> &edges)
+    Noder(const std::vector<Edge> &edges, ClipWork &work)
         : edges(edges)
+        , work(work)
     {
     }
 
     std::vector<Passage> passages;
 
-    void run()
+    // False when the work is to stop.
+    bool run()
     {
         if (edges.empty())
-            return;
+            return true;
         Box box{edges.front().a.X, edges.front().a.Y, edges.front().a.X, edges.front().a.Y};
         std::vector<uint32_t> all(edges.size());
         for (uint32_t i = 0; i < edges.size(); ++i) {
@@ -208,6 +211,7 @@ public:
             box.y1 = std::max({box.y1, e.a.Y, e.b.Y});
         }
         split(box, all, 0);
+        return !work.stopped();
     }
 
 private:
@@ -216,11 +220,20 @@ private:
     static constexpr cInt Margin = 2;
 
     const std::vector<Edge> &edges;
+    ClipWork &work;
     std::vector<IntPoint> hot;
     std::vector<uint32_t> byLeft;
+    size_t listed = 0; // the bytes of the tiles' lists of edges
+
+    void held()
+    {
+        work.setPhase(ClipWork::bytesOf(passages) + ClipWork::bytesOf(hot) + ClipWork::bytesOf(byLeft) + listed);
+    }
 
     void split(const Box &box, const std::vector<uint32_t> &inside, int depth)
     {
+        if (!work.step(inside.size()))
+            return;
         if (inside.size() <= TileEdges || depth >= MaxDepth || box.x1 - box.x0 < 4 || box.y1 - box.y0 < 4) {
             tile(inside);
             return;
@@ -246,12 +259,18 @@ private:
                     parts[q].push_back(index);
             }
         }
+        size_t parted = 0;
+        for (const std::vector<uint32_t> &part : parts)
+            parted += ClipWork::bytesOf(part);
+        listed += parted;
+        held();
         for (int q = 0; q < 4; ++q) {
             if (!parts[q].empty()) {
                 const std::vector<uint32_t> part = std::move(parts[q]);
                 split(quarters[q], part, depth + 1);
             }
         }
+        listed -= parted;
     }
 
     void tile(const std::vector<uint32_t> &inside)
@@ -268,6 +287,8 @@ private:
             const Edge &e = edges[byLeft[i]];
             const cInt eLow = std::min(e.a.Y, e.b.Y), eHigh = std::max(e.a.Y, e.b.Y);
             for (size_t j = i + 1; j < byLeft.size() && edges[byLeft[j]].a.X <= e.b.X; ++j) {
+                if (!work.step())
+                    return;
                 const Edge &f = edges[byLeft[j]];
                 if (std::max(f.a.Y, f.b.Y) < eLow || std::min(f.a.Y, f.b.Y) > eHigh)
                     continue;
@@ -295,6 +316,8 @@ private:
             const cInt low = std::min(e.a.Y, e.b.Y), high = std::max(e.a.Y, e.b.Y);
             for (auto at = std::lower_bound(hot.begin(), hot.end(), IntPoint(e.a.X - 1, low - 1), pointLess);
                  at != hot.end() && at->X <= e.b.X + 1; ++at) {
+                if (!work.step())
+                    return;
                 if (at->Y < low - 1 || at->Y > high + 1 || samePoint(*at, e.a) || samePoint(*at, e.b))
                     continue;
                 // Half a unit each way from the point moves it across the edge's line by at most
@@ -309,6 +332,7 @@ private:
                     passages.push_back({index, *at, entry, false});
             }
         }
+        held();
     }
 };
 
@@ -324,11 +348,15 @@ bool insideSegment(const IntPoint &p, const IntPoint &a, const IntPoint &b)
 // The edges bent through the hot points they pass, cut there: pieces that cross nowhere, each
 // once, with the runs of all edges along it added up. Pieces that no path runs more one way than
 // the other are left out; those one step long go to `seams`. With stacks: the pieces several
-// edges run along, kept also where their runs cancel (see mergeSameStretches).
-std::vector<Edge> snapRounded(const std::vector<Edge> &edges, std::vector<Edge> &seams, Stacks *stacks = nullptr)
+// edges run along, kept also where their runs cancel (see mergeSameStretches). False, with
+// nothing in `all`, when the work is to stop.
+bool snapRounded(const std::vector<Edge> &edges, ClipWork &work, std::vector<Edge> &all, std::vector<Edge> &seams,
+                 Stacks *stacks = nullptr)
 {
-    Noder noder(edges);
-    noder.run();
+    all.clear();
+    Noder noder(edges, work);
+    if (!noder.run())
+        return false;
     // The passages by edge, each edge's in point order without the copies that neighbouring
     // tiles found.
     std::vector<uint32_t> first(edges.size() + 1, 0);
@@ -337,6 +365,9 @@ std::vector<Edge> snapRounded(const std::vector<Edge> &edges, std::vector<Edge> 
     for (size_t e = 0; e < edges.size(); ++e)
         first[e + 1] += first[e];
     std::vector<Passage> passages(noder.passages.size());
+    work.setPhase(2 * ClipWork::bytesOf(passages) + ClipWork::bytesOf(first));
+    if (!work.ask())
+        return false;
     {
         std::vector<uint32_t> next(first.begin(), first.end() - 1);
         for (const Passage &p : noder.passages)
@@ -346,7 +377,8 @@ std::vector<Edge> snapRounded(const std::vector<Edge> &edges, std::vector<Edge> 
     size_t distinct = 0;
     for (size_t e = 0; e < edges.size(); ++e) {
         const auto begin = passages.begin() + first[e], end = passages.begin() + first[e + 1];
-        std::sort(begin, end, [](const Passage &p, const Passage &q) { return pointLess(p.point, q.point); });
+        if (!work.sort(begin, end, [](const Passage &p, const Passage &q) { return pointLess(p.point, q.point); }))
+            return false;
         for (auto at = begin; at != end; ++at) {
             if (at == begin || !samePoint(at->point, (at - 1)->point))
                 passages[distinct++] = *at;
@@ -364,6 +396,8 @@ std::vector<Edge> snapRounded(const std::vector<Edge> &edges, std::vector<Edge> 
     std::vector<Passage> through, touching;
     std::vector<IntPoint> bent;
     for (size_t i = 0, e = 0; e < edges.size(); ++e) {
+        if (!work.step())
+            return false;
         const Edge &edge = edges[e];
         if (i == passages.size() || passages[i].edge != e) {
             whole.push_back(edge);
@@ -388,6 +422,8 @@ std::vector<Edge> snapRounded(const std::vector<Edge> &edges, std::vector<Edge> 
         // A bent edge may pass right over a hot point whose square the edge only touched: the
         // piece is cut there too.
         for (const Passage &p : touching) {
+            if (!work.step(bent.size()))
+                return false;
             for (size_t k = 0; k + 1 < bent.size(); ++k) {
                 if (insideSegment(p.point, bent[k], bent[k + 1])) {
                     bent.insert(bent.begin() + long(k) + 1, p.point);
@@ -405,19 +441,30 @@ std::vector<Edge> snapRounded(const std::vector<Edge> &edges, std::vector<Edge> 
                 pieces.push_back({q, p, {-edge.runs[0], -edge.runs[1]}});
         }
     }
-    std::vector<Edge> all(whole.size() + pieces.size());
+    passages = {};
+    work.setPhase(ClipWork::bytesOf(whole) + ClipWork::bytesOf(pieces) + ClipWork::bytesOf(wholeSource)
+                  + ClipWork::bytesOf(pieceSource) + (whole.size() + pieces.size()) * (sizeof(Edge) + sizeof(uint32_t)));
+    if (!work.ask())
+        return false;
+    all.resize(whole.size() + pieces.size());
     if (!stacks) {
-        std::sort(pieces.begin(), pieces.end(), edgeLess);
+        if (!work.sort(pieces.begin(), pieces.end(), edgeLess)) {
+            all.clear();
+            return false;
+        }
         std::merge(whole.begin(), whole.end(), pieces.begin(), pieces.end(), all.begin(), edgeLess);
         // Pieces on the same stretch become one.
         mergeSameStretches(all, &seams);
-        return all;
+        return true;
     }
     // The same, each piece with the edge it came from.
     std::vector<uint32_t> order(pieces.size());
     for (uint32_t k = 0; k < order.size(); ++k)
         order[k] = k;
-    std::sort(order.begin(), order.end(), [&](uint32_t k, uint32_t l) { return edgeLess(pieces[k], pieces[l]); });
+    if (!work.sort(order.begin(), order.end(), [&](uint32_t k, uint32_t l) { return edgeLess(pieces[k], pieces[l]); })) {
+        all.clear();
+        return false;
+    }
     std::vector<uint32_t> sources(all.size());
     for (size_t w = 0, k = 0, at = 0; at < all.size(); ++at) {
         if (k == order.size() || (w < whole.size() && !edgeLess(pieces[order[k]], whole[w]))) {
@@ -429,7 +476,7 @@ std::vector<Edge> snapRounded(const std::vector<Edge> &edges, std::vector<Edge> 
         }
     }
     mergeSameStretches(all, &seams, &sources, stacks);
-    return all;
+    return true;
 }
 
 // The half-turn a direction lies in: 0 from the positive x axis up to the negative one, else 1.
@@ -443,11 +490,12 @@ int halfTurn(const IntPoint &d)
 // step, both ways. The parts on either side of the crossing, which met at a point, are then
 // joined across the step. Such a step is taken for the point it stands for: the border's corners
 // at its ends become one, the smaller, where the border's edges then still leave that corner in
-// ways of their own, the inside and the outside taking turns between them.
-void closeSeams(std::vector<BorderEdge> &border, const std::vector<Edge> &seams)
+// ways of their own, the inside and the outside taking turns between them. False when the work
+// is to stop.
+bool closeSeams(std::vector<BorderEdge> &border, const std::vector<Edge> &seams, ClipWork &work)
 {
     if (seams.empty())
-        return;
+        return true;
     // Each end of a seam, and the smallest corner it is joined with.
     struct Joined
     {
@@ -487,6 +535,9 @@ void closeSeams(std::vector<BorderEdge> &border, const std::vector<Edge> &seams)
         if (lookUp(border[e].from) || lookUp(border[e].to))
             touching.push_back(e);
     }
+    work.setPhase(ClipWork::bytesOf(joined) + ClipWork::bytesOf(touching) + touching.size() * 2 * (sizeof(IntPoint) * 3 + 8));
+    if (!work.step(border.size()))
+        return false;
 
     // The edges at each joined corner, leaving it (out) or coming to it.
     struct End
@@ -516,6 +567,8 @@ void closeSeams(std::vector<BorderEdge> &border, const std::vector<Edge> &seams)
         size_t end = begin + 1;
         while (end < ends.size() && samePoint(ends[end].corner, ends[begin].corner))
             ++end;
+        if (!work.step(end - begin))
+            return false;
         bool sound = true;
         for (size_t i = begin; i < end && sound; ++i) {
             const End &e = ends[i], &f = ends[i + 1 < end ? i + 1 : begin];
@@ -555,14 +608,15 @@ void closeSeams(std::vector<BorderEdge> &border, const std::vector<Edge> &seams)
         if (inSpans(edge.to))
             corners.push_back(edge.to);
     }
-    std::sort(corners.begin(), corners.end(), pointLess);
+    if (!work.sort(corners.begin(), corners.end(), pointLess))
+        return false;
     corners.erase(std::unique(corners.begin(), corners.end(), samePoint), corners.end());
     const auto sweepsOverACorner = [&](const IntPoint &fixed, const IntPoint &from, const IntPoint &to) {
         const cInt x0 = std::min({fixed.X, from.X, to.X}), x1 = std::max({fixed.X, from.X, to.X});
         const cInt y0 = std::min({fixed.Y, from.Y, to.Y}), y1 = std::max({fixed.Y, from.Y, to.Y});
         const Wide turn = orientation(fixed, from, to);
         for (auto at = std::lower_bound(corners.begin(), corners.end(), IntPoint(x0, y0), pointLess);
-             at != corners.end() && at->X <= x1; ++at) {
+             at != corners.end() && at->X <= x1 && work.step(); ++at) {
             const IntPoint &p = *at;
             if (p.Y < y0 || p.Y > y1 || samePoint(p, fixed) || samePoint(p, from) || samePoint(p, to))
                 continue;
@@ -585,6 +639,8 @@ void closeSeams(std::vector<BorderEdge> &border, const std::vector<Edge> &seams)
         if (!samePoint(to, edge.to) && (sweepsOverACorner(edge.from, edge.to, to) || sweepsOverACorner(to, edge.from, from)))
             unsound.push_back(to);
     }
+    if (work.stopped())
+        return false;
     std::sort(unsound.begin(), unsound.end(), pointLess);
     for (Joined &j : joined) {
         if (std::binary_search(unsound.begin(), unsound.end(), j.to, pointLess))
@@ -599,6 +655,7 @@ void closeSeams(std::vector<BorderEdge> &border, const std::vector<Edge> &seams)
     if (degenerate)
         border.erase(std::remove_if(border.begin(), border.end(), [](const BorderEdge &e) { return samePoint(e.from, e.to); }),
                      border.end());
+    return true;
 }
 
 bool fills(int winding, PolyFillType fill)
@@ -619,9 +676,11 @@ bool fills(int winding, PolyFillType fill)
 // The pieces' windings: a sweep in point order (x, then y) keeps the pieces it is across in
 // order from below to above. They cross nowhere, so that order holds while they are in it; the
 // winding just above a piece is the winding just above the one below it plus the piece's runs.
-// Returns, for each piece, the windings above it (on the left of a to b). With pieceBelow: for
-// each piece, the piece right below it where it starts (-1 for none).
-std::vector<std::pair<int, int>> windingsAbove(const std::vector<Edge> &pieces, std::vector<int64_t> *pieceBelow = nullptr)
+// Gives, for each piece, the windings above it (on the left of a to b). With pieceBelow: for
+// each piece, the piece right below it where it starts (-1 for none). False when the work is to
+// stop.
+bool windingsAbove(const std::vector<Edge> &pieces, ClipWork &work, std::vector<std::pair<int, int>> &above,
+                   std::vector<int64_t> *pieceBelow = nullptr)
 {
     const auto below = [&](uint32_t f, uint32_t g) {
         const Edge &e = pieces[f], &h = pieces[g];
@@ -653,7 +712,10 @@ std::vector<std::pair<int, int>> windingsAbove(const std::vector<Edge> &pieces, 
     if (pieceBelow)
         pieceBelow->assign(pieces.size(), -1);
     std::vector<std::set<uint32_t, Order>::iterator> at(pieces.size());
-    std::vector<std::pair<int, int>> above(pieces.size());
+    above.assign(pieces.size(), {0, 0});
+    // The set's nodes, at most one for each piece, and the lists here.
+    work.setPhase(pieces.size() * (48 + sizeof(at[0]) + sizeof(above[0]) + 2 * sizeof(uint32_t) + sizeof(std::pair<IntPoint, uint32_t>)
+                                   + (pieceBelow ? sizeof(int64_t) : 0)));
 
     // pieces is in order of a; those starting at a point go from below to above.
     std::vector<uint32_t> starting(pieces.size());
@@ -663,21 +725,26 @@ std::vector<std::pair<int, int>> windingsAbove(const std::vector<Edge> &pieces, 
         size_t j = i + 1;
         while (j < starting.size() && samePoint(pieces[j].a, pieces[i].a))
             ++j;
-        if (j - i > 1) {
-            std::sort(starting.begin() + long(i), starting.begin() + long(j),
-                      [&](uint32_t f, uint32_t g) { return orientation(pieces[f].a, pieces[f].b, pieces[g].b) > 0; });
-        }
+        if (j - i > 1 && !work.sort(starting.begin() + long(i), starting.begin() + long(j), [&](uint32_t f, uint32_t g) {
+                return orientation(pieces[f].a, pieces[f].b, pieces[g].b) > 0;
+            }))
+            return false;
+        if (!work.step(j - i))
+            return false;
         i = j;
     }
     std::vector<std::pair<IntPoint, uint32_t>> ends(pieces.size());
     for (uint32_t i = 0; i < pieces.size(); ++i)
         ends[i] = {pieces[i].b, i};
-    std::sort(ends.begin(), ends.end(), [](const auto &x, const auto &y) { return pointLess(x.first, y.first); });
+    if (!work.sort(ends.begin(), ends.end(), [](const auto &x, const auto &y) { return pointLess(x.first, y.first); }))
+        return false;
     std::vector<uint32_t> ending(pieces.size());
     for (size_t i = 0; i < ends.size(); ++i)
         ending[i] = ends[i].second;
     ends = {};
     for (size_t s = 0, e = 0; s < starting.size();) {
+        if (!work.step(8))
+            return false;
         const IntPoint p = pieces[starting[s]].a;
         for (; e < ending.size() && !pointLess(p, pieces[ending[e]].b); ++e)
             across.erase(at[ending[e]]);
@@ -697,7 +764,7 @@ std::vector<std::pair<int, int>> windingsAbove(const std::vector<Edge> &pieces, 
             at[f] = across.insert(next, f);
         }
     }
-    return above;
+    return true;
 }
 
 // The outlines of the region whose border runs round with the inside on its left, every gap it
@@ -708,16 +775,27 @@ std::vector<std::pair<int, int>> windingsAbove(const std::vector<Edge> &pieces, 
 // outside only at points is a piece of its own. Walks round the same piece of outside are
 // found by what lies right below their edges: below each stretch with the outside under it is
 // the outside right above the stretch below that, if any; the unbounded outside has none below.
-Paths outlinesWithGapsFilled(const std::vector<BorderEdge> &border)
+// False when the work is to stop.
+bool outlinesWithGapsFilled(const std::vector<BorderEdge> &border, ClipWork &work, Paths &outlines)
 {
+    outlines.clear();
     std::vector<BorderEdge> outside;
     outside.reserve(border.size());
     for (const BorderEdge &edge : border)
         outside.push_back({edge.to, edge.from});
     BorderWalks walks;
-    const Paths loops = contoursOfBorder(outside, &walks);
+    const size_t held = work.held();
+    work.setHeld(held + ClipWork::bytesOf(outside));
+    const Paths loops = contoursOfBorder(outside, &walks, &work);
+    if (work.stopped())
+        return false;
     if (loops.empty())
-        return {};
+        return true;
+    size_t loopBytes = 0;
+    for (const Path &loop : loops)
+        loopBytes += ClipWork::bytesOf(loop) + sizeof(Path);
+    work.setHeld(held + ClipWork::bytesOf(outside) + loopBytes + ClipWork::bytesOf(walks.ofEdge) + ClipWork::bytesOf(walks.ofContour)
+                 + border.size() * (sizeof(uint32_t) + sizeof(Edge) + 2 * sizeof(int32_t) + sizeof(int64_t)));
 
     // Each stretch once, in point order, with the walks of the outside under and over it (-1
     // where the region is): a border edge running rightward has the region over it.
@@ -726,9 +804,10 @@ Paths outlinesWithGapsFilled(const std::vector<BorderEdge> &border)
         order[i] = i;
     const auto low = [&](uint32_t e) { return pointLess(border[e].from, border[e].to) ? border[e].from : border[e].to; };
     const auto high = [&](uint32_t e) { return pointLess(border[e].from, border[e].to) ? border[e].to : border[e].from; };
-    std::sort(order.begin(), order.end(), [&](uint32_t e, uint32_t f) {
-        return !samePoint(low(e), low(f)) ? pointLess(low(e), low(f)) : pointLess(high(e), high(f));
-    });
+    if (!work.sort(order.begin(), order.end(), [&](uint32_t e, uint32_t f) {
+            return !samePoint(low(e), low(f)) ? pointLess(low(e), low(f)) : pointLess(high(e), high(f));
+        }))
+        return false;
     std::vector<Edge> stretches;
     std::vector<int32_t> under, over;
     stretches.reserve(border.size());
@@ -742,7 +821,9 @@ Paths outlinesWithGapsFilled(const std::vector<BorderEdge> &border)
         (rightward ? under : over).back() = walks.ofEdge[e];
     }
     std::vector<int64_t> below;
-    windingsAbove(stretches, &below);
+    std::vector<std::pair<int, int>> windings;
+    if (!windingsAbove(stretches, work, windings, &below))
+        return false;
 
     // Walks round the same piece of outside, joined; whether that piece is unbounded.
     const size_t walkCount = size_t(*std::max_element(walks.ofEdge.begin(), walks.ofEdge.end(), std::less<int32_t>()) + 1);
@@ -766,24 +847,27 @@ Paths outlinesWithGapsFilled(const std::vector<BorderEdge> &border)
         if (under[i] >= 0 && below[i] < 0)
             unbounded[size_t(root(under[i]))] = true;
     }
-    Paths outlines;
     for (size_t l = 0; l < loops.size(); ++l) {
         if (!Orientation(loops[l]) && unbounded[size_t(root(walks.ofContour[l]))])
             outlines.emplace_back(loops[l].rbegin(), loops[l].rend());
     }
-    return outlines;
+    work.setHeld(held);
+    return true;
 }
 
 // Where snap rounding brought edges of the drawing onto one stretch, the thin pieces that lay
 // between them are gone; a filled one of them, between two parts of the outside, becomes a
 // wall: the stretch run both ways. `edges` are the drawing's edges the stacks' fragments came
 // from, `above` the windings over each piece.
+// False when the work is to stop.
 template<typename Filled>
-void addWalls(std::vector<BorderEdge> &border, const std::vector<Edge> &pieces, const std::vector<std::pair<int, int>> &above,
-              const Stacks &stacks, const std::vector<Edge> &edges, const Filled &filled)
+bool addWalls(std::vector<BorderEdge> &border, const std::vector<Edge> &pieces, const std::vector<std::pair<int, int>> &above,
+              const Stacks &stacks, const std::vector<Edge> &edges, const Filled &filled, ClipWork &work)
 {
     std::vector<std::pair<long double, const Fragment *>> across;
     for (size_t k = 0; k < stacks.piece.size(); ++k) {
+        if (!work.step(stacks.begin[k + 1] - stacks.begin[k]))
+            return false;
         const uint32_t i = stacks.piece[k];
         const Edge &piece = pieces[i];
         std::pair<int, int> winding{above[i].first - piece.runs[0], above[i].second - piece.runs[1]};
@@ -800,7 +884,8 @@ void addWalls(std::vector<BorderEdge> &border, const std::vector<Edge> &pieces, 
             const long double t = along == 0 ? 0.0L : -static_cast<long double>(orientation(p, q, middle)) / static_cast<long double>(along);
             across.emplace_back(t, &stacks.fragments[f]);
         }
-        std::sort(across.begin(), across.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
+        if (!work.sort(across.begin(), across.end(), [](const auto &x, const auto &y) { return x.first < y.first; }))
+            return false;
         // Edges on one line there (along one another, or crossing there) have nothing between.
         for (size_t f = 0; f + 1 < across.size(); ++f) {
             winding.first += across[f].second->runs[0];
@@ -812,6 +897,7 @@ void addWalls(std::vector<BorderEdge> &border, const std::vector<Edge> &pieces, 
             }
         }
     }
+    return true;
 }
 
 } // namespace
@@ -820,11 +906,14 @@ bool snapRoundedClip(ClipType type, const Paths &subject, PolyFillType subjectFi
                      PolyFillType clipFill, Paths &result, bool gapsFilled)
 {
     result.clear();
+    ClipWork work;
     std::vector<Edge> edges;
     for (int kind = 0; kind < 2; ++kind) {
         for (const Path &path : kind ? clip : subject) {
             if (path.size() < 3)
                 continue;
+            if (!work.step(path.size()))
+                return false;
             for (size_t i = 0, n = path.size(); i < n; ++i) {
                 const IntPoint &p = path[i], &q = path[(i + 1) % n];
                 if (p.X > SnapRoundingRange || p.X < -SnapRoundingRange || p.Y > SnapRoundingRange || p.Y < -SnapRoundingRange)
@@ -836,18 +925,29 @@ bool snapRoundedClip(ClipType type, const Paths &subject, PolyFillType subjectFi
                 edge.runs[kind] = way;
                 edges.push_back(edge);
             }
+            work.setPhase(ClipWork::bytesOf(edges));
         }
     }
     // Edges run both ways as often, as where neighbouring shapes share an edge, change nothing.
-    std::sort(edges.begin(), edges.end(), [](const Edge &p, const Edge &q) {
-        return !samePoint(p.a, q.a) ? pointLess(p.a, q.a) : pointLess(p.b, q.b);
-    });
+    if (!work.sort(edges.begin(), edges.end(), [](const Edge &p, const Edge &q) {
+            return !samePoint(p.a, q.a) ? pointLess(p.a, q.a) : pointLess(p.b, q.b);
+        }))
+        return false;
     mergeSameStretches(edges, nullptr);
 
-    std::vector<Edge> seams;
+    work.setHeld(ClipWork::bytesOf(edges));
+    work.setPhase(0);
+    std::vector<Edge> seams, pieces;
     Stacks stacks;
-    const std::vector<Edge> pieces = snapRounded(edges, seams, gapsFilled ? &stacks : nullptr);
-    const std::vector<std::pair<int, int>> above = windingsAbove(pieces);
+    if (!snapRounded(edges, work, pieces, seams, gapsFilled ? &stacks : nullptr))
+        return false;
+    work.setHeld(ClipWork::bytesOf(edges) + ClipWork::bytesOf(pieces) + ClipWork::bytesOf(seams) + ClipWork::bytesOf(stacks.piece)
+                 + ClipWork::bytesOf(stacks.begin) + ClipWork::bytesOf(stacks.fragments));
+    std::vector<std::pair<int, int>> above;
+    if (!windingsAbove(pieces, work, above))
+        return false;
+    work.setHeld(work.held() + ClipWork::bytesOf(above));
+    work.setPhase(0);
     const auto filled = [&](int s, int c) {
         const bool inSubject = fills(s, subjectFill), inClip = fills(c, clipFill);
         switch (type) {
@@ -864,15 +964,26 @@ bool snapRoundedClip(ClipType type, const Paths &subject, PolyFillType subjectFi
     };
     std::vector<BorderEdge> border;
     for (size_t i = 0; i < pieces.size(); ++i) {
+        if (!work.step())
+            return false;
         const Edge &piece = pieces[i];
         const bool left = filled(above[i].first, above[i].second);
         const bool right = filled(above[i].first - piece.runs[0], above[i].second - piece.runs[1]);
         if (left != right)
             border.push_back(left ? BorderEdge{piece.a, piece.b} : BorderEdge{piece.b, piece.a});
     }
-    if (gapsFilled)
-        addWalls(border, pieces, above, stacks, edges, filled);
-    closeSeams(border, seams);
-    result = gapsFilled ? outlinesWithGapsFilled(border) : contoursOfBorder(border);
-    return true;
+    if (gapsFilled && !addWalls(border, pieces, above, stacks, edges, filled, work))
+        return false;
+    // What the border is made from is no longer needed.
+    pieces = {};
+    above = {};
+    stacks = {};
+    work.setHeld(ClipWork::bytesOf(edges) + ClipWork::bytesOf(seams) + ClipWork::bytesOf(border));
+    if (!closeSeams(border, seams, work))
+        return false;
+    work.setPhase(0);
+    const bool done = gapsFilled ? outlinesWithGapsFilled(border, work, result) : (result = contoursOfBorder(border, nullptr, &work), !work.stopped());
+    if (!done)
+        result.clear();
+    return done;
 }

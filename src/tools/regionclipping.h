@@ -19,7 +19,8 @@ constexpr ClipperLib::cInt SnapRoundingRange = ClipperLib::cInt(1) << 40;
 // a point an outline each. Paths of fewer than three points are left out. With gapsFilled, the
 // outlines alone of the region with every gap it encloses filled, also a gap that meets the
 // outside only at points (as filledOutlines gives them). False, with nothing in `result`, when a
-// coordinate lies beyond SnapRoundingRange.
+// coordinate lies beyond SnapRoundingRange, or as soon as ClipControl::withinBudget, asked
+// every so often with the bytes the work holds, says stop.
 bool snapRoundedClip(ClipperLib::ClipType type, const ClipperLib::Paths &subject, ClipperLib::PolyFillType subjectFill,
                      const ClipperLib::Paths &clip, ClipperLib::PolyFillType clipFill, ClipperLib::Paths &result,
                      bool gapsFilled = false);

@@ -1,5 +1,7 @@
 #include "tools/regioncontours.h"
 
+#include "tools/clipwork.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cmath>
@@ -371,13 +373,18 @@ Paths regionContours(const Paths &contours, bool closeStepSeams)
     return contoursOfBorder(edges);
 }
 
-Paths contoursOfBorder(const std::vector<BorderEdge> &edges, BorderWalks *walks)
+Paths contoursOfBorder(const std::vector<BorderEdge> &edges, BorderWalks *walks, ClipWork *work)
 {
+    ClipWork unchecked(false);
+    ClipWork &checks = work ? *work : unchecked;
+    // The lists here, and the contours' corners.
+    checks.setPhase(edges.size() * (3 * sizeof(uint32_t) + 1 + sizeof(IntPoint) + (walks ? sizeof(int32_t) : 0)));
     // The edges in order of the corner they leave.
     std::vector<uint32_t> leaving(edges.size());
     for (uint32_t e = 0; e < edges.size(); ++e)
         leaving[e] = e;
-    std::sort(leaving.begin(), leaving.end(), [&](uint32_t e, uint32_t f) { return pointLess(edges[e].from, edges[f].from); });
+    if (!checks.sort(leaving.begin(), leaving.end(), [&](uint32_t e, uint32_t f) { return pointLess(edges[e].from, edges[f].from); }))
+        return {};
     const auto direction = [](const BorderEdge &e) { return IntPoint(e.to.X - e.from.X, e.to.Y - e.from.Y); };
 
     // Each edge arriving at a corner goes on by the first edge leaving it clockwise from the way
@@ -392,6 +399,8 @@ Paths contoursOfBorder(const std::vector<BorderEdge> &edges, BorderWalks *walks)
         auto last = first;
         while (last != leaving.end() && samePoint(edges[*last].from, corner))
             ++last;
+        if (!checks.step(size_t(last - first)))
+            return {};
         if (first == last)
             return {}; // not a border: nothing sound can be built from it
         if (last - first == 1) {
@@ -451,6 +460,8 @@ Paths contoursOfBorder(const std::vector<BorderEdge> &edges, BorderWalks *walks)
             openEdges.resize(at);
         };
         for (uint32_t e = start; !walked[e]; e = after[e]) {
+            if (!checks.step())
+                return {};
             walked[e] = true;
             if (walks)
                 walks->ofEdge[e] = thisWalk;

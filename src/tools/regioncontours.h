@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+class ClipWork;
+
 // The region the contours cover an odd number of times, as one contour for each of its outlines
 // and holes: outlines with the library's orientation (positive area), holes the other way, none
 // touching itself and no two running along the same stretch. Parts that meet at a point get an
@@ -37,8 +39,8 @@ struct BorderWalks
 // at their ends, the inside and the outside taking turns between them round each corner. No two
 // run along the same stretch, but for a stretch run both ways: a cut of no width through the
 // inside, which keeps the parts on either side apart and leaves no contour of its own. With
-// walks: the walk of each edge and of each contour.
-ClipperLib::Paths contoursOfBorder(const std::vector<BorderEdge> &edges, BorderWalks *walks = nullptr);
+// walks: the walk of each edge and of each contour. With work: nothing when it says stop.
+ClipperLib::Paths contoursOfBorder(const std::vector<BorderEdge> &edges, BorderWalks *walks = nullptr, ClipWork *work = nullptr);
 
 // Where the library rounds a crossing to two corners a grid step apart, the parts that meet
 // there share a seam one step long (a stretch the contours run both ways) instead of touching at

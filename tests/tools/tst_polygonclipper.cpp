@@ -2,6 +2,7 @@
 // operations, and what they do with points the clipping library cannot hold.
 #include "geometry_reference.h"
 #include "testregistry.h"
+#include "tools/clipcontrol.h"
 #include "tools/polygonclipper.h"
 #include "tools/regioncontours.h"
 #include "tools/regionclipping.h"
@@ -11,8 +12,13 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <map>
+#include <thread>
 
 Q_DECLARE_METATYPE(ClipperLib::Paths)
 
@@ -149,6 +155,21 @@ bool contoursAreSimpleAndApart(const ClipperLib::Paths &contours)
         }
     }
     return true;
+}
+
+// n bands each way across a square of 100 mm, slanted a little so that their edges cross
+// between grid points: some 4 n² crossings.
+ClipperLib::Paths crossingBands(int n)
+{
+    using ClipperLib::cInt;
+    ClipperLib::Paths bands;
+    const cInt side = 100000, width = 37, slant = 7001;
+    for (int i = 0; i < n; ++i) {
+        const cInt at = cInt(i) * (side / n);
+        bands.push_back({{0, at}, {side, at + slant}, {side, at + slant + width}, {0, at + width}});
+        bands.push_back({{at, 0}, {at + width, 0}, {at + slant + width, side}, {at + slant, side}});
+    }
+    return bands;
 }
 } // namespace
 
@@ -603,6 +624,105 @@ private slots:
         const ClipperLib::Path huge{{0, 0}, {ClipperLib::cInt(1) << 62, 0}, {0, ClipperLib::cInt(1) << 62}};
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("intersectionArea refused by the clipping library"));
         QCOMPARE(PolygonClipper::intersectionArea(huge, clipper.toPath(square(0, 0, 1))), 0.0);
+    }
+
+    // A clipping call asks the calling thread's control as it goes, with what its work holds: a
+    // budget too small for the crossings it finds, or a cancel from another thread while it runs,
+    // stops it with nothing in the result. Uncancelled and within budget, the same call is done.
+    void stoppedWorkGivesNothing_data()
+    {
+        QTest::addColumn<size_t>("budget");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<int>("stopped");
+        QTest::newRow("a kilobyte") << size_t(1024) << false << int(ClipControl::OverBudget);
+        QTest::newRow("8 MB") << (size_t(8) << 20) << false << int(ClipControl::OverBudget);
+        QTest::newRow("cancelled") << ClipControl::machineBudget() << true << int(ClipControl::Cancelled);
+        QTest::newRow("neither") << ClipControl::machineBudget() << false << int(ClipControl::NotStopped);
+    }
+    void stoppedWorkGivesNothing()
+    {
+        QFETCH(size_t, budget);
+        QFETCH(bool, cancel);
+        QFETCH(int, stopped);
+        using namespace ClipperLib;
+        // Far more work than the cancel's wait (and a few megabytes of crossings) where it is
+        // to stop; little where it is to be done.
+        const Paths bands = crossingBands(stopped == ClipControl::NotStopped ? 20 : 400);
+        ClipControl control;
+        control.setBudget(budget);
+        std::atomic<bool> started{false};
+        std::thread canceller;
+        if (cancel) {
+            canceller = std::thread([&] {
+                while (!started)
+                    std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                control.cancel();
+            });
+        }
+        Paths result{{{0, 0}, {10, 0}, {0, 10}}};
+        bool done = false;
+        {
+            ClipControl::Scope scope(control);
+            started = true;
+            done = snapRoundedClip(ctUnion, bands, pftNonZero, {}, pftNonZero, result);
+        }
+        if (canceller.joinable())
+            canceller.join();
+        QCOMPARE(int(control.stopped()), stopped);
+        QCOMPARE(done, stopped == ClipControl::NotStopped);
+        QCOMPARE(result.empty(), !done);
+        QCOMPARE(ClipControl::current(), nullptr);
+    }
+
+    // Once the control has stopped one pass of an operation, the operation runs no further pass,
+    // gives nothing, and counts one refusal, with a warning that says why.
+    void aStoppedOperationRunsNoFurtherPass_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("cancel");
+        for (const char *operation : {"unite", "subtract", "intersect", "exclude", "boundary", "simplify"}) {
+            QTest::addRow("%s over budget", operation) << QString::fromLatin1(operation) << false;
+            QTest::addRow("%s cancelled", operation) << QString::fromLatin1(operation) << true;
+        }
+    }
+    void aStoppedOperationRunsNoFurtherPass()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, cancel);
+        const QList<QList<QPolygonF>> objects{{square(0, 0, 10)}, {square(5, 5, 10)}, {square(2, 8, 10)}};
+        const std::map<QString, std::function<QList<QPolygonF>()>> operations{
+            {"unite", [&] { return clipper.unitePolygons(objects); }},
+            {"subtract", [&] { return clipper.subtractPolygons(objects.first(), objects.mid(1)); }},
+            {"intersect", [&] { return clipper.intersectPolygons(objects); }},
+            {"exclude", [&] { return clipper.excludePolygons(objects); }},
+            {"boundary", [&] { return clipper.outerBoundary(objects); }},
+            {"simplify", [&] { return clipper.unionClosedPolygons(objects.first() + objects.last(), false); }},
+        };
+        const auto run = operations.at(operation);
+        // Unstopped, under a control of the machine's budget, it is done with no refusal.
+        ClipControl ample;
+        int refusedBefore = PolygonClipper::refusals();
+        {
+            ClipControl::Scope scope(ample);
+            QVERIFY(!run().isEmpty());
+        }
+        QCOMPARE(PolygonClipper::refusals(), refusedBefore);
+        QCOMPARE(int(ample.stopped()), int(ClipControl::NotStopped));
+
+        ClipControl control;
+        if (cancel)
+            control.cancel();
+        else
+            control.setBudget(64);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(cancel ? "stopped: cancelled$" : "stopped: over the memory budget"));
+        refusedBefore = PolygonClipper::refusals();
+        {
+            ClipControl::Scope scope(control);
+            QVERIFY(run().isEmpty());
+        }
+        QCOMPARE(PolygonClipper::refusals(), refusedBefore + 1);
+        QCOMPARE(int(control.stopped()), int(cancel ? ClipControl::Cancelled : ClipControl::OverBudget));
     }
 
     // Simplify's union drops points that cannot be worked on from the closed polygons and from
