@@ -3,13 +3,14 @@
 #include "job/pathflattening.h"
 #include "tools/polygonclipper.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPaintEngine>
 #include <QPainter>
-#include <QTextBlock>
+#include <QPainterPathStroker>
+#include <QScreen>
 #include <QTextDocument>
-#include <QTextLayout>
 #include <algorithm>
+#include <climits>
 
 namespace textconversion {
 
@@ -20,58 +21,126 @@ double boxArea(const QRectF &box)
     return box.width() * box.height();
 }
 
-// The tab stop that a pen `offset` units into the line moves to, or a negative value when the
-// line is past the last stop.
-double nextTabStop(const QList<double> &stops, double offset)
+// What painting a text fills, kept as paths in the painter's coordinates of the moment: the
+// glyphs of each run of text as the text layout places them, and the lines of underlines,
+// overlines and strike-outs. Backgrounds, pictures and the like are not kept.
+class GlyphRecordingEngine : public QPaintEngine
 {
-    for (double stop : stops) {
-        if (stop > offset)
-            return stop;
-    }
-    return -1;
-}
+public:
+    GlyphRecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
 
-// The text split into characters, a surrogate pair kept whole.
-QStringList characters(const QString &text)
-{
-    QStringList out;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            out << text.mid(i, 2);
-            ++i;
-        } else {
-            out << QString(text.at(i));
+    QList<QPainterPath> recorded;
+
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return QPaintEngine::User; }
+
+    void updateState(const QPaintEngineState &state) override
+    {
+        const QPaintEngine::DirtyFlags dirty = state.state();
+        if (dirty & QPaintEngine::DirtyTransform)
+            m_transform = state.transform();
+        if (dirty & QPaintEngine::DirtyPen)
+            m_pen = state.pen();
+        if (dirty & QPaintEngine::DirtyBrush)
+            m_brush = state.brush();
+    }
+
+    // The base class turns the glyphs into one path, placed as the text layout placed them, and
+    // fills it through the painter: drawPath below gets it.
+    void drawTextItem(const QPointF &p, const QTextItem &textItem) override
+    {
+        m_inText = true;
+        QPaintEngine::drawTextItem(p, textItem);
+        m_inText = false;
+    }
+
+    void drawPath(const QPainterPath &path) override
+    {
+        if (m_inText && m_brush.style() != Qt::NoBrush)
+            recorded << m_transform.map(path);
+    }
+
+    // Text decorations: lines of the font's line thickness.
+    void drawLines(const QLineF *lines, int lineCount) override
+    {
+        if (m_pen.style() == Qt::NoPen || m_pen.widthF() <= 0)
+            return;
+        QPainterPathStroker stroker(m_pen);
+        for (int i = 0; i < lineCount; ++i) {
+            QPainterPath line(lines[i].p1());
+            line.lineTo(lines[i].p2());
+            QPainterPath band = stroker.createStroke(line);
+            band.setFillRule(Qt::WindingFill);
+            recorded << m_transform.map(band.simplified());
         }
     }
-    return out;
-}
-
-// Width of a paragraph on one line, tabs moving to their stops.
-double lineWidth(const QString &text, const QFont &font, const QList<double> &stops)
-{
-    const QFontMetricsF metrics(font);
-    double width = 0;
-    for (const QString &c : characters(text)) {
-        if (c == QLatin1String("\t")) {
-            const double stop = nextTabStop(stops, width);
-            width = stop >= 0 ? stop : (width < 0 ? 0 : width + DefaultTabDistance);
-        } else {
-            width += metrics.horizontalAdvance(c);
+    void drawLines(const QLine *lines, int lineCount) override
+    {
+        for (int i = 0; i < lineCount; ++i) {
+            const QLineF line(lines[i]);
+            drawLines(&line, 1);
         }
     }
-    return width;
-}
 
-double lineStart(int alignment, double pageWidth, double width)
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+    void drawRects(const QRectF *, int) override {}
+    void drawRects(const QRect *, int) override {}
+    void drawEllipse(const QRectF &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
+    void drawPoints(const QPointF *, int) override {}
+    void drawTiledPixmap(const QRectF &, const QPixmap &, const QPointF &) override {}
+
+private:
+    QTransform m_transform;
+    QPen m_pen;
+    QBrush m_brush;
+    bool m_inText = false;
+};
+
+// A paint device without pixels, with the screen's resolution, whose engine keeps the glyphs.
+class GlyphRecorder : public QPaintDevice
 {
-    if (alignment & Qt::AlignLeft)
+public:
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    QList<QPainterPath> paths() const { return m_engine.recorded; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        // Text laid out for the screen is drawn unchanged: no size limits what is recorded.
+        const int size = 1 << 24;
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const int dpi = screen ? qRound(screen->logicalDotsPerInch()) : 96;
+        switch (metric) {
+        case PdmWidth:
+        case PdmHeight:
+            return size;
+        case PdmWidthMM:
+        case PdmHeightMM:
+            return int(size * 25.4 / dpi);
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return dpi;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        }
         return 0;
-    if (alignment & (Qt::AlignHCenter | Qt::AlignVCenter))
-        return (pageWidth - width) / 2;
-    if (alignment & Qt::AlignRight)
-        return pageWidth - width;
-    return 0;
-}
+    }
+
+private:
+    mutable GlyphRecordingEngine m_engine;
+};
 
 } // namespace
 
@@ -105,65 +174,15 @@ bool compareBoundingRectArea(const QPolygonF &a, const QPolygonF &b)
 
 QList<QPainterPath> documentGlyphPaths(const QTextDocument *document)
 {
-    QList<QPainterPath> paths;
     if (!document)
-        return paths;
-    QList<double> stops;
-    for (int i = 1; i <= DefaultTabStopCount; ++i)
-        stops << i * DefaultTabDistance;
-    const double pageWidth = document->pageSize().width();
-    // The paragraphs' laid-out heights are read below.
-    document->size();
-    QPointF pen(0, 0);
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        const QTextBlockFormat blockFormat = block.blockFormat();
-        int alignment = int(blockFormat.alignment());
-        if (alignment == 0)
-            alignment = Qt::AlignLeft;
-        // A paragraph's own tab stops hold for the paragraphs after it too.
-        if (blockFormat.hasProperty(QTextFormat::TabPositions)) {
-            stops.clear();
-            for (const QTextOption::Tab &tab : blockFormat.tabPositions())
-                stops << tab.position;
-        }
-        const double width = lineWidth(block.text(), block.charFormat().font(), stops);
-        const double x0 = lineStart(alignment, pageWidth, width);
-        pen.setX(x0);
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const QString text = fragment.text();
-            if (!fragment.isValid() || text.isEmpty())
-                continue;
-            const QFont font = fragment.charFormat().font();
-            const QFontMetricsF metrics(font);
-            if (!text.contains(QLatin1Char('\t'))) {
-                QPainterPath path;
-                path.addText(pen, font, text);
-                paths << path;
-                pen.rx() += metrics.horizontalAdvance(text);
-                continue;
-            }
-            for (const QString &c : characters(text)) {
-                if (c == QLatin1String("\t")) {
-                    const double offset = pen.x() - x0;
-                    const double stop = nextTabStop(stops, offset);
-                    if (stop >= 0)
-                        pen.setX(x0 + stop);
-                    else
-                        pen.setX(offset >= 0 ? pen.x() + DefaultTabDistance : x0);
-                    continue;
-                }
-                QPainterPath path;
-                path.addText(pen, font, c);
-                paths << path;
-                pen.rx() += metrics.horizontalAdvance(c);
-            }
-        }
-        const QTextLayout *layout = block.layout();
-        pen.ry() += layout ? layout->boundingRect().height() : 0;
-        pen.setX(0);
+        return {};
+    GlyphRecorder recorder;
+    {
+        QPainter painter(&recorder);
+        // As the text object paints it on the canvas.
+        const_cast<QTextDocument *>(document)->drawContents(&painter, QRectF());
     }
-    return paths;
+    return recorder.paths();
 }
 
 QVector<int> innermostContainers(const QList<QPolygonF> &sorted)

@@ -1,6 +1,6 @@
 #pragma once
 // Turning rich text into shapes the machine runs without fonts: the glyph outlines of a text
-// document laid out one line per paragraph, the filled outline of glyph contours, and the
+// document where painting it puts them, the filled outline of glyph contours, and the
 // greyscale picture of a document. Free of widgets. The functions that read a document run in
 // the thread the document lives in; the polygon functions are re-entrant.
 #include "model/picturesize.h"
@@ -20,9 +20,6 @@ namespace textconversion {
 constexpr int ImageScale = 30;
 // Largest text picture made, in pixels: the largest picture the program reads.
 constexpr qint64 MaxImagePixels = picturesize::MaxPixels;
-// Tab stops of a paragraph without its own, and the advance after the last stop.
-constexpr double DefaultTabDistance = 80;
-constexpr int DefaultTabStopCount = 10;
 
 // True when every vertex of a lies inside b by the odd-even rule; true for an a without vertices.
 bool polygonInsidePolygon(const QPolygonF &a, const QPolygonF &b);
@@ -31,10 +28,9 @@ bool polygonOrientation(const QPolygonF &polygon);
 // True when a's bounding rectangle is larger in area than b's (sorts largest first).
 bool compareBoundingRectArea(const QPolygonF &a, const QPolygonF &b);
 
-// Glyph outlines of the document in its own units, one path per fragment (one per character in
-// a fragment holding a tab): every paragraph on one line, aligned within the document's text
-// width, the first baseline on y = 0 and each paragraph below the previous one by that
-// paragraph's laid-out height.
+// Glyph outlines of the document in its own units, exactly where painting the document puts
+// them (its margin, lines, alignment, wrapping, tabs and spacing as its layout has them): one
+// path per run of text, and one per underline, overline or strike-out line.
 QList<QPainterPath> documentGlyphPaths(const QTextDocument *document);
 
 // For polygons sorted largest bounding rectangle first: the index of each one's innermost

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QProcess>
@@ -29,6 +30,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QUndoStack>
+#include <QtMath>
 #include <algorithm>
 
 using namespace textconversion;
@@ -185,6 +187,52 @@ QString runStream(MV_PlotObject *object)
         qFatal("performer did not finish");
     QCoreApplication::sendPostedEvents();
     return performer.fullRunData;
+}
+
+// Where the canvas paints a text object's ink, in scene millimetres: the document's canvas drawn
+// at `perMm` pixels per millimetre with the object and without it, and the pixels that differ.
+// A bound is taken at the middle of its pixel, so it is within half a pixel of the ink's edge.
+QRectF paintedInkBounds(MV_QGraphicsScene *scene, MV_PlotObject *object, double perMm)
+{
+    const QRectF area = object->sceneBoundingRect().adjusted(-2, -2, 2, 2);
+    const QSize pixels(qCeil(area.width() * perMm), qCeil(area.height() * perMm));
+    auto draw = [&] {
+        QImage image(pixels, QImage::Format_Grayscale8);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+        scene->render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels)),
+                      QRectF(area.topLeft(), QSizeF(pixels.width() / perMm, pixels.height() / perMm)));
+        return image;
+    };
+    const double opacity = object->opacity();
+    object->setOpacity(0);
+    const QImage without = draw();
+    object->setOpacity(opacity);
+    const QImage with = draw();
+    int left = pixels.width(), top = pixels.height(), right = -1, bottom = -1;
+    for (int y = 0; y < pixels.height(); ++y) {
+        const uchar *a = with.constScanLine(y);
+        const uchar *b = without.constScanLine(y);
+        for (int x = 0; x < pixels.width(); ++x) {
+            if (a[x] == b[x])
+                continue;
+            left = qMin(left, x);
+            right = qMax(right, x);
+            top = qMin(top, y);
+            bottom = qMax(bottom, y);
+        }
+    }
+    if (right < 0)
+        return QRectF();
+    return QRectF(area.left() + (left + 0.5) / perMm, area.top() + (top + 0.5) / perMm, (right - left) / perMm,
+                  (bottom - top) / perMm);
+}
+
+QString describe(const QRectF &r)
+{
+    return QString("X %1 Y %2 W %3 H %4").arg(r.x(), 0, 'f', 3).arg(r.y(), 0, 'f', 3).arg(r.width(), 0, 'f', 3)
+        .arg(r.height(), 0, 'f', 3);
 }
 
 } // namespace
@@ -363,70 +411,160 @@ private slots:
         }
     }
 
-    void layoutPlacesLines_data()
+    // The outline lies where the canvas paints the glyphs, whatever the text's size, lines,
+    // alignment and transform: its bounds against the ink that the canvas paints for the text.
+    void outlineLiesOnThePaintedGlyphs_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("points");
+        QTest::addColumn<bool>("centred");
+        QTest::addColumn<QTransform>("transform");
+        const QString one = QStringLiteral("Jog 8");
+        const QString three = QStringLiteral("Ab\nLonger\nq8");
+        const QTransform at = QTransform::fromTranslate(20, 30);
+        QTransform rotated;
+        rotated.translate(80, 20);
+        rotated.rotate(30);
+        QTransform scaled;
+        scaled.translate(15, 25);
+        scaled.scale(1.4, 0.6);
+        QTest::newRow("one line, 48 pt") << one << "48" << false << at;
+        QTest::newRow("one line, 9 pt") << one << "9" << false << at;
+        QTest::newRow("three lines, 48 pt, centred") << three << "48" << true << at;
+        QTest::newRow("three lines, 9 pt") << three << "9" << false << at;
+        QTest::newRow("one line, 48 pt, rotated 30 degrees") << one << "48" << false << rotated;
+        QTest::newRow("three lines, 9 pt, centred, rotated 30 degrees") << three << "9" << true << rotated;
+        QTest::newRow("three lines, 48 pt, scaled") << three << "48" << false << scaled;
+        QTest::newRow("one line, 9 pt, centred, scaled") << one << "9" << true << scaled;
+    }
+    void outlineLiesOnThePaintedGlyphs()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, points);
+        QFETCH(bool, centred);
+        QFETCH(QTransform, transform);
+        app->window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app->window.get()));
+        MV_TextItem *item = scene()->addTextItem(text, QStringLiteral("Text"), transform);
+        scene()->selectItems({item});
+        // Formatted as a user does, from the text tools.
+        QLineEdit *size = frame()->fontSizeCombo->lineEdit();
+        size->selectAll();
+        QTest::keyClicks(size, points);
+        QTest::keyClick(size, Qt::Key_Return);
+        if (centred)
+            frame()->centerAlignBtn->click();
+        const QTextDocument *document = item->textItem->document();
+        QCOMPARE(document->lastBlock().begin().fragment().charFormat().fontPointSize(), points.toDouble());
+        QCOMPARE(document->blockCount(), text.count('\n') + 1);
+        QCOMPARE(bool(document->begin().blockFormat().alignment() & Qt::AlignHCenter), centred);
+        scene()->clearSelection();
+        const QRectF ink = paintedInkBounds(scene(), item, 25);
+        QVERIFY(!ink.isEmpty());
+
+        scene()->selectItems({item});
+        MV_GroupItem *group = convertToOutline();
+        QVERIFY(group);
+        MV_DrawingItem *outline = group->drawingChildren.first();
+        const QRectF bounds = outline->sceneTransform().map(outline->path()).boundingRect();
+        const QString figures = QString("outline %1, ink %2: left %3 top %4 right %5 bottom %6")
+                                    .arg(describe(bounds), describe(ink))
+                                    .arg(bounds.left() - ink.left(), 0, 'f', 3)
+                                    .arg(bounds.top() - ink.top(), 0, 'f', 3)
+                                    .arg(bounds.right() - ink.right(), 0, 'f', 3)
+                                    .arg(bounds.bottom() - ink.bottom(), 0, 'f', 3);
+        qInfo().noquote() << QTest::currentDataTag() << figures;
+        const double mm = 0.05;
+        QVERIFY2(qAbs(bounds.left() - ink.left()) <= mm && qAbs(bounds.top() - ink.top()) <= mm
+                     && qAbs(bounds.right() - ink.right()) <= mm && qAbs(bounds.bottom() - ink.bottom()) <= mm,
+                 qPrintable(figures));
+    }
+
+    // The glyph paths of a document cover what the document paints, wherever its layout puts the
+    // glyphs: aligned lines, tabs, a justified paragraph wrapped and stretched, spacing, and the
+    // lines of underlines, overlines and strike-outs.
+    void glyphPathsCoverThePaintedText_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("alignment");
-        QTest::addColumn<QString>("start");  // where the glyph's advance starts: "0", "80", "centre", "right"
-        QTest::newRow("left") << "x" << int(Qt::AlignLeft) << "0";
-        QTest::newRow("no alignment is left") << "x" << 0 << "0";
-        QTest::newRow("leading tab") << "\tx" << int(Qt::AlignLeft) << "80";
-        QTest::newRow("centre") << "x" << int(Qt::AlignCenter) << "centre";
-        QTest::newRow("right") << "x" << int(Qt::AlignRight) << "right";
-        QTest::newRow("justified starts at the left") << "x" << int(Qt::AlignJustify) << "0";
+        QTest::addColumn<double>("textWidth");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("left") << "Hxq" << int(Qt::AlignLeft) << 300.0 << "";
+        QTest::newRow("no alignment") << "Hxq" << 0 << 300.0 << "";
+        QTest::newRow("centre") << "Hxq\nlonger line" << int(Qt::AlignCenter) << 300.0 << "";
+        QTest::newRow("right") << "Hxq\nlonger line" << int(Qt::AlignRight) << 300.0 << "";
+        QTest::newRow("leading tab and tabs between words") << "\tHxq\tB\nA\t\tC" << int(Qt::AlignLeft) << 400.0
+                                                             << "";
+        QTest::newRow("justified, wrapped") << "aaa bb cccc dd eee ff gggg" << int(Qt::AlignJustify) << 120.0 << "";
+        QTest::newRow("wrapped at the text width") << "aaaa aaaa aaaa aaaa\nnext" << int(Qt::AlignLeft) << 60.0 << "";
+        QTest::newRow("letter and word spacing") << "Hxq word" << int(Qt::AlignLeft) << 300.0 << "spacing";
+        QTest::newRow("underline, overline, strike-out") << "Hxq\nunder" << int(Qt::AlignLeft) << 300.0 << "lines";
     }
-    void layoutPlacesLines()
+    void glyphPathsCoverThePaintedText()
     {
         QFETCH(QString, text);
         QFETCH(int, alignment);
-        QFETCH(QString, start);
+        QFETCH(double, textWidth);
+        QFETCH(QString, format);
         QTextDocument document;
         QFont font("DejaVu Sans");
         font.setPixelSize(20);
         document.setDefaultFont(font);
         document.setPlainText(text);
-        document.setTextWidth(400);
+        document.setTextWidth(textWidth);
         QTextCursor cursor(&document);
-        QTextBlockFormat format;
-        format.setAlignment(Qt::Alignment(alignment));
-        cursor.mergeBlockFormat(format);
-        const double advance = QFontMetricsF(font).horizontalAdvance(QStringLiteral("x"));
-        const double expectedStart = start == "80" ? 80 : start == "centre" ? (400 - advance) / 2
-                                                         : start == "right" ? 400 - advance : 0;
+        cursor.select(QTextCursor::Document);
+        QTextBlockFormat block;
+        block.setAlignment(Qt::Alignment(alignment));
+        cursor.mergeBlockFormat(block);
+        QTextCharFormat chars;
+        if (format == "spacing") {
+            chars.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+            chars.setFontLetterSpacing(3);
+            chars.setFontWordSpacing(9);
+        } else if (format == "lines") {
+            chars.setFontUnderline(true);
+            chars.setFontOverline(true);
+            chars.setFontStrikeOut(true);
+        }
+        cursor.mergeCharFormat(chars);
+
+        // Both drawn black on white at 8 pixels per unit.
+        const double perUnit = 8;
+        const QSize pixels = (document.size() * perUnit).toSize() + QSize(2, 2);
+        QImage painted(pixels, QImage::Format_Grayscale8);
+        painted.fill(255);
+        {
+            QPainter painter(&painted);
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+            painter.scale(perUnit, perUnit);
+            document.drawContents(&painter);
+        }
+        QImage filled(pixels, QImage::Format_Grayscale8);
+        filled.fill(255);
         QPainterPath all;
+        all.setFillRule(Qt::WindingFill);
         for (const QPainterPath &path : documentGlyphPaths(&document))
             all.addPath(path);
-        const QRectF box = all.boundingRect();
-        QVERIFY2(box.left() >= expectedStart - 0.01 && box.right() <= expectedStart + advance + 0.01,
-                 qPrintable(QString("glyph from %1 to %2, advance from %3").arg(box.left()).arg(box.right()).arg(expectedStart)));
-        // The baseline is the object's y = 0 line: "x" stands on it.
-        QVERIFY(qAbs(box.bottom()) < 0.5);
-        QVERIFY(box.top() < -5);
-    }
-
-    // Tab stops of a paragraph hold for the paragraphs after it; a wrapped paragraph becomes one
-    // line, and the next one starts below its full laid-out height.
-    void paragraphsTabsAndWrapping()
-    {
-        QTextDocument document;
-        QFont font("DejaVu Sans");
-        font.setPixelSize(20);
-        document.setDefaultFont(font);
-        document.setPlainText(QStringLiteral("aaaa aaaa aaaa aaaa\n\tx"));
-        document.setTextWidth(60);
-        QTextBlockFormat tabs;
-        tabs.setTabPositions({QTextOption::Tab(30, QTextOption::LeftTab)});
-        QTextCursor(&document).mergeBlockFormat(tabs);
-        const QList<QPainterPath> paths = documentGlyphPaths(&document);
-        QCOMPARE(paths.size(), 2);
-        const double firstHeight = document.begin().layout()->boundingRect().height();
-        QVERIFY(document.begin().layout()->lineCount() > 1);
-        const QRectF first = paths[0].boundingRect();
-        const QRectF second = paths[1].boundingRect();
-        QVERIFY(qAbs(first.bottom()) < 0.5);            // one line on the baseline
-        QVERIFY(first.width() > 3 * 60);                // not wrapped at the text width
-        QVERIFY(qAbs(second.bottom() - firstHeight) < 0.5);
-        QVERIFY(second.left() >= 30 - 0.01 && second.left() < 35);
+        {
+            QPainter painter(&filled);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(perUnit, perUnit);
+            painter.fillPath(all, Qt::black);
+        }
+        int ink = 0;
+        int differ = 0;
+        for (int y = 0; y < pixels.height(); ++y) {
+            const uchar *a = painted.constScanLine(y);
+            const uchar *b = filled.constScanLine(y);
+            for (int x = 0; x < pixels.width(); ++x) {
+                ink += a[x] < 128;
+                differ += (a[x] < 128) != (b[x] < 128);
+            }
+        }
+        // Edge pixels may round either way; a glyph or a line out of place changes hundreds.
+        QVERIFY(ink > 500);
+        QVERIFY2(differ <= ink / 100, qPrintable(QString("%1 of %2 ink pixels differ").arg(differ).arg(ink)));
     }
 
     void twoObjectsMakeOneOutline()
