@@ -1,6 +1,7 @@
 #include "model/itemfactory.h"
 
 #include "model/mv_drawingitem.h"
+#include "model/mv_graphicsshapeitems.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_textitem.h"
@@ -74,7 +75,13 @@ MV_PlotObject *buildLeaf(const CloneSource &source, const QString &name)
         clone = new MV_ImageItem(source.image, name, source.sceneTransform);
         break;
     case ItemType::Drawing: {
-        auto *drawing = new MV_DrawingItem(source.path, name, source.sceneTransform, source.isHole);
+        // A copy of a drawing tool's shape is that tool's shape, which the shape controls edit.
+        MV_DrawingItem *drawing = makeToolShape(source.shapeKind, source.path, [&](auto *toolClass) {
+            return new std::remove_pointer_t<decltype(toolClass)>(source.path, name, source.sceneTransform,
+                                                                  source.isHole);
+        });
+        if (!drawing)
+            drawing = new MV_DrawingItem(source.path, name, source.sceneTransform, source.isHole);
         drawing->setPlotMode(source.plotMode);
         clone = drawing;
         break;
@@ -287,6 +294,7 @@ CloneSource cloneSourceOf(MV_PlotObject *object)
     case ItemType::Drawing:
         source.path = object->path();
         source.isHole = static_cast<MV_DrawingItem *>(object)->isHole;
+        source.shapeKind = static_cast<MV_DrawingItem *>(object)->shapeKind;
         break;
     case ItemType::Text:
         if (MV_QGraphicsTextItem *text = static_cast<MV_TextItem *>(object)->textItem) {

@@ -75,6 +75,7 @@ struct CloneSource
     int plotMode = 1;
     QPainterPath path;           // drawing
     int isHole = 0;              // drawing
+    int shapeKind = 0;           // drawing
     QString html;                // text
     bool hasHtml = false;        // text
     QImage image;                // image: its current picture

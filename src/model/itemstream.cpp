@@ -2,6 +2,7 @@
 
 #include "model/itemfactory.h"
 #include "model/mv_drawingitem.h"
+#include "model/mv_graphicsshapeitems.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_qgraphicsscene.h"
@@ -390,11 +391,8 @@ bool readHeaderFields(QDataStream &stream, HeaderFields &fields, PlotProperties 
            readList(stream, fields.outlineCommands, 4) && readList(stream, fields.outlinePoints, 16);
 }
 
-bool readHeader(QDataStream &stream, MV_PlotObject *object)
+void applyHeader(MV_PlotObject *object, const HeaderFields &fields)
 {
-    HeaderFields fields;
-    if (!readHeaderFields(stream, fields, *object->plotProperties))
-        return false;
     object->name = fields.name;
     object->infillCommands = fields.infillCommands;
     object->infillProgressMarks = fields.infillProgressMarks;
@@ -404,7 +402,61 @@ bool readHeader(QDataStream &stream, MV_PlotObject *object)
     object->setPlotMode(quint8(fields.mode));
     object->setVisible(fields.visible);
     object->setFlag(QGraphicsItem::ItemIsSelectable, fields.selectable);
+}
+
+bool readHeader(QDataStream &stream, MV_PlotObject *object)
+{
+    HeaderFields fields;
+    if (!readHeaderFields(stream, fields, *object->plotProperties))
+        return false;
+    applyHeader(object, fields);
     return true;
+}
+
+// A drawing's payload: its path, hole flag and shape kind.
+struct DrawingPayload {
+    QPainterPath path;
+    quint8 hole = 0;
+    quint8 kind = 0;
+};
+
+bool readDrawingPayload(QDataStream &stream, DrawingPayload &payload)
+{
+    if (!readPath(stream, payload.path))
+        return false;
+    stream >> payload.hole >> payload.kind;
+    return stream.status() == QDataStream::Ok;
+}
+
+void takeDrawingPayload(MV_DrawingItem *drawing, const DrawingPayload &payload)
+{
+    drawing->isHole = payload.hole;
+    drawing->shapeKind = payload.kind;
+    // The style depends on the hole flag, which the header's mode did not know yet.
+    drawing->applyPlotModeStyle();
+    drawing->setPath(payload.path);
+    drawing->createTreeItem();
+}
+
+// A drawing record as a new object: the drawing tool's object when the record's shape kind and
+// path are one that a drawing tool makes (its parameters found from the path), so a shape drawn,
+// saved and read again takes the shape controls as it did when drawn; a plain drawing otherwise.
+MV_DrawingItem *readNewDrawing(QDataStream &stream)
+{
+    HeaderFields fields;
+    PlotPropertiesPtr record = copyOfDefaultPlotProperties();
+    DrawingPayload payload;
+    if (!readHeaderFields(stream, fields, *record) || !readDrawingPayload(stream, payload))
+        return nullptr;
+    MV_DrawingItem *drawing = makeToolShape(payload.kind, payload.path, [](auto *toolClass) {
+        return new std::remove_pointer_t<decltype(toolClass)>();
+    });
+    if (!drawing)
+        drawing = new MV_DrawingItem(nullptr);
+    drawing->plotProperties = record;
+    applyHeader(drawing, fields);
+    takeDrawingPayload(drawing, payload);
+    return drawing;
 }
 
 // A record's header and payload read as readObject reads them, into values that are let go:
@@ -420,12 +472,8 @@ bool walkObject(QDataStream &stream, qint32 type, int depth, picturesize::Tally 
     case ItemType::Image:
         return passStoredPicture(stream, tally, count) && passStoredPicture(stream, tally, count);
     case ItemType::Drawing: {
-        QPainterPath path;
-        quint8 hole = 0, kind = 0;
-        if (!readPath(stream, path))
-            return false;
-        stream >> hole >> kind;
-        return stream.status() == QDataStream::Ok;
+        DrawingPayload payload;
+        return readDrawingPayload(stream, payload);
     }
     case ItemType::Text: {
         QString html;
@@ -461,6 +509,20 @@ bool walkObject(QDataStream &stream, qint32 type, int depth, picturesize::Tally 
 bool readObject(QDataStream &stream, MV_PlotObject *object, int depth, picturesize::Tally &pictures,
                 MV_GroupItem::ChildAttachment members = MV_GroupItem::AttachNow);
 
+// A new object of a plot object type, read from its record; null when the data is damaged.
+MV_PlotObject *readNewObject(QDataStream &stream, qint32 type, int depth, picturesize::Tally &pictures,
+                             MV_GroupItem::ChildAttachment members = MV_GroupItem::AttachNow)
+{
+    if (type == ItemType::Drawing)
+        return readNewDrawing(stream);
+    MV_PlotObject *object = newObjectOfType(type);
+    if (object && !readObject(stream, object, depth, pictures, members)) {
+        delete object;
+        return nullptr;
+    }
+    return object;
+}
+
 // Reads `count` member records of a group at `depth`, appending them to `children`; false
 // at damage (the members read stay in `children`).
 bool readMembers(QDataStream &stream, qint32 count, int depth, picturesize::Tally &pictures,
@@ -469,20 +531,15 @@ bool readMembers(QDataStream &stream, qint32 count, int depth, picturesize::Tall
     for (qint32 i = 0; i < count; ++i) {
         qint32 type = 0;
         stream >> type;
-        MV_PlotObject *child = newObjectOfType(type);
-        bool ok = true;
-        if (stream.status() != QDataStream::Ok) {
-            ok = false;
-        } else if (!child || depth + 1 > MaxRecordGroupDepth) {
+        if (stream.status() != QDataStream::Ok)
+            return false;
+        if (!isPlotObjectType(type) || depth + 1 > MaxRecordGroupDepth) {
             markCorrupt(stream);
-            ok = false;
-        } else if (!readObject(stream, child, depth + 1, pictures)) {
-            ok = false;
-        }
-        if (!ok) {
-            delete child;
             return false;
         }
+        MV_PlotObject *child = readNewObject(stream, type, depth + 1, pictures);
+        if (!child)
+            return false;
         children.append(child);
     }
     return true;
@@ -629,20 +686,10 @@ bool readObject(QDataStream &stream, MV_PlotObject *object, int depth, picturesi
         return true;
     }
     case ItemType::Drawing: {
-        auto *drawing = static_cast<MV_DrawingItem *>(object);
-        QPainterPath path;
-        quint8 hole = 0, kind = 0;
-        if (!readPath(stream, path))
+        DrawingPayload payload;
+        if (!readDrawingPayload(stream, payload))
             return false;
-        stream >> hole >> kind;
-        if (stream.status() != QDataStream::Ok)
-            return false;
-        drawing->isHole = hole;
-        drawing->shapeKind = kind;
-        // The style depends on the hole flag, which the header's mode did not know yet.
-        drawing->applyPlotModeStyle();
-        drawing->setPath(path);
-        drawing->createTreeItem();
+        takeDrawingPayload(static_cast<MV_DrawingItem *>(object), payload);
         return true;
     }
     case ItemType::Text: {
@@ -764,15 +811,12 @@ void writeItemRecord(QDataStream &stream, MV_PlotObject *object)
 MV_PlotObject *readItemRecord(QDataStream &stream, qint32 typeId, MV_GroupItem::ChildAttachment groupMembers,
                               picturesize::Tally *pictures)
 {
-    MV_PlotObject *object = newObjectOfType(typeId);
-    if (!object)
+    if (!isPlotObjectType(typeId))
         return nullptr;
     picturesize::Tally own;
-    if (!readObject(stream, object, 1, pictures ? *pictures : own, groupMembers)) {
+    MV_PlotObject *object = readNewObject(stream, typeId, 1, pictures ? *pictures : own, groupMembers);
+    if (!object)
         markCorrupt(stream);
-        delete object;
-        return nullptr;
-    }
     return object;
 }
 

@@ -1,7 +1,8 @@
 // What a document brings back is usable as if it had been made here: every kind of object,
 // saved and brought back by each way a file comes in (File > Open, a library item, paste after
 // copy, undo of a delete after the open), is painted as it was, moves, undoes and saves again,
-// in a shown window with the default canvas, after the threads that read it have ended.
+// and takes the edits of the property panel and the vector tools, in a shown window with the
+// default canvas, after the threads that read it have ended.
 #include "app/mainmenu.h"
 #include "leftpanel/leftpanel.h"
 #include "leftpanel/leftpanelcontroller.h"
@@ -9,10 +10,13 @@
 #include "machine/machine.h"
 #include "machine/machinecontroller.h"
 #include "machinepanel/graphics_machinerunwidget.h"
+#include "canvas/mv_selectionpropertywidget.h"
+#include "leftpanel/graphicstreewidget.h"
 #include "model/documentloader.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_textitem.h"
+#include "model/mv_treeitem.h"
 #include "libraryfill.h"
 #include "openlanding.h"
 #include "promptrecorder.h"
@@ -21,14 +25,19 @@
 #include "tabclosebutton.h"
 #include "testregistry.h"
 #include "tools/toppanel.h"
+#include "tools/vectortoolstopframe.h"
 #include "tst_controllerfixture.h"
 #include "widgets/mv_qaction.h"
+#include "widgets/mv_qcombobox.h"
 #include "widgets/mv_qpushbutton.h"
 #include "widgets/mv_qtoolbutton.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCursor>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QFile>
 #include <QScreen>
 #include <QSignalSpy>
@@ -36,6 +45,7 @@
 #include <QThreadPool>
 #include <QTreeWidget>
 #include <QUndoStack>
+#include <QtMath>
 #include <functional>
 
 namespace {
@@ -297,6 +307,75 @@ class TestControllerReopening : public QObject
         return nullptr;
     }
 
+    VectorToolsTopFrame *vectorTools() const
+    {
+        return app->window->centralWidget->topPanel->stackedToolsWidget->vectorToolsTopFrame;
+    }
+    TransformToolsGroupBox *fields() const { return app->tabs()->selectionPropertyWidget->transformTools; }
+
+    // The one object of the current document.
+    MV_PlotObject *theObject() const
+    {
+        GraphicsTreeWidget *tree = scene()->layersTree;
+        return tree->topLevelItemCount() == 1 ? static_cast<MV_TreeItem *>(tree->topLevelItem(0))->plotObject
+                                              : nullptr;
+    }
+
+    // Selected by a click on its row of the layers tree, as a user picks it.
+    void pick(MV_PlotObject *object)
+    {
+        scene()->clearSelection();
+        GraphicsTreeWidget *tree = scene()->layersTree;
+        const QRect row = tree->visualItemRect(object->treeItem);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(row.left() + 80, row.center().y()));
+        QTRY_VERIFY(object->isSelected());
+        QTRY_VERIFY(fields()->isVisible());
+    }
+
+    static void typeInto(QLineEdit *field, const QString &value)
+    {
+        QVERIFY(field->isVisible());
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, value);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+
+    void makeObject(const QString &kind)
+    {
+        MV_QGraphicsView *view = central()->currentView;
+        view->setTransform(QTransform::fromScale(3, 3));
+        view->centerOn(100, 80);
+        if (kind == "line") {
+            app->drawWithTool(menu()->drawLineAction, QPointF(70, 60), QPointF(110, 90));
+        } else if (kind == "rectangle") {
+            app->drawWithTool(menu()->drawRectAction, QPointF(70, 60), QPointF(110, 90));
+        } else if (kind == "circle") {
+            app->drawWithTool(menu()->drawEllipseAction, QPointF(90, 75), QPointF(105, 75));
+        } else if (kind == "polygon") {
+            app->drawWithTool(menu()->drawPolygonAction, QPointF(90, 75), QPointF(110, 75));
+        } else if (kind == "plain drawing") {
+            QPainterPath star;
+            star.addPolygon(QPolygonF({{80, 60}, {86, 74}, {100, 76}, {88, 84}, {92, 98}, {80, 90}, {68, 98},
+                                       {72, 84}, {60, 76}, {74, 74}, {80, 60}}));
+            scene()->addPlotObject(new MV_DrawingItem(star, QStringLiteral("star"), QTransform()));
+        } else if (kind == "group") {
+            QPainterPath a, b;
+            a.addRect(70, 60, 20, 20);
+            b.addEllipse(QRectF(95, 65, 20, 15));
+            scene()->addPlotObject(new MV_GroupItem({new MV_DrawingItem(a, "a", QTransform()),
+                                                     new MV_DrawingItem(b, "b", QTransform())},
+                                                    QStringLiteral("group"), QTransform()));
+        } else if (kind == "image") {
+            QImage picture(60, 40, QImage::Format_Grayscale8);
+            picture.fill(90);
+            scene()->addImageItem(picture, QStringLiteral("image"), QTransform::fromTranslate(70, 60));
+        } else if (kind == "text") {
+            scene()->addTextItem(QStringLiteral("Label"), QStringLiteral("Text"), QTransform::fromTranslate(70, 60));
+        }
+        QTRY_VERIFY(theObject());
+    }
+
 private slots:
     void init()
     {
@@ -403,6 +482,117 @@ private slots:
         QVERIFY2(looksTheSame(grabView(), before, why), qPrintable(why));
         saveAs(again);
         QCOMPARE(contentOf(again), contentOf(first));
+        QVERIFY(prompts->messages.isEmpty());
+    }
+
+    // Every kind of object, saved and opened again, takes each edit that the property panel and
+    // the vector tools offer for its kind, as when it was made: the object changes, the field
+    // shows the new value, and the document is marked as changed.
+    void everyKindTakesItsEditsWhenReopened_data()
+    {
+        QTest::addColumn<QString>("kind");
+        // What the shape's own field shows when the reopened shape is picked ("" for nothing).
+        QTest::addColumn<QString>("shownAtFirst");
+        QTest::addColumn<QStringList>("edits");
+        const QStringList everyObject{"X", "W", "R"};
+        const QStringList vector = everyObject + QStringList{"fill"};
+        // At 36.87 degrees: no angle of the list.
+        QTest::newRow("line") << "line" << "" << vector + QStringList{"line angle"};
+        // Drawn with sharp corners: no radius of the list.
+        QTest::newRow("rectangle") << "rectangle" << "" << vector + QStringList{"radius"};
+        QTest::newRow("circle") << "circle" << "" << vector;
+        QTest::newRow("polygon") << "polygon" << "6" << vector + QStringList{"side count"};
+        QTest::newRow("plain drawing") << "plain drawing" << "" << vector;
+        QTest::newRow("group") << "group" << "" << vector;
+        QTest::newRow("image") << "image" << "" << everyObject;
+        QTest::newRow("text") << "text" << "" << everyObject;
+    }
+    void everyKindTakesItsEditsWhenReopened()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, shownAtFirst);
+        QFETCH(QStringList, edits);
+        makeObject(kind);
+        const QString file = path("object.vtd");
+        saveAs(file);
+        QVERIFY(scene()->undoStack->isClean());
+        closeCurrentTab();
+        openFile(file);
+        MV_PlotObject *object = theObject();
+        QVERIFY(object);
+        pick(object);
+        VectorToolsTopFrame *tools = vectorTools();
+        QComboBox *shapeField = kind == "line"        ? static_cast<QComboBox *>(tools->lineAngleCombo)
+                                : kind == "rectangle" ? tools->rectRadiusCombo
+                                : kind == "polygon"   ? tools->polyCountCombo
+                                                      : nullptr;
+        if (shapeField) {
+            QVERIFY(shapeField->isVisible());
+            QCOMPARE(shapeField->currentText(), shownAtFirst);
+        }
+
+        for (const QString &edit : qAsConst(edits)) {
+            pick(object);
+            QVERIFY(scene()->undoStack->isClean());
+            const QRectF before = object->sceneBoundingRect();
+            const QString context = kind + ", " + edit;
+            if (edit == "X") {
+                const double x = fields()->xEdit->text().toDouble() + 7.25;
+                typeInto(fields()->xEdit, QString::number(x, 'f', 2));
+                QVERIFY2(qAbs(object->sceneBoundingRect().left() - (before.left() + 7.25)) <= 0.005 + 1e-9,
+                         qPrintable(context));
+                // Y is taken from its field too, which shows two decimals.
+                QVERIFY2(qAbs(object->sceneBoundingRect().top() - before.top()) <= 0.005 + 1e-9,
+                         qPrintable(QString("%1: top %2, was %3").arg(context).arg(object->sceneBoundingRect().top(), 0, 'g', 12).arg(before.top(), 0, 'g', 12)));
+                QCOMPARE(fields()->xEdit->text(), QString::number(x, 'f', 2));
+            } else if (edit == "W") {
+                const double w = fields()->widthEdit->text().toDouble();
+                typeInto(fields()->widthEdit, QString::number(w + 10, 'f', 2));
+                const double ratio = object->sceneBoundingRect().width() / before.width();
+                QVERIFY2(qAbs(ratio - (w + 10) / w) < 1e-3, qPrintable(context));
+                QCOMPARE(fields()->widthEdit->text(), QString::number(w + 10, 'f', 2));
+            } else if (edit == "R") {
+                typeInto(fields()->rotationEdit, QStringLiteral("30"));
+                QTRY_VERIFY(object->isSelected());
+                QVERIFY2(qAbs(MV_SelectionPropertyWidget::rotationAngle(object->sceneTransform()) - 30) < 1e-6,
+                         qPrintable(context));
+                QCOMPARE(fields()->rotationEdit->text(), QStringLiteral("30.00"));
+            } else if (edit == "fill") {
+                QAbstractButton *both = tools->fillModeGroup->button(PlotFillAndOutline);
+                QVERIFY(both->isVisible());
+                QTest::mouseClick(both, Qt::LeftButton);
+                QCOMPARE(object->plotMode, int(PlotFillAndOutline));
+                if (auto *group = dynamic_cast<MV_GroupItem *>(object)) {
+                    for (MV_PlotObject *member : group->allChildren)
+                        QCOMPARE(member->plotMode, int(PlotFillAndOutline));
+                }
+                pick(object);
+                QVERIFY(both->isChecked());
+            } else {
+                // A value of the shape's own list, typed and taken with Return, as choosing it does.
+                const QString value = edit == "line angle" ? "90" : edit == "radius" ? "5" : "8";
+                typeInto(shapeField->lineEdit(), value);
+                const QPainterPath shape = static_cast<MV_DrawingItem *>(object)->path();
+                if (edit == "line angle") {
+                    QCOMPARE(shape.elementCount(), 2);
+                    const QLineF line(shape.elementAt(0), shape.elementAt(1));
+                    QVERIFY2(qAbs(line.dx()) < 1e-9 && line.dy() > 39, qPrintable(context));
+                } else if (edit == "radius") {
+                    QPainterPath rounded;
+                    rounded.addRoundedRect(shape.boundingRect(), 5, 5, Qt::AbsoluteSize);
+                    QCOMPARE(shape, rounded);
+                } else {
+                    QCOMPARE(shape.elementCount(), 9);
+                    QVERIFY(object->sceneBoundingRect() != before);
+                }
+                // Picked again, the field shows the shape's value.
+                pick(object);
+                QCOMPARE(shapeField->currentText(), value);
+            }
+            QVERIFY2(!scene()->undoStack->isClean(), qPrintable(context + ": the document is not marked"));
+            menu()->saveAction->trigger();
+            QVERIFY(scene()->undoStack->isClean());
+        }
         QVERIFY(prompts->messages.isEmpty());
     }
 

@@ -330,19 +330,7 @@ private slots:
         view->setTransform(QTransform::fromScale(3, 3));
         view->centerOn(100, 80);
         auto draw = [&](QAction *tool, const QPointF &from, const QPointF &to) {
-            tool->trigger();
-            for (const QPointF &at : {from, to}) {
-                const QPoint p = view->mapFromScene(at);
-                QMouseEvent move(QEvent::MouseMove, p, view->viewport()->mapToGlobal(p), Qt::NoButton, Qt::NoButton,
-                                 Qt::NoModifier);
-                QApplication::sendEvent(view->viewport(), &move);
-                QMouseEvent press(QEvent::MouseButtonPress, p, view->viewport()->mapToGlobal(p), Qt::LeftButton,
-                                  Qt::LeftButton, Qt::NoModifier);
-                QApplication::sendEvent(view->viewport(), &press);
-                QMouseEvent release(QEvent::MouseButtonRelease, p, view->viewport()->mapToGlobal(p),
-                                    Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-                QApplication::sendEvent(view->viewport(), &release);
-            }
+            app->drawWithTool(tool, from, to);
             QVERIFY(!tool->isChecked());
             scene()->clearSelection();
         };

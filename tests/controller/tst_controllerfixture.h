@@ -12,9 +12,12 @@
 #include "model/mv_drawingitem.h"
 #include "model/mv_qgraphicsscene.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -47,6 +50,25 @@ public:
         QPainterPath path;
         path.addRect(rect);
         return central()->currentScene->addDrawingItem(path, name);
+    }
+
+    // A shape drawn with a drawing tool of the main menu as a user draws it: the tool chosen, then
+    // a click at each of the two points on the current canvas.
+    void drawWithTool(QAction *tool, const QPointF &from, const QPointF &to) const
+    {
+        MV_QGraphicsView *view = central()->currentView;
+        QWidget *canvas = view->viewport();
+        tool->trigger();
+        for (const QPointF &at : {from, to}) {
+            const QPoint p = view->mapFromScene(at);
+            const QPoint global = canvas->mapToGlobal(p);
+            QMouseEvent move(QEvent::MouseMove, p, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(canvas, &move);
+            QMouseEvent press(QEvent::MouseButtonPress, p, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(canvas, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, p, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(canvas, &release);
+        }
     }
 
     // The bytes of a file; empty when it cannot be read.

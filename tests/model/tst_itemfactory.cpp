@@ -2,6 +2,7 @@
 #include "testregistry.h"
 
 #include "model/itemfactory.h"
+#include "model/mv_graphicsshapeitems.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_textitem.h"
@@ -132,6 +133,80 @@ private slots:
         QCOMPARE(clone->sceneTransform(), circle->sceneTransform());
         QCOMPARE(clone->sceneBoundingRect(), circle->sceneBoundingRect());
         QVERIFY(clone->flags() & QGraphicsItem::ItemIsSelectable);
+    }
+
+    // A copy of a shape drawn with a tool (paste, ungroup, the patterns) is the tool's shape
+    // with the same parameters and kind, alone or in a group; a triangle's path alone would be
+    // taken for no kind at all.
+    void copiesOfToolShapesAreToolShapes_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("line") << int(MV_DrawingItem::LineShape);
+        QTest::newRow("rounded rectangle") << int(MV_DrawingItem::RectangleShape);
+        QTest::newRow("ellipse") << int(MV_DrawingItem::CircleShape);
+        QTest::newRow("triangle") << int(MV_DrawingItem::PolygonShape);
+    }
+    void copiesOfToolShapesAreToolShapes()
+    {
+        QFETCH(int, kind);
+        MV_DrawingItem *shape = nullptr;
+        QString parameters;
+        if (kind == MV_DrawingItem::LineShape) {
+            auto *line = new MV_GraphicsLineItem;
+            line->line = QLineF(3, 4, 30, 5);
+            line->endPoint = line->line.p2();
+            line->linePath = QPainterPath(line->line.p1());
+            line->linePath.lineTo(line->endPoint);
+            line->setPath(line->linePath);
+            shape = line;
+        } else if (kind == MV_DrawingItem::RectangleShape) {
+            auto *rect = new MV_GraphicsRectItem;
+            rect->rect = QRectF(3, 4, 30, 20);
+            rect->xRadius = rect->yRadius = 4;
+            rect->setPath(rect->buildPath());
+            shape = rect;
+        } else if (kind == MV_DrawingItem::CircleShape) {
+            auto *circle = new MV_GraphicsCircleItem;
+            circle->center = QPointF(20, 30);
+            circle->xRadius = 12;
+            circle->yRadius = 7;
+            circle->setPath(circle->buildPath());
+            shape = circle;
+        } else {
+            auto *triangle = new MV_GraphicsPolygonItem;
+            triangle->center = QPointF(20, 30);
+            triangle->radius = 9;
+            triangle->sideCount = 3;
+            triangle->setPath(triangle->buildPath());
+            shape = triangle;
+        }
+        shape->shapeKind = kind;
+        shape->setTransform(QTransform::fromTranslate(5, 6).rotate(15));
+        auto describe = [](MV_DrawingItem *d) {
+            QStringList v{QString::number(d->shapeKind)};
+            if (auto *l = dynamic_cast<MV_GraphicsLineItem *>(d))
+                v << "line" << QString::number(l->line.x1()) << QString::number(l->line.y1())
+                  << QString::number(l->endPoint.x()) << QString::number(l->endPoint.y());
+            if (auto *r = dynamic_cast<MV_GraphicsRectItem *>(d))
+                v << "rectangle" << QString::number(r->xRadius) << QString::number(r->yRadius);
+            if (auto *c = dynamic_cast<MV_GraphicsCircleItem *>(d))
+                v << "circle" << QString::number(c->xRadius) << QString::number(c->yRadius);
+            if (auto *p = dynamic_cast<MV_GraphicsPolygonItem *>(d))
+                v << "polygon" << QString::number(p->sideCount) << QString::number(p->radius);
+            return v.join(' ');
+        };
+        const QString original = describe(shape);
+        QVERIFY(original.contains(' '));
+        std::unique_ptr<MV_GroupItem> group(new MV_GroupItem({shape}, "G", QTransform()));
+        std::unique_ptr<MV_PlotObject> copy(clonePlotObject(shape));
+        std::unique_ptr<MV_GroupItem> groupCopy(cloneGroup(group.get()));
+        for (MV_PlotObject *clone : {copy.get(), groupCopy->allChildren.value(0)}) {
+            QVERIFY(clone && clone->type() == ItemType::Drawing);
+            auto *drawing = static_cast<MV_DrawingItem *>(clone);
+            QCOMPARE(describe(drawing), original);
+            QCOMPARE(drawing->path(), shape->path());
+            QCOMPARE(drawing->sceneTransform(), shape->sceneTransform());
+        }
     }
 
     void cloneNestedGroup()

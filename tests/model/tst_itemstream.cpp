@@ -3,6 +3,8 @@
 #include "textspacing.h"
 
 #include "model/itemstream.h"
+#include "model/metatypes.h"
+#include "model/mv_graphicsshapeitems.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_textitem.h"
@@ -12,6 +14,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUndoStack>
+#include <QtMath>
 #include <memory>
 
 using namespace modeltest;
@@ -227,6 +230,107 @@ private slots:
         QCOMPARE(group->allChildren.size(), 1);
         QCOMPARE(group->allChildren.first()->path(), path);
         QCOMPARE(group->allChildren.first()->path().fillRule(), Qt::WindingFill);
+    }
+
+    // A drawing record holds a path and a shape kind, as every version has written it. A shape
+    // that a drawing tool made comes back as that tool's object, its parameters found from the
+    // path, so the shape controls edit it as when it was drawn; any other path of the kind, or a
+    // path of no tool's kind, stays a plain drawing. Alone or in a group alike.
+    void drawnShapesComeBackAsTheirToolsShapes_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QPainterPath>("path");
+        QTest::addColumn<QString>("tool");  // "" for a plain drawing
+        QTest::addColumn<QList<double>>("parameters");
+        using P = QList<double>;
+        QPainterPath line(QPointF(10, 20));
+        line.lineTo(40, 60);
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(10, 10, 40, 30), 5, 5, Qt::AbsoluteSize);
+        QPainterPath flat;  // a radius beyond half the height: the corners are as high as half
+        flat.addRoundedRect(QRectF(10, 10, 40, 8), 6, 6, Qt::AbsoluteSize);
+        QPainterPath turned;  // a hexagon whose first corner is not right of its centre
+        QPolygonF corners;
+        for (int i = 0; i <= 6; ++i)
+            corners << QPointF(50 + 20 * qCos(M_PI / 7 + M_PI * i / 3), 40 + 20 * qSin(M_PI / 7 + M_PI * i / 3));
+        turned.addPolygon(corners);
+        QPainterPath backwards;  // the rectangle's corners the other way round
+        backwards.addPolygon(QPolygonF({{10, 10}, {10, 40}, {50, 40}, {50, 10}, {10, 10}}));
+        const QPainterPath hexagon = MV_GraphicsPolygonItem::regularPolygonPath(QPointF(50, 40), 20, 6);
+        QTest::newRow("line") << 1 << line << "line" << P{10, 20, 40, 60};
+        QTest::newRow("rectangle") << 3 << rectPath(10, 10, 40, 30) << "rectangle" << P{10, 10, 40, 30, 0, 0};
+        QTest::newRow("rounded rectangle") << 3 << rounded << "rectangle" << P{10, 10, 40, 30, 5, 5};
+        QTest::newRow("radius beyond half a side") << 3 << flat << "rectangle" << P{10, 10, 40, 8, 6, 4};
+        QTest::newRow("circle") << 2 << MV_GraphicsCircleItem::ellipsePath(QPointF(30, 30), 15, 15) << "circle"
+                                << P{30, 30, 15, 15};
+        QTest::newRow("ellipse") << 2 << MV_GraphicsCircleItem::ellipsePath(QPointF(30, 30), 15, 8) << "circle"
+                                 << P{30, 30, 15, 8};
+        QTest::newRow("hexagon") << 4 << hexagon << "polygon" << P{50, 40, 20, 6};
+        QTest::newRow("triangle") << 4 << MV_GraphicsPolygonItem::regularPolygonPath(QPointF(5, 6), 7, 3)
+                                  << "polygon" << P{5, 6, 7, 3};
+        QTest::newRow("decagon") << 4 << MV_GraphicsPolygonItem::regularPolygonPath(QPointF(5, 6), 7, 10)
+                                 << "polygon" << P{5, 6, 7, 10};
+        QTest::newRow("polygon kind, turned hexagon") << 4 << turned << "" << P{};
+        QTest::newRow("rectangle kind, corners the other way") << 3 << backwards << "" << P{};
+        QTest::newRow("circle kind, a rectangle") << 2 << rectPath(10, 10, 40, 30) << "" << P{};
+        QTest::newRow("no kind, a hexagon") << 0 << hexagon << "" << P{};
+    }
+    void drawnShapesComeBackAsTheirToolsShapes()
+    {
+        QFETCH(int, kind);
+        QFETCH(QPainterPath, path);
+        QFETCH(QString, tool);
+        QFETCH(QList<double>, parameters);
+        for (const bool inGroup : {false, true}) {
+            QByteArray bytes;
+            QDataStream s(&bytes, QIODevice::WriteOnly);
+            s.setVersion(QDataStream::Qt_5_6);
+            Composer c{s};
+            const QTransform place = QTransform::fromTranslate(7, 3).rotate(20);
+            if (inGroup) {
+                s << qint32(65544);
+                c.header("Group", QTransform(), 2, *defaultPlotProperties, true, true);
+                s << qint32(1);
+            }
+            s << qint32(65542);
+            c.header("Shape", place, 2, *defaultPlotProperties, true, !inGroup);
+            s << path << qint8(0) << qint8(kind);
+
+            Document doc;
+            QCOMPARE(readDocument(bytes, doc.scene.get()), QDataStream::Ok);
+            MV_PlotObject *top = doc.rowObjects().value(0);
+            QVERIFY(top);
+            MV_PlotObject *object = inGroup ? static_cast<MV_GroupItem *>(top)->allChildren.value(0) : top;
+            QVERIFY(object && object->type() == ItemType::Drawing);
+            auto *drawing = static_cast<MV_DrawingItem *>(object);
+            QCOMPARE(drawing->path(), path);
+            QCOMPARE(drawing->shapeKind, kind);
+            QCOMPARE(drawing->name, QStringLiteral("Shape"));
+            QCOMPARE(drawing->sceneTransform(), place);
+            QCOMPARE(drawing->plotMode, int(PlotOutline));
+            auto *asLine = dynamic_cast<MV_GraphicsLineItem *>(drawing);
+            auto *asRect = dynamic_cast<MV_GraphicsRectItem *>(drawing);
+            auto *asCircle = dynamic_cast<MV_GraphicsCircleItem *>(drawing);
+            auto *asPolygon = dynamic_cast<MV_GraphicsPolygonItem *>(drawing);
+            QCOMPARE(QString(asLine ? "line" : asRect ? "rectangle" : asCircle ? "circle" : asPolygon ? "polygon" : ""),
+                     tool);
+            QList<double> found;
+            if (asLine)
+                found = {asLine->line.x1(), asLine->line.y1(), asLine->endPoint.x(), asLine->endPoint.y()};
+            if (asRect)
+                found = {asRect->rect.x(), asRect->rect.y(), asRect->rect.width(), asRect->rect.height(),
+                         asRect->xRadius, asRect->yRadius};
+            if (asCircle)
+                found = {asCircle->center.x(), asCircle->center.y(), asCircle->xRadius, asCircle->yRadius};
+            if (asPolygon)
+                found = {asPolygon->center.x(), asPolygon->center.y(), asPolygon->radius, double(asPolygon->sideCount)};
+            QCOMPARE(found.size(), parameters.size());
+            for (int i = 0; i < found.size(); ++i)
+                QVERIFY2(qAbs(found.at(i) - parameters.at(i)) < 1e-9,
+                         qPrintable(QString("parameter %1: %2, expected %3").arg(i).arg(found.at(i)).arg(parameters.at(i))));
+            // Written again as it was read.
+            QCOMPARE(writeDocument(doc.scene.get()).toHex(), bytes.toHex());
+        }
     }
 
     void emptyAndUnknownInputs_data()
