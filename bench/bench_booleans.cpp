@@ -10,15 +10,25 @@
 //     average);
 //   "traced": a traced picture: regions of a colour map sharing their edges exactly, some with
 //     holes, and a layer of blobs over them;
+//   and generated bundles of edges running along one another, which a noder can no longer tell
+//   apart by cutting the drawing's box: "fan 100" and "fan 400", thin triangles 100 mm long
+//   whose long edges cross at tiny angles (their tips 1 um apart, their bases 2 um apart in
+//   shuffled order); "stacked 200", a 64-sided circle stacked 200 times, each copy moved on
+//   0.3 um; "bands 2000", stroke-like bands 100 mm long and 10 um wide, each turned 1e-5 rad
+//   from the one before and started 1 um beside it, each crossing the few after it;
 // each written as an SVG file and read by the program's own reader.
 // Unite, Exclude and Boundary take the drawing alone; Subtract and Intersect the drawing and a
 // copy of it moved by a seventh of its size (the copy is cut by the drawing, or both
 // intersected); Simplify the drawing's outlines as its worker flattens them. The peer for each
 // is GEOS's union of all the polygons the operation takes (each ring a polygon, one that
-// crosses itself made valid first, outside the time).
+// crosses itself made valid first): the ratio is over making valid and the union together
+// ("GEOS mv+un"), the union's own time is shown beside it.
 //
-// Each of our operations runs in a child process, at most VT_BENCH_CAP seconds (default 60):
-// "> 60 s" when it did not finish. Times are medians of 3 runs when one takes under 2 s.
+// Each of our operations, and GEOS's union, runs in a child process, at most VT_BENCH_CAP
+// seconds (default 60): "> 60 s" when it did not finish; with at most VT_BENCH_MEMORY_MB more
+// address space than the child started with (default 4096): "failed" when it ran out. Times
+// are medians of 3 runs when one takes under 2 s; "peak" is how far the child's peak resident
+// memory grew over what it held at its start.
 //
 // "window": Add SVG of a drawing into the shown window, then Exclude, Unite and Boundary from
 // the vector tool panel's buttons, each from the click until its result has landed in the
@@ -68,6 +78,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,12 +93,7 @@ using Objects = QList<QList<QPolygonF>>;
 
 // --- Drawings ------------------------------------------------------------------------
 
-QString number(double v)
-{
-    return QString::number(v, 'f', 3);
-}
-
-QByteArray svgOf(const QList<QList<QPolygonF>> &paths, double size)
+QByteArray svgOf(const QList<QList<QPolygonF>> &paths, double size, int decimals = 3)
 {
     QByteArray svg;
     svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + QByteArray::number(size) + "mm\" height=\""
@@ -97,7 +103,8 @@ QByteArray svgOf(const QList<QList<QPolygonF>> &paths, double size)
         svg += "<path d=\"";
         for (const QPolygonF &ring : path) {
             for (int i = 0; i < ring.size(); ++i)
-                svg += (i ? " L " : "M ") + number(ring[i].x()).toUtf8() + " " + number(ring[i].y()).toUtf8();
+                svg += (i ? " L " : "M ") + QByteArray::number(ring[i].x(), 'f', decimals) + " "
+                       + QByteArray::number(ring[i].y(), 'f', decimals);
             svg += " Z ";
         }
         svg += "\"/>\n";
@@ -202,6 +209,52 @@ QList<QList<QPolygonF>> traced(int side, int blobs)
     return paths;
 }
 
+// Thin triangles from x = 0 to x = 100 mm: tips 1 um apart, bases 1 um wide and 2 um apart in
+// shuffled order, so that their long edges cross one another all along at tiny angles.
+QList<QList<QPolygonF>> fan(int count)
+{
+    QRandomGenerator random(72);
+    QVector<int> order;
+    for (int i = 0; i < count; ++i)
+        order << i;
+    for (int i = count - 1; i > 0; --i)
+        std::swap(order[i], order[int(random.bounded(i + 1))]);
+    QList<QList<QPolygonF>> paths;
+    for (int i = 0; i < count; ++i) {
+        const double base = 0.002 * order[i];
+        paths.append({QPolygonF({QPointF(0, 0.001 * i), QPointF(100, base), QPointF(100, base + 0.001)})});
+    }
+    return paths;
+}
+
+// A 64-sided circle of 20 mm radius, stacked: each copy moved 0.3 um on from the one before.
+QList<QList<QPolygonF>> stacked(int copies)
+{
+    QList<QList<QPolygonF>> paths;
+    for (int c = 0; c < copies; ++c) {
+        QPolygonF circle;
+        for (int k = 0; k < 64; ++k)
+            circle << QPointF(25 + 20 * std::cos(2 * M_PI * k / 64) + 0.0003 * c, 25 + 20 * std::sin(2 * M_PI * k / 64));
+        paths.append({circle});
+    }
+    return paths;
+}
+
+// Bands as a stroke converts straight lines: 100 mm long, 10 um wide, band i started 1 um
+// beside the one before and turned 1e-5 rad further, so that it crosses the few after it at
+// tiny angles and runs along its neighbours the whole way.
+QList<QList<QPolygonF>> bands(int count)
+{
+    QList<QList<QPolygonF>> paths;
+    for (int i = 0; i < count; ++i) {
+        const double angle = 1e-5 * i;
+        const QPointF start(0, 0.001 * i), direction(std::cos(angle), std::sin(angle));
+        const QPointF normal(-direction.y() * 0.005, direction.x() * 0.005), end = start + 100 * direction;
+        paths.append({QPolygonF({start - normal, end - normal, end + normal, start + normal})});
+    }
+    return paths;
+}
+
 struct Drawing
 {
     QString name;
@@ -260,6 +313,14 @@ QList<Drawing> drawings(const QTemporaryDir &dir)
         list << d;
     if (readDrawing(QStringLiteral("traced"), writeDrawing(dir, QStringLiteral("traced"), svgOf(traced(50, 800), 200)), d))
         list << d;
+    if (readDrawing(QStringLiteral("fan100"), writeDrawing(dir, QStringLiteral("fan100"), svgOf(fan(100), 200, 4)), d))
+        list << d;
+    if (readDrawing(QStringLiteral("fan400"), writeDrawing(dir, QStringLiteral("fan400"), svgOf(fan(400), 200, 4)), d))
+        list << d;
+    if (readDrawing(QStringLiteral("stacked200"), writeDrawing(dir, QStringLiteral("stacked200"), svgOf(stacked(200), 200, 5)), d))
+        list << d;
+    if (readDrawing(QStringLiteral("bands2000"), writeDrawing(dir, QStringLiteral("bands2000"), svgOf(bands(2000), 200, 5)), d))
+        list << d;
     return list;
 }
 
@@ -304,16 +365,20 @@ struct Geos
         return GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, polygons.data(), unsigned(polygons.size()));
     }
 
-    // Milliseconds of the union, the median of 3; its polygons' rings.
-    double unionMs(const QList<QPolygonF> &rings, int &resultRings)
+    // Milliseconds of making the polygons valid and their union, the median of 3; its
+    // polygons' rings; the union's own milliseconds.
+    double unionMs(const QList<QPolygonF> &rings, int &resultRings, double &unionOnly)
     {
-        GEOSGeometry *all = collection(rings);
-        QList<double> times;
+        QList<double> times, unions;
         for (int run = 0; run < 3; ++run) {
             QElapsedTimer clock;
             clock.start();
+            GEOSGeometry *all = collection(rings);
+            const qint64 made = clock.nsecsElapsed();
             GEOSGeometry *united = GEOSUnaryUnion_r(h, all);
             times << clock.nsecsElapsed() / 1e6;
+            unions << (clock.nsecsElapsed() - made) / 1e6;
+            GEOSGeom_destroy_r(h, all);
             resultRings = 0;
             for (int g = 0; united && g < GEOSGetNumGeometries_r(h, united); ++g) {
                 const GEOSGeometry *part = GEOSGetGeometryN_r(h, united, g);
@@ -322,10 +387,13 @@ struct Geos
             }
             if (united)
                 GEOSGeom_destroy_r(h, united);
+            if (times.first() >= 2000)
+                break;
         }
-        GEOSGeom_destroy_r(h, all);
         std::sort(times.begin(), times.end());
-        return times[1];
+        std::sort(unions.begin(), unions.end());
+        unionOnly = unions[unions.size() / 2];
+        return times[times.size() / 2];
     }
 };
 
@@ -337,9 +405,23 @@ struct Timed
     int rings = 0;
     bool capped = false;
     bool failed = false;
+    double peakMb = 0;
+    double unionMs = 0; // GEOS's: the union alone
 };
 
-Timed inChild(const std::function<int()> &work, int capSeconds)
+// A field of /proc/self/status in kB.
+double statusKb(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const auto m = QRegularExpression(QLatin1String(field) + QStringLiteral(":\\s+(\\d+) kB")).match(QString::fromLatin1(f.readAll()));
+    return m.hasMatch() ? m.captured(1).toDouble() : 0;
+}
+
+// With ownTime, work returns its rings and sets the milliseconds it measured itself (and a
+// second figure of its own), once.
+Timed inChild(const std::function<int()> &work, int capSeconds, double *ownTime = nullptr)
 {
     std::fflush(stdout);
     int fds[2];
@@ -348,18 +430,29 @@ Timed inChild(const std::function<int()> &work, int capSeconds)
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
+        // The peak from here on, and no more address space than the cap.
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly)) {
+            clear.write("5");
+            clear.close();
+        }
+        const double startKb = statusKb("VmRSS");
+        const double capMb = qEnvironmentVariableIsSet("VT_BENCH_MEMORY_MB") ? qEnvironmentVariableIntValue("VT_BENCH_MEMORY_MB") : 4096;
+        const rlimit limit{rlim_t(statusKb("VmSize") * 1024 + capMb * 1024 * 1024), rlim_t(statusKb("VmSize") * 1024 + capMb * 1024 * 1024)};
+        setrlimit(RLIMIT_AS, &limit);
         QList<double> times;
         int rings = 0;
         for (int run = 0; run < 3; ++run) {
             QElapsedTimer clock;
             clock.start();
             rings = work();
-            times << clock.nsecsElapsed() / 1e6;
-            if (times.first() >= 2000)
+            times << (ownTime ? *ownTime : clock.nsecsElapsed() / 1e6);
+            if (times.first() >= 2000 || ownTime)
                 break;
         }
         std::sort(times.begin(), times.end());
-        const double result[2] = {times[times.size() / 2], double(rings)};
+        const double result[4] = {times[times.size() / 2], double(rings), (statusKb("VmHWM") - startKb) / 1024,
+                                  ownTime ? ownTime[1] : 0.0};
         const ssize_t written = write(fds[1], result, sizeof result);
         _exit(written == sizeof result ? 0 : 1);
     }
@@ -370,10 +463,12 @@ Timed inChild(const std::function<int()> &work, int capSeconds)
         kill(pid, SIGKILL);
         timed.capped = true;
     } else {
-        double result[2];
+        double result[4];
         if (read(fds[0], result, sizeof result) == sizeof result) {
             timed.ms = result[0];
             timed.rings = int(result[1]);
+            timed.peakMb = result[2];
+            timed.unionMs = result[3];
         } else {
             timed.failed = true;
         }
@@ -403,8 +498,8 @@ QRectF boundsOf(const QList<QPolygonF> &polygons)
 void geometry(const QList<Drawing> &list, int cap)
 {
     Geos geos;
-    std::printf("%-14s %-9s %12s %8s %12s %8s %8s\n", "drawing", "operation", "ours", "rings", "GEOS union", "rings",
-                "ratio");
+    std::printf("%-14s %-9s %12s %8s %11s %12s %12s %8s %11s %8s\n", "drawing", "operation", "ours", "rings", "peak", "GEOS mv+un",
+                "GEOS union", "rings", "peak", "ratio");
     double worst = 0;
     for (const Drawing &d : list) {
         std::printf("%s: %d paths, %d polygons, %d points\n", qPrintable(d.name), d.paths, int(d.polygons.size()),
@@ -428,18 +523,28 @@ void geometry(const QList<Drawing> &list, int cap)
              d.simplifyInput},
         };
         for (const Op &op : ops) {
+            if (qEnvironmentVariableIsSet("VT_BENCH_OPS") && !qEnvironmentVariable("VT_BENCH_OPS").split(',').contains(QLatin1String(op.name)))
+                continue;
             const Timed ours = inChild(op.run, cap);
-            int peerRings = 0;
-            const double peer = geos.unionMs(op.peerInput, peerRings);
+            double peerMs[2] = {0, 0};
+            const Timed peerRun = inChild([&] {
+                int rings = 0;
+                peerMs[0] = geos.unionMs(op.peerInput, rings, peerMs[1]);
+                return rings;
+            }, cap, peerMs);
+            const int peerRings = peerRun.rings;
+            const double peer = peerRun.ms;
             QByteArray oursText = ours.capped   ? QByteArray("> ") + QByteArray::number(cap) + " s"
                                   : ours.failed ? QByteArray("failed")
                                                 : QByteArray::number(ours.ms, 'f', 1) + " ms";
             QByteArray ratio = ours.capped ? QByteArray("> ") + QByteArray::number(cap * 1000.0 / peer, 'f', 0) + "x"
                                            : QByteArray::number(ours.ms / peer, 'f', 2) + "x";
-            if (!ours.failed)
+            if (peerRun.capped || peerRun.failed)
+                ratio = peerRun.capped ? "GEOS > cap" : "GEOS failed";
+            if (!ours.failed && !peerRun.capped && !peerRun.failed)
                 worst = std::max(worst, ours.capped ? cap * 1000.0 / peer : ours.ms / peer);
-            std::printf("%-14s %-9s %12s %8d %9.1f ms %8d %8s\n", "", op.name, oursText.constData(), ours.rings, peer,
-                        peerRings, ratio.constData());
+            std::printf("%-14s %-9s %12s %8d %8.0f MB %9.1f ms %9.1f ms %8d %8.0f MB %8s\n", "", op.name, oursText.constData(), ours.rings,
+                        ours.peakMb, peer, peerRun.unionMs, peerRings, peerRun.peakMb, ratio.constData());
         }
     }
     std::printf("worst ratio: %.2fx\n", worst);
@@ -900,7 +1005,9 @@ int main(int argc, char **argv)
     QList<Drawing> chosen;
     for (const Drawing &d : qAsConst(list)) {
         if (args.size() < 2 || !std::any_of(args.begin() + 1, args.end(), [](const QString &a) {
-                return a == QLatin1String("Wilber") || a == QLatin1String("strokes") || a == QLatin1String("traced");
+                return a == QLatin1String("Wilber") || a == QLatin1String("strokes") || a == QLatin1String("traced")
+                       || a == QLatin1String("fan100") || a == QLatin1String("fan400") || a == QLatin1String("stacked200")
+                       || a == QLatin1String("bands2000");
             }) || args.contains(d.name.section(' ', 0, 0)))
             chosen << d;
     }

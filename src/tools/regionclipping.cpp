@@ -2,6 +2,7 @@
 
 #include "tools/clipwork.h"
 #include "tools/regioncontours.h"
+#include "tools/snaprounding.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -173,17 +174,19 @@ bool meets(const Edge &e, const Box &box)
 // An edge runs through the square round a grid point that it does not end at.
 struct Passage
 {
-    uint32_t edge;
     IntPoint point;
-    Fraction entry;
+    uint32_t edge;
     bool through; // else it only touches the square's upper or right side
 };
 
 // The grid points where edges cross or end ("hot" points), and the edges that run through the
 // squares round them, found tile by tile: the drawing's box is cut in four until each tile meets
-// few edges, and the edges that meet a tile are tried against each other. A tile takes every
-// edge that passes within two units of it, so that it sees both edges of every crossing whose
-// square reaches into it.
+// few edges, or until cutting no longer divides them (a bundle of edges running along one
+// another meets every quarter it passes through), and the edges that meet a tile are tried
+// against each other. A tile takes every edge that passes within two units of it, so that it
+// sees both edges of every crossing whose square reaches into it; it keeps only the hot points in
+// its own box, lower and left sides included, upper and right ones not, so each hot point, and
+// each edge's passage of it, is found in one tile only.
 class Noder
 {
 public:
@@ -210,6 +213,9 @@ public:
             box.y0 = std::min({box.y0, e.a.Y, e.b.Y});
             box.y1 = std::max({box.y1, e.a.Y, e.b.Y});
         }
+        // Every corner within the box, the upper and right sides left out.
+        ++box.x1;
+        ++box.y1;
         split(box, all, 0);
         return !work.stopped();
     }
@@ -218,16 +224,30 @@ private:
     static constexpr size_t TileEdges = 24;
     static constexpr int MaxDepth = 36;
     static constexpr cInt Margin = 2;
+    // Hot points per slab where a tile has many: see passagesBySlabs.
+    static constexpr size_t SlabPoints = 32;
+
+    // The box round the part of an edge that lies near a tile.
+    struct Part
+    {
+        double x0, y0, x1, y1;
+        uint32_t edge;
+    };
 
     const std::vector<Edge> &edges;
     ClipWork &work;
     std::vector<IntPoint> hot;
-    std::vector<uint32_t> byLeft;
+    std::vector<Part> near;
     size_t listed = 0; // the bytes of the tiles' lists of edges
 
     void held()
     {
-        work.setPhase(ClipWork::bytesOf(passages) + ClipWork::bytesOf(hot) + ClipWork::bytesOf(byLeft) + listed);
+        work.setPhase(ClipWork::bytesOf(passages) + ClipWork::bytesOf(hot) + ClipWork::bytesOf(near) + listed);
+    }
+
+    static bool owns(const Box &box, const IntPoint &p)
+    {
+        return p.X >= box.x0 && p.X < box.x1 && p.Y >= box.y0 && p.Y < box.y1;
     }
 
     void split(const Box &box, const std::vector<uint32_t> &inside, int depth)
@@ -235,7 +255,7 @@ private:
         if (!work.step(inside.size()))
             return;
         if (inside.size() <= TileEdges || depth >= MaxDepth || box.x1 - box.x0 < 4 || box.y1 - box.y0 < 4) {
-            tile(inside);
+            tile(box, inside);
             return;
         }
         const cInt xm = box.x0 + (box.x1 - box.x0) / 2, ym = box.y0 + (box.y1 - box.y0) / 2;
@@ -259,6 +279,12 @@ private:
                     parts[q].push_back(index);
             }
         }
+        // Where the quarters take every edge twice on the whole, they repeat the tile's work.
+        const size_t taken = parts[0].size() + parts[1].size() + parts[2].size() + parts[3].size();
+        if (taken >= 2 * inside.size()) {
+            tile(box, inside);
+            return;
+        }
         size_t parted = 0;
         for (const std::vector<uint32_t> &part : parts)
             parted += ClipWork::bytesOf(part);
@@ -273,25 +299,55 @@ private:
         listed -= parted;
     }
 
-    void tile(const std::vector<uint32_t> &inside)
+    void tile(const Box &box, const std::vector<uint32_t> &inside)
     {
         hot.clear();
         for (uint32_t e : inside) {
-            hot.push_back(edges[e].a);
-            hot.push_back(edges[e].b);
+            if (owns(box, edges[e].a))
+                hot.push_back(edges[e].a);
+            if (owns(box, edges[e].b))
+                hot.push_back(edges[e].b);
         }
-        // Crossings: pairs whose spans along x meet, by a sweep over the edges' left ends.
-        byLeft = inside;
-        std::sort(byLeft.begin(), byLeft.end(), [&](uint32_t e, uint32_t f) { return edges[e].a.X < edges[f].a.X; });
-        for (size_t i = 0; i < byLeft.size(); ++i) {
-            const Edge &e = edges[byLeft[i]];
-            const cInt eLow = std::min(e.a.Y, e.b.Y), eHigh = std::max(e.a.Y, e.b.Y);
-            for (size_t j = i + 1; j < byLeft.size() && edges[byLeft[j]].a.X <= e.b.X; ++j) {
+        // Crossings rounded into the box lie within a unit of it: only the edges' parts there can
+        // cross in the tile. Each part's box, worked out in doubles and grown by a unit, holds it.
+        const double gx0 = double(box.x0) - 1, gx1 = double(box.x1), gy0 = double(box.y0) - 1, gy1 = double(box.y1);
+        near.clear();
+        double wide = 0, tall = 0;
+        for (uint32_t index : inside) {
+            const Edge &e = edges[index];
+            const double ax = double(e.a.X), ay = double(e.a.Y), dx = double(e.b.X - e.a.X), dy = double(e.b.Y - e.a.Y);
+            Part part{std::max(ax, gx0), 0, std::min(ax + dx, gx1), 0, index};
+            if (part.x0 > part.x1)
+                continue;
+            const double ya = dx == 0 ? ay : ay + (part.x0 - ax) * dy / dx, yb = dx == 0 ? ay + dy : ay + (part.x1 - ax) * dy / dx;
+            part.y0 = std::max(std::min(ya, yb) - 1, gy0);
+            part.y1 = std::min(std::max(ya, yb) + 1, gy1);
+            if (part.y0 > part.y1)
+                continue;
+            if (dx != 0 && dy != 0) {
+                const double xa = ax + (part.y0 - ay) * dx / dy, xb = ax + (part.y1 - ay) * dx / dy;
+                part.x0 = std::max(part.x0, std::min(xa, xb) - 1);
+                part.x1 = std::min(part.x1, std::max(xa, xb) + 1);
+                if (part.x0 > part.x1)
+                    continue;
+            }
+            wide += part.x1 - part.x0;
+            tall += part.y1 - part.y0;
+            near.push_back(part);
+        }
+        // Pairs of parts whose boxes meet, by a sweep across the axis the parts span less of.
+        const bool acrossY = tall < wide;
+        std::sort(near.begin(), near.end(), [acrossY](const Part &p, const Part &q) { return acrossY ? p.y0 < q.y0 : p.x0 < q.x0; });
+        for (size_t i = 0; i < near.size(); ++i) {
+            const Part &pi = near[i];
+            const Edge &e = edges[pi.edge];
+            for (size_t j = i + 1; j < near.size() && (acrossY ? near[j].y0 <= pi.y1 : near[j].x0 <= pi.x1); ++j) {
                 if (!work.step())
                     return;
-                const Edge &f = edges[byLeft[j]];
-                if (std::max(f.a.Y, f.b.Y) < eLow || std::min(f.a.Y, f.b.Y) > eHigh)
+                const Part &pj = near[j];
+                if (acrossY ? (pj.x1 < pi.x0 || pj.x0 > pi.x1) : (pj.y1 < pi.y0 || pj.y0 > pi.y1))
                     continue;
+                const Edge &f = edges[pj.edge];
                 const Wide o1 = orientation(e.a, e.b, f.a), o2 = orientation(e.a, e.b, f.b);
                 if ((o1 > 0) == (o2 > 0) || o1 == 0 || o2 == 0)
                     continue;
@@ -299,40 +355,119 @@ private:
                 if ((o3 > 0) == (o4 > 0) || o3 == 0 || o4 == 0)
                     continue;
                 // They cross inside both: at e.a + (e.b - e.a) * o3 / (o3 - o4), rounded to the
-                // grid point whose square holds it.
+                // grid point whose square holds it; first roughly, to leave those far outside.
+                const double t = double(o3) / (double(o3) - double(o4));
+                const double roughX = double(e.a.X) + t * double(e.b.X - e.a.X), roughY = double(e.a.Y) + t * double(e.b.Y - e.a.Y);
+                if (roughX < gx0 || roughX > gx1 || roughY < gy0 || roughY > gy1)
+                    continue;
                 const Wide den = o3 - o4;
                 const Wide n = den > 0 ? o3 : -o3, d = den > 0 ? den : -den;
                 const Wide x = Wide(e.a.X) * d + Wide(e.b.X - e.a.X) * n;
                 const Wide y = Wide(e.a.Y) * d + Wide(e.b.Y - e.a.Y) * n;
-                hot.emplace_back(cInt(floorDivided(2 * x + d, 2 * d)), cInt(floorDivided(2 * y + d, 2 * d)));
+                const IntPoint point(cInt(floorDivided(2 * x + d, 2 * d)), cInt(floorDivided(2 * y + d, 2 * d)));
+                if (owns(box, point))
+                    hot.push_back(point);
             }
         }
         std::sort(hot.begin(), hot.end(), pointLess);
         hot.erase(std::unique(hot.begin(), hot.end(), samePoint), hot.end());
-        // The hot points each edge passes: those whose square, at most half a unit from the
-        // point, it runs through or touches.
-        for (uint32_t index : inside) {
-            const Edge &e = edges[index];
-            const cInt low = std::min(e.a.Y, e.b.Y), high = std::max(e.a.Y, e.b.Y);
-            for (auto at = std::lower_bound(hot.begin(), hot.end(), IntPoint(e.a.X - 1, low - 1), pointLess);
-                 at != hot.end() && at->X <= e.b.X + 1; ++at) {
-                if (!work.step())
-                    return;
-                if (at->Y < low - 1 || at->Y > high + 1 || samePoint(*at, e.a) || samePoint(*at, e.b))
-                    continue;
-                // Half a unit each way from the point moves it across the edge's line by at most
-                // half the sum of the edge's spans.
-                const Wide across = orientation(e.a, e.b, *at);
-                if (2 * (across < 0 ? -across : across) > Wide(e.b.X - e.a.X) + std::abs(e.b.Y - e.a.Y))
-                    continue;
-                Fraction entry{};
-                if (runsThrough(e, *at, false, entry))
-                    passages.push_back({index, *at, entry, true});
-                else if (runsThrough(e, *at, true, entry))
-                    passages.push_back({index, *at, entry, false});
+        if (hot.size() <= 2 * SlabPoints) {
+            for (uint32_t index : inside) {
+                const Edge &e = edges[index];
+                const cInt low = std::min(e.a.Y, e.b.Y), high = std::max(e.a.Y, e.b.Y);
+                for (auto at = std::lower_bound(hot.begin(), hot.end(), IntPoint(e.a.X - 1, low - 1), pointLess);
+                     at != hot.end() && at->X <= e.b.X + 1; ++at) {
+                    if (!work.step())
+                        return;
+                    if (at->Y >= low - 1 && at->Y <= high + 1)
+                        tryPassage(index, *at);
+                }
             }
+        } else {
+            passagesBySlabs(inside, false);
+            passagesBySlabs(inside, true);
         }
         held();
+    }
+
+    // The passage of the edge through the square round the hot point, if it has one.
+    void tryPassage(uint32_t index, const IntPoint &point)
+    {
+        const Edge &e = edges[index];
+        if (samePoint(point, e.a) || samePoint(point, e.b))
+            return;
+        // Half a unit each way from the point moves it across the edge's line by at most half
+        // the sum of the edge's spans.
+        const Wide across = orientation(e.a, e.b, point);
+        if (2 * (across < 0 ? -across : across) > Wide(e.b.X - e.a.X) + std::abs(e.b.Y - e.a.Y))
+            return;
+        Fraction entry{};
+        if (runsThrough(e, point, false, entry))
+            passages.push_back({point, index, true});
+        else if (runsThrough(e, point, true, entry))
+            passages.push_back({point, index, false});
+    }
+
+    // Where a tile has many hot points (a bundle of edges crossing one another all along), the
+    // hot points cut into slabs across one axis, a few dozen points each, each slab's points in
+    // order of the other axis: an edge tries, in each slab its span reaches, only the points
+    // within a unit or two of where it runs there. Edges that run more along x than along y take
+    // the slabs across x (steep false), the others those across y.
+    void passagesBySlabs(const std::vector<uint32_t> &inside, bool steep)
+    {
+        const auto along = [steep](const IntPoint &p) { return steep ? p.Y : p.X; };
+        const auto across = [steep](const IntPoint &p) { return steep ? p.X : p.Y; };
+        std::vector<IntPoint> points = hot;
+        if (steep)
+            std::sort(points.begin(), points.end(), [](const IntPoint &p, const IntPoint &q) { return p.Y != q.Y ? p.Y < q.Y : p.X < q.X; });
+        // Slab k holds points[begin[k]] to points[begin[k + 1]], in order across.
+        std::vector<size_t> begin;
+        for (size_t i = 0; i < points.size();) {
+            begin.push_back(i);
+            size_t j = std::min(i + SlabPoints, points.size());
+            while (j < points.size() && along(points[j]) == along(points[j - 1]))
+                ++j;
+            std::sort(points.begin() + long(i), points.begin() + long(j),
+                      [&](const IntPoint &p, const IntPoint &q) { return across(p) < across(q); });
+            i = j;
+        }
+        begin.push_back(points.size());
+        std::vector<cInt> first(begin.size() - 1), last(begin.size() - 1); // along, per slab
+        for (size_t k = 0; k + 1 < begin.size(); ++k) {
+            first[k] = along(points[begin[k]]);
+            last[k] = first[k];
+            for (size_t i = begin[k]; i < begin[k + 1]; ++i) {
+                first[k] = std::min(first[k], along(points[i]));
+                last[k] = std::max(last[k], along(points[i]));
+            }
+        }
+        work.setPhase(ClipWork::bytesOf(passages) + ClipWork::bytesOf(hot) + ClipWork::bytesOf(points) + ClipWork::bytesOf(begin)
+                      + 2 * ClipWork::bytesOf(first) + listed);
+        for (uint32_t index : inside) {
+            const Edge &e = edges[index];
+            const cInt dx = e.b.X - e.a.X, dy = e.b.Y - e.a.Y;
+            if ((std::abs(dy) > dx) != steep)
+                continue;
+            // From p to q along the slabs' axis (p before q), as doubles for finding points
+            // near it: the exact tests decide.
+            const IntPoint p = steep && dy < 0 ? e.b : e.a, q = steep && dy < 0 ? e.a : e.b;
+            const double from = double(along(p)), to = double(along(q));
+            const double start = double(across(p)), slope = to > from ? (double(across(q)) - start) / (to - from) : 0.0;
+            const auto at = [&](double x) { return start + slope * (std::min(std::max(x, from), to) - from); };
+            size_t k = size_t(std::lower_bound(last.begin(), last.end(), along(p) - 1) - last.begin());
+            for (; k < first.size() && first[k] <= along(q) + 1; ++k) {
+                if (!work.step())
+                    return;
+                const double y0 = at(double(first[k])), y1 = at(double(last[k]));
+                const double low = std::min(y0, y1) - 2, high = std::max(y0, y1) + 2;
+                const auto lowest = std::lower_bound(points.begin() + long(begin[k]), points.begin() + long(begin[k + 1]), low,
+                                                     [&](const IntPoint &h, double v) { return double(across(h)) < v; });
+                for (auto h = lowest; h != points.begin() + long(begin[k + 1]) && double(across(*h)) <= high; ++h) {
+                    if (along(*h) >= along(p) - 1 && along(*h) <= along(q) + 1)
+                        tryPassage(index, *h);
+                }
+            }
+        }
     }
 };
 
@@ -345,46 +480,89 @@ bool insideSegment(const IntPoint &p, const IntPoint &a, const IntPoint &b)
     return along > 0 && along < Wide(b.X - a.X) * (b.X - a.X) + Wide(b.Y - a.Y) * (b.Y - a.Y);
 }
 
+// Cuts the bent edge at each touched hot point that lies inside one of its pieces, the first
+// such piece along it. The bent points lie within a unit of the edge in the order their squares
+// come along it, so how far along the edge each lies tells which pieces may hold a point.
+bool cutAtTouchedPoints(const Edge &edge, const std::vector<IntPoint> &touching, std::vector<IntPoint> &bent, ClipWork &work)
+{
+    const auto along = [&](const IntPoint &p) {
+        return Wide(p.X - edge.a.X) * (edge.b.X - edge.a.X) + Wide(p.Y - edge.a.Y) * (edge.b.Y - edge.a.Y);
+    };
+    const size_t n = bent.size();
+    // The most along of the points up to each one, and the least from each one on.
+    std::vector<Wide> upTo(n), from(n);
+    for (size_t k = 0; k < n; ++k)
+        upTo[k] = k ? std::max(upTo[k - 1], along(bent[k])) : along(bent[k]);
+    for (size_t k = n; k-- > 0;)
+        from[k] = k + 1 < n ? std::min(from[k + 1], along(bent[k])) : along(bent[k]);
+    std::vector<std::pair<size_t, IntPoint>> cuts;
+    for (const IntPoint &point : touching) {
+        const Wide s = along(point);
+        // Piece k, from bent[k] to bent[k + 1], can hold the point only where its ends' distances
+        // along the edge are on either side of the point's.
+        size_t k = size_t(std::lower_bound(upTo.begin() + 1, upTo.end(), s) - upTo.begin()) - 1;
+        for (; k + 1 < n && from[k] <= s; ++k) {
+            if (!work.step())
+                return false;
+            if (insideSegment(point, bent[k], bent[k + 1])) {
+                cuts.emplace_back(k, point);
+                break;
+            }
+        }
+    }
+    if (cuts.empty())
+        return true;
+    const auto on = [&](const std::pair<size_t, IntPoint> &c) {
+        const IntPoint &a = bent[c.first], &b = bent[c.first + 1];
+        return Wide(c.second.X - a.X) * (b.X - a.X) + Wide(c.second.Y - a.Y) * (b.Y - a.Y);
+    };
+    std::sort(cuts.begin(), cuts.end(), [&](const auto &c, const auto &d) { return c.first != d.first ? c.first < d.first : on(c) < on(d); });
+    std::vector<IntPoint> cutBent;
+    cutBent.reserve(n + cuts.size());
+    for (size_t k = 0, c = 0; k < n; ++k) {
+        cutBent.push_back(bent[k]);
+        for (; c < cuts.size() && cuts[c].first == k; ++c)
+            cutBent.push_back(cuts[c].second);
+    }
+    bent.swap(cutBent);
+    return true;
+}
+
 // The edges bent through the hot points they pass, cut there: pieces that cross nowhere, each
 // once, with the runs of all edges along it added up. Pieces that no path runs more one way than
 // the other are left out; those one step long go to `seams`. With stacks: the pieces several
 // edges run along, kept also where their runs cancel (see mergeSameStretches). False, with
 // nothing in `all`, when the work is to stop.
 bool snapRounded(const std::vector<Edge> &edges, ClipWork &work, std::vector<Edge> &all, std::vector<Edge> &seams,
-                 Stacks *stacks = nullptr)
+                 Stacks *stacks = nullptr, std::vector<Path> *bents = nullptr)
 {
     all.clear();
     Noder noder(edges, work);
     if (!noder.run())
         return false;
-    // The passages by edge, each edge's in point order without the copies that neighbouring
-    // tiles found.
-    std::vector<uint32_t> first(edges.size() + 1, 0);
-    for (const Passage &p : noder.passages)
+    // The passages by edge, put in place.
+    std::vector<Passage> &passages = noder.passages;
+    std::vector<size_t> first(edges.size() + 1, 0);
+    for (const Passage &p : passages)
         ++first[p.edge + 1];
     for (size_t e = 0; e < edges.size(); ++e)
         first[e + 1] += first[e];
-    std::vector<Passage> passages(noder.passages.size());
-    work.setPhase(2 * ClipWork::bytesOf(passages) + ClipWork::bytesOf(first));
+    work.setPhase(ClipWork::bytesOf(passages) + 2 * ClipWork::bytesOf(first));
     if (!work.ask())
         return false;
     {
-        std::vector<uint32_t> next(first.begin(), first.end() - 1);
-        for (const Passage &p : noder.passages)
-            passages[next[p.edge]++] = p;
-        noder.passages = {};
-    }
-    size_t distinct = 0;
-    for (size_t e = 0; e < edges.size(); ++e) {
-        const auto begin = passages.begin() + first[e], end = passages.begin() + first[e + 1];
-        if (!work.sort(begin, end, [](const Passage &p, const Passage &q) { return pointLess(p.point, q.point); }))
-            return false;
-        for (auto at = begin; at != end; ++at) {
-            if (at == begin || !samePoint(at->point, (at - 1)->point))
-                passages[distinct++] = *at;
+        std::vector<size_t> next(first.begin(), first.end() - 1);
+        for (size_t e = 0; e < edges.size(); ++e) {
+            if (!work.step(first[e + 1] - next[e]))
+                return false;
+            while (next[e] < first[e + 1]) {
+                Passage p = passages[next[e]];
+                while (p.edge != e)
+                    std::swap(p, passages[next[p.edge]++]);
+                passages[next[e]++] = p;
+            }
         }
     }
-    passages.resize(distinct);
     const auto edgeLess = [](const Edge &p, const Edge &q) {
         return !samePoint(p.a, q.a) ? pointLess(p.a, q.a) : pointLess(p.b, q.b);
     };
@@ -393,13 +571,15 @@ bool snapRounded(const std::vector<Edge> &edges, ClipWork &work, std::vector<Edg
     std::vector<Edge> whole, pieces;
     std::vector<uint32_t> wholeSource, pieceSource; // with stacks
     whole.reserve(edges.size());
-    std::vector<Passage> through, touching;
-    std::vector<IntPoint> bent;
+    std::vector<std::pair<Fraction, IntPoint>> through;
+    std::vector<IntPoint> touching, bent;
     for (size_t i = 0, e = 0; e < edges.size(); ++e) {
         if (!work.step())
             return false;
         const Edge &edge = edges[e];
         if (i == passages.size() || passages[i].edge != e) {
+            if (bents)
+                bents->push_back({edge.a, edge.b});
             whole.push_back(edge);
             if (stacks)
                 wholeSource.push_back(uint32_t(e));
@@ -407,30 +587,29 @@ bool snapRounded(const std::vector<Edge> &edges, ClipWork &work, std::vector<Edg
         }
         through.clear();
         touching.clear();
-        for (; i < passages.size() && passages[i].edge == e; ++i)
-            (passages[i].through ? through : touching).push_back(passages[i]);
+        for (; i < passages.size() && passages[i].edge == e; ++i) {
+            Fraction entry{};
+            if (!passages[i].through)
+                touching.push_back(passages[i].point);
+            else if (runsThrough(edge, passages[i].point, false, entry))
+                through.emplace_back(entry, passages[i].point);
+        }
         bent.clear();
         bent.push_back(edge.a);
         // The squares come one after the other along the edge.
-        std::sort(through.begin(), through.end(), [](const Passage &p, const Passage &q) {
-            const int c = compare(p.entry, q.entry);
-            return c != 0 ? c < 0 : !p.entry.open && q.entry.open;
+        std::sort(through.begin(), through.end(), [](const auto &p, const auto &q) {
+            const int c = compare(p.first, q.first);
+            return c != 0 ? c < 0 : !p.first.open && q.first.open;
         });
-        for (const Passage &p : through)
-            bent.push_back(p.point);
+        for (const auto &p : through)
+            bent.push_back(p.second);
         bent.push_back(edge.b);
         // A bent edge may pass right over a hot point whose square the edge only touched: the
-        // piece is cut there too.
-        for (const Passage &p : touching) {
-            if (!work.step(bent.size()))
-                return false;
-            for (size_t k = 0; k + 1 < bent.size(); ++k) {
-                if (insideSegment(p.point, bent[k], bent[k + 1])) {
-                    bent.insert(bent.begin() + long(k) + 1, p.point);
-                    break;
-                }
-            }
-        }
+        // piece is cut there too, the first piece that has the point inside.
+        if (!touching.empty() && !cutAtTouchedPoints(edge, touching, bent, work))
+            return false;
+        if (bents)
+            bents->push_back(bent);
         for (size_t k = 0; k + 1 < bent.size(); ++k) {
             const IntPoint &p = bent[k], &q = bent[k + 1];
             if (!samePoint(p, q) && stacks)
@@ -900,14 +1079,11 @@ bool addWalls(std::vector<BorderEdge> &border, const std::vector<Edge> &pieces, 
     return true;
 }
 
-} // namespace
-
-bool snapRoundedClip(ClipType type, const Paths &subject, PolyFillType subjectFill, const Paths &clip,
-                     PolyFillType clipFill, Paths &result, bool gapsFilled)
+// The edges of the subject's (runs[0]) and the clip's (runs[1]) paths, in order, those on the
+// same stretch joined. False when a coordinate lies beyond SnapRoundingRange or the work is to
+// stop.
+bool drawingEdges(const Paths &subject, const Paths &clip, ClipWork &work, std::vector<Edge> &edges)
 {
-    result.clear();
-    ClipWork work;
-    std::vector<Edge> edges;
     for (int kind = 0; kind < 2; ++kind) {
         for (const Path &path : kind ? clip : subject) {
             if (path.size() < 3)
@@ -934,6 +1110,29 @@ bool snapRoundedClip(ClipType type, const Paths &subject, PolyFillType subjectFi
         }))
         return false;
     mergeSameStretches(edges, nullptr);
+    return true;
+}
+
+} // namespace
+
+std::vector<Path> snapRoundedEdges(const Paths &paths)
+{
+    ClipWork work(false);
+    std::vector<Edge> edges, pieces, seams;
+    std::vector<Path> bents;
+    if (drawingEdges(paths, {}, work, edges))
+        snapRounded(edges, work, pieces, seams, nullptr, &bents);
+    return bents;
+}
+
+bool snapRoundedClip(ClipType type, const Paths &subject, PolyFillType subjectFill, const Paths &clip,
+                     PolyFillType clipFill, Paths &result, bool gapsFilled)
+{
+    result.clear();
+    ClipWork work;
+    std::vector<Edge> edges;
+    if (!drawingEdges(subject, clip, work, edges))
+        return false;
 
     work.setHeld(ClipWork::bytesOf(edges));
     work.setPhase(0);
