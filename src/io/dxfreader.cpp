@@ -232,6 +232,7 @@ public:
     void addSolid(const DxfSolidRecord &d) override { put([d](MV_DXF_Reader *r) { r->addSolid(d); }); }
     void addMText(const DxfMTextRecord &d) override { put([d](MV_DXF_Reader *r) { r->addMText(d); }); }
     void addText(const DxfTextRecord &d) override { put([d](MV_DXF_Reader *r) { r->addText(d); }); }
+    void addLeftOut(const DxfLeftOutRecord &d) override { put([d](MV_DXF_Reader *r) { r->addLeftOut(d); }); }
 
 private:
     using Call = std::function<void(MV_DXF_Reader *)>;
@@ -482,6 +483,26 @@ void MV_DXF_Reader::notDrawn(const QString &kind)
     leftOut(LeftOut::NotDrawn, kind);
 }
 
+void MV_DXF_Reader::addLeftOut(const DxfLeftOutRecord &data)
+{
+    qCDebug(dxfLog) << "addLeftOut" << data.kind << data.reason;
+    switch (data.reason) {
+    case DxfLeftOutRecord::NotDrawn:
+        notDrawn(data.kind);
+        break;
+    case DxfLeftOutRecord::PaperSpace:
+        if (m_inBlockDefinition)
+            return; // the contents of a layout's own block, which nothing inserts
+        meetEntity(false);
+        leftOut(LeftOut::PaperSpace, data.kind);
+        break;
+    case DxfLeftOutRecord::NotFinite:
+        meetEntity(false);
+        drawable(data.kind, {data.value});
+        break;
+    }
+}
+
 void MV_DXF_Reader::addPoint(const DxfPointRecord &)
 {
     qCDebug(dxfLog) << "addPoint";
@@ -581,11 +602,20 @@ void MV_DXF_Reader::leftOut(LeftOut reason, const QString &kind, const QString &
         if (note.reason != reason)
             continue;
         ++note.count;
-        if (!note.kinds.contains(kind))
-            note.kinds.append(kind);
+        if (!note.kinds.contains(kind)) {
+            if (note.kinds.size() < namedKinds)
+                note.kinds.append(kind);
+            else
+                note.moreKinds = true;
+        }
         return;
     }
-    m_leftOut.append({reason, 1, {kind}, detail});
+    LeftOutNote note;
+    note.reason = reason;
+    note.count = 1;
+    note.kinds = QStringList{kind};
+    note.detail = detail;
+    m_leftOut.append(note);
 }
 
 bool MV_DXF_Reader::drawable(const QString &kind, std::initializer_list<double> coordinates,
@@ -684,10 +714,16 @@ QString MV_DXF_Reader::nothingImportedMessage(const QString &readError) const
             case LeftOut::NotDrawn:
                 what = one ? QStringLiteral("is of a kind that is not drawn") : QStringLiteral("are of kinds that are not drawn");
                 break;
+            case LeftOut::PaperSpace:
+                what = QStringLiteral("%1 in paper space; only model space is imported")
+                           .arg(one ? QStringLiteral("is") : QStringLiteral("are"));
+                break;
             }
+            QString kinds = n.kinds.join(QStringLiteral(", "));
+            if (n.moreKinds)
+                kinds += QStringLiteral(" and others");
             why << QStringLiteral("%1 (%2) %3.")
-                       .arg(one ? QStringLiteral("1 entity") : QStringLiteral("%1 entities").arg(n.count),
-                            n.kinds.join(QStringLiteral(", ")), what);
+                       .arg(one ? QStringLiteral("1 entity") : QStringLiteral("%1 entities").arg(n.count), kinds, what);
         }
         if (m_leftOut.isEmpty() && readError.isEmpty())
             why << (m_modelEntities == 1 ? QStringLiteral("Its one entity makes no outline.")
@@ -749,8 +785,9 @@ MV_DXF_Reader::Expansion MV_DXF_Reader::expansionOf(const QString &blockName)
     if (known != m_expansions.constEnd())
         return known.value();
     const DxfBlock *block = m_blockDefinitions.value(blockName, nullptr);
-    if (!block || m_insertChain.contains(blockName))
-        return {}; // unknown, or a block that contains itself: nothing is drawn for it
+    if (!block || m_insertChain.contains(blockName) || !drawableValue(block->basePointX)
+        || !drawableValue(block->basePointY))
+        return {}; // unknown, a block that contains itself or one placed nowhere: nothing is drawn for it
     Expansion size;
     size.points = double(block->pointsLeftOut);
     for (const QPainterPath &p : block->paths)
@@ -917,6 +954,10 @@ void MV_DXF_Reader::addInsert(const DxfInsertRecord &data)
         leftOut(LeftOut::UnknownBlock, QStringLiteral("INSERT"), data.name);
         return;
     }
+    if (!drawable(QStringLiteral("INSERT"),
+                  {data.insertionPoint.x(), data.insertionPoint.y(), block->basePointX, block->basePointY},
+                  {data.xScale, data.yScale, data.rotation, data.columnSpacing, data.rowSpacing}))
+        return;
     ensureCurrentBlock();
     // Everything the reference makes is counted now and made only when the whole
     // drawing is known to stay within the budget.
@@ -1164,16 +1205,11 @@ void MV_DXF_Reader::addBulgeArc(QPainterPath &path, const QPointF &p1, const QPo
 void MV_DXF_Reader::addPolylineCommon(const DxfPolylineRecord &data, const QString &kind)
 {
     // vertices arrive in world coordinates: the source has applied the extrusion
-    QVector<DxfVertexRecord> v;
-    for (const DxfVertexRecord &vx : data.vertices) {
-        if (drawablePoint(vx.point))
-            v.append(vx);
-    }
-    if (v.isEmpty()) {
-        // noted by the first vertex that cannot be drawn
-        const QPointF first = data.vertices.first().point;
-        drawable(kind, {first.x(), first.y()});
-        return;
+    const QVector<DxfVertexRecord> &v = data.vertices;
+    // a vertex that cannot be drawn leaves the whole entity out, as its shape is not known
+    for (const DxfVertexRecord &vx : v) {
+        if (!drawable(kind, {vx.point.x(), vx.point.y()}))
+            return;
     }
     QPainterPath p;
     p.moveTo(v.first().point);

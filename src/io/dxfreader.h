@@ -86,6 +86,7 @@ public:
     void addSolid(const DxfSolidRecord &data) override;
     void addMText(const DxfMTextRecord &data) override;
     void addText(const DxfTextRecord &data) override;
+    void addLeftOut(const DxfLeftOutRecord &data) override;
 
     // The path of an arc that starts a chain of its own (a move to its start and the
     // lines to its points) and the path of a spline, as addArc and addSpline make them;
@@ -132,12 +133,15 @@ private:
     // Why an entity was left out; the message of an import that brings in nothing names
     // each reason met, with the kinds of entity it left out.
     enum class LeftOut { TooLarge, NotANumber, NoVertices, SplineDegree, NoCurve, NoAxis, NoText, NoHeight,
-                         UnknownBlock, EmptyBlock, NotDrawn };
+                         UnknownBlock, EmptyBlock, NotDrawn, PaperSpace };
+    // A file names its kinds of entity itself: a message names this many at most.
+    static constexpr int namedKinds = 12;
     struct LeftOutNote {
         LeftOut reason;
-        int count = 0;
-        QStringList kinds; // in the order met
-        QString detail;    // of the first entity left out for this reason
+        qint64 count = 0;
+        QStringList kinds;      // in the order met
+        bool moreKinds = false; // than the named ones
+        QString detail;         // of the first entity left out for this reason
     };
     void leftOut(LeftOut reason, const QString &kind, const QString &detail = QString());
     // Whether an entity's coordinates (within what a path can hold) and other numbers (finite)

@@ -30,6 +30,7 @@ void DxfRecording::replay(DxfReceiver *to)
         case Solid: to->addSolid(m_solids[at]); break;
         case MText: to->addMText(m_mtexts[at]); break;
         case Text: to->addText(m_texts[at]); break;
+        case LeftOut: to->addLeftOut(m_leftOuts[at]); break;
         }
     }
     *this = DxfRecording();

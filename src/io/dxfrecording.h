@@ -44,11 +44,12 @@ public:
     void addSolid(const DxfSolidRecord &d) override { keep(Solid, m_solids, d); }
     void addMText(const DxfMTextRecord &d) override { keep(MText, m_mtexts, d); }
     void addText(const DxfTextRecord &d) override { keep(Text, m_texts, d); }
+    void addLeftOut(const DxfLeftOutRecord &d) override { keep(LeftOut, m_leftOuts, d); }
 
 private:
     enum Kind : std::uint8_t {
         LType, Layer, DimStyle, Vport, TextStyle, AppId, Block, SetBlock, EndBlock, Point, Line, Ray, Xline, Arc,
-        Circle, Ellipse, LWPolyline, Polyline, Spline, Knot, Insert, Trace, Face3d, Solid, MText, Text
+        Circle, Ellipse, LWPolyline, Polyline, Spline, Knot, Insert, Trace, Face3d, Solid, MText, Text, LeftOut
     };
 
     template <typename Record>
@@ -75,6 +76,7 @@ private:
     std::vector<DxfSolidRecord> m_solids;
     std::vector<DxfMTextRecord> m_mtexts;
     std::vector<DxfTextRecord> m_texts;
+    std::vector<DxfLeftOutRecord> m_leftOuts;
 };
 
 #endif // DXFRECORDING_H

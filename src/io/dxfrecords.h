@@ -2,7 +2,8 @@
 #define DXFRECORDS_H
 
 // Plain records of the DXF entities the reader understands, and the receiver
-// interface a DXF source feeds. Coordinates are world coordinates (x, y), angles
+// interface a DXF source feeds; the entities it does not hand on as records are told of
+// by kind. Coordinates are world coordinates (x, y), angles
 // are radians, strings are UTF-8 decoded. A source (DxfLibSource) or a test fills
 // these records and calls the receiver; the receiver never sees the parser.
 
@@ -123,6 +124,17 @@ struct DxfMTextRecord {
     double lineSpacingFactor = 1.0;
 };
 
+// An entity that the source hands on as no record of its own, and why: it is of a kind
+// that is not drawn (HATCH, DIMENSION, VIEWPORT, a kind the source does not know), it lies
+// in paper space, or a number that makes its shape is NaN or infinite in the file.
+struct DxfLeftOutRecord {
+    enum Reason { NotDrawn, PaperSpace, NotFinite };
+    QString kind; // as the file names it, cut to dxfKindNameLength characters
+    Reason reason = NotDrawn;
+    double value = 0.0; // NotFinite: the number, NaN or infinite
+};
+constexpr int dxfKindNameLength = 40;
+
 // A text style as the reader keeps it.
 struct DxfTextStyle {
     QString fontName;
@@ -170,6 +182,7 @@ public:
     virtual void addSolid(const DxfSolidRecord &data) = 0;
     virtual void addMText(const DxfMTextRecord &data) = 0;
     virtual void addText(const DxfTextRecord &data) = 0;
+    virtual void addLeftOut(const DxfLeftOutRecord &data) = 0;
 };
 
 #endif // DXFRECORDS_H

@@ -11,6 +11,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QRegularExpression>
@@ -28,6 +29,7 @@
 #include <string_view>
 #include <memory>
 #include <functional>
+#include <limits>
 #include <system_error>
 #include <thread>
 #include <mutex>
@@ -115,14 +117,15 @@ public:
     bool headerPending = false;
     bool headerSent = false;
     DxfHeaderRecord header;
-    QString lastPair0;
-    QString entityType;
     QTextCodec *legacyCodec = nullptr;
     bool utf8Only = false;
 
     enum PendingKind { None, LwPolyline, Polyline, Spline };
     PendingKind pending = None;
     bool pendingSkipped = false;
+    // a vertex of the pending POLYLINE whose coordinates the file gives as NaN or infinite
+    bool pendingNonFinite = false;
+    double pendingNonFiniteValue = 0.0;
     Ocs pendingOcs;
     DxfPolylineRecord polyline;
     DxfSplineRecord spline;
@@ -176,6 +179,10 @@ public:
         pending = None;
         if (kind == None || pendingSkipped)
             return;
+        if (pendingNonFinite) {
+            receiver->addLeftOut({QStringLiteral("POLYLINE"), DxfLeftOutRecord::NotFinite, pendingNonFiniteValue});
+            return;
+        }
         if (kind == Spline) {
             if (spline.weights.size() != spline.controlPoints.size()
                 || std::all_of(spline.weights.begin(), spline.weights.end(), [](double w) { return w == 1.0; }))
@@ -197,6 +204,122 @@ public:
         flushPending();
     }
 
+    // --- what the library passes over -----------------------------------------
+
+    // The kinds whose shape takes numbers beyond their coordinates.
+    enum class Shape : quint8 { Other, Arc, Circle, Ellipse, Polyline, Spline, Insert, Text };
+    static Shape shapeOf(const QString &kind)
+    {
+        static const QHash<QString, Shape> shapes{
+            {QStringLiteral("ARC"), Shape::Arc},           {QStringLiteral("CIRCLE"), Shape::Circle},
+            {QStringLiteral("ELLIPSE"), Shape::Ellipse},   {QStringLiteral("LWPOLYLINE"), Shape::Polyline},
+            {QStringLiteral("VERTEX"), Shape::Polyline},   {QStringLiteral("SPLINE"), Shape::Spline},
+            {QStringLiteral("INSERT"), Shape::Insert},     {QStringLiteral("TEXT"), Shape::Text},
+            {QStringLiteral("MTEXT"), Shape::Text}};
+        return shapes.value(kind, Shape::Other);
+    }
+    // Whether a value of the group code makes the entity's shape: its coordinates, and
+    // the radii, angles, bulges, knots, weights, scales and heights that the reader uses.
+    static bool makesShape(Shape shape, unsigned int code)
+    {
+        if (code >= 10 && code <= 38)
+            return true;
+        switch (shape) {
+        case Shape::Arc: return code == 40 || code == 50 || code == 51;
+        case Shape::Circle: return code == 40;
+        case Shape::Ellipse: return code == 40 || code == 41 || code == 42;
+        case Shape::Polyline: return code == 42;
+        case Shape::Spline: return code == 40 || code == 41;
+        case Shape::Insert: return code == 41 || code == 42 || code == 44 || code == 45 || code == 50;
+        case Shape::Text: return code == 40;
+        case Shape::Other: break;
+        }
+        return false;
+    }
+    // The library reads "nan", "inf" and "infinity" (any case, signed) as 0; these give
+    // the number they name.
+    static bool nonFiniteNumber(const std::string &value, double *number)
+    {
+        size_t i = value.find_first_not_of(" \t");
+        if (i == std::string::npos)
+            return false;
+        const bool negative = value[i] == '-';
+        if (value[i] == '-' || value[i] == '+')
+            ++i;
+        auto startsWith = [&](const char *word) {
+            for (size_t k = 0; word[k]; ++k) {
+                if (i + k >= value.size() || (value[i + k] | 0x20) != word[k])
+                    return false;
+            }
+            return true;
+        };
+        if (startsWith("nan"))
+            *number = std::numeric_limits<double>::quiet_NaN();
+        else if (startsWith("inf"))
+            *number = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        else
+            return false;
+        return true;
+    }
+
+    // What the pairs of one entity say beyond what the library hands on.
+    struct EntityPairs {
+        QString kind;
+        Shape shape = Shape::Other;
+        bool inDrawing = false;  // in the BLOCKS or ENTITIES section
+        bool paperSpace = false; // group 67 not 0
+        bool nonFinite = false;  // a number of its shape NaN or infinite
+        double nonFiniteValue = 0.0;
+    };
+    enum class Section : quint8 { Outside, Header, Drawing, Other };
+    Section section = Section::Outside;
+    EntityPairs reading;    // the entity whose pairs are being read
+    EntityPairs dispatched; // the one the library dispatches until the next 0 group
+    bool taken = false;     // whether `dispatched` reached one of the callbacks below
+
+    // The kind of an entity as the message may name it: a few printable characters.
+    static QString kindName(const QString &kind)
+    {
+        QString name = kind.left(dxfKindNameLength);
+        for (QChar &c : name) {
+            if (!c.isPrint())
+                c = QChar::ReplacementCharacter;
+        }
+        return name;
+    }
+
+    // An entity the library dispatched to none of the callbacks that hand entities on
+    // (HATCH, DIMENSION, LEADER, IMAGE, VIEWPORT, WIPEOUT, unknown kinds): told of by kind.
+    void passOverUntaken()
+    {
+        if (taken || !dispatched.inDrawing || dispatched.kind.isEmpty())
+            return;
+        static const QStringList frames{QStringLiteral("BLOCK"), QStringLiteral("ENDBLK"), QStringLiteral("SEQEND"),
+                                        QStringLiteral("SECTION"), QStringLiteral("ENDSEC"), QStringLiteral("EOF")};
+        if (frames.contains(dispatched.kind))
+            return;
+        beginOther();
+        receiver->addLeftOut({kindName(dispatched.kind),
+                              dispatched.paperSpace ? DxfLeftOutRecord::PaperSpace : DxfLeftOutRecord::NotDrawn, 0.0});
+    }
+
+    // Whether the entity being dispatched goes on as a record: one in paper space, or with
+    // a number of its shape NaN or infinite in the file, is told of as left out instead.
+    bool takeEntity()
+    {
+        beginOther();
+        taken = true;
+        if (inPaperSpace()) {
+            receiver->addLeftOut({kindName(dispatched.kind), DxfLeftOutRecord::PaperSpace, 0.0});
+            return false;
+        }
+        if (dispatched.nonFinite) {
+            receiver->addLeftOut({kindName(dispatched.kind), DxfLeftOutRecord::NotFinite, dispatched.nonFiniteValue});
+            return false;
+        }
+        return true;
+    }
+
     // --- dxflib callbacks --------------------------------------------------
 
     void processCodeValuePair(unsigned int code, const std::string &value) override
@@ -207,20 +330,39 @@ public:
         sectionStarts = false;
         if (code == 0) {
             // dxflib reports a 0 group before it dispatches the entity that the
-            // group ends, so the entity being dispatched is the one before.
-            entityType = lastPair0;
-            lastPair0 = QString::fromStdString(value).trimmed();
-            if (lastPair0 == QLatin1String("EOF"))
+            // group ends: the entity dispatched since the last 0 group has been
+            // dispatched, and the one that this group ends is dispatched next.
+            passOverUntaken();
+            dispatched = std::move(reading);
+            taken = false;
+            reading = EntityPairs();
+            reading.kind = QString::fromStdString(value).trimmed();
+            reading.shape = shapeOf(reading.kind);
+            reading.inDrawing = section == Section::Drawing;
+            if (reading.kind == QLatin1String("EOF"))
                 sawEof = true;
-            sectionStarts = lastPair0 == QLatin1String("SECTION");
+            sectionStarts = reading.kind == QLatin1String("SECTION");
+            if (sectionStarts || reading.kind == QLatin1String("ENDSEC"))
+                section = Section::Outside;
         } else if (namesSection) {
             const QString name = QString::fromStdString(value).trimmed();
+            section = name == QLatin1String("HEADER") ? Section::Header
+                      : name == QLatin1String("BLOCKS") || name == QLatin1String("ENTITIES") ? Section::Drawing
+                                                                                              : Section::Other;
             if (name != QLatin1String("HEADER"))
                 beginOther();
             if (name == QLatin1String("ENTITIES") && atEntities) {
                 const std::function<void()> hook = std::move(atEntities);
                 atEntities = nullptr;
                 hook();
+            }
+        } else if (reading.inDrawing) {
+            double number = 0.0;
+            if (code == 67)
+                reading.paperSpace = std::strtol(value.c_str(), nullptr, 10) != 0;
+            else if (!reading.nonFinite && nonFiniteNumber(value, &number) && makesShape(reading.shape, code)) {
+                reading.nonFinite = true;
+                reading.nonFiniteValue = number;
             }
         }
     }
@@ -294,7 +436,10 @@ public:
     void addBlock(const DL_BlockData &d) override
     {
         beginOther();
-        receiver->addBlock({decode(d.name), QPointF(d.bpx, d.bpy)});
+        // a base point that the file gives as NaN or infinite places no reference to the block
+        const QPointF base = dispatched.nonFinite ? QPointF(dispatched.nonFiniteValue, dispatched.nonFiniteValue)
+                                                  : QPointF(d.bpx, d.bpy);
+        receiver->addBlock({decode(d.name), base});
     }
     void endBlock() override
     {
@@ -303,26 +448,22 @@ public:
     }
     void addPoint(const DL_PointData &d) override
     {
-        beginOther();
-        if (!inPaperSpace())
+        if (takeEntity())
             receiver->addPoint({QPointF(d.x, d.y)});
     }
     void addLine(const DL_LineData &d) override
     {
-        beginOther();
-        if (!inPaperSpace())
+        if (takeEntity())
             receiver->addLine({QPointF(d.x1, d.y1), QPointF(d.x2, d.y2)});
     }
     void addXLine(const DL_XLineData &d) override
     {
-        beginOther();
-        if (!inPaperSpace())
+        if (takeEntity())
             receiver->addXline({QPointF(d.bx, d.by), QPointF(d.dx, d.dy)});
     }
     void addRay(const DL_RayData &d) override
     {
-        beginOther();
-        if (!inPaperSpace())
+        if (takeEntity())
             receiver->addRay({QPointF(d.bx, d.by), QPointF(d.dx, d.dy)});
     }
 
@@ -345,8 +486,7 @@ public:
 
     void addArc(const DL_ArcData &d) override
     {
-        beginOther();
-        if (inPaperSpace())
+        if (!takeEntity())
             return;
         const Ocs ocs = entityOcs();
         double a0 = qDegreesToRadians(d.angle1);
@@ -371,8 +511,7 @@ public:
     }
     void addCircle(const DL_CircleData &d) override
     {
-        beginOther();
-        if (inPaperSpace())
+        if (!takeEntity())
             return;
         const Ocs ocs = entityOcs();
         if (!ocs.planar) {
@@ -383,8 +522,7 @@ public:
     }
     void addEllipse(const DL_EllipseData &d) override
     {
-        beginOther();
-        if (inPaperSpace())
+        if (!takeEntity())
             return;
         DxfEllipseRecord r;
         r.center = QPointF(d.cx, d.cy);
@@ -409,15 +547,20 @@ public:
 
     void addPolyline(const DL_PolylineData &d) override
     {
-        beginOther();
+        pendingSkipped = !takeEntity();
+        pendingNonFinite = false;
         pendingOcs = entityOcs();
         polyline = DxfPolylineRecord();
         polyline.flags = d.flags;
         polyline.extrusionZ = pendingOcs.az[2];
-        pendingSkipped = inPaperSpace() || (d.flags & (16 | 64)); // meshes are not outlines
+        if (!pendingSkipped && (d.flags & (16 | 64))) {
+            // meshes are not outlines
+            receiver->addLeftOut({QStringLiteral("POLYLINE mesh"), DxfLeftOutRecord::NotDrawn, 0.0});
+            pendingSkipped = true;
+        }
         elevation = d.elevation;
         // dxflib announces both kinds through addPolyline
-        pending = entityType == QLatin1String("LWPOLYLINE") ? LwPolyline : Polyline;
+        pending = dispatched.kind == QLatin1String("LWPOLYLINE") ? LwPolyline : Polyline;
         if (pending == LwPolyline)
             polyline.declaredVertices = int(d.number);
     }
@@ -425,8 +568,13 @@ public:
 
     void addVertex(const DL_VertexData &d) override
     {
+        taken = true;
         if (pending != LwPolyline && pending != Polyline)
             return;
+        if (pending == Polyline && dispatched.nonFinite && !pendingNonFinite) {
+            pendingNonFinite = true;
+            pendingNonFiniteValue = dispatched.nonFiniteValue;
+        }
         double bulge = d.bulge;
         if (pendingOcs.mirrored)
             bulge = -bulge;
@@ -435,11 +583,10 @@ public:
 
     void addSpline(const DL_SplineData &d) override
     {
-        beginOther();
+        pendingSkipped = !takeEntity();
         spline = DxfSplineRecord();
         spline.degree = int(d.degree);
         spline.flags = d.flags;
-        pendingSkipped = inPaperSpace();
         pending = Spline;
     }
     void addKnot(const DL_KnotData &d) override
@@ -462,8 +609,7 @@ public:
 
     void addInsert(const DL_InsertData &d) override
     {
-        beginOther();
-        if (inPaperSpace())
+        if (!takeEntity())
             return;
         const Ocs ocs = entityOcs();
         DxfInsertRecord r;
@@ -494,20 +640,17 @@ public:
     }
     void addTrace(const DL_TraceData &d) override
     {
-        beginOther();
-        if (!inPaperSpace())
+        if (takeEntity())
             receiver->addTrace(solidRecord(d));
     }
     void addSolid(const DL_SolidData &d) override
     {
-        beginOther();
-        if (!inPaperSpace())
+        if (takeEntity())
             receiver->addSolid(solidRecord(d));
     }
     void add3dFace(const DL_3dFaceData &d) override
     {
-        beginOther();
-        if (!inPaperSpace()) {
+        if (takeEntity()) {
             DxfSolidRecord r;
             for (int i = 0; i < 4; ++i)
                 r.corners[i] = QPointF(d.x[i], d.y[i]);
@@ -523,10 +666,9 @@ public:
     }
     void addMText(const DL_MTextData &d) override
     {
-        beginOther();
         const std::string all = mtextChunks + d.text;
         mtextChunks.clear();
-        if (inPaperSpace())
+        if (!takeEntity())
             return;
         DxfMTextRecord r;
         r.insertionPoint = QPointF(d.ipx, d.ipy);
@@ -538,8 +680,7 @@ public:
     }
     void addText(const DL_TextData &d) override
     {
-        beginOther();
-        if (inPaperSpace())
+        if (!takeEntity())
             return;
         const Ocs ocs = entityOcs();
         DxfTextRecord r;

@@ -12,7 +12,9 @@ class DxfReceiver;
 // angles in radians, polylines and splines assembled from their vertex, knot and
 // control-point callbacks, MTEXT chunks joined, the header delivered once before
 // the first non-header callback, object coordinates (extrusion) mapped to world
-// x/y, strings decoded to UTF-8, and paper-space entities left out.
+// x/y, strings decoded to UTF-8. Entities in paper space, of kinds that are not drawn
+// (the library passes some over without a word) and with a number of their shape given
+// as NaN or infinite (which the library reads as 0) reach the receiver as left out.
 // Numbers are parsed in the C locale of the reading thread whatever the locale
 // of the process; the thread's locale is restored afterwards.
 class DxfLibSource {

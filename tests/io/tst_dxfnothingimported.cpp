@@ -12,13 +12,17 @@
 #include "widgets/mv_qaction.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
 
 #include <cmath>
 
 using namespace dxftest;
+
+Q_DECLARE_METATYPE(dxftest::Groups)
 
 namespace {
 
@@ -48,6 +52,81 @@ const Groups hugeValues{
 
 const Groups circleBlock{{0, "BLOCK"}, {8, "0"}, {2, "C"}, {70, "0"}, {10, "0"}, {20, "0"}, {0, "CIRCLE"},
                          {8, "0"},     {10, "0"}, {20, "0"}, {40, "1"}, {0, "ENDBLK"}, {8, "0"}};
+
+// What nothing is added from, and why: the lines after "nothing in it could be imported.".
+QString nothingAdded(const QString &name, const QString &why)
+{
+    return QStringLiteral("Nothing was added from the file \"%1\": nothing in it could be imported.\n%2").arg(name, why);
+}
+
+DxfImportResult readText(const QString &name, const QByteArray &dxf)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(dxf) != dxf.size())
+        return {};
+    out.close();
+    // the reader logs every entity, and warns of the extents of a file that has none
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false\ndefault.warning=false"));
+    const DxfImportResult result = MV_DXF_Reader::readFile(path);
+    QLoggingCategory::setFilterRules(QString());
+    return result;
+}
+
+// An entity of each kind that is drawn, with the message's name for it and what it needs
+// in the BLOCKS section. Every number of its pairs (group codes 10 to 59) makes its shape.
+struct DrawnEntity {
+    const char *kind;
+    Groups entity;
+    Groups blocks;
+};
+
+QList<DrawnEntity> drawnEntities()
+{
+    const Groups vertex{{0, "VERTEX"}, {8, "0"}};
+    return {
+        {"LINE", {{0, "LINE"}, {8, "0"}, {10, "1"}, {20, "2"}, {30, "0"}, {11, "5"}, {21, "6"}, {31, "0"}}, {}},
+        {"ARC", {{0, "ARC"}, {8, "0"}, {10, "5"}, {20, "5"}, {30, "0"}, {40, "2"}, {50, "30"}, {51, "300"}}, {}},
+        {"CIRCLE", {{0, "CIRCLE"}, {8, "0"}, {10, "1"}, {20, "1"}, {30, "0"}, {40, "0.5"}}, {}},
+        {"ELLIPSE",
+         {{0, "ELLIPSE"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "4"}, {21, "0"}, {31, "0"}, {40, "0.5"},
+          {41, "0"}, {42, "3.14"}},
+         {}},
+        {"LWPOLYLINE",
+         {{0, "LWPOLYLINE"}, {8, "0"}, {90, "3"}, {70, "1"}, {38, "0"}, {10, "0"}, {20, "0"}, {42, "0.5"},
+          {10, "2"}, {20, "0"}, {10, "2"}, {20, "2"}},
+         {}},
+        {"POLYLINE",
+         Groups{{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"}} + vertex
+             + Groups{{10, "1"}, {20, "1"}, {30, "0"}, {42, "0.5"}} + vertex + Groups{{10, "2"}, {20, "3"}, {30, "0"}}
+             + Groups{{0, "SEQEND"}, {8, "0"}},
+         {}},
+        {"SPLINE",
+         {{0, "SPLINE"}, {8, "0"}, {70, "12"}, {71, "3"}, {72, "8"}, {73, "4"}, {74, "0"}, {40, "0"}, {40, "0"},
+          {40, "0"}, {40, "0"}, {40, "1"}, {40, "1"}, {40, "1"}, {40, "1"}, {41, "1"}, {41, "2"}, {41, "2"},
+          {41, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {10, "1"}, {20, "2"}, {30, "0"}, {10, "3"}, {20, "2"},
+          {30, "0"}, {10, "4"}, {20, "0"}, {30, "0"}},
+         {}},
+        {"INSERT",
+         {{0, "INSERT"}, {8, "0"}, {2, "B"}, {10, "10"}, {20, "0"}, {30, "0"}, {41, "2"}, {42, "2"}, {50, "90"},
+          {70, "2"}, {71, "2"}, {44, "5"}, {45, "6"}},
+         {{0, "BLOCK"}, {8, "0"}, {2, "B"}, {70, "0"}, {10, "1"}, {20, "1"}, {30, "0"}, {0, "CIRCLE"}, {8, "0"},
+          {40, "1"}, {0, "ENDBLK"}, {8, "0"}}},
+        {"SOLID",
+         {{0, "SOLID"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "0"}, {31, "0"}, {12, "0"},
+          {22, "1"}, {32, "0"}, {13, "1"}, {23, "1"}, {33, "0"}},
+         {}},
+        {"TEXT",
+         {{0, "TEXT"}, {8, "0"}, {10, "1"}, {20, "2"}, {30, "0"}, {40, "2.5"}, {1, "AB"}, {7, "Standard"},
+          {11, "1"}, {21, "2"}, {31, "0"}},
+         {}},
+        {"MTEXT",
+         {{0, "MTEXT"}, {8, "0"}, {10, "1"}, {20, "2"}, {30, "0"}, {40, "2.5"}, {71, "1"}, {1, "AB"}, {11, "1"},
+          {21, "0"}, {31, "0"}},
+         {}},
+    };
+}
 
 const Groups pointBlock{{0, "BLOCK"}, {8, "0"},  {2, "P"},      {70, "0"}, {10, "0"},
                         {20, "0"},    {0, "POINT"}, {8, "0"},   {10, "1"}, {20, "1"},
@@ -135,6 +214,15 @@ private slots:
             << "point-block.dxf" << file({}, {{0, "INSERT"}, {8, "0"}, {2, "P"}, {10, "0"}, {20, "0"}}, pointBlock)
             << QStringList{"1 entity (POINT) is of a kind that is not drawn.",
                            "1 entity (INSERT) inserts the block \"P\", which draws nothing."};
+        QTest::newRow("only a HATCH and a DIMENSION")
+            << "hatch.dxf"
+            << file({}, {{0, "HATCH"}, {8, "0"}, {10, "0"}, {20, "0"}, {2, "SOLID"}, {70, "1"}, {91, "0"},
+                         {0, "DIMENSION"}, {8, "0"}, {2, "*D1"}, {10, "0"}, {20, "0"}, {70, "0"}})
+            << QStringList{"2 entities (HATCH, DIMENSION) are of kinds that are not drawn."};
+        QTest::newRow("a LINE from \"nan\"")
+            << "nan.dxf"
+            << file({}, {{0, "LINE"}, {8, "0"}, {10, "nan"}, {20, "0"}, {11, "10"}, {21, "10"}})
+            << QStringList{"1 entity (LINE) has coordinates that are not numbers."};
         QTest::newRow("too large to import")
             << "grid.dxf"
             << file({}, {{0, "INSERT"}, {8, "0"}, {2, "C"}, {10, "0"}, {20, "0"}, {70, "2000"}, {71, "1000"},
@@ -182,8 +270,149 @@ private slots:
         QCOMPARE(scene->undoStack->count(), stepsBefore);
     }
 
-    // The library reads "nan" as 0, but a receiver hears of records from elsewhere too: a
-    // coordinate that is no number is named as such.
+    // Every kind of entity that a file may hold and that is not drawn is named, alone, in
+    // paper space or in a block inserted; beside a LINE the LINE comes in. (HATCH and
+    // DIMENSION were once told "It has no entities to draw.", and a WIPEOUT beside a POINT
+    // left unnamed.)
+    void everyKindLeftOutIsNamed_data()
+    {
+        QTest::addColumn<Groups>("entities");
+        QTest::addColumn<Groups>("blocks");
+        QTest::addColumn<QString>("why");
+        auto row = [](const char *name, const Groups &entities, const QString &why, const Groups &blocks = {}) {
+            QTest::newRow(name) << entities << blocks << why;
+        };
+        auto notDrawn = [](const QString &kind) { return QStringLiteral("1 entity (%1) is of a kind that is not drawn.").arg(kind); };
+        const Groups at{{8, "0"}, {10, "0"}, {20, "0"}};
+        // kinds the library reads and hands to no callback the reader has
+        row("HATCH", Groups{{0, "HATCH"}} + at + Groups{{2, "SOLID"}, {70, "1"}, {91, "0"}}, notDrawn("HATCH"));
+        row("DIMENSION", Groups{{0, "DIMENSION"}, {2, "*D1"}, {70, "1"}} + at, notDrawn("DIMENSION"));
+        row("LEADER", Groups{{0, "LEADER"}, {8, "0"}, {76, "2"}, {10, "0"}, {20, "0"}, {10, "5"}, {20, "5"}},
+            notDrawn("LEADER"));
+        row("IMAGE", Groups{{0, "IMAGE"}} + at + Groups{{11, "1"}, {22, "1"}, {13, "64"}, {23, "64"}},
+            notDrawn("IMAGE"));
+        // kinds the library does not know
+        for (const char *kind : {"WIPEOUT", "VIEWPORT", "MLINE", "REGION", "3DSOLID", "MULTILEADER", "ACAD_TABLE"})
+            row(kind, Groups{{0, kind}} + at, notDrawn(kind));
+        row("a kind of its own", Groups{{0, "CUSTOM_THING"}, {1, "x"}}, notDrawn("CUSTOM_THING"));
+        // kinds read as records that are not drawn
+        row("POINT", Groups{{0, "POINT"}} + at, notDrawn("POINT"));
+        row("RAY", Groups{{0, "RAY"}} + at + Groups{{11, "1"}, {21, "0"}}, notDrawn("RAY"));
+        row("XLINE", Groups{{0, "XLINE"}} + at + Groups{{11, "1"}, {21, "0"}}, notDrawn("XLINE"));
+        row("TRACE", Groups{{0, "TRACE"}} + at + Groups{{11, "1"}, {21, "0"}, {12, "0"}, {22, "1"}, {13, "1"}, {23, "1"}},
+            notDrawn("TRACE"));
+        row("3DFACE", Groups{{0, "3DFACE"}} + at + Groups{{11, "1"}, {21, "0"}, {12, "0"}, {22, "1"}, {13, "1"}, {23, "1"}},
+            notDrawn("3DFACE"));
+        row("POLYLINE mesh",
+            {{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {70, "64"}, {71, "3"}, {72, "1"}, {0, "VERTEX"}, {8, "0"},
+             {10, "0"}, {20, "0"}, {70, "192"}, {0, "SEQEND"}, {8, "0"}},
+            notDrawn("POLYLINE mesh"));
+        // where they stand
+        row("a VIEWPORT in paper space", Groups{{0, "VIEWPORT"}, {67, "1"}} + at,
+            "1 entity (VIEWPORT) is in paper space; only model space is imported.");
+        row("LINEs in paper space", Groups{{0, "LINE"}, {67, "1"}} + at + Groups{{11, "1"}, {21, "1"}, {0, "LINE"}, {67, "1"}} + at
+            + Groups{{11, "2"}, {21, "1"}},
+            "2 entities (LINE) are in paper space; only model space is imported.");
+        row("a WIPEOUT beside a POINT", Groups{{0, "WIPEOUT"}} + at + Groups{{0, "POINT"}} + at,
+            "2 entities (WIPEOUT, POINT) are of kinds that are not drawn.");
+        row("a HATCH in a block inserted", Groups{{0, "INSERT"}, {2, "H"}} + at,
+            notDrawn("HATCH") + "\n1 entity (INSERT) inserts the block \"H\", which draws nothing.",
+            Groups{{0, "BLOCK"}, {8, "0"}, {2, "H"}, {70, "0"}, {10, "0"}, {20, "0"}, {0, "HATCH"}} + at
+                + Groups{{2, "SOLID"}, {70, "1"}, {91, "0"}, {0, "ENDBLK"}, {8, "0"}});
+        // a file names its kinds: a few are named, each in a few characters
+        Groups many;
+        for (int i = 0; i < 1000; ++i)
+            many += {{0, "K" + QByteArray::number(i)}, {8, "0"}};
+        row("a thousand kinds of its own", many,
+            "1000 entities (K0, K1, K2, K3, K4, K5, K6, K7, K8, K9, K10, K11 and others) are of kinds that are not drawn.");
+        row("a kind named in 1000 characters", {{0, QByteArray(1000, 'N')}, {8, "0"}},
+            notDrawn(QString(dxfKindNameLength, QLatin1Char('N'))));
+    }
+    void everyKindLeftOutIsNamed()
+    {
+        QFETCH(Groups, entities);
+        QFETCH(Groups, blocks);
+        QFETCH(QString, why);
+        const DxfImportResult alone = readText(QStringLiteral("kinds.dxf"), file({}, entities, blocks));
+        QVERIFY(!alone.ok);
+        QCOMPARE(alone.blocks.size(), 0);
+        QCOMPARE(alone.error, nothingAdded(QStringLiteral("kinds.dxf"), why));
+
+        const Groups line{{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "3"}, {21, "4"}};
+        const DxfImportResult besideALine = readText(QStringLiteral("kinds.dxf"), file({}, line + entities, blocks));
+        QVERIFY2(besideALine.ok, qPrintable(besideALine.error));
+        QCOMPARE(besideALine.blocks.size(), 1);
+        QCOMPARE(besideALine.blocks[0].paths.size(), 1);
+        QCOMPARE(besideALine.blocks[0].paths[0].boundingRect(), QRectF(0, 0, 3, 4));
+    }
+
+    // The library reads "nan" and "inf" as 0, which made a line that the file does not hold.
+    // A drawn entity whose coordinates, or the radius, angles, bulges, knots, weights, scales
+    // or height that make its shape, are NaN or infinite is left out and named, as one too
+    // large to draw is. Each number of an entity of each drawn kind in turn, written "nan"
+    // and "-inf"; the entity as written comes in; a NaN thickness changes no shape.
+    void numbersNotFiniteLeaveTheirEntityOut_data()
+    {
+        QTest::addColumn<QByteArray>("dxf");
+        QTest::addColumn<QString>("why"); // empty: the entity comes in
+        for (const DrawnEntity &e : drawnEntities()) {
+            QTest::addRow("%s as written", e.kind) << file({}, e.entity, e.blocks) << QString();
+            // the numbers of the pairs before `end`
+            auto each = [&](Groups &groups, int end, bool inBlock) {
+                for (int i = 0; i < end; ++i) {
+                    const int code = groups[i].first;
+                    if (code < 10 || code > 59)
+                        continue;
+                    const QByteArray written = groups[i].second;
+                    for (const char *value : {"nan", "-inf"}) {
+                        groups[i].second = value;
+                        const QString why = QStringLiteral("1 entity (%1) has coordinates %2.")
+                                                .arg(e.kind, value[0] == 'n' ? QStringLiteral("that are not numbers")
+                                                                             : QStringLiteral("too large to draw, such as -inf"));
+                        QTest::addRow("%s: %s%d (pair %d) %s", e.kind, inBlock ? "its block's " : "", code, i, value)
+                            << (inBlock ? file({}, e.entity, groups) : file({}, groups, e.blocks)) << why;
+                    }
+                    groups[i].second = written;
+                }
+            };
+            Groups entity = e.entity;
+            each(entity, entity.size(), false);
+            // the base point of the block inserted: the pairs before its first entity
+            Groups blocks = e.blocks;
+            const auto firstEntity = std::find_if(blocks.begin() + 1, blocks.end(), [](const auto &g) { return g.first == 0; });
+            each(blocks, int(firstEntity - blocks.begin()), true);
+        }
+        const Groups line{{0, "LINE"}, {8, "0"}, {10, "1"}, {20, "2"}, {11, "5"}, {21, "6"}};
+        for (const char *spelling : {"NaN", "-nan", " nan ", "nan(0x1)"}) {
+            Groups g = line;
+            g[2].second = spelling;
+            QTest::addRow("LINE: 10 %s", spelling) << file({}, g) << "1 entity (LINE) has coordinates that are not numbers.";
+        }
+        for (const char *spelling : {"INF", "+Infinity", "inf"}) {
+            Groups g = line;
+            g[3].second = spelling;
+            QTest::addRow("LINE: 20 %s", spelling) << file({}, g) << "1 entity (LINE) has coordinates too large to draw, such as inf.";
+        }
+        QTest::newRow("LINE: thickness nan") << file({}, line + Groups{{39, "nan"}}) << QString();
+    }
+    void numbersNotFiniteLeaveTheirEntityOut()
+    {
+        QFETCH(QByteArray, dxf);
+        QFETCH(QString, why);
+        const DxfImportResult r = readText(QStringLiteral("nan.dxf"), dxf);
+        if (why.isEmpty()) {
+            QVERIFY2(r.ok, qPrintable(r.error));
+            QCOMPARE(r.blocks.size(), 1);
+            for (const QPainterPath &p : r.blocks[0].paths)
+                QVERIFY(allFinite(p));
+        } else {
+            QCOMPARE(r.error, nothingAdded(QStringLiteral("nan.dxf"), why));
+            QCOMPARE(r.blocks.size(), 0);
+        }
+    }
+
+    // The source tells of "nan" in a file, and a receiver hears of records from elsewhere
+    // too: a coordinate that is no number is named as such.
     void coordinatesThatAreNoNumbersAreNamed()
     {
         MV_DXF_Reader reader(QStringLiteral("/somewhere/nan.dxf"));

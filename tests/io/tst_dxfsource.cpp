@@ -144,6 +144,10 @@ public:
     {
         add(QStringList{"text", p(d.insertionPoint), n(d.height), d.text, d.style}.join(' '));
     }
+    void addLeftOut(const DxfLeftOutRecord &d) override
+    {
+        add(QStringList{"left out", d.kind, QString::number(d.reason), n(d.value)}.join(' '));
+    }
 };
 
 // One file with every kind of entity the source hands on, and some it passes
@@ -466,6 +470,57 @@ private slots:
             &r));
         QCOMPARE(r.lines.size(), 1);
         QVERIFY(fuzzy(r.lines[0].end, QPointF(2, 2)));
+    }
+
+    // The library passes some kinds over without a word and reads "nan" and "inf" as 0:
+    // each entity that goes on as no record is told of, in its place among the records,
+    // with why. A number that makes no part of the shape (a thickness) is no harm.
+    void entitiesPassedOverAreToldInFileOrder()
+    {
+        const QByteArray longName(60, 'W');
+        const Groups blocks{{0, "BLOCK"}, {8, "0"}, {2, "B"}, {70, "0"}, {10, "0"}, {20, "0"},
+                            {0, "HATCH"}, {8, "0"}, {10, "0"}, {20, "0"}, {2, "SOLID"}, {70, "1"}, {91, "0"},
+                            {0, "ENDBLK"}, {8, "0"},
+                            {0, "BLOCK"}, {8, "0"}, {67, "1"}, {2, "*Paper_Space"}, {70, "0"}, {10, "0"}, {20, "0"},
+                            {0, "LINE"}, {67, "1"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"},
+                            {0, "ENDBLK"}, {8, "0"}};
+        const Groups entities{
+            {0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"},
+            {0, "HATCH"}, {8, "0"}, {10, "0"}, {20, "0"}, {2, "SOLID"}, {70, "1"}, {91, "0"},
+            {0, "WIPEOUT"}, {8, "0"}, {10, "0"}, {20, "0"},
+            {0, "DIMENSION"}, {8, "0"}, {2, "*D1"}, {10, "0"}, {20, "0"}, {70, "0"},
+            {0, "VIEWPORT"}, {67, "1"}, {8, "0"}, {10, "0"}, {20, "0"},
+            {0, "LINE"}, {67, "1"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"},
+            {0, "LWPOLYLINE"}, {8, "0"}, {90, "2"}, {70, "0"}, {10, "0"}, {20, "0"}, {10, "1"}, {20, " NaN"},
+            {0, "POLYLINE"}, {8, "0"}, {66, "1"}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"},
+            {0, "VERTEX"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"},
+            {0, "VERTEX"}, {8, "0"}, {10, "-Infinity"}, {20, "1"}, {30, "0"},
+            {0, "SEQEND"}, {8, "0"},
+            {0, "POLYLINE"}, {8, "0"}, {66, "1"}, {70, "64"}, {71, "3"}, {72, "1"}, {10, "0"}, {20, "0"}, {30, "0"},
+            {0, "VERTEX"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "192"},
+            {0, "SEQEND"}, {8, "0"},
+            {0, "ARC"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {50, "nan"}, {51, "90"},
+            {0, "LINE"}, {8, "0"}, {39, "nan"}, {10, "0"}, {20, "0"}, {11, "2"}, {21, "2"},
+            {0, longName}, {8, "0"}, {10, "0"}, {20, "0"},
+            {0, "CIRCLE"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"},
+        };
+        RecordingReceiver r;
+        QVERIFY(DxfLibSource::readData(file({}, entities, blocks), &r));
+        QCOMPARE(r.calls, (QStringList{"block B", "left out HATCH (not drawn 0)", "endblock",
+                                       "block *Paper_Space", "left out LINE (paper space 0)", "endblock",
+                                       "line",
+                                       "left out HATCH (not drawn 0)",
+                                       "left out WIPEOUT (not drawn 0)",
+                                       "left out DIMENSION (not drawn 0)",
+                                       "left out VIEWPORT (paper space 0)",
+                                       "left out LINE (paper space 0)",
+                                       "left out LWPOLYLINE (not finite nan)",
+                                       "left out POLYLINE (not finite -inf)",
+                                       "left out POLYLINE mesh (not drawn 0)",
+                                       "left out ARC (not finite nan)",
+                                       "line",
+                                       "left out " + QString(dxfKindNameLength, 'W') + " (not drawn 0)",
+                                       "circle"}));
     }
 
     // dxflib allocates these counts before reading any item; a few bytes must

@@ -101,6 +101,11 @@ public:
     void addSolid(const DxfSolidRecord &d) override { calls << "solid"; solids << d; }
     void addMText(const DxfMTextRecord &d) override { calls << "mtext"; mtexts << d; }
     void addText(const DxfTextRecord &d) override { calls << "text"; texts << d; }
+    void addLeftOut(const DxfLeftOutRecord &d) override
+    {
+        static const char *const reasons[] = {"not drawn", "paper space", "not finite"};
+        calls << QStringLiteral("left out %1 (%2 %3)").arg(d.kind, reasons[d.reason]).arg(d.value);
+    }
 };
 
 } // namespace dxftest
