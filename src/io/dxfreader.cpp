@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <iterator>
 
@@ -1440,71 +1441,196 @@ void MV_DXF_Reader::addText(const DxfTextRecord &data)
 
 namespace {
 
-// The MTEXT formatting codes, removed or replaced in this order.
-struct MTextRule {
-    const char *pattern;
-    const char *replacement;
-    bool regex;
-};
+// Whether the character is a blank that runs of are folded into one space.
+bool foldedBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
 
-const MTextRule kMTextRules[] = {
-    {R"(\{\\f[^;]+;([^}]+)\})", "\\1", true}, // a font change group keeps its text
-    {R"(\\pi-?\d+\.\d+(,t\d+\.\d+)?;)", "", true},
-    {R"(\\pt\d+;)", "", true},
-    {R"(t\d+\.\d+;)", "", true},
-    {R"(\\L)", "", true},
-    {R"(\\A\d+;)", "", true},
-    {R"(\\pxsm[^;]+;)", "", true},
-    {R"(\\psm[^;]+;)", "", true},
-    {R"(\{([^}]*)\})", "\\1", true}, // remaining braces removed
-    {R"(\\Fromant\|c\d+;)", "", true},
-    {R"(\\O([^;]+);)", "\\1", true},
-    {"^I^I", "\n         ", false},
-    {"^I", "  ", false},
-    {"\\P", "\n", false},
-    {R"(\\C\d+;)", "", true},
-    {R"(\\c\d+;)", "", true},
-    {R"(\\H\d+(\.\d+)?x;)", "", true},
-    {R"(\\W\d+(\.\d+)?;)", "", true},
-    {R"(\\K)", "", true},
-    {R"(\\S([^\\^]+)\^([^;]+);)", "\\1/\\2", true}, // stacked fraction
-    {R"(\\U\+00B0)", "\u00B0", true},
-    {"%%d", "\u00B0", false},
-    {"%%p", "\u00B1", false},
-    {"%%c", "\u2300", false},
-    {R"(\\H\d+(\.\d+)?x;)", "", true},
-    {R"(\\W\d+(\.\d+)?;)", "", true},
-    {R"(\\Q\d+;)", "", true},
-    {R"(\\T\d+(\.\d+)?;)", "", true},
-    {R"(\\S([^\\^#]+)[\^#]([^;]+);)", "\\1/\\2", true},
-    {R"(\\BG?\d*;)", "", true},
-    {R"(\\AcField[^;]*;)", "", true},
-    {R"(\\[LOK])", "", true},
-    {R"(\\[lok])", "", true},
-    {R"([ \t]+)", " ", true},
-    {R"(\n{2,})", "\n", true},
-};
+// The first-line indent that a paragraph code's options ("i-2.5,l2.5,t4" or "xi-3,qc")
+// give, or 0.
+double paragraphIndent(const QStringRef &options)
+{
+    QStringRef rest = options.startsWith(QLatin1Char('x')) ? options.mid(1) : options;
+    for (const QStringRef &option : rest.split(QLatin1Char(','))) {
+        bool ok = false;
+        const double indent = option.startsWith(QLatin1Char('i')) ? option.mid(1).toDouble(&ok) : 0.0;
+        if (ok && std::isfinite(indent))
+            return indent;
+    }
+    return 0.0;
+}
+
+// A stacked text ("1^2", "1/2", "1#2", with "\^" and the like for the characters
+// themselves) as numerator, slash, denominator.
+QString stackedText(const QStringRef &stack)
+{
+    QString numerator, denominator;
+    QString *part = &numerator;
+    for (int i = 0; i < stack.size(); ++i) {
+        const QChar c = stack.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < stack.size()) {
+            *part += stack.at(++i);
+        } else if (part == &numerator && (c == QLatin1Char('^') || c == QLatin1Char('/') || c == QLatin1Char('#'))) {
+            part = &denominator;
+        } else {
+            *part += c;
+        }
+    }
+    return part == &numerator ? numerator : numerator + QLatin1Char('/') + denominator;
+}
 
 } // namespace
 
+QVector<MV_DXF_Reader::MTextLine> MV_DXF_Reader::mtextLines(const QString &raw)
+{
+    QVector<MTextLine> lines(1);
+    const int n = raw.size();
+    // The next semicolon, found once for all the codes before it (n: none): a text of
+    // codes without their ends is read in one pass all the same.
+    int semicolon = -1;
+    for (int i = 0; i < n; ++i) {
+        QString &text = lines.last().text;
+        const QChar c = raw.at(i);
+        const QChar next = i + 1 < n ? raw.at(i + 1) : QChar();
+        if (c == QLatin1Char('{') || c == QLatin1Char('}'))
+            continue; // a group: what it formats is dropped with its codes
+        if (c == QLatin1Char('^') && next == QLatin1Char('I')) {
+            // tabs: a double one starts a line
+            if (raw.midRef(i + 2, 2) == QLatin1String("^I")) {
+                lines.append({QStringLiteral("         "), 0.0});
+                i += 3;
+            } else {
+                text += QLatin1String("  ");
+                ++i;
+            }
+            continue;
+        }
+        if (c == QLatin1Char('%') && next == QLatin1Char('%') && i + 2 < n) {
+            static const QHash<QChar, QChar> symbols{{QLatin1Char('d'), QChar(0x00B0)},
+                                                     {QLatin1Char('p'), QChar(0x00B1)},
+                                                     {QLatin1Char('c'), QChar(0x2300)}};
+            const auto symbol = symbols.constFind(raw.at(i + 2));
+            if (symbol != symbols.constEnd()) {
+                text += symbol.value();
+                i += 2;
+                continue;
+            }
+        }
+        if (c != QLatin1Char('\\') || i + 1 >= n) {
+            text += c;
+            continue;
+        }
+        // the parameters of a code that runs to its semicolon
+        if (semicolon < i + 2) {
+            semicolon = raw.indexOf(QLatin1Char(';'), i + 2);
+            if (semicolon < 0)
+                semicolon = n; // none further on
+        }
+        const bool ended = semicolon < n;
+        const QStringRef parameters = ended ? raw.midRef(i + 2, semicolon - i - 2) : QStringRef();
+        switch (next.unicode()) {
+        case 'P': // paragraph
+        case 'N': // column
+        case 'X': // the text below a dimension line
+            lines.append(MTextLine());
+            ++i;
+            break;
+        case '~':
+            text += QChar(QChar::Nbsp);
+            ++i;
+            break;
+        case '\\':
+        case '{':
+        case '}':
+            text += next;
+            ++i;
+            break;
+        case 'L': case 'l': // underline
+        case 'O': case 'o': // overline
+        case 'K': case 'k': // strike-through
+            ++i;
+            break;
+        case 'U': { // a character by its code: \U+00B0
+            const QStringRef digits = raw.midRef(i + 3, 4);
+            const bool hex = digits.size() == 4 && std::all_of(digits.cbegin(), digits.cend(), [](QChar d) {
+                return d.unicode() < 128 && std::isxdigit(d.unicode());
+            });
+            if (raw.midRef(i + 2, 1) == QLatin1String("+") && hex) {
+                text += QChar(digits.toUShort(nullptr, 16));
+                i += 6;
+            } else {
+                text += c;
+            }
+            break;
+        }
+        case 'S': // stacked text
+            if (!ended) {
+                text += c;
+                break;
+            }
+            text += stackedText(parameters);
+            i = semicolon;
+            break;
+        case 'p': // paragraph: indents, alignment, tabs, spacing
+            if (ended && lines.last().indent == 0.0)
+                lines.last().indent = paragraphIndent(parameters);
+            Q_FALLTHROUGH();
+        case 'f': case 'F': // font
+        case 'H': // height
+        case 'W': // width
+        case 'C': case 'c': // colour
+        case 'T': // tracking
+        case 'Q': // oblique angle
+        case 'A': // alignment
+        case 'B':
+            if (!ended) {
+                text += c; // no code without its end: the text as written
+                break;
+            }
+            i = semicolon;
+            break;
+        default:
+            text += c; // not a code: the backslash is text
+            break;
+        }
+    }
+    // Blanks folded, empty lines dropped, blanks and lines trimmed at both ends of the text.
+    QVector<MTextLine> kept;
+    for (MTextLine &line : lines) {
+        QString folded;
+        folded.reserve(line.text.size());
+        for (int i = 0; i < line.text.size(); ++i) {
+            const QChar c = line.text.at(i);
+            if (!foldedBlank(c))
+                folded += c;
+            else if (i == 0 || !foldedBlank(line.text.at(i - 1)))
+                folded += QLatin1Char(' ');
+        }
+        if (!folded.isEmpty())
+            kept.append({folded, line.indent});
+    }
+    auto blankLine = [](const MTextLine &line) { return line.text.trimmed().isEmpty(); };
+    while (!kept.isEmpty() && blankLine(kept.first()))
+        kept.removeFirst();
+    while (!kept.isEmpty() && blankLine(kept.last()))
+        kept.removeLast();
+    if (kept.isEmpty())
+        return {MTextLine()};
+    QString &first = kept.first().text;
+    first.remove(0, int(std::find_if(first.cbegin(), first.cend(), [](QChar c) { return !c.isSpace(); }) - first.cbegin()));
+    QString &last = kept.last().text;
+    while (!last.isEmpty() && last.back().isSpace())
+        last.chop(1);
+    return kept;
+}
+
 QString MV_DXF_Reader::cleanMText(const QString &raw)
 {
-    static const QVector<QRegularExpression> compiled = [] {
-        QVector<QRegularExpression> v;
-        for (const MTextRule &r : kMTextRules)
-            v.append(r.regex ? QRegularExpression(QString::fromUtf8(r.pattern)) : QRegularExpression());
-        return v;
-    }();
-    QString s = raw;
-    for (int i = 0; i < int(std::size(kMTextRules)); ++i) {
-        const MTextRule &r = kMTextRules[i];
-        const QString with = QString::fromUtf8(r.replacement);
-        if (r.regex)
-            s.replace(compiled.at(i), with);
-        else
-            s.replace(QString::fromUtf8(r.pattern), with);
-    }
-    return s.trimmed();
+    QStringList lines;
+    for (const MTextLine &line : mtextLines(raw))
+        lines << line.text;
+    return lines.join(QLatin1Char('\n'));
 }
 
 void MV_DXF_Reader::addMText(const DxfMTextRecord &data)
@@ -1514,7 +1640,6 @@ void MV_DXF_Reader::addMText(const DxfMTextRecord &data)
     if (!textDrawable(QStringLiteral("MTEXT"), data.text, data.height, data.insertionPoint))
         return;
     const QString raw = data.text;
-    const QString cleaned = cleanMText(raw);
     const double factor = data.lineSpacingFactor > 0 ? data.lineSpacingFactor : 1.0;
     qCDebug(dxfLog) << "Original basePoint:" << data.insertionPoint;
     qCDebug(dxfLog) << "Text height:" << data.height;
@@ -1523,23 +1648,21 @@ void MV_DXF_Reader::addMText(const DxfMTextRecord &data)
     qCDebug(dxfLog) << "Raw text:" << raw;
 
     const ScaledFont f(QStringLiteral("Arial"), data.height);
-    const QStringList rawLines = raw.split(QStringLiteral("\\P"));
-    const QStringList cleanLines = cleaned.split(QLatin1Char('\n'));
+    const QVector<MTextLine> lines = mtextLines(raw);
+    QStringList cleanLines;
+    QVector<double> indent;
+    for (int i = 0; i < lines.size(); ++i) {
+        cleanLines << lines.at(i).text;
+        indent << lines.at(i).indent;
+        if (lines.at(i).indent != 0.0)
+            qCDebug(dxfLog) << "Line" << i << "Pi value:" << lines.at(i).indent;
+    }
     // A text too large is refused before it is outlined; one that fits is counted
     // against the budget as it grows all the same, and its room is made once.
     const bool counted = !m_currentBlock->isDefinition;
     qint64 estimate = 0;
     if ((counted && overBudget()) || !textFits(cleanLines, f.font, &estimate))
         return;
-    static const QRegularExpression indentRe(QStringLiteral(R"(\\pi(-?[\d.]+)(?:,t[\d.]+)?;)"));
-    QVector<double> indent(cleanLines.size(), 0.0);
-    for (int i = 0; i < std::min(rawLines.size(), cleanLines.size()); ++i) {
-        const auto m = indentRe.match(rawLines.at(i));
-        if (m.hasMatch()) {
-            indent[i] = m.captured(1).toDouble();
-            qCDebug(dxfLog) << "Line" << i << "Pi value:" << indent[i];
-        }
-    }
     const QFontMetricsF metrics(f.font);
     const double lineHeight = metrics.height() * f.scale;
     const double advance = factor * lineHeight;

@@ -109,6 +109,15 @@ public:
     static void addBulgeArc(QPainterPath &path, const QPointF &p1, const QPointF &p2, double bulge);
     static QPointF bsplinePoint(double t, int degree, const QVector<QPointF> &controlPoints,
                                 const QVector<double> &knots, const QVector<double> &weights, bool useWeights);
+    // The lines of an MTEXT string as they are drawn: its formatting codes interpreted
+    // or dropped, blanks folded, empty lines dropped; each line with the first-line
+    // indent that a paragraph code in it gives. At least one line.
+    struct MTextLine {
+        QString text;
+        double indent = 0.0;
+    };
+    static QVector<MTextLine> mtextLines(const QString &raw);
+    // The same lines joined by line breaks.
     static QString cleanMText(const QString &raw);
 
     // Points (path elements) and objects (paths, each of which becomes a drawing) one

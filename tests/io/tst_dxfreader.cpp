@@ -646,6 +646,77 @@ private slots:
         QCOMPARE(MV_DXF_Reader::cleanMText(raw), clean);
     }
 
+    // Formatting codes are read, never drawn: each MTEXT below is outlined exactly as the
+    // text it says (written without codes, its lines joined by \P), moved by the first-line
+    // indent it gives. ("\fArial|b0|i0;Hello" was drawn as 29 contours where "Hello" has 7.)
+    void mtextCodesAreNotDrawn_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("indent");
+        auto row = [](const char *name, const char *raw, const char *text, double indent = 0.0) {
+            QTest::newRow(name) << QString::fromUtf8(raw) << QString::fromUtf8(text) << indent;
+        };
+        row("font", R"(\fArial|b0|i0;Hello)", "Hello");
+        row("font in a group", R"({\fArial|b0;}Hello)", "Hello");
+        row("font file", R"(\FRomans.shx;Hello)", "Hello");
+        row("font and its text in a group", R"({\fArial|b1|i0|c0|p34;Hel}lo)", "Hello");
+        row("height", R"(\H2.5;Hello)", "Hello");
+        row("height factor", R"(\H0.7x;Hello)", "Hello");
+        row("width", R"(\W0.8;Hello)", "Hello");
+        row("colour index", R"(\C1;Hello)", "Hello");
+        row("colour", R"(\c16711680;Hello)", "Hello");
+        row("tracking", R"(\T1.2;Hello)", "Hello");
+        row("oblique angle", R"(\Q15;Hello)", "Hello");
+        row("alignment", R"(\A1;Hello)", "Hello");
+        row("underline", R"(\LHel\llo)", "Hello");
+        row("overline", R"(\OHel\olo)", "Hello");
+        row("strike-through", R"(\KHel\klo)", "Hello");
+        row("stacked with a caret", R"(\S1^2;)", "1/2");
+        row("stacked with a slash", R"(\S1/2;)", "1/2");
+        row("stacked with a hash", R"(\S1#2;)", "1/2");
+        row("stacked, a separator written as text", R"(\S1\/2^3;)", "1/2/3");
+        row("groups", R"({Hel}{lo})", "Hello");
+        row("nested groups", R"({\C1;{\H2x;Hel}lo})", "Hello");
+        row("paragraph", R"(Hel\Plo)", "Hel\nlo");
+        row("column", R"(Hel\Nlo)", "Hel\nlo");
+        row("non-breaking spaces", R"(scale\~\~1\~:\~1)", "scale\u00A0\u00A01\u00A0:\u00A01");
+        row("backslash", R"(C:\\Parts)", R"(C:\Parts)");
+        row("braces", R"(\{a\})", "{a}");
+        row("character by its code", R"(90\U+00B0)", "90\u00B0");
+        row("symbols", "%%c25 %%p0.1 90%%d", "\u230025 \u00B10.1 90\u00B0");
+        row("tab", "a^Ib", "a b");
+        row("first-line indent", R"(\pi-2.5;Hello)", "Hello", -2.5);
+        row("indents and tabs", R"(\pxi-2.5,l2.5,t4;Hello)", "Hello", -2.5);
+        row("paragraph alignment", R"(\pxqc;Hello)", "Hello");
+        row("a backslash that starts no code", R"(a\zb)", R"(a\zb)");
+        row("a code without its semicolon", R"(\HHello)", R"(\HHello)");
+    }
+    void mtextCodesAreNotDrawn()
+    {
+        QFETCH(QString, raw);
+        QFETCH(QString, text);
+        QFETCH(double, indent);
+        QCOMPARE(MV_DXF_Reader::cleanMText(raw), text);
+        auto outline = [](const QString &mtext) {
+            MV_DXF_Reader r("mtext.dxf");
+            r.addHeader(millimetreHeader());
+            r.addMText({QPointF(100, 500), 5, mtext, 1, 1.0});
+            const QList<QPainterPath> paths = finished(r);
+            return paths.isEmpty() ? QPainterPath() : paths.first();
+        };
+        QString plain = text;
+        plain.replace('\\', "\\\\").replace('{', "\\{").replace('}', "\\}").replace('\n', "\\P");
+        const QPainterPath coded = outline(raw);
+        const QPainterPath expected = outline(plain).translated(indent, 0);
+        QVERIFY(expected.elementCount() > 0);
+        QCOMPARE(coded.elementCount(), expected.elementCount());
+        for (int i = 0; i < coded.elementCount(); ++i) {
+            const QPainterPath::Element a = coded.elementAt(i), b = expected.elementAt(i);
+            QVERIFY2(a.type == b.type && near(a, b, 1e-9), qPrintable(QString::number(i)));
+        }
+    }
+
     // References are expanded after the whole drawing is read; their copies still
     // stand where the references stood among the other paths of the block.
     void insertCopiesKeepTheirPlace()
