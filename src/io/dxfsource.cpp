@@ -236,8 +236,9 @@ public:
         }
         return false;
     }
-    // The library reads "nan", "inf" and "infinity" (any case, signed) as 0; these give
-    // the number they name.
+    // The library reads "nan", "inf" and "infinity" (any case, signed) as 0, and the
+    // "1.#QNAN", "1.#IND" and "1.#INF" of programs built with one Windows runtime as 1;
+    // these give the number they name.
     static bool nonFiniteNumber(const std::string &value, double *number)
     {
         size_t i = value.find_first_not_of(" \t");
@@ -253,7 +254,10 @@ public:
             }
             return true;
         };
-        if (startsWith("nan"))
+        const bool windows = startsWith("1.#");
+        if (windows)
+            i += 3;
+        if (windows ? startsWith("qnan") || startsWith("snan") || startsWith("ind") : startsWith("nan"))
             *number = std::numeric_limits<double>::quiet_NaN();
         else if (startsWith("inf"))
             *number = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();

@@ -383,12 +383,12 @@ private slots:
             each(blocks, int(firstEntity - blocks.begin()), true);
         }
         const Groups line{{0, "LINE"}, {8, "0"}, {10, "1"}, {20, "2"}, {11, "5"}, {21, "6"}};
-        for (const char *spelling : {"NaN", "-nan", " nan ", "nan(0x1)"}) {
+        for (const char *spelling : {"NaN", "-nan", " nan ", "nan(0x1)", "1.#QNAN", "-1.#IND"}) {
             Groups g = line;
             g[2].second = spelling;
             QTest::addRow("LINE: 10 %s", spelling) << file({}, g) << "1 entity (LINE) has coordinates that are not numbers.";
         }
-        for (const char *spelling : {"INF", "+Infinity", "inf"}) {
+        for (const char *spelling : {"INF", "+Infinity", "inf", "1.#INF"}) {
             Groups g = line;
             g[3].second = spelling;
             QTest::addRow("LINE: 20 %s", spelling) << file({}, g) << "1 entity (LINE) has coordinates too large to draw, such as inf.";
