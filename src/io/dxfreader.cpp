@@ -10,7 +10,6 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLoggingCategory>
-#include <QRegularExpression>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>

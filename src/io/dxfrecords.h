@@ -2,10 +2,10 @@
 #define DXFRECORDS_H
 
 // Plain records of the DXF entities the reader understands, and the receiver
-// interface a DXF source feeds; the entities it does not hand on as records are told of
-// by kind. Coordinates are world coordinates (x, y), angles
-// are radians, strings are UTF-8 decoded. A source (DxfLibSource) or a test fills
-// these records and calls the receiver; the receiver never sees the parser.
+// interface a DXF source feeds; the entities it hands on as no record are told of by
+// kind. Coordinates are world coordinates (x, y), angles are radians, strings are
+// UTF-8 decoded. A source (DxfLibSource) or a test fills these records and calls the
+// receiver; the receiver never sees the parser.
 
 #include <QList>
 #include <QMap>
