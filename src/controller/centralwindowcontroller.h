@@ -16,6 +16,7 @@
 
 class CentralWindow;
 class Document;
+struct DocumentFileCheck;
 class DxfImportDispatch;
 class SvgImageImportDispatch;
 class MachinePanelController;
@@ -182,20 +183,24 @@ private:
     void setWifiSendEnabled(bool enabled);
     void refreshRunWidgets();
     Document *documentOfView(QWidget *view) const;
-    // addNewDocument; `picturesChecked`: the file was just found fine by checkDocumentFile.
-    void addDocument(const QString &docFileName, bool picturesChecked);
+    // addNewDocument; `picturesChecked`: the file was just found fine by checkDocumentFile, or
+    // the user agreed to open it with pictures of `picturesTogether` pixels, over the limit.
+    void addDocument(const QString &docFileName, bool picturesChecked, qint64 picturesTogether = 0);
     // Opens the file in a tab of its own once a worker has looked at it (checkDocumentFile): a
     // file that cannot be opened, is no document or holds pictures over the size limits gets no
     // tab, only the message. A file open already has its tab made current instead.
     void openCheckedDocument(const QString &path);
     static QString noDocumentText(const QString &fileName);
+    // Asks whether to open the document whose pictures together pass the limit, saying how much
+    // memory they need.
+    bool mayOpenOverTheLimit(const QString &path, const DocumentFileCheck &check);
     // The files asked for that are being checked, in the order asked for.
     QStringList checkingPaths;
     // Set when the controller goes: the checks under way give up.
     std::shared_ptr<std::atomic_bool> stopChecking = std::make_shared<std::atomic_bool>(false);
     // Starts reading the document's file into its scene in the background; false (and said so)
     // when the file cannot be opened.
-    bool startReadingDocumentFile(Document *document, bool picturesChecked);
+    bool startReadingDocumentFile(Document *document, bool picturesChecked, qint64 picturesTogether = 0);
     // The end of the reading: what the file held is in the scene, or the file was no document.
     void documentFileRead(Document *document);
     // Fits a view whose document was just read to what it shows, and lets it repaint.

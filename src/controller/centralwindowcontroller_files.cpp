@@ -9,11 +9,14 @@
 #include "leftpanel/graphicstreewidget.h"
 #include "leftpanel/leftpanel.h"
 #include "model/documentloader.h"
+#include "model/documentpictures.h"
 #include "model/document.h"
 #include "model/itemfactory.h"
 #include "model/itemstream.h"
 #include "model/mv_plotobject.h"
 #include "model/mv_qgraphicsscene.h"
+#include "model/picturesize.h"
+#include "platform/physicalmemory.h"
 #include "platform/regularfile.h"
 #include "platform/savefile.h"
 
@@ -22,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QLocale>
 #include <QSaveFile>
 #include <QThreadPool>
 #include <QTimer>
@@ -108,8 +112,11 @@ void CentralWindowController::openCheckedDocument(const QString &path)
     auto *watcher = new QFutureWatcher<DocumentFileCheck>(this);
     connect(watcher, &QFutureWatcher<DocumentFileCheck>::finished, this, [this, watcher, path] {
         watcher->deleteLater();
-        checkingPaths.removeOne(path);
         const DocumentFileCheck check = watcher->result();
+        // Asked while the file still counts as being checked: asked for again meanwhile, it is
+        // not asked about twice.
+        const bool agreed = check.verdict == DocumentFileCheck::OverTotal && mayOpenOverTheLimit(path, check);
+        checkingPaths.removeOne(path);
         switch (check.verdict) {
         case DocumentFileCheck::CannotOpen:
             Prompt::information(centralWindow, tr("Unable to open file"), check.text);
@@ -120,18 +127,36 @@ void CentralWindowController::openCheckedDocument(const QString &path)
         case DocumentFileCheck::Refused:
             Prompt::critical(centralWindow, tr("Error"), check.text);
             return;
+        case DocumentFileCheck::OverTotal:
+            if (!agreed)
+                return;
+            break;
         case DocumentFileCheck::Fine:
             break;
         }
         // Another document may have been saved under its name meanwhile.
         if (isDocumentAlreadyOpened(path, true))
             return;
-        addDocument(path, true);
+        addDocument(path, true, agreed ? check.pixels : 0);
     });
     const std::shared_ptr<std::atomic_bool> stop = stopChecking;
     watcher->setFuture(QtConcurrent::run(documentCheckers(), [path, stop] {
         return checkDocumentFile(path, [stop] { return stop->load(); });
     }));
+}
+
+bool CentralWindowController::mayOpenOverTheLimit(const QString &path, const DocumentFileCheck &check)
+{
+    const QLocale english(QLocale::English);
+    const qint64 limit = picturesize::maxPixelsTogether();
+    const QString text =
+        tr("The pictures in \"%1\" take %2 pixels together, more than the limit of %3 megapixels (%4 pixels) for one "
+           "document. Opened, they need %5 of memory (this computer has %6). Open it all the same?")
+            .arg(QFileInfo(path).fileName(), english.toString(check.pixels), english.toString(limit / 1000000),
+                 english.toString(limit), memoryText(check.memory), memoryText(platform::physicalMemory()));
+    return Prompt::question(centralWindow, tr("Large Document"), text, QMessageBox::Yes | QMessageBox::No,
+                            QMessageBox::No)
+        == QMessageBox::Yes;
 }
 
 QString CentralWindowController::noDocumentText(const QString &fileName)
@@ -216,7 +241,8 @@ bool CentralWindowController::writeDocumentFile(Document *document)
     return false;
 }
 
-bool CentralWindowController::startReadingDocumentFile(Document *document, bool picturesChecked)
+bool CentralWindowController::startReadingDocumentFile(Document *document, bool picturesChecked,
+                                                       qint64 picturesTogether)
 {
     {
         QFile file(document->filePath);
@@ -225,7 +251,8 @@ bool CentralWindowController::startReadingDocumentFile(Document *document, bool 
             return false;
         }
     }
-    document->loader = new DocumentLoader(document->scene, document->filePath, document, picturesChecked);
+    document->loader =
+        new DocumentLoader(document->scene, document->filePath, document, picturesChecked, picturesTogether);
     connect(document->loader, &DocumentLoader::finished, this, [this, document] { documentFileRead(document); });
     return true;
 }
@@ -386,6 +413,12 @@ void CentralWindowController::landPaste(MV_QGraphicsScene *scene, const QList<MV
 {
     if (copies.isEmpty()) {
         scene->clearSelection();
+        return;
+    }
+    const QString refusal = admitPictures(scene, copies, tr("Nothing was pasted."));
+    if (!refusal.isEmpty()) {
+        qDeleteAll(copies);
+        Prompt::critical(centralWindow, tr("Error"), refusal);
         return;
     }
     // The canvases show many copies in a turn after the one that adds and selects them: the

@@ -3,6 +3,7 @@
 #include "app/prompt.h"
 #include "io/svgexport.h"
 #include "io/svgparser.h"
+#include "model/documentpictures.h"
 #include "model/itemfactory.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
@@ -87,10 +88,11 @@ QString importedImageName(const QString &fileName)
     return info.baseName() + QLatin1Char('.') + info.suffix();
 }
 
-ImportedImage importImageFile(const QString &fileName)
+ImportedImage importImageFile(const QString &fileName, DocumentPictures *document)
 {
     ImportedImage imported;
     imported.title = SvgImageImportDispatch::tr("Problem! with %1").arg(QFileInfo(fileName).baseName());
+    imported.outcome = SvgImageImportDispatch::tr("\"%1\" was not added.").arg(QFileInfo(fileName).fileName());
     imported.text = platform::irregularFileRefusal(fileName);
     if (!imported.text.isEmpty())
         return imported;
@@ -117,6 +119,14 @@ ImportedImage importImageFile(const QString &fileName)
         imported.text = picturesize::refusal(name, excess, declared);
         return imported;
     }
+    // A picture of a size the document holds none of is one more: refused unread when there is
+    // no room for it.
+    if (document && !document->holdsSize(declared)) {
+        imported.text = picturesStepRefusal(document->pixels(), document->pixels() + picturesize::pixelsOf(declared),
+                                            imported.outcome);
+        if (!imported.text.isEmpty())
+            return imported;
+    }
     QImage copy;
     {
         QImageReader reader(&file);
@@ -128,6 +138,15 @@ ImportedImage importImageFile(const QString &fileName)
     }
     imported.item = new MV_ImageItem(copy, importedImageName(fileName),
                                      QTransform::fromScale(importedImageMmPerPixel, importedImageMmPerPixel));
+    if (document) {
+        imported.text = document->admit({imported.item}, imported.outcome);
+        if (!imported.text.isEmpty()) {
+            delete imported.item;
+            imported.item = nullptr;
+            return imported;
+        }
+    }
+    imported.text.clear();
     return imported;
 }
 
@@ -250,14 +269,24 @@ void SvgImageImportDispatch::addImageItemToCurrentDocumentScene()
         return;
     }
     // The pictures are read in a worker, one after the other, while the window goes on; they
-    // land together in the document that was current, once all are read.
+    // land together in the document that was current, once all are read. Each is counted with
+    // the document's pictures as it is read, and again as it lands (the document may have
+    // changed meanwhile).
     const QPointer<MV_QGraphicsScene> target(scene);
     auto *watcher = new QFutureWatcher<QList<ImportedImage>>(this);
     connect(watcher, &QFutureWatcher<QList<ImportedImage>>::finished, this, [this, watcher, target] {
         watcher->deleteLater();
-        const QList<ImportedImage> read = watcher->result();
+        QList<ImportedImage> read = watcher->result();
         QList<MV_PlotObject *> images;
-        for (const ImportedImage &each : read) {
+        DocumentPictures document(target);
+        for (ImportedImage &each : read) {
+            if (each.item && target) {
+                each.text = document.admit({each.item}, each.outcome);
+                if (!each.text.isEmpty()) {
+                    delete each.item;
+                    each.item = nullptr;
+                }
+            }
             if (each.item)
                 images << each.item;
             else
@@ -273,11 +302,11 @@ void SvgImageImportDispatch::addImageItemToCurrentDocumentScene()
         }
         emit imageImportFinished();
     });
-    watcher->setFuture(QtConcurrent::run(fileReader(), [files] {
+    watcher->setFuture(QtConcurrent::run(fileReader(), [files, document = DocumentPictures(scene)]() mutable {
         QList<ImportedImage> read;
         QList<MV_PlotObject *> made;
         for (const QString &file : files) {
-            read << importImageFile(file);
+            read << importImageFile(file, &document);
             if (read.last().item)
                 made << read.last().item;
         }

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class DocumentPictures;
 class MV_GroupItem;
 class MV_ImageItem;
 class MV_QGraphicsScene;
@@ -32,11 +33,15 @@ struct ImportedImage {
     MV_ImageItem *item = nullptr;
     QString title;
     QString text;
+    // What a refusal to add it says it was not added: the file's name.
+    QString outcome;
 };
 // Reads a picture file into an image object, in any thread (the object then lives in that
 // thread). A picture whose header declares it over the size limits, or does not say its size,
-// is refused unread.
-ImportedImage importImageFile(const QString &fileName);
+// is refused unread. With `document`, the pictures of the document it is for: a picture that
+// would bring them past their limit together is refused too, unread where it cannot prove to be
+// one of them; one taken is counted there.
+ImportedImage importImageFile(const QString &fileName, DocumentPictures *document = nullptr);
 
 class SvgImageImportDispatch : public QObject
 {

@@ -8,6 +8,7 @@
 #include "leftpanel/leftpanel.h"
 #include "leftpanel/leftpanelcontroller.h"
 #include "leftpanel/libraryheaderwidget.h"
+#include "model/documentpictures.h"
 #include "model/itemfactory.h"
 #include "model/itemtypes.h"
 #include "model/libraryfiles.h"
@@ -536,6 +537,14 @@ void LibraryPanelController::insertInBackground(const QString &path, bool custom
             return;
         }
         finishGuiWork(read.objects);
+        const QString refusal = admitPictures(
+            target, read.objects, QStringLiteral("The library item \"%1\" was not inserted.").arg(QFileInfo(path).fileName()));
+        if (!refusal.isEmpty()) {
+            Prompt::critical(libraryHeader, QStringLiteral("Error"), refusal);
+            qDeleteAll(read.objects);
+            emit insertionFinished();
+            return;
+        }
         for (MV_PlotObject *object : read.objects)
             target->addPlotObject(object);
         if (custom) {

@@ -3,6 +3,7 @@
 #include "app/maincentralwidget.h"
 #include "app/mainwindow.h"
 #include "app/mainwindowcontroller.h"
+#include "app/prompt.h"
 #include "canvas/centralwindow.h"
 #include "canvas/graphics_selectionutilitieswidget.h"
 #include "controller/centralwindowcontroller.h"
@@ -12,6 +13,7 @@
 #include "leftpanel/leftpanelcontroller.h"
 #include "leftpanel/updatefeed.h"
 #include "leftpanel/utilitiesheaderwidget.h"
+#include "model/documentpictures.h"
 #include "model/itemfactory.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
@@ -325,6 +327,12 @@ void UtilitiesPanelController::commitLinearPattern()
     // Without a selection the preview stays; without copies nothing happens at all.
     if (sources.isEmpty() || copies.isEmpty())
         return;
+    const QString refusal = admitPictures(scene, copies, QStringLiteral("No pattern was made."));
+    if (!refusal.isEmpty()) {
+        discardLinearPatterns();
+        Prompt::critical(leftPanelController->mainWindow, QStringLiteral("Error"), refusal);
+        return;
+    }
     for (int i = 0; i < copies.size(); ++i) {
         MV_PlotObject *copy = copies.at(i);
         copy->name = QStringLiteral("LinearPattern_Item_%1").arg(i);
@@ -459,6 +467,12 @@ void UtilitiesPanelController::addCircularPatterns()
     // No copy: the sources stay as they are and nothing enters the history.
     if (copies.isEmpty()) {
         scene->clearSelection();
+        return;
+    }
+    const QString refusal = admitPictures(scene, copies, QStringLiteral("No pattern was made."));
+    if (!refusal.isEmpty()) {
+        qDeleteAll(copies);
+        Prompt::critical(leftPanelController->mainWindow, QStringLiteral("Error"), refusal);
         return;
     }
     // The copies take the sources' place in the selection, so hiding the sources changes it no more.

@@ -1,5 +1,6 @@
 #include "model/documentloader.h"
 
+#include "model/documentpictures.h"
 #include "model/itemfactory.h"
 #include "model/itemstream.h"
 #include "model/itemtypes.h"
@@ -10,6 +11,7 @@
 #include "model/scenepicture.h"
 #include "model/undocommands.h"
 #include "platform/largepages.h"
+#include "platform/physicalmemory.h"
 #include "platform/regularfile.h"
 
 #include <QBuffer>
@@ -435,10 +437,10 @@ class DocumentReadThread : public QThread
 {
 public:
     // `firstZ`: the stacking the scene will give the first object read (-1: unknown).
-    DocumentReadThread(QString path, bool picturesChecked, int firstZ, std::shared_ptr<DocumentLoader::Shared> shared,
-                       std::function<void()> wake)
-        : m_path(std::move(path)), m_picturesChecked(picturesChecked), m_firstZ(firstZ), m_shared(std::move(shared)),
-          m_wake(std::move(wake))
+    DocumentReadThread(QString path, bool picturesChecked, qint64 picturesTogether, int firstZ,
+                       std::shared_ptr<DocumentLoader::Shared> shared, std::function<void()> wake)
+        : m_path(std::move(path)), m_picturesChecked(picturesChecked), m_picturesTogether(picturesTogether),
+          m_firstZ(firstZ), m_shared(std::move(shared)), m_wake(std::move(wake))
     {
     }
 
@@ -479,7 +481,7 @@ protected:
         // The pictures are counted by the readers (the file may have changed since it was
         // checked), and a picture met again is decoded once: the tally keeps them, and the bytes
         // they were read from, until the reading ends.
-        picturesize::Tally pictures;
+        picturesize::Tally pictures(qMax(m_picturesTogether, picturesize::maxPixelsTogether()));
         const bool sound = inParts ? readInParts(file, pictures) : readInOrder(file, pictures);
         {
             QMutexLocker locker(&m_shared->mutex);
@@ -565,6 +567,7 @@ private:
     // The pictures were checked before the loader was made (see checkDocumentFile): they are
     // not walked again before the reading. The readers count them all the same.
     bool m_picturesChecked = false;
+    qint64 m_picturesTogether = 0;
     int m_firstZ = -1;
     std::shared_ptr<DocumentLoader::Shared> m_shared;
     std::function<void()> m_wake;
@@ -576,7 +579,8 @@ private:
 
 // ---- opening ----------------------------------------------------------------------------
 
-DocumentLoader::DocumentLoader(MV_QGraphicsScene *scene, const QString &path, QObject *parent, bool picturesChecked)
+DocumentLoader::DocumentLoader(MV_QGraphicsScene *scene, const QString &path, QObject *parent, bool picturesChecked,
+                               qint64 picturesTogether)
     : QObject(parent), m_scene(scene), m_shared(std::make_shared<Shared>())
 {
     // Qt's index of the scene rebuilds itself whole each time the number of items passes a
@@ -613,7 +617,8 @@ DocumentLoader::DocumentLoader(MV_QGraphicsScene *scene, const QString &path, QO
     // Objects are added in file order after the rows there are (see appendPlotObjects).
     const LayersTree *tree = scene->layersTree.part();
     const int firstZ = tree ? tree->topLevelItemCount() : -1;
-    m_reader = new DocumentReadThread(path, picturesChecked, firstZ, m_shared, [this, shared] { wake(this, *shared); });
+    m_reader = new DocumentReadThread(path, picturesChecked, picturesTogether, firstZ, m_shared,
+                                      [this, shared] { wake(this, *shared); });
     m_reader->start();
 }
 
@@ -894,8 +899,8 @@ DocumentFileCheck checkDocumentFile(const QString &path, const std::function<boo
     if (!found)
         return check;
     // The records walked: in memory, where walking a large document of drawings is several
-    // times faster than through the file.
-    picturesize::Tally tally;
+    // times faster than through the file. Every picture is counted, to say what they all need.
+    picturesize::Tally tally(std::numeric_limits<qint64>::max());
     file.seek(0);
     QByteArray inMemory;
     QBuffer buffer(&inMemory);
@@ -909,15 +914,32 @@ DocumentFileCheck checkDocumentFile(const QString &path, const std::function<boo
     in.setVersion(QDataStream::Qt_5_6);
     walkDocumentRecords(in, [&](qint64) { return !stopped || !stopped(); }, {}, &tally);
     check.text = tally.refusal(name);
-    if (!check.text.isEmpty())
+    if (!check.text.isEmpty()) {
         check.verdict = DocumentFileCheck::Refused;
+        return check;
+    }
+    check.pixels = tally.pixels();
+    check.memory = tally.decodedBytes();
+    if (check.pixels <= picturesize::maxPixelsTogether())
+        return check;
+    const qint64 installed = platform::physicalMemory();
+    if (installed > 0 && check.memory > installed) {
+        check.verdict = DocumentFileCheck::Refused;
+        check.text = QStringLiteral("The pictures in \"%1\" need %2 of memory, more than the %3 of this computer. "
+                                    "Nothing was read.")
+                         .arg(name, memoryText(check.memory), memoryText(installed));
+        return check;
+    }
+    check.verdict = DocumentFileCheck::OverTotal;
+    check.text = picturesize::refusal(name, picturesize::Excess::Together, QSize(), check.pixels);
     return check;
 }
 
 QString documentPictureRefusal(const QString &path, const std::function<bool()> &stopped)
 {
     const DocumentFileCheck check = checkDocumentFile(path, stopped);
-    return check.verdict == DocumentFileCheck::Refused ? check.text : QString();
+    return check.verdict == DocumentFileCheck::Refused || check.verdict == DocumentFileCheck::OverTotal ? check.text
+                                                                                                       : QString();
 }
 
 // ---- closing ----------------------------------------------------------------------------

@@ -43,9 +43,11 @@ public:
     // Starts reading `path` into `scene` at once. The scene must live until finished() or
     // until the loader is destroyed, and should be empty. The sizes of the file's pictures are
     // checked before anything is read, unless `picturesChecked` says that checkDocumentFile
-    // found them within the limits just before; the readers count them all the same.
+    // found them within the limits just before; the readers count them all the same. Their
+    // pixels together may come to `picturesTogether` where that is more than the limit (the
+    // user agreed to open the file over it).
     DocumentLoader(MV_QGraphicsScene *scene, const QString &path, QObject *parent = nullptr,
-                   bool picturesChecked = false);
+                   bool picturesChecked = false, qint64 picturesTogether = 0);
     // Stops reading; objects read and not yet added to the scene are freed. Waits for the
     // worker thread, which stops after the record it is reading.
     ~DocumentLoader() override;
@@ -115,17 +117,26 @@ struct DocumentFileCheck {
         Fine,       // may be opened (damage further in is found by reading it)
         CannotOpen, // `text` says why
         NoDocument, // its first bytes are those of no document: reading it would find nothing
-        Refused,    // its pictures pass the size limits: `text` is the refusal, naming the file
+        Refused,    // its pictures pass the size limits of one picture, or need more than the
+                    // machine's memory: `text` is the refusal, naming the file
+        OverTotal,  // its pictures pass the limit of those of one document together, and fit
+                    // in the machine's memory: it is opened only if the user agrees; `text` is
+                    // the refusal otherwise
     };
     Verdict verdict = Fine;
     QString text;
+    // The pixels of its distinct pictures and the memory they take once read (where the
+    // pictures were counted: a document that holds any).
+    qint64 pixels = 0;
+    qint64 memory = 0;
 };
 // Looks at the document file at `path`, in any thread. A file that nowhere holds the four bytes
 // of the image record's type id holds no picture, and is not walked. Gives up once `stopped` (when given) says
 // so, finding it fine.
 DocumentFileCheck checkDocumentFile(const QString &path, const std::function<bool()> &stopped = {});
-// The refusal of the pictures of the document file at `path` (see checkDocumentFile); empty
-// when they may be read, and whatever else the look finds.
+// The refusal of the pictures of the document file at `path` (see checkDocumentFile), those
+// over the limit together included; empty when they may be read, and whatever else the look
+// finds.
 QString documentPictureRefusal(const QString &path, const std::function<bool()> &stopped = {});
 
 class SceneTeardown : public QObject

@@ -719,7 +719,9 @@ QDataStream &readTyped(QDataStream &stream, T *item)
     return stream;
 }
 
-QList<MV_PlotObject *> topLevelObjectsInRowOrder(MV_QGraphicsScene *scene)
+} // namespace
+
+QList<MV_PlotObject *> storedObjects(MV_QGraphicsScene *scene)
 {
     QList<MV_PlotObject *> objects;
     if (LayersTree *tree = scene->layersTree.part()) {
@@ -743,7 +745,15 @@ QList<MV_PlotObject *> topLevelObjectsInRowOrder(MV_QGraphicsScene *scene)
     return objects;
 }
 
-} // namespace
+QList<MV_PlotObject *> storedMembers(MV_GroupItem *group)
+{
+    QList<MV_PlotObject *> members;
+    for (QGraphicsItem *child : group->childItems()) {
+        if (isPlotObjectType(child->type()))
+            members.append(static_cast<MV_PlotObject *>(child));
+    }
+    return members;
+}
 
 QDataStream &operator<<(QDataStream &stream, MV_PlotObject *object)
 {
@@ -758,11 +768,7 @@ QDataStream &operator<<(QDataStream &stream, MV_PlotObject *object)
 QDataStream &operator<<(QDataStream &stream, MV_GroupItem *group)
 {
     stream << static_cast<MV_PlotObject *>(group);
-    QList<MV_PlotObject *> children;
-    for (QGraphicsItem *child : group->childItems()) {
-        if (isPlotObjectType(child->type()))
-            children.append(static_cast<MV_PlotObject *>(child));
-    }
+    const QList<MV_PlotObject *> children = storedMembers(group);
     stream << qint32(children.size());
     for (MV_PlotObject *child : qAsConst(children))
         writeItemRecord(stream, child);
@@ -870,7 +876,7 @@ bool beginsLikeDocument(const QByteArray &firstBytes)
 
 QDataStream &operator<<(QDataStream &stream, MV_QGraphicsScene *scene)
 {
-    for (MV_PlotObject *object : topLevelObjectsInRowOrder(scene))
+    for (MV_PlotObject *object : storedObjects(scene))
         writeItemRecord(stream, object);
     return stream;
 }

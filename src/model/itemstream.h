@@ -58,6 +58,10 @@ bool beginsLikeDocument(const QByteArray &firstBytes);
 
 // Document: every top-level object in layers-tree order, nothing else.
 QDataStream &operator<<(QDataStream &stream, MV_QGraphicsScene *scene);
+// The top-level objects the document writer writes, in that order.
+QList<MV_PlotObject *> storedObjects(MV_QGraphicsScene *scene);
+// The members whose records a group's record holds, in that order.
+QList<MV_PlotObject *> storedMembers(MV_GroupItem *group);
 // Reads a document into an empty scene: adds what it read without an undo step (the
 // document is as saved), selects it and asks for a zoom to it. On a damaged file the
 // objects read before the damage are added and the stream's status is

@@ -1,10 +1,12 @@
 #include "model/picturesize.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <QImageReader>
 #include <QLocale>
 #include <QMutexLocker>
 #include <QtEndian>
+#include <atomic>
 #include <cstring>
 
 namespace picturesize {
@@ -69,7 +71,39 @@ QSize largestIcon(QIODevice *device, qint64 start)
     return largest;
 }
 
+// The memory the picture stored as `bytes` (a PNG file) of `size` takes once decoded, in the
+// format its reader decodes it to (4 bytes a pixel where the reader does not say).
+qint64 decodedBytesOf(const StoredBytes &bytes, const QSize &size)
+{
+    QByteArray png = QByteArray::fromRawData(bytes.begin(), bytes.length);
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage::Format format = reader.imageFormat();
+    const qint64 depth = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+    // Each row takes whole 32-bit words.
+    return (qint64(qMax(size.width(), 0)) * depth + 31) / 32 * 4 * qMax(size.height(), 0);
+}
+
+std::atomic<qint64> togetherLimit{MaxPixelsTogether};
+
 } // namespace
+
+qint64 maxPixelsTogether()
+{
+    return togetherLimit;
+}
+
+TogetherLimitForTests::TogetherLimitForTests(qint64 pixels)
+{
+    togetherLimit = pixels;
+}
+
+TogetherLimitForTests::~TogetherLimitForTests()
+{
+    togetherLimit = MaxPixelsTogether;
+}
 
 Excess excessOf(const QSize &size)
 {
@@ -95,7 +129,7 @@ QString refusal(const QString &name, Excess excess, const QSize &declared, qint6
     case Excess::Together:
         return QStringLiteral("The pictures in \"%1\" declare %2 pixels together, more than the limit of %3 "
                               "megapixels (%4 pixels) for one document or library item. Nothing was read.")
-            .arg(name, number(together), number(MaxPixelsTogether / 1000000), number(MaxPixelsTogether));
+            .arg(name, number(together), number(maxPixelsTogether() / 1000000), number(maxPixelsTogether()));
     case Excess::None:
         break;
     }
@@ -159,7 +193,7 @@ int Tally::take(const QSize &declared, const StoredBytes &bytes, bool *toDecode)
     }
     const Excess alone = excessOf(declared);
     const qint64 together = m_pixels + pixelsOf(declared);
-    const Excess excess = alone != Excess::None ? alone : together > MaxPixelsTogether ? Excess::Together : Excess::None;
+    const Excess excess = alone != Excess::None ? alone : together > m_limit ? Excess::Together : Excess::None;
     if (excess != Excess::None) {
         if (m_excess == Excess::None) {
             m_excess = excess;
@@ -169,6 +203,7 @@ int Tally::take(const QSize &declared, const StoredBytes &bytes, bool *toDecode)
         return -1;
     }
     m_pixels = together;
+    m_decodedBytes += decodedBytesOf(bytes, declared);
     Picture picture;
     picture.bytes = bytes;
     picture.hash = hash;
@@ -224,6 +259,12 @@ qint64 Tally::pixels() const
 {
     QMutexLocker locker(&m_mutex);
     return m_pixels;
+}
+
+qint64 Tally::decodedBytes() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_decodedBytes;
 }
 
 QString Tally::refusal(const QString &name) const

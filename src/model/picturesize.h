@@ -23,6 +23,17 @@ constexpr int MaxSide = 65535;
 constexpr qint64 MaxPixels = 200000000;
 // The most that the pictures of one document or library item may declare together.
 constexpr qint64 MaxPixelsTogether = 500000000;
+// The limit in force for pictures together: MaxPixelsTogether, unless a test has lowered it to
+// reach it with small pictures (every check then runs as it does at the real limit).
+qint64 maxPixelsTogether();
+class TogetherLimitForTests
+{
+public:
+    explicit TogetherLimitForTests(qint64 pixels);
+    ~TogetherLimitForTests();
+    TogetherLimitForTests(const TogetherLimitForTests &) = delete;
+    TogetherLimitForTests &operator=(const TogetherLimitForTests &) = delete;
+};
 
 // The limit a picture passes.
 enum class Excess { None, Side, Pixels, Together };
@@ -63,10 +74,12 @@ struct StoredBytes {
 // The pictures of one document or library item, counted as they are met (from any thread).
 // Pictures stored as the same bytes (an image object's source and the picture it shows before
 // any edit, copies of one image) are one picture: counted once, decoded once. The first picture
-// that passes a limit, alone or with those counted before it, is kept.
+// that passes a limit, alone or with those counted before it (more than `together` pixels), is
+// kept.
 class Tally
 {
 public:
+    explicit Tally(qint64 together = maxPixelsTogether()) : m_limit(together) {}
     // Counts a picture of `declared` size stored as `bytes` (told apart by their length and hash,
     // then byte by byte). Returns which of the distinct pictures it is, or -1 when it passes a
     // limit (it is not counted). A reader that decodes pictures passes `toDecode`: it is told
@@ -84,6 +97,8 @@ public:
     bool refused() const;
     // The pixels of the distinct pictures counted.
     qint64 pixels() const;
+    // The memory they take once decoded.
+    qint64 decodedBytes() const;
     // How many distinct pictures were counted.
     int distinctPictures() const;
     // The refusal of the first picture that passed a limit, naming `name`; empty when none did.
@@ -100,7 +115,9 @@ private:
     };
     mutable QMutex m_mutex;
     mutable QWaitCondition m_handedOver;
+    const qint64 m_limit;
     qint64 m_pixels = 0;
+    qint64 m_decodedBytes = 0;
     Excess m_excess = Excess::None;
     QSize m_declared;
     qint64 m_together = 0;

@@ -3,6 +3,7 @@
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
 #include "app/prompt.h"
+#include "model/documentpictures.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_plotobject.h"
 #include "model/mv_qgraphicsscene.h"
@@ -359,6 +360,12 @@ void ImageDitherPanelController::placeDithered()
                                       QTransform::fromScale(25.4 / 300, 25.4 / 300));
         item->setSelected(true);
         objects.append(item);
+    }
+    const QString refusal = admitPictures(scene, objects, QStringLiteral("The dithered picture was not added."));
+    if (!refusal.isEmpty()) {
+        qDeleteAll(objects);
+        Prompt::critical(mainWindow, QStringLiteral("Error"), refusal);
+        return;
     }
     scene->addItems(objects, false);
 }

@@ -2,9 +2,11 @@
 // Controller of the image tools: the Image menu's in-place actions (adjust, invert, trim, crop,
 // erase, restore) and tracing, and the canvas context menu's Group and Un-Group.
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTransform>
 
 class ImageToolsTopFrame;
 class MV_GroupItem;
@@ -15,6 +17,14 @@ class QGraphicsItem;
 class QMessageBox;
 class MainWindow;
 class TopPanelController;
+
+// A picture an image object is to show, and where.
+struct ShownPicture
+{
+    MV_ImageItem *image;
+    QImage picture;
+    QTransform transform;
+};
 
 class ImagePanelController : public QObject
 {
@@ -61,6 +71,10 @@ private:
     // Ends the adjustment previews: applies the work images of the selected objects (save) or
     // shows every previewed object's displayed image again.
     void endImageEffects(bool save);
+    // Image objects to show new pictures: each keeps it as its displayed image, with the
+    // transform that keeps it in place; unless the document's pictures would pass their limit
+    // with them. Then nothing changes, the user is told, and the result is false.
+    bool showPictures(MV_QGraphicsScene *scene, const QList<ShownPicture> &changes);
 
     // Hides the collected objects and adds the group of their copies the worker made (`made`,
     // which it takes), or makes it anew when some of them went meanwhile.

@@ -4,7 +4,9 @@
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
 #include "app/mainwindowcontroller.h"
+#include "app/prompt.h"
 #include "controller/centralwindowcontroller.h"
+#include "model/documentpictures.h"
 #include "model/itemfactory.h"
 #include "model/metatypes.h"
 #include "model/mv_drawingitem.h"
@@ -212,6 +214,13 @@ void ImagePanelController::handleUnGroupResult(QList<MV_PlotObject *> unGroupedI
     if (!scene) {
         qDeleteAll(unGroupedItems);
         hideProcessingMessage();
+        return;
+    }
+    const QString refusal = admitPictures(scene, unGroupedItems, QStringLiteral("Nothing was ungrouped."));
+    if (!refusal.isEmpty()) {
+        qDeleteAll(unGroupedItems);
+        hideProcessingMessage();
+        Prompt::critical(mainWindow, QStringLiteral("Error"), refusal);
         return;
     }
     // One undo step: Undo takes the copies out and shows the groups again.

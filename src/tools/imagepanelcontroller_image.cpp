@@ -4,7 +4,9 @@
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
 #include "canvas/mv_cropbox.h"
+#include "app/prompt.h"
 #include "io/bitmaptrace.h"
+#include "model/documentpictures.h"
 #include "model/itemfactory.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
@@ -22,6 +24,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QtConcurrent>
+#include <optional>
 
 namespace {
 
@@ -44,30 +47,26 @@ void showDisplayedImage(MV_ImageItem *image)
     image->updateThumbnails();
 }
 
-// Keeps only `part` of the displayed image, where it was: the object moves by the part's corner
-// in its own coordinates (rotation and scale included). The displayed image's offset records
-// where its first pixel lies in the source image, so that Restore puts the source back in place.
-// False when the part is the whole image: nothing changes.
-bool keepPart(MV_ImageItem *image, const QRect &part)
+// `part` of the displayed image: the object is to move by the part's corner in its own
+// coordinates (rotation and scale included). The picture's offset records where its first pixel
+// lies in the source image, so that Restore puts the source back in place. None when the part is
+// the whole image: nothing changes.
+std::optional<ShownPicture> partShown(MV_ImageItem *image, const QRect &part)
 {
     if (part == image->currentImage.rect())
-        return false;
+        return std::nullopt;
     QImage kept = image->currentImage.copy(part);
     kept.setOffset(image->currentImage.offset() + part.topLeft());
-    image->currentImage = kept;
-    image->setTransform(QTransform::fromTranslate(part.x(), part.y()) * image->transform());
-    showDisplayedImage(image);
-    return true;
+    return ShownPicture{image, kept, QTransform::fromTranslate(part.x(), part.y()) * image->transform()};
 }
 
-// The displayed image becomes the source image in grey, over the pixels it came from.
-void restoreSource(MV_ImageItem *image)
+// The source image in grey, over the pixels it came from.
+ShownPicture sourceShown(MV_ImageItem *image)
 {
     const QPoint shift = image->currentImage.offset() - image->sourceImage.offset();
-    image->currentImage = image->sourceImage.convertToFormat(QImage::Format_Grayscale8);
-    image->currentImage.setOffset(image->sourceImage.offset());
-    image->setTransform(QTransform::fromTranslate(-shift.x(), -shift.y()) * image->transform());
-    showDisplayedImage(image);
+    QImage grey = image->sourceImage.convertToFormat(QImage::Format_Grayscale8);
+    grey.setOffset(image->sourceImage.offset());
+    return {image, grey, QTransform::fromTranslate(-shift.x(), -shift.y()) * image->transform()};
 }
 
 } // namespace
@@ -129,27 +128,52 @@ void ImagePanelController::performImageAction()
     const bool restore = action == menu->imageRestoreAction;
     if (!invert && !trim && !restore)
         return;
-    bool changed = false;
+    QList<ShownPicture> changes;
     for (MV_ImageItem *image : selectedImages(scene)) {
         if (invert) {
-            image->currentImage.invertPixels(QImage::InvertRgb);
-            showDisplayedImage(image);
-            changed = true;
+            QImage inverted = image->currentImage;
+            inverted.invertPixels(QImage::InvertRgb);
+            changes.append({image, inverted, image->transform()});
         } else if (trim) {
             // An image without content is left as it is.
             const QRect content = imageops::contentRect(image->currentImage);
-            if (!content.isNull())
-                changed = keepPart(image, content) || changed;
+            if (!content.isNull()) {
+                if (const auto part = partShown(image, content))
+                    changes.append(*part);
+            }
         } else {
-            restoreSource(image);
-            changed = true;
+            changes.append(sourceShown(image));
         }
     }
-    // A picture changed in place is no undo step: the document is marked as changed.
-    if (changed)
-        scene->markChanged();
+    showPictures(scene, changes);
     if (trim || restore)
         scene->refreshSelection();
+}
+
+bool ImagePanelController::showPictures(MV_QGraphicsScene *scene, const QList<ShownPicture> &changes)
+{
+    if (changes.isEmpty())
+        return true;
+    // The pictures the document would hold with these shown are counted before any is.
+    QHash<const MV_ImageItem *, QImage> shown;
+    for (const ShownPicture &change : changes)
+        shown.insert(change.image, change.picture);
+    const QString refusal =
+        picturesStepRefusal(DocumentPictures(scene).pixels(), DocumentPictures(scene, shown).pixels(),
+                            changes.size() == 1 ? QStringLiteral("The image was left as it was.")
+                                                : QStringLiteral("The images were left as they were."));
+    if (!refusal.isEmpty()) {
+        Prompt::critical(mainWindow, QStringLiteral("Error"), refusal);
+        return false;
+    }
+    for (const ShownPicture &change : changes) {
+        change.image->currentImage = change.picture;
+        change.image->setTransform(change.transform);
+        showDisplayedImage(change.image);
+    }
+    // A picture changed in place is no undo step: the document is marked as changed.
+    scene->markChanged();
+    return true;
 }
 
 void ImagePanelController::openAdjustments(bool open)
@@ -203,15 +227,13 @@ void ImagePanelController::endImageEffects(bool save)
     MV_QGraphicsScene *scene = currentScene();
     QList<MV_ImageItem *> images = selectedImages(scene);
     if (save) {
-        bool changed = false;
+        QList<ShownPicture> changes;
         for (MV_ImageItem *image : qAsConst(images)) {
-            if (previewedImages.contains(image) && !image->previewImage.isNull()) {
-                image->currentImage = image->previewImage;
-                changed = true;
-            }
+            if (previewedImages.contains(image) && !image->previewImage.isNull())
+                changes.append({image, image->previewImage, image->transform()});
         }
-        if (changed)
-            scene->markChanged();
+        // Refused, the adjustments go as with Cancel.
+        save = showPictures(scene, changes);
     }
     // Objects previewed and no longer selected show their displayed image again as well.
     for (const QPointer<MV_ImageItem> &image : qAsConst(previewedImages))
@@ -278,12 +300,12 @@ void ImagePanelController::applyFrame(MV_QGraphicsScene *scene, bool erase)
         const QRect target = imageops::framedPixels(inItem, image->currentImage.size());
         if (!target.isEmpty()) {
             if (erase) {
-                imageops::eraseRect(image->currentImage, target);
-                showDisplayedImage(image);
-                scene->markChanged();
+                QImage erased = image->currentImage;
+                imageops::eraseRect(erased, target);
+                showPictures(scene, {{image, erased, image->transform()}});
             } else {
-                if (keepPart(image, target))
-                    scene->markChanged();
+                if (const auto part = partShown(image, target))
+                    showPictures(scene, {*part});
                 scene->refreshSelection();
             }
         }

@@ -5,12 +5,15 @@
 #include "app/maincentralwidget.h"
 #include "app/mainwindow.h"
 #include "app/mainwindowcontroller.h"
+#include "app/prompt.h"
 #include "canvas/centralwindow.h"
 #include "controller/centralwindowcontroller.h"
 #include "job/pathflattening.h"
+#include "model/documentpictures.h"
 #include "model/itemfactory.h"
 #include "model/itemtypes.h"
 #include "model/mv_groupitem.h"
+#include "model/mv_imageitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/mv_textitem.h"
 #include "model/undocommands.h"
@@ -439,6 +442,13 @@ void TextPanelController::addTextImageItemToCurrentDocumentScene()
         }
         const double scale = 1.0 / textconversion::ImageScale;
         const QTransform placement = QTransform::fromScale(scale, scale) * item->sceneTransform();
-        scene->addImageItem(image, document->toPlainText(), placement);
+        auto *picture = new MV_ImageItem(image, document->toPlainText(), placement);
+        const QString refusal = admitPictures(scene, {picture}, QStringLiteral("No picture was made of the text."));
+        if (!refusal.isEmpty()) {
+            delete picture;
+            Prompt::critical(mainWindow, QStringLiteral("Error"), refusal);
+            return;
+        }
+        scene->addPlotObject(picture);
     }
 }

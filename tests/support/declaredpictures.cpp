@@ -68,20 +68,31 @@ QByteArray deflateRaw(const QByteArray &bytes, int flush)
     return out;
 }
 
-// A zlib stream of `count` zero bytes: a mebibyte of zeros deflated with a full flush is a
-// piece of its own (the compressor forgets what came before it), repeated; the rest ends it.
-QByteArray zlibZeros(quint64 count)
+// A zlib stream of `before` zero bytes, `middle` and `after` zero bytes: a mebibyte of zeros
+// deflated with a full flush is a piece of its own (the compressor forgets what came before it),
+// repeated; the rest are pieces of their own too.
+QByteArray zlibAround(quint64 before, const QByteArray &middle, quint64 after)
 {
     const int piece = 1 << 20;
     static const QByteArray flushed = deflateRaw(QByteArray(piece, '\0'), Z_FULL_FLUSH);
     QByteArray out("\x78\xda", 2);
-    const quint64 pieces = count / piece;
-    out.reserve(int(pieces * quint64(flushed.size())) + 1024);
-    for (quint64 i = 0; i < pieces; ++i)
-        out += flushed;
-    out += deflateRaw(QByteArray(int(count % piece), '\0'), Z_FINISH);
+    out.reserve(int((before + after) / piece * quint64(flushed.size())) + middle.size() + 1024);
+    const auto zeros = [&](quint64 count) {
+        for (quint64 i = 0; i < count / piece; ++i)
+            out += flushed;
+        out += deflateRaw(QByteArray(int(count % piece), '\0'), Z_FULL_FLUSH);
+    };
+    zeros(before);
+    out += deflateRaw(middle, Z_FULL_FLUSH);
+    zeros(after);
+    out += deflateRaw(QByteArray(), Z_FINISH);
     // Adler-32 of zeros: the first sum stays 1, the second grows by 1 for each byte.
-    putBig32(out, quint32((count % 65521) << 16 | 1));
+    const auto zerosSum = [](quint64 count) { return uLong((count % 65521) << 16 | 1); };
+    uLong sum = adler32_combine64(zerosSum(before),
+                                  adler32(1, reinterpret_cast<const Bytef *>(middle.constData()), uInt(middle.size())),
+                                  z_off64_t(middle.size()));
+    sum = adler32_combine64(sum, zerosSum(after), z_off64_t(after));
+    putBig32(out, quint32(sum));
     return out;
 }
 
@@ -214,7 +225,10 @@ QString suffix(Kind kind)
     return QString();
 }
 
-QByteArray zeroPng(const QSize &size, int colourType, int bitDepth)
+namespace {
+
+// A PNG of rows of zeros but the row at `row` (when there is one), whose bytes are `value`.
+QByteArray pngOfRows(const QSize &size, int colourType, int bitDepth, int row, char value)
 {
     QByteArray out("\x89PNG\r\n\x1a\n", 8);
     QByteArray header;
@@ -226,9 +240,28 @@ QByteArray zeroPng(const QSize &size, int colourType, int bitDepth)
     pngChunk(out, "IHDR", header);
     const int channels = colourType == 2 ? 3 : 1;
     const quint64 rowBytes = (quint64(size.width()) * channels * bitDepth + 7) / 8;
-    pngChunk(out, "IDAT", zlibZeros(quint64(size.height()) * (1 + rowBytes)));
+    // Each row is a filter byte (0: none) and its bytes.
+    const quint64 allBytes = quint64(size.height()) * (1 + rowBytes);
+    if (row < 0 || row >= size.height()) {
+        pngChunk(out, "IDAT", zlibAround(allBytes, QByteArray(), 0));
+    } else {
+        const quint64 before = quint64(row) * (1 + rowBytes) + 1;
+        pngChunk(out, "IDAT", zlibAround(before, QByteArray(int(rowBytes), value), allBytes - before - rowBytes));
+    }
     pngChunk(out, "IEND", QByteArray());
     return out;
+}
+
+} // namespace
+
+QByteArray zeroPng(const QSize &size, int colourType, int bitDepth)
+{
+    return pngOfRows(size, colourType, bitDepth, -1, 0);
+}
+
+QByteArray greyPngWithRow(const QSize &size, int row, uchar grey)
+{
+    return pngOfRows(size, 0, 8, row, char(grey));
 }
 
 QByteArray declaredPicture(Kind kind, const QSize &size)

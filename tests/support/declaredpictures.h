@@ -28,6 +28,9 @@ QString suffix(Kind kind);
 QByteArray declaredPicture(Kind kind, const QSize &size);
 // A PNG whose rows are all zeros, of the given colour type (0 grey, 2 RGB) and bit depth.
 QByteArray zeroPng(const QSize &size, int colourType, int bitDepth);
+// An 8-bit grey PNG, black but the row `row`, which is `grey`: pictures of the same size that
+// differ (by the row or its grey) from a file of a few hundred kilobytes.
+QByteArray greyPngWithRow(const QSize &size, int row, uchar grey);
 
 // A document file (".vtd") of image objects, as the program writes one, each of whose two
 // pictures is the bytes given (one file per object, stored after the image record's marker as
