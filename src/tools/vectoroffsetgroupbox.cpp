@@ -6,14 +6,50 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDoubleValidator>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 constexpr int MinimumOffset = -10;
 constexpr int MaximumOffset = 20;
+
+// Millimetres within the slider's range, to the micrometre, in the C locale as toFloat reads
+// them. A number beyond the range may stand in the field while it is typed (as "2" of "25" or
+// "-1" of "-1.5" does); Return or leaving the field brings it to the nearest end.
+class OffsetValidator : public QDoubleValidator
+{
+public:
+    explicit OffsetValidator(QObject *parent)
+        : QDoubleValidator(MinimumOffset, MaximumOffset, 3, parent)
+    {
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator | QLocale::OmitGroupSeparator);
+        setLocale(c);
+    }
+
+    void fixup(QString &input) const override
+    {
+        bool ok = false;
+        const double value = locale().toDouble(input, &ok);
+        if (ok && (value < MinimumOffset || value > MaximumOffset))
+            input = QString::number(int(value < MinimumOffset ? MinimumOffset : MaximumOffset));
+    }
+};
+
+// What the box's distance is read as: text that is no number gives 0, a number beyond the
+// range its nearest end.
+float boundedOffset(const QString &text)
+{
+    const float value = text.toFloat();
+    if (std::isnan(value))
+        return 0;
+    return qBound(float(MinimumOffset), value, float(MaximumOffset));
+}
 } // namespace
 
 VectorOffsetGroupBox::VectorOffsetGroupBox(QWidget *parent)
@@ -31,6 +67,7 @@ void VectorOffsetGroupBox::buildUi()
     valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     valueEdit = new QLineEdit("1", this);
     valueEdit->setFixedSize(40, 20);
+    valueEdit->setValidator(new OffsetValidator(valueEdit));
 
     squareRadio = new QRadioButton("Square Joint", this);
     roundRadio = new QRadioButton("Round Joint", this);
@@ -90,7 +127,7 @@ void VectorOffsetGroupBox::buildUi()
 
 float VectorOffsetGroupBox::offsetValue() const
 {
-    return valueEdit->text().toFloat();
+    return boundedOffset(valueEdit->text());
 }
 
 int VectorOffsetGroupBox::joinType() const
@@ -106,11 +143,18 @@ void VectorOffsetGroupBox::vectorOffsetSliderFn(int currentValue)
 
 void VectorOffsetGroupBox::vectorOffsetValueFn()
 {
-    const float value = valueEdit->text().toFloat();
-    if (value > MaximumOffset)
-        slider->setValue(MaximumOffset);
-    else if (value < MinimumOffset)
-        slider->setValue(MinimumOffset);
+    const float typed = valueEdit->text().toFloat();
+    const float value = boundedOffset(valueEdit->text());
+    if (value <= MinimumOffset || value >= MaximumOffset) {
+        // At an end, or beyond it (brought back by the validator on Return, or set from
+        // elsewhere): the slider goes to that end, and the field shows it, also when the slider
+        // stands there already and does not move (then it writes nothing into the field).
+        const int end = value < 0 ? MinimumOffset : MaximumOffset;
+        if (slider->value() != end)
+            slider->setValue(end);
+        if (typed != value)
+            valueEdit->setText(QString::number(end));
+    }
     emit updateOffsetSignal();
 }
 

@@ -685,6 +685,66 @@ private slots:
         QVERIFY(!controller()->processingBox);
     }
 
+    // The distance field holds what its slider can: a number typed beyond the range comes to the
+    // nearest end on Return, also when the slider stands there already, and what is no number
+    // cannot be typed. The preview and OK keep to the range, also for a number left in the field
+    // without Return (a typed 1e11 once ran the preview's offset out of memory and ended the
+    // program).
+    void offsetFieldKeepsToTheSlidersRange_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("sliderAtItsEnd");
+        QTest::addColumn<bool>("returnPressed"); // else OK is clicked at once
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("slider");
+        QTest::addColumn<double>("distance"); // of the preview and of what OK adds
+        QTest::newRow("1e11") << "1e11" << false << true << "20" << 20 << 20.0;
+        QTest::newRow("-1e11") << "-1e11" << false << true << "-10" << -10 << -10.0;
+        QTest::newRow("inf: no number, the field stays") << "inf" << false << true << "1" << 1 << 1.0;
+        QTest::newRow("nan: no number, the field stays") << "nan" << false << true << "1" << 1 << 1.0;
+        QTest::newRow("1e10 with the slider at its end") << "1e10" << true << true << "20" << 20 << 20.0;
+        QTest::newRow("25 with the slider at its end") << "25" << true << true << "20" << 20 << 20.0;
+        QTest::newRow("-10.5") << "-10.5" << false << true << "-10" << -10 << -10.0;
+        QTest::newRow("within the range: as typed") << "2.5" << false << true << "2.5" << 1 << 2.5;
+        QTest::newRow("1e11, then OK without Return") << "1e11" << false << false << "1e11" << 1 << 20.0;
+    }
+    void offsetFieldKeepsToTheSlidersRange()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, sliderAtItsEnd);
+        QFETCH(bool, returnPressed);
+        QFETCH(QString, field);
+        QFETCH(int, slider);
+        QFETCH(double, distance);
+        click({addRect(QRectF(0, 0, 30, 30), "square")});
+        menu()->vectorOffsetAction->trigger();
+        QVERIFY(QTest::qWaitForWindowExposed(offsetBox()));
+        QTRY_VERIFY(preview());
+        offsetBox()->slider->setValue(1);
+        if (sliderAtItsEnd) {
+            QTest::keyClick(offsetBox()->slider, Qt::Key_End);
+            QCOMPARE(offsetBox()->valueEdit->text(), QStringLiteral("20"));
+        }
+        QLineEdit *edit = offsetBox()->valueEdit;
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, typed);
+        if (returnPressed)
+            QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(edit->text(), field);
+        QCOMPARE(offsetBox()->slider->value(), slider);
+
+        // Round corners: the square grows (or shrinks) by the distance on every side.
+        const QRectF grown = QRectF(0, 0, 30, 30).adjusted(-distance, -distance, distance, distance);
+        if (returnPressed)
+            QTRY_VERIFY(preview() && preview()->path().boundingRect() == grown);
+        QTest::mouseClick(offsetBox()->okBtn, Qt::LeftButton);
+        const QList<MV_GroupItem *> groups = groupsNamed("square Offset");
+        QCOMPARE(groups.size(), 1);
+        QCOMPARE(groups.first()->sceneBoundingRect(), grown);
+        settle();
+        QVERIFY(!hasPreview());
+    }
+
     void offsetOkAddsOneGroupPerObject()
     {
         MV_DrawingItem *a = addRect(QRectF(0, 0, 10, 10), "A");
