@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <new>
 
 using namespace ClipperLib;
 
@@ -64,7 +66,14 @@ bool withinSnapRoundingRange(const Paths &paths)
 
 namespace {
 thread_local int refusedInThisThread = 0;
+thread_local PolygonClipper::Refusal lastRefusalInThisThread = PolygonClipper::Coordinates;
+
+void refuse(PolygonClipper::Refusal why)
+{
+    ++refusedInThisThread;
+    lastRefusalInThisThread = why;
 }
+} // namespace
 
 bool PolygonClipper::runGuarded(const char *operation, const std::function<void()> &work)
 {
@@ -73,14 +82,45 @@ bool PolygonClipper::runGuarded(const char *operation, const std::function<void(
         return true;
     } catch (const clipperException &e) {
         qWarning() << "PolygonClipper::" << operation << "refused by the clipping library:" << e.what();
-        ++refusedInThisThread;
-        return false;
+        refuse(Coordinates);
+    } catch (const std::bad_alloc &) {
+        qWarning() << "PolygonClipper::" << operation << "failed: out of memory";
+        refuse(OutOfMemory);
+    } catch (const std::exception &e) {
+        qWarning() << "PolygonClipper::" << operation << "failed:" << e.what();
+        refuse(Failed);
+    } catch (...) {
+        qWarning() << "PolygonClipper::" << operation << "failed";
+        refuse(Failed);
     }
+    return false;
 }
 
 int PolygonClipper::refusals()
 {
     return refusedInThisThread;
+}
+
+PolygonClipper::Refusal PolygonClipper::lastRefusal()
+{
+    return lastRefusalInThisThread;
+}
+
+QString PolygonClipper::refusalText(Refusal refusal)
+{
+    switch (refusal) {
+    case Coordinates:
+        return QStringLiteral("the shapes reach beyond the coordinates it can work with");
+    case OutOfMemory:
+        return QStringLiteral("there is not enough memory for it");
+    case OverBudget:
+        return QStringLiteral("it needs more memory than the program allows itself");
+    case Cancelled:
+        return QStringLiteral("it was cancelled");
+    case Failed:
+        break;
+    }
+    return QStringLiteral("an unexpected error stopped it");
 }
 
 bool PolygonClipper::isClosed(const QPolygonF &polygon)
@@ -162,18 +202,26 @@ Paths PolygonClipper::clipped(ClipType type, const Paths &subject, PolyFillType 
                               PolyFillType clipFill, const char *operation, bool gapsFilled)
 {
     Paths result;
-    if (!controlStopped() && snapRoundedClip(type, subject, subjectFill, clip, clipFill, result, gapsFilled))
+    bool done = false;
+    // Memory, or anything else the work throws, leaves no clipping call: it is a refusal too.
+    if (!controlStopped()
+        && !runGuarded(operation, [&] { done = snapRoundedClip(type, subject, subjectFill, clip, clipFill, result, gapsFilled); }))
+        return {};
+    if (done)
         return result;
     const ClipControl *control = ClipControl::current();
-    if (control && control->stopped() == ClipControl::Cancelled)
+    if (control && control->stopped() == ClipControl::Cancelled) {
         qWarning() << "PolygonClipper::" << operation << "stopped: cancelled";
-    else if ((control && control->stopped() == ClipControl::OverBudget) || (withinSnapRoundingRange(subject) && withinSnapRoundingRange(clip)))
+        refuse(Cancelled);
+    } else if ((control && control->stopped() == ClipControl::OverBudget) || (withinSnapRoundingRange(subject) && withinSnapRoundingRange(clip))) {
         qWarning() << "PolygonClipper::" << operation << "stopped: over the memory budget of"
                    << double(control ? control->budget() : ClipControl::machineBudget()) / (1 << 20) << "MB";
-    else
+        refuse(OverBudget);
+    } else {
         qWarning() << "PolygonClipper::" << operation << "refused: coordinates beyond" << double(SnapRoundingRange) / UnitsPerMillimetre
                    << "mm";
-    ++refusedInThisThread;
+        refuse(Coordinates);
+    }
     return {};
 }
 
@@ -213,7 +261,9 @@ QList<QPolygonF> PolygonClipper::outerBoundary(const QList<QList<QPolygonF>> &ob
 QList<QPolygonF> PolygonClipper::offsetPolygons(const QList<QPolygonF> &polygons, float delta, int joinType,
                                                 double limit) const
 {
-    Paths solution;
+    // The offset is also worked out in the GUI thread (when it is saved): nothing it throws,
+    // also converting its result, may leave here.
+    QList<QPolygonF> result;
     runGuarded("offsetPolygons", [&] {
         ClipperOffset offset(2.0, 0.25);
         if (joinType == jtRound)
@@ -223,9 +273,11 @@ QList<QPolygonF> PolygonClipper::offsetPolygons(const QList<QPolygonF> &polygons
         offset.AddPaths(toPaths(polygons), JoinType(joinType), etClosedPolygon);
         // The distance in units is formed in single precision.
         const float units = delta * 1000.0f;
+        Paths solution;
         offset.Execute(solution, double(units));
+        result = toPolygons(solution);
     });
-    return toPolygons(solution);
+    return result;
 }
 
 QList<QPolygonF> PolygonClipper::unionClosedPolygons(const QList<QPolygonF> &polygons, bool strict) const

@@ -69,11 +69,25 @@ public:
     static double totalIntersectionArea(const ClipperLib::Path &path, const QList<QPolygonF> &polygons,
                                         double scale);
 
-    // Runs work; a coordinate the library refuses ends it with a warning naming the operation.
-    // Returns false then, and the caller uses an empty result.
+    // Why an operation was refused.
+    enum Refusal {
+        Coordinates, // beyond what the library can hold
+        OutOfMemory, // an allocation failed
+        OverBudget,  // the calling thread's ClipControl stopped it: more than its memory budget
+        Cancelled,   // the calling thread's ClipControl stopped it: cancelled
+        Failed       // any other exception
+    };
+    // Runs work; whatever it throws (a coordinate the library refuses, memory that cannot be
+    // had, any other exception) ends it with a warning naming the operation and is counted as
+    // a refusal. Returns false then, and the caller uses an empty result.
     static bool runGuarded(const char *operation, const std::function<void()> &work);
-    // How many operations were refused in the calling thread so far: for their coordinates, or
-    // stopped by the thread's ClipControl.
+    // Why the latest refusal of the calling thread happened.
+    static Refusal lastRefusal();
+    // What a refusal tells the user, to follow "could not be made: ": "there is not enough
+    // memory for it", ...
+    static QString refusalText(Refusal refusal);
+    // How many operations were refused in the calling thread so far: whatever they threw, their
+    // coordinates, or stopped by the thread's ClipControl.
     static int refusals();
 
     // Qt's fuzzy point equality of the first and last point of a non-empty polygon.

@@ -3,6 +3,7 @@
 // Created without a parent; whoever starts it connects finished() to deleteLater().
 #include <QList>
 #include <QPolygonF>
+#include <QString>
 #include <QThread>
 
 class PolygonThread : public QThread
@@ -17,6 +18,9 @@ public:
 
 signals:
     void resultReady(QList<QPolygonF> offsetedPolys);
+    // Instead of a result: why the offset could not be worked out (to follow "could not be
+    // made: ").
+    void offsetFailed(QString why);
 
 protected:
     void run() override;

@@ -17,6 +17,7 @@
 #include "model/mv_qgraphicsscene.h"
 #include "model/mv_textitem.h"
 #include "model/undocommands.h"
+#include "tools/polygonclipper.h"
 #include "tools/textconversion.h"
 #include "tools/toppanel.h"
 #include "tools/toppanelcontroller.h"
@@ -35,6 +36,8 @@
 #include <QTextDocument>
 #include <QUndoStack>
 #include <QtConcurrent>
+
+#include <new>
 
 void TextPanelController::connectWidgets()
 {
@@ -401,14 +404,25 @@ void TextPanelController::addTextPathItemToCurrentDocumentScene()
             scenePaths << toScene.map(path);
     }
     QPointer<MV_QGraphicsScene> target(scene);
-    auto *watcher = new QFutureWatcher<QPainterPath>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, target] {
-        const QPainterPath outline = watcher->result();
+    struct Outcome
+    {
+        QPainterPath outline;
+        QString failure;
+    };
+    auto *watcher = new QFutureWatcher<Outcome>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, target] {
+        const Outcome outcome = watcher->result();
         watcher->deleteLater();
+        if (!outcome.failure.isEmpty()) {
+            qWarning() << "TextPanelController: text outline not made:" << outcome.failure;
+            Prompt::warning(mainWindow, QStringLiteral("Error"),
+                            QStringLiteral("The Text Outline could not be made: %1. Nothing was added.").arg(outcome.failure));
+            return;
+        }
         // The document may have been closed meanwhile.
         if (!target)
             return;
-        MV_GroupItem *group = createGroupFromPaths({outline}, QStringLiteral("Text Outline"), QTransform());
+        MV_GroupItem *group = createGroupFromPaths({outcome.outline}, QStringLiteral("Text Outline"), QTransform());
         group->setPlotMode(2);
         target->clearSelection();
         target->addPlotObject(group);
@@ -416,10 +430,23 @@ void TextPanelController::addTextPathItemToCurrentDocumentScene()
         target->refreshSelection();
     });
     watcher->setFuture(QtConcurrent::run([scenePaths] {
-        QList<QPolygonF> contours;
-        for (const QPainterPath &path : scenePaths)
-            contours << getPolygonsFromPathUnrefined(path, 0);
-        return textconversion::filledOutline(contours);
+        Outcome outcome;
+        // Nothing may leave the pool thread: memory that cannot be had, or a union the
+        // clipping refused, is told instead of an outline.
+        const int refusedBefore = PolygonClipper::refusals();
+        try {
+            QList<QPolygonF> contours;
+            for (const QPainterPath &path : scenePaths)
+                contours << getPolygonsFromPathUnrefined(path, 0);
+            outcome.outline = textconversion::filledOutline(contours);
+            if (PolygonClipper::refusals() != refusedBefore)
+                outcome.failure = PolygonClipper::refusalText(PolygonClipper::lastRefusal());
+        } catch (const std::bad_alloc &) {
+            outcome.failure = PolygonClipper::refusalText(PolygonClipper::OutOfMemory);
+        } catch (...) {
+            outcome.failure = PolygonClipper::refusalText(PolygonClipper::Failed);
+        }
+        return outcome;
     }));
 }
 

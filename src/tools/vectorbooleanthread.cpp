@@ -6,6 +6,9 @@
 #include "model/itemtypes.h"
 #include "tools/polygonclipper.h"
 
+#include <QDebug>
+
+#include <exception>
 #include <new>
 
 VectorBooleanThread::VectorBooleanThread(Operation op, QList<QPainterPath> paths)
@@ -64,7 +67,7 @@ void VectorBooleanThread::run()
             break;
         }
         if (PolygonClipper::refusals() != refusedBefore) {
-            failure = QStringLiteral("the shapes reach beyond the coordinates it can work with");
+            failure = PolygonClipper::refusalText(PolygonClipper::lastRefusal());
             return;
         }
         if (operation == Unite && result.isEmpty())
@@ -79,6 +82,13 @@ void VectorBooleanThread::run()
         moveToGuiThread({group.get()});
     } catch (const std::bad_alloc &) {
         group.reset();
-        failure = QStringLiteral("there is not enough memory for it");
+        failure = PolygonClipper::refusalText(PolygonClipper::OutOfMemory);
+    } catch (const std::exception &e) {
+        group.reset();
+        qWarning() << "VectorBooleanThread:" << groupName(operation) << "failed:" << e.what();
+        failure = PolygonClipper::refusalText(PolygonClipper::Failed);
+    } catch (...) {
+        group.reset();
+        failure = PolygonClipper::refusalText(PolygonClipper::Failed);
     }
 }

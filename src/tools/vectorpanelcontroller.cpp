@@ -37,6 +37,8 @@
 #include <QToolButton>
 #include <QtConcurrent>
 
+#include <new>
+
 namespace {
 
 // The number of the Simplify run a worker belongs to.
@@ -348,6 +350,15 @@ void VectorPanelController::processOffset(float offsetValue, ClipperLib::JoinTyp
         if (run == offsetPreviewRun)
             handleOffsetResult(offsetedPolys);
     });
+    connect(thread, &PolygonThread::offsetFailed, this, [this, run](QString why) {
+        if (run != offsetPreviewRun)
+            return;
+        // No preview rather than an outdated one.
+        stopOffsetPreview();
+        qWarning() << "VectorPanelController::processOffset: no preview:" << why;
+        Prompt::warning(mainWindow, QStringLiteral("Error"),
+                        QStringLiteral("The offset preview could not be made: %1.").arg(why));
+    });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start(QThread::InheritPriority);
 }
@@ -406,9 +417,18 @@ void VectorPanelController::saveVectorOffset()
             if (!isVectorObject(item))
                 continue;
             auto *object = static_cast<MV_PlotObject *>(item);
+            const QString name = object->name + QStringLiteral(" Offset");
+            const int refusedBefore = PolygonClipper::refusals();
             const QList<QPolygonF> offset =
                 PolygonClipper().offsetPolygons(getPolygonsFromPath(scenePathOf(object)), distance, joinType, 3.0);
-            addResultGroup(scene, offset, object->name + QStringLiteral(" Offset"), PlotOutline);
+            if (PolygonClipper::refusals() != refusedBefore) {
+                const QString why = PolygonClipper::refusalText(PolygonClipper::lastRefusal());
+                qWarning() << "VectorPanelController::saveVectorOffset:" << name << "not made:" << why;
+                Prompt::warning(mainWindow, QStringLiteral("Error"),
+                                QStringLiteral("The %1 could not be made: %2. Nothing was added.").arg(name, why));
+                continue;
+            }
+            addResultGroup(scene, offset, name, PlotOutline);
         }
     }
     mainWindow->mainMenu->vectorMenu->vectorOffsetAction->activate(QAction::Trigger);
@@ -495,10 +515,22 @@ void VectorPanelController::performNesting()
     const QPointer<MV_QGraphicsScene> target(scene);
     const quint64 seed = nestingSeed;
     const std::shared_ptr<std::atomic_bool> cancel = nestingCancel;
-    auto *watcher = new QFutureWatcher<QVector<QPolygonF>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, target, sheet] {
+    struct Outcome
+    {
+        QVector<QPolygonF> solution;
+        QString failure;
+    };
+    auto *watcher = new QFutureWatcher<Outcome>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, target, sheet] {
         watcher->deleteLater();
-        const QVector<QPolygonF> solution = watcher->result();
+        const Outcome outcome = watcher->result();
+        if (!outcome.failure.isEmpty()) {
+            qWarning() << "VectorPanelController::performNesting: not nested:" << outcome.failure;
+            Prompt::warning(mainWindow, QStringLiteral("Error"),
+                            QStringLiteral("The nesting could not be made: %1. Nothing was drawn.").arg(outcome.failure));
+            return;
+        }
+        const QVector<QPolygonF> &solution = outcome.solution;
         if (solution.isEmpty())
             qDebug() << "No polygons were placed!";
         else
@@ -507,15 +539,29 @@ void VectorPanelController::performNesting()
             drawNestingResult(target, sheet, solution);
     });
     watcher->setFuture(QtConcurrent::run([sheet, input, seed, cancel] {
-        PolygonNesting nesting(sheet, input, 5, 10, 0.05, 2.0);
-        nesting.setCancelFlag(cancel.get());
-        if (seed)
-            nesting.setSeed(seed);
-        QVector<QPolygonF> best;
-        QVector<double> fitnessProgress;
-        QVector<int> placementProgress;
-        nesting.runGA(best, fitnessProgress, placementProgress);
-        return best;
+        Outcome outcome;
+        // Nothing the search throws may leave the pool thread; a clipping step that failed for
+        // want of memory or by an error spoils the search (one refused for its coordinates is
+        // an empty result, as placing there fails).
+        const int refusedBefore = PolygonClipper::refusals();
+        try {
+            PolygonNesting nesting(sheet, input, 5, 10, 0.05, 2.0);
+            nesting.setCancelFlag(cancel.get());
+            if (seed)
+                nesting.setSeed(seed);
+            QVector<double> fitnessProgress;
+            QVector<int> placementProgress;
+            nesting.runGA(outcome.solution, fitnessProgress, placementProgress);
+            if (PolygonClipper::refusals() != refusedBefore && PolygonClipper::lastRefusal() != PolygonClipper::Coordinates)
+                outcome.failure = PolygonClipper::refusalText(PolygonClipper::lastRefusal());
+        } catch (const std::bad_alloc &) {
+            outcome.failure = PolygonClipper::refusalText(PolygonClipper::OutOfMemory);
+        } catch (...) {
+            outcome.failure = PolygonClipper::refusalText(PolygonClipper::Failed);
+        }
+        if (!outcome.failure.isEmpty())
+            outcome.solution.clear();
+        return outcome;
     }));
 }
 

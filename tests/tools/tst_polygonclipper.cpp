@@ -17,6 +17,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <map>
 #include <thread>
 
@@ -626,6 +628,45 @@ private slots:
         QCOMPARE(PolygonClipper::intersectionArea(huge, clipper.toPath(square(0, 0, 1))), 0.0);
     }
 
+    // Whatever a clipping step throws stays in it: a coordinate the library refuses, memory that
+    // cannot be had (an offset of 1e11 mm once ended the program so), any other exception. Each
+    // is a refusal that says why, with a warning naming the operation.
+    void whateverAClippingStepThrowsStaysInIt_data()
+    {
+        QTest::addColumn<int>("thrown");
+        QTest::addColumn<int>("refusal");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("the library's") << 0 << int(PolygonClipper::Coordinates) << "refused by the clipping library";
+        QTest::newRow("out of memory") << 1 << int(PolygonClipper::OutOfMemory) << "failed: out of memory";
+        QTest::newRow("a standard exception") << 2 << int(PolygonClipper::Failed) << "failed: vector too long";
+        QTest::newRow("anything else") << 3 << int(PolygonClipper::Failed) << "failed$";
+    }
+    void whateverAClippingStepThrowsStaysInIt()
+    {
+        QFETCH(int, thrown);
+        QFETCH(int, refusal);
+        QFETCH(QString, warning);
+        const int refusedBefore = PolygonClipper::refusals();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("PolygonClipper:: step " + warning));
+        const bool done = PolygonClipper::runGuarded("step", [thrown] {
+            switch (thrown) {
+            case 0:
+                throw ClipperLib::clipperException("Coordinate outside allowed range");
+            case 1:
+                throw std::bad_alloc();
+            case 2:
+                throw std::length_error("vector too long");
+            default:
+                throw 42;
+            }
+        });
+        QVERIFY(!done);
+        QCOMPARE(PolygonClipper::refusals(), refusedBefore + 1);
+        QCOMPARE(int(PolygonClipper::lastRefusal()), refusal);
+        QVERIFY(PolygonClipper::runGuarded("step", [] {}));
+        QCOMPARE(PolygonClipper::refusals(), refusedBefore + 1);
+    }
+
     // A clipping call asks the calling thread's control as it goes, with what its work holds: a
     // budget too small for the crossings it finds, or a cancel from another thread while it runs,
     // stops it with nothing in the result. Uncancelled and within budget, the same call is done.
@@ -723,6 +764,7 @@ private slots:
         }
         QCOMPARE(PolygonClipper::refusals(), refusedBefore + 1);
         QCOMPARE(int(control.stopped()), int(cancel ? ClipControl::Cancelled : ClipControl::OverBudget));
+        QCOMPARE(int(PolygonClipper::lastRefusal()), int(cancel ? PolygonClipper::Cancelled : PolygonClipper::OverBudget));
     }
 
     // Simplify's union drops points that cannot be worked on from the closed polygons and from
