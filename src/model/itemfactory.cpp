@@ -48,16 +48,25 @@ private:
     QString m_tail;
 };
 
+// Every so many drawings made, `stop` is asked.
+constexpr int DrawingsBetweenStops = 256;
+
 MV_GroupItem *groupOfDrawings(const QList<QPainterPath> &paths, const QList<int> &holes,
                               const QString &childPrefix, const QString &groupName,
                               const QTransform &transform, int plotMode = PlotFill,
-                              MV_GroupItem::ChildAttachment attachment = MV_GroupItem::AttachNow)
+                              MV_GroupItem::ChildAttachment attachment = MV_GroupItem::AttachNow,
+                              const std::function<bool()> &stop = {})
 {
     const PathNames names(childPrefix, paths.size());
     QList<MV_PlotObject *> children;
     children.reserve(paths.size());
-    for (int i = 0; i < paths.size(); ++i)
+    for (int i = 0; i < paths.size(); ++i) {
+        if (stop && i % DrawingsBetweenStops == 0 && stop()) {
+            qDeleteAll(children);
+            return nullptr;
+        }
         children.append(MV_DrawingItem::createInBulk(paths.at(i), names(i), holes.value(i, 0), plotMode));
+    }
     auto *group = new MV_GroupItem(children, groupName, transform, nullptr, attachment);
     // The drawings have the mode already.
     group->plotMode = plotMode;
@@ -244,20 +253,23 @@ MV_GroupItem *createGroupOfCopies(const QList<QPainterPath> &paths, const QList<
     return group;
 }
 
-MV_GroupItem *createGroupFromPolygons(QList<QPolygonF> polygons, QString name, QTransform transform, bool attachLater)
+MV_GroupItem *createGroupFromPolygons(QList<QPolygonF> polygons, QString name, QTransform transform, bool attachLater,
+                                      const std::function<bool()> &stop)
 {
     QList<QPainterPath> paths;
     QList<int> holes;
     paths.reserve(polygons.size());
     holes.reserve(polygons.size());
     for (const QPolygonF &polygon : qAsConst(polygons)) {
+        if (stop && paths.size() % DrawingsBetweenStops == 0 && stop())
+            return nullptr;
         QPainterPath path;
         path.addPolygon(polygon);
         paths.append(path);
         holes.append(polygonIsHole(polygon));
     }
     return groupOfDrawings(paths, holes, factoryNamePrefix(name), name, transform, PlotFill,
-                           attachLater ? MV_GroupItem::AttachLater : MV_GroupItem::AttachNow);
+                           attachLater ? MV_GroupItem::AttachLater : MV_GroupItem::AttachNow, stop);
 }
 
 MV_GroupItem *createTracedItemsGroup(QList<TracedShape> shapes, QString base, QTransform transform)

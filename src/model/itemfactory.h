@@ -14,6 +14,8 @@
 #include <QString>
 #include <QTransform>
 
+#include <functional>
+
 class QGraphicsItem;
 class QThreadPool;
 class MV_GroupItem;
@@ -59,9 +61,10 @@ QVector<QString> importedDrawingNames(const QString &prefix, int first, int last
 MV_GroupItem *createGroupOfCopies(const QList<QPainterPath> &paths, const QList<QTransform> &transforms,
                                   int plotMode);
 // With attachLater the drawings become the group's child items when a SceneImport brings it
-// into a document (a result of many contours lands so).
+// into a document (a result of many contours lands so). `stop`, asked every few hundred
+// drawings while they are made, gives up: null, nothing made.
 MV_GroupItem *createGroupFromPolygons(QList<QPolygonF> polygons, QString name, QTransform transform,
-                                      bool attachLater = false);
+                                      bool attachLater = false, const std::function<bool()> &stop = {});
 MV_GroupItem *createTracedItemsGroup(QList<TracedShape> shapes, QString base, QTransform transform);
 
 // What a copy is made from: everything cloning reads of a plot object, taken in the

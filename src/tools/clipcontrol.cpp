@@ -6,6 +6,8 @@ namespace {
 thread_local ClipControl *installed = nullptr;
 }
 
+std::atomic<ClipControl::CheckHook> ClipControl::checkHook{nullptr};
+
 ClipControl::ClipControl()
     : budgetBytes(machineBudget())
 {
@@ -13,6 +15,8 @@ ClipControl::ClipControl()
 
 bool ClipControl::proceed(size_t bytesHeld)
 {
+    if (const CheckHook hook = checkHook.load(std::memory_order_acquire))
+        hook(*this);
     if (stopReason.load(std::memory_order_relaxed) != NotStopped)
         return false;
     if (cancelled())
@@ -20,6 +24,11 @@ bool ClipControl::proceed(size_t bytesHeld)
     else if (bytesHeld > budgetBytes)
         stopReason.store(OverBudget, std::memory_order_relaxed);
     return stopReason.load(std::memory_order_relaxed) == NotStopped;
+}
+
+void ClipControl::setCheckHook(CheckHook hook)
+{
+    checkHook.store(hook, std::memory_order_release);
 }
 
 ClipControl *ClipControl::current()

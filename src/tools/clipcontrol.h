@@ -42,6 +42,11 @@ public:
     // Half of the machine's physical memory: what a clipping call may hold when nobody set less.
     static size_t machineBudget();
 
+    // For tests that need work to be under way at a known point: called by every check of
+    // every control, in the thread that checks, before it answers. Null: none (the default).
+    using CheckHook = void (*)(ClipControl &control);
+    static void setCheckHook(CheckHook hook);
+
     // Installs a control for the calling thread while it lives (the one before comes back after).
     class Scope
     {
@@ -59,4 +64,5 @@ private:
     std::atomic<bool> cancelRequested{false};
     std::atomic<Stop> stopReason{NotStopped};
     size_t budgetBytes;
+    static std::atomic<CheckHook> checkHook;
 };

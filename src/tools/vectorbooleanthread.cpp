@@ -11,10 +11,12 @@
 #include <exception>
 #include <new>
 
-VectorBooleanThread::VectorBooleanThread(Operation op, QList<QPainterPath> paths)
+VectorBooleanThread::VectorBooleanThread(Operation op, QList<QPainterPath> paths, size_t budgetBytes)
     : operation(op)
     , sourcePaths(std::move(paths))
 {
+    if (budgetBytes)
+        control.setBudget(budgetBytes);
 }
 
 VectorBooleanThread::~VectorBooleanThread() = default;
@@ -32,63 +34,86 @@ QString VectorBooleanThread::groupName(Operation operation)
         return QStringLiteral("Excluded Object");
     case Boundary:
         return QStringLiteral("Boundary Object");
+    case Simplify:
+        return QStringLiteral("Simplified Object");
     }
     return QString();
 }
 
 void VectorBooleanThread::run()
 {
-    const PolygonClipper clipper{};
-    const int refusedBefore = PolygonClipper::refusals();
+    const ClipControl::Scope scope(control);
     try {
-        QList<QList<QPolygonF>> objects;
-        objects.reserve(sourcePaths.size());
-        for (const QPainterPath &path : sourcePaths)
-            objects.append(getPolygonsFromPathUnrefined(path));
-        QList<QPolygonF> result;
-        switch (operation) {
-        case Unite:
-            result = clipper.unitePolygons(objects);
-            break;
-        case Subtract: {
-            // The object clicked last is cut by all the others.
-            const QList<QPolygonF> subject = objects.takeLast();
-            result = clipper.subtractPolygons(subject, objects);
-            break;
-        }
-        case Intersect:
-            result = clipper.intersectPolygons(objects);
-            break;
-        case Exclude:
-            result = clipper.excludePolygons(objects);
-            break;
-        case Boundary:
-            result = clipper.outerBoundary(objects);
-            break;
-        }
-        if (PolygonClipper::refusals() != refusedBefore) {
-            failure = PolygonClipper::refusalText(PolygonClipper::lastRefusal());
-            return;
-        }
-        if (operation == Unite && result.isEmpty())
-            return;
-        // A result of many contours comes into the document in slices, as an import does.
-        landsInSlices = result.size() >= MV_GroupItem::MembersJoiningInSlices;
-        group.reset(createGroupFromPolygons(result, groupName(operation), QTransform(), landsInSlices));
-        if (operation == Boundary)
-            group->setPlotMode(PlotOutline);
-        if (landsInSlices)
-            group->unitedPath(); // the canvas needs it as soon as the group shows
-        moveToGuiThread({group.get()});
+        work();
     } catch (const std::bad_alloc &) {
-        group.reset();
         failure = PolygonClipper::refusalText(PolygonClipper::OutOfMemory);
     } catch (const std::exception &e) {
-        group.reset();
         qWarning() << "VectorBooleanThread:" << groupName(operation) << "failed:" << e.what();
         failure = PolygonClipper::refusalText(PolygonClipper::Failed);
     } catch (...) {
-        group.reset();
         failure = PolygonClipper::refusalText(PolygonClipper::Failed);
     }
+}
+
+void VectorBooleanThread::work()
+{
+    const PolygonClipper clipper{};
+    const int refusedBefore = PolygonClipper::refusals();
+    QList<QList<QPolygonF>> objects;
+    objects.reserve(sourcePaths.size());
+    for (const QPainterPath &path : sourcePaths) {
+        // Simplify takes the outlines as a run does, fragments joined and thinned out.
+        objects.append(operation == Simplify ? getPolygonsFromPath(path) : getPolygonsFromPathUnrefined(path));
+        if (control.cancelled())
+            return;
+    }
+    QList<QPolygonF> result;
+    switch (operation) {
+    case Unite:
+        result = clipper.unitePolygons(objects);
+        break;
+    case Subtract: {
+        // The object clicked last is cut by all the others.
+        const QList<QPolygonF> subject = objects.takeLast();
+        result = clipper.subtractPolygons(subject, objects);
+        break;
+    }
+    case Intersect:
+        result = clipper.intersectPolygons(objects);
+        break;
+    case Exclude:
+        result = clipper.excludePolygons(objects);
+        break;
+    case Boundary:
+        result = clipper.outerBoundary(objects);
+        break;
+    case Simplify: {
+        // One even-odd union of the closed outlines of all objects; open ones follow unchanged.
+        QList<QPolygonF> outlines;
+        for (const QList<QPolygonF> &object : qAsConst(objects))
+            outlines.append(object);
+        result = clipper.unionClosedPolygons(outlines, false);
+        break;
+    }
+    }
+    if (control.cancelled())
+        return;
+    if (PolygonClipper::refusals() != refusedBefore) {
+        failure = PolygonClipper::refusalText(PolygonClipper::lastRefusal());
+        return;
+    }
+    if (operation == Unite && result.isEmpty())
+        return;
+    // A result of many contours comes into the document in slices, as an import does.
+    landsInSlices = result.size() >= MV_GroupItem::MembersJoiningInSlices;
+    // Making tens of thousands of drawings takes a while too: a cancel stops it.
+    group.reset(createGroupFromPolygons(result, groupName(operation), QTransform(), landsInSlices,
+                                        [this] { return control.cancelled(); }));
+    if (!group)
+        return;
+    if (operation == Boundary)
+        group->setPlotMode(PlotOutline);
+    if (landsInSlices)
+        group->unitedPath(); // the canvas needs it as soon as the group shows
+    moveToGuiThread({group.get()});
 }

@@ -1,9 +1,12 @@
 #pragma once
 // Worker thread of one boolean operation of the vector tools (Unite, Subtract, Intersect,
-// Exclude, Boundary): flattens its own copies of the sources' paths, works out the result and
-// makes the result's group, which it moves to the GUI thread. Created without a parent;
-// whoever starts it reads the outcome once finished() has come and connects finished() to
-// deleteLater().
+// Exclude, Boundary) or of Simplify: flattens its own copies of the sources' paths, works out
+// the result and makes the result's group, which it moves to the GUI thread. Created without a
+// parent; whoever starts it reads the outcome once finished() has come and connects finished()
+// to deleteLater(). It can be told to stop from any thread (control.cancel()), and it stops
+// by itself where the clipping would hold more memory than its budget.
+#include "tools/clipcontrol.h"
+
 #include <QList>
 #include <QPainterPath>
 #include <QString>
@@ -17,11 +20,12 @@ class VectorBooleanThread : public QThread
 {
     Q_OBJECT
 public:
-    enum Operation { Unite, Subtract, Intersect, Exclude, Boundary };
+    enum Operation { Unite, Subtract, Intersect, Exclude, Boundary, Simplify };
 
     // sourcePaths: each eligible object's path in scene millimetres, in object order (for
-    // Subtract the subject last).
-    VectorBooleanThread(Operation operation, QList<QPainterPath> sourcePaths);
+    // Subtract the subject last). budgetBytes: what the clipping may hold; 0 for the default
+    // (see ClipControl).
+    VectorBooleanThread(Operation operation, QList<QPainterPath> sourcePaths, size_t budgetBytes = 0);
     ~VectorBooleanThread() override;
 
     // "United Object", "Subtracted Object", ...
@@ -29,9 +33,10 @@ public:
 
     const Operation operation;
     const QList<QPainterPath> sourcePaths;
+    ClipControl control;
 
-    // Once finished: the result's group, in the GUI thread; null when the operation could not
-    // be finished (failure says why) or Unite had nothing to unite.
+    // Once finished: the result's group, in the GUI thread; null when the operation was
+    // cancelled, could not be finished (failure says why) or Unite had nothing to unite.
     std::unique_ptr<MV_GroupItem> group;
     QString failure;
     // The group is to come into the document through a SceneImport (its drawings join it then).
@@ -39,4 +44,7 @@ public:
 
 protected:
     void run() override;
+
+private:
+    void work();
 };

@@ -6,7 +6,7 @@
 #include "app/prompt.h"
 #include "controller/centralwindowcontroller.h"
 #include "job/pathflattening.h"
-#include "job/polygonsthread.h"
+#include "model/document.h"
 #include "model/itemfactory.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
@@ -37,12 +37,10 @@
 #include <QToolButton>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <new>
 
 namespace {
-
-// The number of the Simplify run a worker belongs to.
-const char *const SimplifyRunProperty = "simplifyRun";
 
 bool isVectorObject(const QGraphicsItem *item)
 {
@@ -71,11 +69,18 @@ VectorPanelController::VectorPanelController(TopPanelController *parent, VectorT
 
 VectorPanelController::~VectorPanelController()
 {
-    // A preview fetch or a nesting search still running in the pool must not outlive the
-    // controller that reads it; a search is told to stop first, so closing does not wait for it.
+    // A preview fetch, a nesting search or a boolean still running must not outlive the
+    // controller that reads it; searches and booleans are told to stop first, so closing does
+    // not wait for them.
     nestingCancel->store(true);
+    for (VectorBooleanThread *thread : qAsConst(booleanThreads))
+        thread->control.cancel();
     for (QFutureWatcherBase *watcher : findChildren<QFutureWatcherBase *>(QString(), Qt::FindDirectChildrenOnly))
         watcher->waitForFinished();
+    for (VectorBooleanThread *thread : qAsConst(booleanThreads)) {
+        thread->wait();
+        delete thread;
+    }
     delete processingBox;
 }
 
@@ -180,7 +185,8 @@ void VectorPanelController::performVectorAction()
     } else if (action == menu->vectorBoundaryAction) {
         startBoolean(scene, VectorBooleanThread::Boundary, objects);
     } else if (action == menu->vectorSimplifyAction) {
-        simplifyObjects(scene, objects);
+        if (!objects.isEmpty())
+            startBoolean(scene, VectorBooleanThread::Simplify, objects);
     } else if (action == menu->vectorRestoreAction) {
         bool changed = false;
         for (MV_PlotObject *object : objects) {
@@ -196,32 +202,72 @@ void VectorPanelController::performVectorAction()
 
 const QString VectorPanelController::BooleanWaitText = QStringLiteral("Please wait, Processing...");
 
+Document *VectorPanelController::documentOf(MV_QGraphicsScene *scene) const
+{
+    CentralWindowController *central = topPanelController->mainWindowController->centralWindowController;
+    if (!central || !scene)
+        return nullptr;
+    for (Document *document : qAsConst(central->documents)) {
+        if (document->scene == scene)
+            return document;
+    }
+    return nullptr;
+}
+
 void VectorPanelController::startBoolean(MV_QGraphicsScene *scene, int operation, const QList<MV_PlotObject *> &objects)
 {
+    Document *document = documentOf(scene);
+    if (!document)
+        return;
+    // Only the latest Simplify counts: one still running is dropped.
+    if (operation == VectorBooleanThread::Simplify) {
+        for (VectorBooleanThread *running : qAsConst(booleanThreads)) {
+            if (running->operation == VectorBooleanThread::Simplify)
+                running->control.cancel();
+        }
+    }
     // The paths are taken here, in the GUI thread; the worker has its own copies, so the
     // sources may change or go meanwhile.
     QList<QPainterPath> paths;
     paths.reserve(objects.size());
     for (MV_PlotObject *object : objects)
         paths.append(scenePathOf(object));
-    auto *thread = new VectorBooleanThread(VectorBooleanThread::Operation(operation), paths);
-    const QPointer<MV_QGraphicsScene> target(scene);
+    auto *thread = new VectorBooleanThread(VectorBooleanThread::Operation(operation), paths, booleanBudget);
+    const QPointer<Document> target(document);
     connect(thread, &QThread::finished, this, [this, thread, target] { finishBoolean(thread, target); });
+    // Closing the document stops the work: nothing of it arrives later.
+    connect(document, &QObject::destroyed, thread, [thread] { thread->control.cancel(); });
+    booleanThreads.append(thread);
     ++runningBooleans;
-    thread->start(QThread::InheritPriority);
+    // The box paints first (the event loop turns once): no result reported meanwhile is taken
+    // for this one's.
     showProcessingMessage(BooleanWaitText);
+    thread->start(QThread::InheritPriority);
 }
 
-void VectorPanelController::finishBoolean(VectorBooleanThread *thread, const QPointer<MV_QGraphicsScene> &scene)
+void VectorPanelController::finishBoolean(VectorBooleanThread *thread, const QPointer<Document> &document)
 {
+    booleanThreads.removeOne(thread);
     thread->deleteLater();
     const QString name = VectorBooleanThread::groupName(thread->operation);
     std::unique_ptr<MV_GroupItem> group = std::move(thread->group);
+    MV_QGraphicsScene *scene = document ? document->scene : nullptr;
+    if (thread->control.cancelled()) {
+        qDebug() << "VectorPanelController::finishBoolean:" << name << "cancelled";
+        booleanLanded();
+        return;
+    }
     if (group && scene && thread->landsInSlices) {
         // Its drawings join it over a few turns of the event loop; it lands as one undo step,
-        // the selection left as it is, and the wait box goes then.
+        // the selection left as it is, and the wait box goes then. Its work is done: the box
+        // offers no Cancel for it meanwhile.
         SceneImport *landing = SceneImport::start(scene, {group.release()}, SceneImport::SliceMilliseconds, false);
-        connect(landing, &SceneImport::finished, this, [this] { booleanLanded(); });
+        ++landingBooleans;
+        offerCancel();
+        connect(landing, &SceneImport::finished, this, [this] {
+            --landingBooleans;
+            booleanLanded();
+        });
         return;
     }
     booleanLanded();
@@ -246,45 +292,29 @@ void VectorPanelController::finishBoolean(VectorBooleanThread *thread, const QPo
 
 void VectorPanelController::booleanLanded()
 {
+    --runningBooleans;
     // An offset preview still being worked out keeps the box.
-    if (--runningBooleans == 0 && !offsetPreviewPending)
+    if (!booleansAwaited() && !offsetPreviewPending)
         hideProcessingMessage();
 }
 
-void VectorPanelController::simplifyObjects(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &objects)
+bool VectorPanelController::booleansWorking() const
 {
-    pendingSimplifyThreads = objects.size();
-    simplifyResults.clear();
-    const int run = ++simplifyRun;
-    simplifyScene = scene;
-    const bool distance = topPanelController->mainWindowController->centralWindowController->runPolygonModeDistance;
-    for (MV_PlotObject *object : objects) {
-        auto *thread = new PolygonsThread(scenePathOf(object), 0, object, distance);
-        thread->setProperty(SimplifyRunProperty, run);
-        connect(thread, &PolygonsThread::polygonsReady, this, &VectorPanelController::onPolygonsReady);
-        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-        thread->start(QThread::InheritPriority);
-    }
+    return std::any_of(booleanThreads.cbegin(), booleanThreads.cend(),
+                       [](const VectorBooleanThread *thread) { return !thread->control.cancelled(); });
 }
 
-void VectorPanelController::onPolygonsReady(QList<QPolygonF> polygons, MV_PlotObject *, QPainterPath)
+bool VectorPanelController::booleansAwaited() const
 {
-    const QObject *worker = sender();
-    if (!worker || worker->property(SimplifyRunProperty).toInt() != simplifyRun) {
-        qDebug() << "VectorPanelController::onPolygonsReady: result of an earlier Simplify ignored";
+    return landingBooleans > 0 || booleansWorking();
+}
+
+void VectorPanelController::offerCancel()
+{
+    if (!processingBox)
         return;
-    }
-    simplifyResults.append(polygons);
-    if (pendingSimplifyThreads-- != 1)
-        return;
-    // One even-odd union of the closed polygons of all objects; open polylines follow unchanged.
-    const QList<QPolygonF> simplified = PolygonClipper().unionClosedPolygons(simplifyResults, false);
-    simplifyResults.clear();
-    if (!simplifyScene) {
-        qDebug() << "VectorPanelController::onPolygonsReady: the document of the Simplify run was closed";
-        return;
-    }
-    addResultGroup(simplifyScene, simplified, QStringLiteral("Simplified Object"));
+    if (QAbstractButton *cancel = processingBox->button(QMessageBox::Cancel))
+        cancel->setEnabled(booleansWorking() || offsetPreviewPending);
 }
 
 void VectorPanelController::setOffsetBoxOpen(bool open)
@@ -447,11 +477,13 @@ void VectorPanelController::showProcessingMessage(QString message)
         processingBox->setText(message);
     } else {
         processingBox = new QMessageBox(QMessageBox::Information, QStringLiteral("Processing"), message,
-                                        QMessageBox::NoButton, nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint);
-        processingBox->setStandardButtons(QMessageBox::NoButton);
+                                        QMessageBox::Cancel, nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint);
         processingBox->setModal(false);
+        // Its Cancel, Escape and its close button all close it through done().
+        connect(processingBox, &QDialog::finished, this, &VectorPanelController::cancelProcessing);
         processingBox->show();
     }
+    offerCancel();
     QCoreApplication::processEvents();
 }
 
@@ -460,13 +492,30 @@ void VectorPanelController::hideProcessingMessage()
     if (!processingBox)
         return;
     // A boolean still running keeps the box, with its own text.
-    if (runningBooleans > 0) {
+    if (booleansAwaited()) {
         processingBox->setText(BooleanWaitText);
+        offerCancel();
         return;
     }
     processingBox->hide();
     delete processingBox;
     processingBox = nullptr;
+}
+
+void VectorPanelController::cancelProcessing()
+{
+    qDebug() << "VectorPanelController::cancelProcessing()";
+    // Called as the box closes: it goes once its signal has returned.
+    if (processingBox) {
+        processingBox->hide();
+        processingBox->deleteLater();
+        processingBox = nullptr;
+    }
+    for (VectorBooleanThread *thread : qAsConst(booleanThreads))
+        thread->control.cancel();
+    // A preview being worked out is dropped; the offset box stays open for another distance.
+    if (offsetPreviewPending)
+        stopOffsetPreview();
 }
 
 void VectorPanelController::setNestingBoxOpen(bool open)

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <memory>
 
+class Document;
 class MainWindow;
 class MV_DrawingItem;
 class MV_PlotObject;
@@ -34,12 +35,14 @@ public:
     MainWindow *mainWindow = nullptr;
     // The offset preview, an item of the scene it was shown in (outside the undo history).
     QPointer<MV_DrawingItem> offsetPreviewItem;
-    QList<QPolygonF> simplifyResults;
-    int pendingSimplifyThreads = 0;
     QList<QPolygonF> offsetSourcePolygons;
+    // The wait box: modeless, its Cancel (or its close button) stops what it waits for.
     QMessageBox *processingBox = nullptr;
-    // Boolean operations whose workers have not reported, or whose group has not landed, yet.
+    // Boolean operations and Simplify runs whose workers have not ended, or whose group has not
+    // landed, yet (a cancelled one until its worker has ended).
     int runningBooleans = 0;
+    // What the clipping of a boolean may hold, in bytes; 0: half the machine's memory.
+    size_t booleanBudget = 0;
     // An offset preview is being worked out. The wait box stays while it or a boolean runs.
     bool offsetPreviewPending = false;
     // The wait box's text while a boolean runs.
@@ -79,17 +82,27 @@ private slots:
     void updateOffsetJoinType(QAbstractButton *btn);
     void updateFillState(QAbstractButton *btn);
     void updateFillState(int id);
-    void onPolygonsReady(QList<QPolygonF> polygons, MV_PlotObject *plotObj, QPainterPath path);
+    // The wait box's Cancel: running booleans stop and add nothing, a preview being worked out
+    // is dropped, and the box goes.
+    void cancelProcessing();
 
 private:
     void connectWidgets();
-    // Runs one boolean operation (a VectorBooleanThread::Operation) on the objects in a worker,
-    // with the wait box shown; its group lands in the scene as one undo step.
+    // Runs one boolean operation or Simplify (a VectorBooleanThread::Operation) on the objects
+    // in a worker, with the wait box shown; its group lands in the scene as one undo step.
+    // Closing the document stops it.
     void startBoolean(MV_QGraphicsScene *scene, int operation, const QList<MV_PlotObject *> &objects);
-    void finishBoolean(VectorBooleanThread *thread, const QPointer<MV_QGraphicsScene> &scene);
+    void finishBoolean(VectorBooleanThread *thread, const QPointer<Document> &document);
     // A boolean's worker has reported and its group, if any, has landed.
     void booleanLanded();
-    void simplifyObjects(MV_QGraphicsScene *scene, const QList<MV_PlotObject *> &objects);
+    // Booleans whose work runs and was not cancelled.
+    bool booleansWorking() const;
+    // Those, and booleans whose group lands: the wait box waits for them.
+    bool booleansAwaited() const;
+    // The wait box offers Cancel while there is work it can stop (a group that lands is done).
+    void offerCancel();
+    // The open document that shows the scene, or null.
+    Document *documentOf(MV_QGraphicsScene *scene) const;
     // Wraps the polygons in one group of that name and adds it with one undo step.
     static void addResultGroup(MV_QGraphicsScene *scene, const QList<QPolygonF> &polygons, const QString &name,
                                int plotMode = 0);
@@ -103,10 +116,10 @@ private:
     void stopOffsetPreview();
     void removeOffsetPreview(const char *caller);
 
-    // Each Simplify run and each offset preview run has a number; results of older runs are
-    // ignored. A Simplify group goes to the scene its run started in.
-    int simplifyRun = 0;
-    QPointer<MV_QGraphicsScene> simplifyScene;
+    // Workers of booleans that have not ended, and groups of booleans that are landing.
+    QList<VectorBooleanThread *> booleanThreads;
+    int landingBooleans = 0;
+    // Each offset preview run has a number; results of older runs are ignored.
     int offsetPreviewRun = 0;
     QPointer<MV_QGraphicsScene> offsetPreviewScene;
 };

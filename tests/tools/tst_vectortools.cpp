@@ -16,8 +16,10 @@
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/mv_textitem.h"
+#include "model/sceneimport.h"
 #include "promptrecorder.h"
 #include "testregistry.h"
+#include "tools/clipcontrol.h"
 #include "tools/toppanel.h"
 #include "tools/toppanelcontroller.h"
 #include "tools/vectormenu.h"
@@ -41,8 +43,11 @@
 #include <QThreadPool>
 #include <QUndoStack>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -82,6 +87,33 @@ SourceState stateOf(MV_PlotObject *object)
 {
     return {object->path(), object->sceneTransform(), object->isVisible(), object->plotMode};
 }
+
+// A boolean's work held at its first check inside the clipping until it is cancelled: the test
+// acts while the work is surely under way, however fast the machine.
+std::atomic<bool> workHeld{false};
+std::atomic<bool> workReleased{false};
+void holdUntilCancelled(ClipControl &control)
+{
+    workHeld = true;
+    while (!control.cancelled() && !workReleased)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Holds every boolean's work while it lives; lets it go at the end, whatever happened.
+struct HeldWork
+{
+    HeldWork()
+    {
+        workHeld = false;
+        workReleased = false;
+        ClipControl::setCheckHook(holdUntilCancelled);
+    }
+    ~HeldWork()
+    {
+        workReleased = true;
+        ClipControl::setCheckHook(nullptr);
+    }
+};
 
 } // namespace
 
@@ -155,6 +187,32 @@ class TestVectorTools : public QObject, VectorWindowFixture
     {
         QTRY_COMPARE_WITH_TIMEOUT(controller()->runningBooleans, 0, 60000);
         QCoreApplication::processEvents();
+    }
+
+    // Whether one box was shown, a warning with this text.
+    static bool toldOnce(const PromptRecorder &prompts, const QString &text)
+    {
+        if (prompts.messages.size() != 1 || prompts.messages.first().icon != QMessageBox::Warning) {
+            qWarning() << "boxes shown:" << prompts.messages.size();
+            return false;
+        }
+        if (prompts.messages.first().text != text)
+            qWarning() << "told:" << prompts.messages.first().text;
+        return prompts.messages.first().text == text;
+    }
+
+    // A row for each boolean operation (and Simplify): the action's name and the group it makes.
+    static void operationRows(bool simplify)
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("unite") << "vectorUniteAction" << "United Object";
+        QTest::newRow("subtract") << "vectorSubtractAction" << "Subtracted Object";
+        QTest::newRow("intersect") << "vectorIntersectAction" << "Intersected Object";
+        QTest::newRow("exclude") << "vectorExcludeAction" << "Excluded Object";
+        QTest::newRow("boundary") << "vectorBoundaryAction" << "Boundary Object";
+        if (simplify)
+            QTest::newRow("simplify") << "vectorSimplifyAction" << "Simplified Object";
     }
 
     void setOffsetText(const QString &text)
@@ -354,7 +412,8 @@ private slots:
 
     // A result of thousands of contours comes into the document as an import does, its
     // drawings joining the group over a few turns (one turn for all of them stalled the window):
-    // still one undo step, and the wait box stays until it has landed.
+    // still one undo step, and the wait box stays until it has landed (without a Cancel: the
+    // work is done).
     void aResultOfManyContoursLandsInSlices()
     {
         QPainterPath path;
@@ -365,6 +424,14 @@ private slots:
         click({squares});
         const int steps = scene()->undoStack->index();
         menu()->vectorExcludeAction->trigger();
+        // Turn by turn, until it lands: the work is done then, and the box offers no Cancel.
+        QElapsedTimer clock;
+        clock.start();
+        while (!SceneImport::stillComingInto(scene()) && controller()->runningBooleans > 0 && clock.elapsed() < 60000)
+            QCoreApplication::processEvents();
+        QVERIFY(SceneImport::stillComingInto(scene()));
+        QVERIFY(controller()->processingBox && controller()->processingBox->isVisible());
+        QVERIFY(!controller()->processingBox->button(QMessageBox::Cancel)->isEnabled());
         waitForBooleans();
         QVERIFY(!controller()->processingBox);
         const QList<MV_GroupItem *> groups = groupsNamed("Excluded Object");
@@ -410,16 +477,7 @@ private slots:
 
     // A boolean that cannot be finished says why in a message box and adds nothing: here a
     // drawing reaches 2,000 km out, beyond the coordinates the booleans work with.
-    void aBooleanThatCannotFinishSaysSoAndAddsNothing_data()
-    {
-        QTest::addColumn<QString>("action");
-        QTest::addColumn<QString>("name");
-        QTest::newRow("unite") << "vectorUniteAction" << "United Object";
-        QTest::newRow("subtract") << "vectorSubtractAction" << "Subtracted Object";
-        QTest::newRow("intersect") << "vectorIntersectAction" << "Intersected Object";
-        QTest::newRow("exclude") << "vectorExcludeAction" << "Excluded Object";
-        QTest::newRow("boundary") << "vectorBoundaryAction" << "Boundary Object";
-    }
+    void aBooleanThatCannotFinishSaysSoAndAddsNothing_data() { operationRows(false); }
     void aBooleanThatCannotFinishSaysSoAndAddsNothing()
     {
         QFETCH(QString, action);
@@ -435,14 +493,159 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused: coordinates beyond"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not made"));
         runBoolean(menu()->findChild<QAction *>(action));
-        QCOMPARE(prompts.messages.size(), 1);
-        QCOMPARE(prompts.messages.first().icon, QMessageBox::Warning);
-        QCOMPARE(prompts.messages.first().text,
-                 QStringLiteral("The %1 could not be made: the shapes reach beyond the coordinates it can work with. "
-                                "Nothing was added.")
-                     .arg(name));
+        QVERIFY(toldOnce(prompts, QStringLiteral("The %1 could not be made: the shapes reach beyond the coordinates it "
+                                                 "can work with. Nothing was added.")
+                                      .arg(name)));
         QVERIFY(groupsNamed(name).isEmpty());
         QCOMPARE(scene()->undoStack->index(), steps);
+        QVERIFY(!controller()->processingBox);
+    }
+
+    // The wait box's Cancel ends a running boolean or Simplify: the box goes at once, the work
+    // ends, and nothing comes of it, no object and no undo step. Escape and the box's close
+    // button are its Cancel too (closing the box once only hid it, and the result still came).
+    void cancelInTheWaitBoxEndsTheWork_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("unite") << "vectorUniteAction" << "United Object" << "Cancel";
+        QTest::newRow("subtract") << "vectorSubtractAction" << "Subtracted Object" << "Cancel";
+        QTest::newRow("intersect") << "vectorIntersectAction" << "Intersected Object" << "Cancel";
+        QTest::newRow("exclude") << "vectorExcludeAction" << "Excluded Object" << "Cancel";
+        QTest::newRow("boundary") << "vectorBoundaryAction" << "Boundary Object" << "Cancel";
+        QTest::newRow("simplify") << "vectorSimplifyAction" << "Simplified Object" << "Cancel";
+        QTest::newRow("unite, Escape") << "vectorUniteAction" << "United Object" << "Escape";
+        QTest::newRow("exclude, the box closed") << "vectorExcludeAction" << "Excluded Object" << "close";
+    }
+    void cancelInTheWaitBoxEndsTheWork()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, name);
+        QFETCH(QString, how);
+        MV_DrawingItem *a = addRect(QRectF(0, 0, 10, 10), "A");
+        MV_DrawingItem *b = addRect(QRectF(5, 5, 10, 10), "B");
+        click({a, b});
+        const int steps = scene()->undoStack->count();
+        PromptRecorder prompts;
+        HeldWork held;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("stopped: cancelled$"));
+        menu()->findChild<QAction *>(action)->trigger();
+        QTRY_VERIFY(workHeld);
+        QMessageBox *box = controller()->processingBox;
+        QVERIFY(box && box->isVisible());
+        QCOMPARE(box->text(), QStringLiteral("Please wait, Processing..."));
+        QAbstractButton *cancel = box->button(QMessageBox::Cancel);
+        QVERIFY(cancel && cancel->isVisible());
+        if (how == "Cancel")
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        else if (how == "Escape")
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            QVERIFY(box->close());
+        QVERIFY(!controller()->processingBox);
+        QVERIFY(!box->isVisible());
+        QTest::qWait(1);
+        QTRY_COMPARE(controller()->runningBooleans, 0);
+        QCoreApplication::processEvents();
+        QVERIFY(groupsNamed(name).isEmpty());
+        QCOMPARE(scene()->undoStack->count(), steps);
+        QVERIFY(prompts.messages.isEmpty());
+        QVERIFY(!controller()->processingBox);
+    }
+
+    // The wait box's Cancel while the offset preview is worked out drops that preview; the
+    // offset box stays open, and the next distance is previewed again.
+    void cancelInTheWaitBoxDropsTheOffsetPreview()
+    {
+        click({addCircles("circles")});
+        menu()->vectorOffsetAction->trigger();
+        QVERIFY(controller()->offsetPreviewPending);
+        QVERIFY(controller()->processingBox && controller()->processingBox->isVisible());
+        QTest::mouseClick(controller()->processingBox->button(QMessageBox::Cancel), Qt::LeftButton);
+        QVERIFY(!controller()->processingBox);
+        QVERIFY(!controller()->offsetPreviewPending);
+        settle();
+        QVERIFY(!hasPreview());
+        QVERIFY(offsetBox()->isVisible());
+        QVERIFY(menu()->vectorOffsetAction->isChecked());
+        offsetBox()->slider->setValue(2);
+        QTRY_VERIFY(preview());
+        QTRY_VERIFY(!controller()->processingBox);
+    }
+
+    // Closing a document ends its running boolean: nothing arrives later, neither in the open
+    // documents nor in the closed one, whose scene is still being freed.
+    void closingTheDocumentEndsItsBoolean_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("unite") << "vectorUniteAction" << "United Object";
+        QTest::newRow("boundary") << "vectorBoundaryAction" << "Boundary Object";
+        QTest::newRow("simplify") << "vectorSimplifyAction" << "Simplified Object";
+    }
+    void closingTheDocumentEndsItsBoolean()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, name);
+        const auto madeAnywhere = [&](MV_QGraphicsScene *closed) {
+            int count = closed ? groupsNamed(name, closed).size() : 0;
+            for (Document *open : qAsConst(central()->documents))
+                count += groupsNamed(name, open->scene).size();
+            return count;
+        };
+        const int before = madeAnywhere(nullptr);
+        click({addRect(QRectF(0, 0, 10, 10), "A"), addRect(QRectF(5, 5, 10, 10), "B")});
+        const QPointer<MV_QGraphicsScene> closing(scene());
+        Document *document = central()->currentDocument;
+        PromptRecorder prompts;
+        prompts.answers << QMessageBox::Discard;
+        HeldWork held;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("stopped: cancelled$"));
+        menu()->findChild<QAction *>(action)->trigger();
+        QTRY_VERIFY(workHeld);
+        emit central()->centralWindow->tabCloseRequested(central()->centralWindow->currentIndex());
+        QVERIFY(!central()->documents.contains(document));
+        QTRY_COMPARE(controller()->runningBooleans, 0);
+        QTest::qWait(50);
+        QCOMPARE(madeAnywhere(closing), before);
+        QVERIFY(!controller()->processingBox);
+        // Only the question whether to save the closed document.
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages.first().icon, QMessageBox::Question);
+    }
+
+    // A boolean whose work would hold more memory than its budget stops, says so and adds
+    // nothing; a drawing that fits the same budget is done.
+    void aBooleanOverItsMemoryBudgetSaysSoAndAddsNothing_data() { operationRows(true); }
+    void aBooleanOverItsMemoryBudgetSaysSoAndAddsNothing()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, name);
+        struct Budget
+        {
+            size_t &bytes;
+            ~Budget() { bytes = 0; }
+        } budget{controller()->booleanBudget};
+        budget.bytes = 256 << 10;
+        QAction *run = menu()->findChild<QAction *>(action);
+        PromptRecorder prompts;
+
+        click({addRect(QRectF(0, 0, 10, 10), "A"), addRect(QRectF(5, 5, 10, 10), "B")});
+        runBoolean(run);
+        QCOMPARE(groupsNamed(name).size(), 1);
+        QVERIFY(prompts.messages.isEmpty());
+
+        click({addCircles("circles"), addCircles("more circles")});
+        const int steps = scene()->undoStack->count();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("stopped: over the memory budget"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not made"));
+        runBoolean(run);
+        QVERIFY(toldOnce(prompts, QStringLiteral("The %1 could not be made: it needs more memory than the program "
+                                                 "allows itself. Nothing was added.")
+                                      .arg(name)));
+        QCOMPARE(groupsNamed(name).size(), 1);
+        QCOMPARE(scene()->undoStack->count(), steps);
         QVERIFY(!controller()->processingBox);
     }
 
