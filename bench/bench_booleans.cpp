@@ -33,7 +33,10 @@
 // "window": Add SVG of a drawing into the shown window, then Exclude, Unite and Boundary from
 // the vector tool panel's buttons, each from the click until its result has landed in the
 // document and a correct frame of the canvas shows it (see userwait.h), with the window's
-// longest stall meanwhile; then Undo. With VT_BENCH_SHOTS=<folder> (and a real display, e.g.
+// longest stall meanwhile; then Undo; then the same operation three times more, its wait box's
+// Cancel clicked when a quarter, a half and three quarters of the time it took have passed: the
+// time from each click until its work has ended (its worker reported to the window), and what
+// it added (nothing, no undo step). With VT_BENCH_SHOTS=<folder> (and a real display, e.g.
 // QT_QPA_PLATFORM=xcb under xvfb-run) it saves a picture of the screen at each step.
 //
 // "areas" (not run by default: minutes on the generated drawings): each operation's area next to
@@ -47,6 +50,7 @@
 // writes them and the result to /tmp/areas_box.txt.
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
+#include "app/mainwindowcontroller.h"
 #include "controller/centralwindowcontroller.h"
 #include "controller/importdispatch_svgimage.h"
 #include "io/svgparser.h"
@@ -56,7 +60,9 @@
 #include "model/mv_qgraphicsscene.h"
 #include "promptrecorder.h"
 #include "tools/polygonclipper.h"
+#include "tools/toppanelcontroller.h"
 #include "tools/vectormenu.h"
+#include "tools/vectorpanelcontroller.h"
 #include "userwait.h"
 #include "widgets/mv_qaction.h"
 
@@ -65,6 +71,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QToolButton>
@@ -926,6 +933,44 @@ void shoot(const QString &what)
     QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
+// The operation started from its button, and its wait box's Cancel clicked `afterMs` after the
+// click: the time from Cancel until the work has ended, as "12.3 ms", or why there was none.
+QString cancelled(QToolButton *button, VectorPanelController *vectors, MV_QGraphicsScene *scene, const QString &group,
+                  double afterMs)
+{
+    const int steps = scene->undoStack->index();
+    QElapsedTimer clock;
+    clock.start();
+    button->click();
+    while (clock.nsecsElapsed() < afterMs * 1e6 && vectors->runningBooleans > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QMessageBox *box = vectors->processingBox;
+    QAbstractButton *cancel = box ? box->button(QMessageBox::Cancel) : nullptr;
+    QString text;
+    if (cancel && cancel->isEnabled()) {
+        shoot(group + QStringLiteral(" Cancel"));
+        const qint64 at = clock.nsecsElapsed();
+        cancel->click();
+        while (vectors->runningBooleans > 0 && clock.elapsed() < 600000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        text = QStringLiteral("the work ended %1 ms after Cancel (clicked at %2 ms), the box %3")
+                   .arg((clock.nsecsElapsed() - at) / 1e6, 0, 'f', 1)
+                   .arg(at / 1e6, 0, 'f', 0)
+                   .arg(vectors->processingBox ? QStringLiteral("still up") : QStringLiteral("gone"));
+    } else {
+        text = QStringLiteral("no Cancel: the work was done before %1 ms").arg(afterMs, 0, 'f', 0);
+    }
+    while (vectors->runningBooleans > 0 && clock.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    userwait::settle();
+    const int added = scene->undoStack->index() - steps;
+    text += QStringLiteral(", %1 undo step(s), %2 \"%3\"").arg(added).arg(topLevelGroupsNamed(scene, group)).arg(group);
+    while (scene->undoStack->index() > steps)
+        scene->undoStack->undo();
+    userwait::settle();
+    return text;
+}
+
 void window(const QList<Drawing> &list)
 {
     userwait::ShownWindow w;
@@ -934,6 +979,7 @@ void window(const QList<Drawing> &list)
     window->mainMenu->newPlotAction->trigger();
     userwait::settleCanvases(window);
     VectorMenu *menu = window->mainMenu->vectorMenu;
+    VectorPanelController *vectors = window->controller->topPanelController->vectorPanelController;
     for (const Drawing &d : list) {
         // Add SVG: the drawing lands selected as one group.
         bool landed = false;
@@ -983,6 +1029,11 @@ void window(const QList<Drawing> &list)
             shoot(d.name + QStringLiteral(" ") + a.name + QStringLiteral(" undone"));
             std::printf("%s: after Undo, %d \"%s\"\n", qPrintable(d.name), topLevelGroupsNamed(scene, a.group),
                         qPrintable(a.group));
+            for (const double part : {0.25, 0.5, 0.75}) {
+                if (button && button->isVisible())
+                    std::printf("%s: %s cancelled: %s\n", qPrintable(d.name), a.name,
+                                qPrintable(cancelled(button, vectors, scene, a.group, wait.readyMs * part)));
+            }
         }
         central->currentScene->undoStack->setClean();
     }
