@@ -149,11 +149,16 @@ bool CentralWindowController::mayOpenOverTheLimit(const QString &path, const Doc
 {
     const QLocale english(QLocale::English);
     const qint64 limit = picturesize::maxPixelsTogether();
+    // The machine's memory, where the system says it.
+    const qint64 installed = platform::physicalMemory();
+    const QString memory = installed > 0 ? tr("%1 of memory (this computer has %2)")
+                                               .arg(memoryText(check.memory), memoryText(installed))
+                                         : tr("%1 of memory").arg(memoryText(check.memory));
     const QString text =
         tr("The pictures in \"%1\" take %2 pixels together, more than the limit of %3 megapixels (%4 pixels) for one "
-           "document. Opened, they need %5 of memory (this computer has %6). Open it all the same?")
+           "document. Opened, they need %5. Open it all the same?")
             .arg(QFileInfo(path).fileName(), english.toString(check.pixels), english.toString(limit / 1000000),
-                 english.toString(limit), memoryText(check.memory), memoryText(platform::physicalMemory()));
+                 english.toString(limit), memory);
     return Prompt::question(centralWindow, tr("Large Document"), text, QMessageBox::Yes | QMessageBox::No,
                             QMessageBox::No)
         == QMessageBox::Yes;

@@ -587,9 +587,11 @@ private slots:
     void aDocumentOverTheLimitAsksFirst_data()
     {
         QTest::addColumn<QMessageBox::StandardButton>("answer");
+        // The machine's memory: its own (-1), or as the system would say it (0: it does not).
         QTest::addColumn<qint64>("machine");
-        QTest::newRow("Yes") << QMessageBox::Yes << qint64(0);
-        QTest::newRow("No") << QMessageBox::No << qint64(0);
+        QTest::newRow("Yes") << QMessageBox::Yes << qint64(-1);
+        QTest::newRow("No") << QMessageBox::No << qint64(-1);
+        QTest::newRow("the machine's memory unknown, Yes") << QMessageBox::Yes << qint64(0);
         QTest::newRow("more than the machine's memory") << QMessageBox::Yes << qint64(2000000);
     }
     void aDocumentOverTheLimitAsksFirst()
@@ -605,7 +607,7 @@ private slots:
         QVERIFY(libtest::writeFile(path, picturetest::documentOfPictures(pictures, {})));
         const picturesize::TogetherLimitForTests limit(2000000);
         std::unique_ptr<platform::PhysicalMemoryForTests> memory;
-        if (machine > 0)
+        if (machine >= 0)
             memory.reset(new platform::PhysicalMemoryForTests(machine));
         const int tabs = app->tabs()->count();
         prompts->answers << answer;
@@ -625,11 +627,13 @@ private slots:
         QCOMPARE(message.icon, QMessageBox::Question);
         QCOMPARE(message.title, QStringLiteral("Large Document"));
         QCOMPARE(message.defaultButton, QMessageBox::No);
+        const QString installed =
+            machine < 0 ? QStringLiteral(" (this computer has %1)").arg(memoryText(platform::physicalMemory())) : QString();
         QCOMPARE(message.text,
                  QStringLiteral("The pictures in \"over.vtd\" take 3,000,000 pixels together, more than the limit of 2 "
-                                "megapixels (2,000,000 pixels) for one document. Opened, they need 3 MB of memory "
-                                "(this computer has %1). Open it all the same?")
-                     .arg(memoryText(platform::physicalMemory())));
+                                "megapixels (2,000,000 pixels) for one document. Opened, they need 3 MB of memory%1. "
+                                "Open it all the same?")
+                     .arg(installed));
         if (answer == QMessageBox::No) {
             QVERIFY(!opened);
             QCOMPARE(app->tabs()->count(), tabs);
