@@ -59,7 +59,7 @@ asan: deps
 # Leaks are left to make asan: Qt's caches filled during the first inputs would show as leaks.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= document svgpath svgfile dxf replies preset config advanceconfig plainxml
+FUZZ_TARGETS ?= document svgpath svgfile dxf replies preset config advanceconfig plainxml picture
 fuzz:
 	@scripts/install-deps --fuzz
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_FUZZ=ON \

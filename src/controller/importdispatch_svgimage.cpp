@@ -9,7 +9,7 @@
 #include "model/mv_imageitem.h"
 #include "model/importfeed.h"
 #include "model/mv_qgraphicsscene.h"
-#include "model/picturesize.h"
+#include "model/picturefile.h"
 #include "model/sceneimport.h"
 #include "platform/regularfile.h"
 
@@ -102,16 +102,13 @@ ImportedImage importImageFile(const QString &fileName, DocumentPictures *documen
         imported.text = unreadable;
         return imported;
     }
-    // The header's size first: the decoder fills as much memory as the header declares.
-    bool known = false;
-    const QSize declared = picturesize::declaredSize(&file, &known);
+    // The header's size first: the decoder fills as much memory as the header declares. Then it
+    // is decoded whole or not at all.
+    const picturefile::Header header = picturefile::readHeader(&file);
+    const QSize declared = header.size;
     const QString name = QFileInfo(fileName).fileName();
-    if (!known) {
+    if (!picturefile::isReadFormat(header.format)) {
         imported.text = unreadable;
-        return imported;
-    }
-    if (!declared.isValid()) {
-        imported.text = picturesize::undeclaredRefusal(name);
         return imported;
     }
     const picturesize::Excess excess = picturesize::excessOf(declared);
@@ -121,19 +118,16 @@ ImportedImage importImageFile(const QString &fileName, DocumentPictures *documen
     }
     // A picture of a size the document holds none of is one more: refused unread when there is
     // no room for it.
-    if (document && !document->holdsSize(declared)) {
+    if (document && declared.isValid() && !document->holdsSize(declared)) {
         imported.text = picturesStepRefusal(document->pixels(), document->pixels() + picturesize::pixelsOf(declared),
                                             imported.outcome);
         if (!imported.text.isEmpty())
             return imported;
     }
-    QImage copy;
-    {
-        QImageReader reader(&file);
-        copy = whiteBackedGreyCopy(reader.read());
-    }
+    const picturefile::Decoded decoded = picturefile::read(&file);
+    const QImage copy = whiteBackedGreyCopy(decoded.image);
     if (copy.isNull()) {
-        imported.text = unreadable;
+        imported.text = picturefile::refusal(name, decoded);
         return imported;
     }
     imported.item = new MV_ImageItem(copy, importedImageName(fileName),
@@ -260,9 +254,12 @@ void SvgImageImportDispatch::closeSvgWaitBox()
 
 void SvgImageImportDispatch::addImageItemToCurrentDocumentScene()
 {
+    // TIFF files are offered where a reader of them is installed.
+    const bool tiff = QImageReader::supportedImageFormats().contains("tiff");
     const QStringList files = Prompt::getOpenFileNames(
         m_dialogParent, tr("Open Image"), QString(),
-        tr("Images (*.png *.jpg *.bmp *.gif *.pbm *.ppm *.xbm *.xpm );;Others (*.tif *.tiff);;All files (*)"));
+        tiff ? tr("Images (*.png *.jpg *.bmp *.gif *.pbm *.ppm *.xbm *.xpm );;Others (*.tif *.tiff);;All files (*)")
+             : tr("Images (*.png *.jpg *.bmp *.gif *.pbm *.ppm *.xbm *.xpm );;All files (*)"));
     MV_QGraphicsScene *scene = m_currentScene ? m_currentScene() : nullptr;
     if (!scene || files.isEmpty()) {
         emit imageImportFinished();

@@ -8,6 +8,7 @@
 #include "model/mv_qgraphicsscene.h"
 #include "model/mv_textitem.h"
 #include "model/mv_treeitem.h"
+#include "model/picturefile.h"
 #include "model/picturesize.h"
 #include "model/texthtml.h"
 #include "platform/largepages.h"
@@ -15,7 +16,6 @@
 #include <QBuffer>
 #include <QGraphicsPixmapItem>
 #include <QIODevice>
-#include <QImageReader>
 #include <QPointF>
 #include <QStringList>
 #include <QTextDocument>
@@ -336,11 +336,14 @@ bool readStoredPicture(QDataStream &stream, QImage &picture, picturesize::Tally 
         QByteArray png = QByteArray::fromRawData(bytes.begin(), bytes.length);
         QBuffer buffer(&png);
         buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "png");
-        reader.setAutoDetectImageFormat(false);
-        picture = reader.read();
+        const picturefile::Decoded decoded = picturefile::read(&buffer, "png");
+        picture = decoded.image;
         if (picture.size() != declared)
             picture = QImage();
+        if (picture.isNull())
+            tally.refuseDamaged(picturefile::faultText(decoded.fault == picturefile::Fault::None
+                                                           ? picturefile::Fault::Undecodable
+                                                           : decoded.fault));
         // Whoever meets these bytes next shares the picture (or its damage).
         tally.setDecoded(index, picture);
     } else {

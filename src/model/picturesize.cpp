@@ -1,5 +1,7 @@
 #include "model/picturesize.h"
 
+#include "model/picturefile.h"
+
 #include <QBuffer>
 #include <QIODevice>
 #include <QImageReader>
@@ -17,58 +19,6 @@ QString number(qint64 value)
 {
     static const QLocale english(QLocale::English);
     return english.toString(value);
-}
-
-// Reads `length` bytes at `at`, leaving the device where it stood; fewer at the end of the data.
-QByteArray bytesAt(QIODevice *device, qint64 at, qint64 length)
-{
-    const qint64 back = device->pos();
-    QByteArray bytes;
-    if (device->seek(at))
-        bytes = device->read(length);
-    device->seek(back);
-    return bytes;
-}
-
-// A GIF is decoded onto a picture the size of its screen, whatever the size of its frames (a
-// screen without pixels takes its first frame's size, which its reader says).
-QSize gifScreen(QIODevice *device, qint64 start)
-{
-    const QByteArray header = bytesAt(device, start, 10);
-    if (header.size() < 10)
-        return QSize();
-    const QSize screen(qFromLittleEndian<quint16>(header.constData() + 6),
-                       qFromLittleEndian<quint16>(header.constData() + 8));
-    return screen.isEmpty() ? QSize() : screen;
-}
-
-// An icon file's reader says the size its directory gives for the first picture, and decodes
-// the picture stored for it, a PNG or a bitmap of a size of its own: the largest of them all.
-QSize largestIcon(QIODevice *device, qint64 start)
-{
-    const QByteArray head = bytesAt(device, start, 6);
-    if (head.size() < 6)
-        return QSize();
-    const int count = qFromLittleEndian<quint16>(head.constData() + 4);
-    const QByteArray entries = bytesAt(device, start + 6, qint64(count) * 16);
-    QSize largest;
-    for (int i = 0; i < entries.size() / 16; ++i) {
-        const char *entry = entries.constData() + i * 16;
-        // A side of 0 in the directory is 256.
-        largest = largest.expandedTo(QSize(uchar(entry[0]) ? uchar(entry[0]) : 256, uchar(entry[1]) ? uchar(entry[1]) : 256));
-        const QByteArray picture = bytesAt(device, start + qFromLittleEndian<quint32>(entry + 12), 24);
-        if (picture.startsWith("\x89PNG\r\n\x1a\n") && picture.size() >= 24) {
-            const quint32 w = qFromBigEndian<quint32>(picture.constData() + 16);
-            const quint32 h = qFromBigEndian<quint32>(picture.constData() + 20);
-            largest = largest.expandedTo(QSize(int(qMin<quint32>(w, INT_MAX)), int(qMin<quint32>(h, INT_MAX))));
-        } else if (picture.size() >= 12) {
-            // A bitmap's height counts its mask too.
-            const qint64 w = qAbs(qint64(qFromLittleEndian<qint32>(picture.constData() + 4)));
-            const qint64 h = qAbs(qint64(qFromLittleEndian<qint32>(picture.constData() + 8))) / 2;
-            largest = largest.expandedTo(QSize(int(qMin<qint64>(w, INT_MAX)), int(qMin<qint64>(h, INT_MAX))));
-        }
-    }
-    return largest;
 }
 
 // The memory the picture stored as `bytes` (a PNG file) of `size` takes once decoded, in the
@@ -136,43 +86,19 @@ QString refusal(const QString &name, Excess excess, const QSize &declared, qint6
     return QString();
 }
 
-QString undeclaredRefusal(const QString &name)
+QString damageRefusal(const QString &name, const QString &what, bool among)
 {
-    return QStringLiteral("The picture in \"%1\" does not declare its size before it is decoded. It was not read.")
-        .arg(name);
+    if (among)
+        return QStringLiteral("A picture in \"%1\" cannot be read: %2. Nothing was read.").arg(name, what);
+    return QStringLiteral("The picture in \"%1\" cannot be read: %2. It was not read.").arg(name, what);
 }
 
 QSize declaredSize(QIODevice *device, bool *known)
 {
+    const picturefile::Header header = picturefile::readHeader(device);
     if (known)
-        *known = false;
-    if (!device || !device->isOpen() || device->isSequential())
-        return QSize();
-    const qint64 start = device->pos();
-    QSize size;
-    QByteArray format;
-    {
-        QImageReader reader(device);
-        if (reader.canRead()) {
-            format = reader.format();
-            size = reader.size();
-        }
-    }
-    device->seek(start);
-    if (format.isEmpty())
-        return QSize();
-    if (known)
-        *known = true;
-    // What the format's own header says besides (its reader may fail to say anything where it
-    // would still decode, as for a GIF followed by other data).
-    QSize own;
-    if (format == "gif")
-        own = gifScreen(device, start);
-    else if (format == "ico" || format == "cur")
-        own = largestIcon(device, start);
-    if (!size.isValid())
-        return own;
-    return own.isValid() ? size.expandedTo(own) : size;
+        *known = !header.format.isEmpty();
+    return header.size;
 }
 
 int Tally::take(const QSize &declared, const StoredBytes &bytes, bool *toDecode)
@@ -195,7 +121,7 @@ int Tally::take(const QSize &declared, const StoredBytes &bytes, bool *toDecode)
     const qint64 together = m_pixels + pixelsOf(declared);
     const Excess excess = alone != Excess::None ? alone : together > m_limit ? Excess::Together : Excess::None;
     if (excess != Excess::None) {
-        if (m_excess == Excess::None) {
+        if (m_excess == Excess::None && m_damage.isEmpty()) {
             m_excess = excess;
             m_declared = declared;
             m_together = together;
@@ -242,17 +168,24 @@ int Tally::distinctPictures() const
 void Tally::refuse(Excess excess, const QSize &declared)
 {
     QMutexLocker locker(&m_mutex);
-    if (m_excess != Excess::None || excess == Excess::None)
+    if (m_excess != Excess::None || !m_damage.isEmpty() || excess == Excess::None)
         return;
     m_excess = excess;
     m_declared = declared;
     m_together = m_pixels + pixelsOf(declared);
 }
 
+void Tally::refuseDamaged(const QString &what)
+{
+    QMutexLocker locker(&m_mutex);
+    if (m_excess == Excess::None && m_damage.isEmpty())
+        m_damage = what;
+}
+
 bool Tally::refused() const
 {
     QMutexLocker locker(&m_mutex);
-    return m_excess != Excess::None;
+    return m_excess != Excess::None || !m_damage.isEmpty();
 }
 
 qint64 Tally::pixels() const
@@ -270,6 +203,8 @@ qint64 Tally::decodedBytes() const
 QString Tally::refusal(const QString &name) const
 {
     QMutexLocker locker(&m_mutex);
+    if (m_excess == Excess::None && !m_damage.isEmpty())
+        return damageRefusal(name, m_damage, true);
     return picturesize::refusal(name, m_excess, m_declared, m_together);
 }
 

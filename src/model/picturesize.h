@@ -52,14 +52,15 @@ inline bool withinLimits(const QSize &size)
 // The message that refuses the picture(s) of `name` (a file's name), with the size declared and
 // the limit passed; `together` is the pixels counted together, for Excess::Together.
 QString refusal(const QString &name, Excess excess, const QSize &declared, qint64 together = 0);
-// The message that refuses the picture of `name` whose reader does not say how large it is.
-QString undeclaredRefusal(const QString &name);
+// The message that refuses the picture of `name` that cannot be read whole, saying `what` is
+// wrong ("the picture ends before its last row"); `among` when it is one of the pictures of a
+// document or library item, which is then not read at all.
+QString damageRefusal(const QString &name, const QString &what, bool among = false);
 
 // The size the header of the picture in `device` declares, read without decoding it (the
-// device is open, stands at the picture's start, and is left there): what its reader says,
-// widened where the reader decodes more than that (a GIF's screen, the largest picture of an
-// icon file). Invalid when no reader knows the data (`known` false) or its reader does not say
-// (`known` true).
+// device is open, stands at the picture's start, and is left there): the size its reader makes
+// (see picturefile::readHeader). Invalid when no reader knows the data (`known` false) or its
+// header does not say (`known` true).
 QSize declaredSize(QIODevice *device, bool *known = nullptr);
 
 // The bytes a picture is stored as (a PNG file's), as the data holds them: a part of that data
@@ -94,6 +95,9 @@ public:
     QImage decoded(int index) const;
     // Keeps `declared` as passing `excess`, unless a picture was refused before.
     void refuse(Excess excess, const QSize &declared);
+    // Keeps a picture that cannot be read whole, `what` saying why, unless a picture was refused
+    // before.
+    void refuseDamaged(const QString &what);
     bool refused() const;
     // The pixels of the distinct pictures counted.
     qint64 pixels() const;
@@ -101,7 +105,8 @@ public:
     qint64 decodedBytes() const;
     // How many distinct pictures were counted.
     int distinctPictures() const;
-    // The refusal of the first picture that passed a limit, naming `name`; empty when none did.
+    // The refusal of the first picture that passed a limit or could not be read whole, naming
+    // `name`; empty when none was refused.
     QString refusal(const QString &name) const;
 
 private:
@@ -121,6 +126,7 @@ private:
     Excess m_excess = Excess::None;
     QSize m_declared;
     qint64 m_together = 0;
+    QString m_damage;
     QVector<Picture> m_pictures;
     // The pictures by the hash of their bytes.
     QMultiHash<uint, int> m_byHash;

@@ -8,6 +8,7 @@
 #include "machine/machinereplies.h"
 #include "model/itemstream.h"
 #include "model/mv_qgraphicsscene.h"
+#include "model/picturefile.h"
 #include "model/plotproperties.h"
 #include "settings/configpanel.h"
 #include "settings/configrecords.h"
@@ -20,10 +21,26 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <memory>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VT_FUZZ_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VT_FUZZ_ASAN 1
+#endif
+#ifdef VT_FUZZ_ASAN
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
 
 namespace fuzzentry {
 
@@ -57,6 +74,60 @@ std::shared_ptr<Page> builtPage()
     static const std::shared_ptr<Page> kept = build();
     return kept;
 }
+
+// Fresh memory filled with a byte of the caller's choice, so that two decodes of one picture
+// differ where the decoder leaves pixels unwritten. Under the address sanitizer, its hook fills
+// the blocks of the sizes a picture of the size checked may have in memory; else the C
+// library's allocator fills every block it hands out (from its heap: large blocks too).
+class FreshMemory
+{
+public:
+    FreshMemory(int fill, const QSize &size)
+    {
+#ifdef VT_FUZZ_ASAN
+        static const int installed = __sanitizer_install_malloc_and_free_hooks(filled, nullptr);
+        (void)installed;
+        int at = 0;
+        for (int depth : {1, 8, 16, 24, 32, 64})
+            s_sizes[at++] = size_t(((qint64(size.width()) * depth + 31) >> 5) << 2) * size_t(size.height());
+        s_fill = fill;
+#else
+        (void)size;
+        mallopt(M_MMAP_THRESHOLD, 1 << 30);
+        mallopt(M_PERTURB, fill);
+#endif
+    }
+    ~FreshMemory()
+    {
+#ifdef VT_FUZZ_ASAN
+        s_fill = -1;
+#else
+        mallopt(M_PERTURB, 0);
+#endif
+    }
+
+private:
+#ifdef VT_FUZZ_ASAN
+    static void filled(const volatile void *block, size_t size)
+    {
+        const int fill = s_fill.load();
+        if (fill < 0 || size < 64)
+            return;
+        for (size_t each : s_sizes)
+            if (each == size) {
+                memset(const_cast<void *>(block), fill, size);
+                return;
+            }
+    }
+    static std::atomic<int> s_fill;
+    static size_t s_sizes[6];
+#endif
+};
+
+#ifdef VT_FUZZ_ASAN
+std::atomic<int> FreshMemory::s_fill{-1};
+size_t FreshMemory::s_sizes[6] = {};
+#endif
 
 } // namespace
 
@@ -182,11 +253,57 @@ void plainXmlReader(const QByteArray &data)
     compareXmlReadings(shifted);
 }
 
+void pictureFile(const QByteArray &data)
+{
+    QByteArray bytes = data;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const picturefile::Header header = picturefile::readHeader(&buffer);
+    // Pictures the size check lets through, up to a size that two decodes and their comparison
+    // keep within the fuzzer's memory.
+    if (picturesize::pixelsOf(header.size) > 16 * 1000 * 1000)
+        return;
+    picturefile::Decoded first;
+    {
+        FreshMemory fresh(0x5a, header.size);
+        first = picturefile::read(&buffer);
+    }
+    if (first.resized.isValid()) {
+        if (first.resized.width() > header.size.width() || first.resized.height() > header.size.height()) {
+            fprintf(stderr, "fuzz: a %s picture checked as %d x %d is decoded as %d x %d\n", header.format.constData(),
+                    header.size.width(), header.size.height(), first.resized.width(), first.resized.height());
+            abort();
+        }
+        return;
+    }
+    if (first.isNull())
+        return;
+    buffer.seek(0);
+    picturefile::Decoded second;
+    {
+        FreshMemory fresh(0xa5, header.size);
+        second = picturefile::read(&buffer);
+    }
+    const QImage a = first.image.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = second.image.convertToFormat(QImage::Format_ARGB32);
+    if (a.size() != b.size()) {
+        fprintf(stderr, "fuzz: a %s picture is read at two sizes\n", header.format.constData());
+        abort();
+    }
+    for (int y = 0; y < a.height(); ++y)
+        if (memcmp(a.constScanLine(y), b.constScanLine(y), size_t(a.width()) * 4) != 0) {
+            fprintf(stderr, "fuzz: a %s picture of %d x %d read whole has pixels that differ between two reads "
+                            "(row %d)\n",
+                    header.format.constData(), a.width(), a.height(), y);
+            abort();
+        }
+}
+
 QStringList targetNames()
 {
     return {QStringLiteral("document"), QStringLiteral("svgpath"), QStringLiteral("svgfile"), QStringLiteral("dxf"),
             QStringLiteral("replies"), QStringLiteral("preset"), QStringLiteral("config"), QStringLiteral("advanceconfig"),
-            QStringLiteral("plainxml")};
+            QStringLiteral("plainxml"), QStringLiteral("picture")};
 }
 
 Entry entryOf(const QString &name)
@@ -209,6 +326,8 @@ Entry entryOf(const QString &name)
         return advanceConfigFile;
     if (name == QLatin1String("plainxml"))
         return plainXmlReader;
+    if (name == QLatin1String("picture"))
+        return pictureFile;
     return nullptr;
 }
 

@@ -22,6 +22,11 @@ void advanceConfigFile(const QByteArray &data); // the stored advance configurat
 // to the end QXmlStreamReader reads the same, and where it gives up QXmlStreamReader
 // reads at least what it handed on before, or the program aborts.
 void plainXmlReader(const QByteArray &data);
+// A picture file read as Add Images reads it (its size checked, then decoded whole or refused),
+// twice, into memory filled beforehand with other bytes each time: the program aborts where
+// the decoder makes a picture larger than the size checked, or where a picture read has pixels
+// that differ between the two (pixels it did not write).
+void pictureFile(const QByteArray &data);
 
 // The settings pages that the entries of the settings files fill are built once and kept from
 // now on, not built for each input. Only for a caller whose application outlives them: a

@@ -1,0 +1,31 @@
+#pragma once
+// Picture files of every kind the program reads, whole and damaged, for the tests of what comes
+// in whole or not at all. The whole files are the seeds of the picture fuzz target
+// (fuzz/corpus/picture: 16 x 12 pictures written by ImageMagick, in each variant of each kind,
+// and a few made by hand); the damaged ones are made of them: cut at their half, cut in their
+// header, and with their compressed data damaged where they have some.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace picturetest {
+
+// A whole picture file: its name (its suffix says its kind) and its bytes.
+struct PictureFile {
+    QString name;
+    QByteArray bytes;
+};
+QList<PictureFile> wholePictures();
+
+// A damaged picture file and the fault its refusal is to name ("the picture ends before its
+// last row"); empty where no reader knows what is left of it (the message for a file that is no
+// picture is to be given).
+struct DamagedPicture {
+    QString name; // "<kind>, <damage>"
+    QString fileName;
+    QByteArray bytes;
+    QString fault;
+};
+QList<DamagedPicture> damagedPictures();
+
+} // namespace picturetest
