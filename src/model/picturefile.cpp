@@ -960,14 +960,16 @@ Fault iconWalk(QIODevice *device, qint64 start)
         png.open(QIODevice::ReadOnly);
         return pngWalk(&png, 0);
     }
-    const int infoSize = little32(icon.dib, 0);
-    const int w = little32(icon.dib, 4);
-    const int h = little32(icon.dib, 8) / 2;
+    // The reader decodes the sides its directory gives, of at most 256 pixels.
+    const qint64 infoSize = little32(icon.dib, 0);
+    const qint64 w = icon.size.width();
+    const qint64 h = icon.size.height();
     const int bits = little16(icon.dib, 14);
-    if (w <= 0 || h <= 0 || infoSize < 40)
-        return Fault::Header;
     const qint64 colours = bits <= 8 ? (little32(icon.dib, 32) ? little32(icon.dib, 32) : 1 << bits) : 0;
-    const qint64 wanted = infoSize + colours * 4 + ((qint64(w) * bits + 31) / 32) * 4 * h + ((qint64(w) + 31) / 32) * 4 * h;
+    if (w <= 0 || h <= 0 || w > 256 || h > 256 || infoSize < 40 || infoSize > (1 << 20) || bits < 1 || bits > 32
+        || colours < 0 || colours > 256)
+        return Fault::Header;
+    const qint64 wanted = infoSize + colours * 4 + (w * bits + 31) / 32 * 4 * h + (w + 31) / 32 * 4 * h;
     return device->size() - start - icon.offset >= wanted ? Fault::Undecodable : Fault::Truncated;
 }
 

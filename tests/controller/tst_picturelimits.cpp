@@ -6,143 +6,23 @@
 // hardly grows. A picture
 // within the limits comes in through the same ways, read while the window goes on; closing the
 // document meanwhile drops it.
-#include "declaredpictures.h"
-#include "libraryfixtures.h"
-#include "libraryfill.h"
 #include "peakmemory.h"
-#include "promptrecorder.h"
+#include "pictureways.h"
 #include "testregistry.h"
-#include "tst_controllerfixture.h"
-
-#include "app/mainmenu.h"
-#include "controller/importdispatch_svgimage.h"
-#include "leftpanel/leftpanel.h"
-#include "leftpanel/leftpanelcontroller.h"
-#include "leftpanel/libraryheaderwidget.h"
-#include "leftpanel/librarypanelcontroller.h"
-#include "model/itemtypes.h"
-#include "model/mv_imageitem.h"
-#include "widgets/mv_qaction.h"
-#include "widgets/mv_qpushbutton.h"
 
 #include <QBuffer>
-#include <QCheckBox>
 #include <QImageWriter>
-#include <QSignalSpy>
-#include <QTest>
-#include <QTreeWidget>
-#include <QUndoStack>
-
-using picturetest::Kind;
 
 Q_DECLARE_METATYPE(picturetest::Kind)
 
-namespace {
+using namespace pictureways;
 
-// The ways in, as the user takes them.
-const QStringList ways{"Add Images", "File > Open", "Default library item", "Custom library item",
-                       "Mobile library item"};
-
-int imagesIn(const MV_QGraphicsScene *scene)
-{
-    int count = 0;
-    for (QGraphicsItem *item : scene->items())
-        if (item->type() == ItemType::Image)
-            ++count;
-    return count;
-}
-
-} // namespace
-
-class TestPictureLimits : public QObject
+class TestPictureLimits : public QObject, public PictureWays
 {
     Q_OBJECT
-    std::unique_ptr<ControllerFixture> app;
-
-    CentralWindowController *central() const { return app->central(); }
-    LibraryHeaderWidget *libraryPage() const { return app->window->centralWidget->leftPanel->stackedWidget->libraryPage; }
-    LibraryPanelController *library() const
-    {
-        return app->window->controller->leftPanelController->libraryPanelController;
-    }
-
-    // The file the way reads, holding `picture` as the way stores pictures; its name, and the
-    // text of its row for the library ways.
-    struct WayFile {
-        QString path;
-        QString name;
-        QString row;
-    };
-    WayFile placeFile(const QString &way, const QByteArray &picture, Kind kind) const
-    {
-        QDir dir(app->dir());
-        WayFile file;
-        QByteArray bytes = picturetest::libraryItemOfPicture(picture, QStringLiteral("photo"));
-        if (way == QLatin1String("Add Images")) {
-            file.name = "photo." + picturetest::suffix(kind);
-            bytes = picture;
-        } else if (way == QLatin1String("File > Open")) {
-            file.name = QStringLiteral("photo.vtd");
-            bytes = picturetest::documentOfPictures({picture}, {QStringLiteral("photo")});
-        } else if (way == QLatin1String("Default library item")) {
-            file.name = QStringLiteral("savedLibraryProperties/photo.vtdl");
-            file.row = QStringLiteral("photo");
-        } else if (way == QLatin1String("Custom library item")) {
-            file.name = QStringLiteral("savedLibraryProperties/photo.vtl");
-            file.row = QStringLiteral("photo.vtl");
-        } else {
-            file.name = QStringLiteral("savedMobileProperties/photo.vtml");
-            file.row = QStringLiteral("photo.vtml");
-        }
-        dir.mkpath(QFileInfo(dir.filePath(file.name)).path());
-        file.path = dir.filePath(file.name);
-        file.name = QFileInfo(file.path).fileName();
-        libtest::writeFile(file.path, bytes);
-        return file;
-    }
-
-    // Brings the file in as the user does, and waits until the way has done with it.
-    void bringIn(const QString &way, const WayFile &file, PromptRecorder &prompts)
-    {
-        if (way == QLatin1String("Add Images")) {
-            QSignalSpy done(central()->svgImageImportDispatch, &SvgImageImportDispatch::imageImportFinished);
-            prompts.fileAnswers << QStringList{file.path};
-            app->menu()->addImageAction->trigger();
-            QVERIFY(done.count() > 0 || done.wait(60000));
-            return;
-        }
-        if (way == QLatin1String("File > Open")) {
-            prompts.fileAnswers << QStringList{file.path};
-            app->menu()->openAction->trigger();
-            QTRY_VERIFY_WITH_TIMEOUT(!central()->isOpening(), 60000);
-            return;
-        }
-        // The library page with its Image items shown, the section of the way open.
-        app->window->centralWidget->leftPanel->headerWidget->libraryTabBtn->click();
-        LibraryHeaderWidget *page = libraryPage();
-        page->imageCheckBox->click();
-        ImageTitleGB *section = way.startsWith(QLatin1String("Default")) ? page->defaultTitleGB
-                                : way.startsWith(QLatin1String("Custom")) ? page->customTitleGB
-                                                                           : page->mobileTitleGB;
-        QTreeWidget *tree = way.startsWith(QLatin1String("Default")) ? static_cast<QTreeWidget *>(page->defaultTreeWidget)
-                            : way.startsWith(QLatin1String("Custom")) ? static_cast<QTreeWidget *>(page->customTreeWidget)
-                                                                       : static_cast<QTreeWidget *>(page->mobileTreeWidget);
-        section->hideBtn->setChecked(true);
-        QVERIFY(libraryfill::waitForLists(library()));
-        const QList<QTreeWidgetItem *> rows = tree->findItems(file.row, Qt::MatchExactly);
-        QVERIFY2(rows.size() == 1, qPrintable(file.row));
-        QSignalSpy done(library(), &LibraryPanelController::insertionFinished);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(rows.first()).center());
-        QVERIFY(done.count() > 0 || done.wait(60000));
-    }
 
 private slots:
-    void init()
-    {
-        app.reset(new ControllerFixture);
-        app->window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(app->window.get()));
-    }
+    void init() { showWindow(); }
     void cleanup() { app.reset(); }
 
     void oversizedPicturesAreRefusedEveryWay_data()

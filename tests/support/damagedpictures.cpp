@@ -8,6 +8,8 @@
 #include <QImageWriter>
 #include <QtEndian>
 
+#include <zlib.h>
+
 namespace picturetest {
 
 namespace {
@@ -106,6 +108,44 @@ QByteArray qtWritten(const char *format)
     return bytes;
 }
 
+void pngChunk(QByteArray &out, const char *type, const QByteArray &data)
+{
+    char length[4];
+    qToBigEndian(quint32(data.size()), length);
+    out.append(length, 4);
+    const int start = out.size();
+    out.append(type, 4);
+    out += data;
+    char crc[4];
+    qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef *>(out.constData() + start), uInt(out.size() - start))),
+                 crc);
+    out.append(crc, 4);
+}
+
+// A PNG whose row data hold only the first half of its rows, in whole chunks.
+QByteArray pngRowsCut(const QByteArray &png)
+{
+    QByteArray out = png.left(8 + 25);
+    QByteArray compressed;
+    for (int at = 8; at + 12 <= png.size();) {
+        const int length = int(qFromBigEndian<quint32>(png.constData() + at));
+        if (png.mid(at + 4, 4) == "IDAT")
+            compressed += png.mid(at + 8, length);
+        at += 12 + length;
+    }
+    QByteArray rows(1 << 20, '\0');
+    uLongf rowsLength = uLongf(rows.size());
+    uncompress(reinterpret_cast<Bytef *>(rows.data()), &rowsLength, reinterpret_cast<const Bytef *>(compressed.constData()),
+               uLong(compressed.size()));
+    QByteArray half(int(compressBound(uLong(rowsLength / 2))), '\0');
+    uLongf halfLength = uLongf(half.size());
+    compress(reinterpret_cast<Bytef *>(half.data()), &halfLength, reinterpret_cast<const Bytef *>(rows.constData()),
+             uLong(rowsLength / 2));
+    pngChunk(out, "IDAT", half.left(int(halfLength)));
+    pngChunk(out, "IEND", QByteArray());
+    return out;
+}
+
 } // namespace
 
 QList<PictureFile> wholePictures()
@@ -175,7 +215,7 @@ QList<DamagedPicture> damagedPictures()
     cases.append({"JPEG of 64 x 48, cut at its half", "half.jpg", jpeg.left(jpeg.size() / 2), truncated});
     const QByteArray bmp = qtWritten("bmp");
     cases.append({"BMP of 64 x 48, cut at its half", "half.bmp", bmp.left(bmp.size() / 2), truncated});
-    cases.append({"PNG, damaged compressed data", "damaged.png", pngDamaged(seed("rgb.png")), compressed});
+    cases += damagedStoredPictures();
     cases.append({"JPEG, damaged compressed data", "damaged.jpg", jpegDamaged(seed("baseline.jpg")), compressed});
     cases.append({"JPEG progressive, damaged compressed data", "damaged.jpg", jpegDamaged(seed("progressive.jpg")),
                   compressed});
@@ -190,6 +230,19 @@ QList<DamagedPicture> damagedPictures()
     cases.append({"XPM, a colour it does not define", "damaged.xpm", xpmUndefinedColour(seed("pixmap.xpm")), pixels});
     cases.append({"XPM, a row too short", "short-row.xpm", seed("damaged-short-row.xpm"), gaps});
     return cases;
+}
+
+QList<DamagedPicture> damagedStoredPictures()
+{
+    const QString truncated = QStringLiteral("the picture ends before its last row");
+    const QString compressed = QStringLiteral("its compressed data are damaged");
+    return {
+        {"PNG, rows cut at their half", "rows.png", pngRowsCut(seed("rgb.png")), truncated},
+        {"PNG interlaced, rows cut at their half", "rows.png", pngRowsCut(seed("interlaced.png")), truncated},
+        {"PNG grey, rows cut at their half", "rows.png", pngRowsCut(seed("grey.png")), truncated},
+        {"PNG, damaged compressed data", "damaged.png", pngDamaged(seed("rgb.png")), compressed},
+        {"PNG interlaced, damaged compressed data", "damaged.png", pngDamaged(seed("interlaced.png")), compressed},
+    };
 }
 
 } // namespace picturetest

@@ -27,5 +27,8 @@ struct DamagedPicture {
     QString fault;
 };
 QList<DamagedPicture> damagedPictures();
+// Damaged PNG files whose chunks are whole (as a document or library item stores a picture,
+// each is found where it ends): the data of their rows end early, or are damaged.
+QList<DamagedPicture> damagedStoredPictures();
 
 } // namespace picturetest

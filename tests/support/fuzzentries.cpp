@@ -88,8 +88,10 @@ public:
         static const int installed = __sanitizer_install_malloc_and_free_hooks(filled, nullptr);
         (void)installed;
         int at = 0;
+        const qint64 width = qMax(size.width(), 0);
+        const qint64 height = qMax(size.height(), 0);
         for (int depth : {1, 8, 16, 24, 32, 64})
-            s_sizes[at++] = size_t(((qint64(size.width()) * depth + 31) >> 5) << 2) * size_t(size.height());
+            s_sizes[at++] = size_t((width * depth + 31) / 32 * 4 * height);
         s_fill = fill;
 #else
         (void)size;
