@@ -341,9 +341,7 @@ bool readStoredPicture(QDataStream &stream, QImage &picture, picturesize::Tally 
         if (picture.size() != declared)
             picture = QImage();
         if (picture.isNull())
-            tally.refuseDamaged(picturefile::faultText(decoded.fault == picturefile::Fault::None
-                                                           ? picturefile::Fault::Undecodable
-                                                           : decoded.fault));
+            tally.refuseDamaged(picturefile::faultTextOf(decoded));
         // Whoever meets these bytes next shares the picture (or its damage).
         tally.setDecoded(index, picture);
     } else {

@@ -788,6 +788,30 @@ Fault tiffWalk(QIODevice *device, qint64 start)
         device->seek(start);
         return source.truncated ? Fault::Truncated : Fault::Header;
     }
+    // Its samples as its reader takes them: the colour samples its photometric kind has, beside
+    // any extra ones, in a layout libtiff's own colour reader knows. The reader fills no pixels
+    // of a layout it takes for another (a picture of RGB said to have one sample a pixel).
+    uint16_t samples = 0, extraCount = 0, photometric = 0;
+    uint16_t *extra = nullptr;
+    char message[1024] = {};
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+    const bool knownLayout = TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) == 1
+                             && TIFFRGBAImageOK(tiff, message) == 1;
+    const int colourSamples = int(samples) - int(extraCount);
+    const bool consistent =
+        knownLayout
+        && (photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_YCBCR ? colourSamples == 3
+            : photometric == PHOTOMETRIC_SEPARATED                              ? colourSamples == 4
+            : photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK
+                    || photometric == PHOTOMETRIC_PALETTE
+                ? colourSamples == 1
+                : false);
+    if (!consistent) {
+        TIFFClose(tiff);
+        device->seek(start);
+        return Fault::Pixels;
+    }
     const bool tiled = TIFFIsTiled(tiff);
     const tmsize_t pieceSize = tiled ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
     const quint32 pieces = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
@@ -1108,6 +1132,9 @@ Decoded read(QIODevice *device, const QByteArray &format)
     {
         QImageReader reader(device, header.format);
         reader.setAutoDetectImageFormat(false);
+        // As stored: turned by what a file says of its orientation, a picture would not have the
+        // size checked.
+        reader.setAutoTransform(false);
         decoded.image = reader.read();
     }
     device->seek(start);
@@ -1131,13 +1158,18 @@ Decoded read(QIODevice *device, const QByteArray &format)
     return decoded;
 }
 
+QString faultTextOf(const Decoded &decoded)
+{
+    return faultText(decoded.fault == Fault::None ? Fault::Undecodable : decoded.fault);
+}
+
 QString refusal(const QString &name, const Decoded &decoded)
 {
     if (decoded.excess != picturesize::Excess::None)
         return picturesize::refusal(name, decoded.excess, decoded.header.size);
-    if (decoded.fault == Fault::None && !decoded.image.isNull())
+    if (!decoded.image.isNull())
         return QString();
-    return picturesize::damageRefusal(name, faultText(decoded.fault == Fault::None ? Fault::Undecodable : decoded.fault));
+    return picturesize::damageRefusal(name, faultTextOf(decoded));
 }
 
 } // namespace picturefile

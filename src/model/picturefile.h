@@ -75,5 +75,7 @@ Decoded read(QIODevice *device, const QByteArray &format = QByteArray());
 
 // The message that refuses `decoded`, naming the file `name`; empty for a picture read.
 QString refusal(const QString &name, const Decoded &decoded);
+// What keeps `decoded`, a picture not read, from being read, as faultText says it.
+QString faultTextOf(const Decoded &decoded);
 
 } // namespace picturefile

@@ -4,10 +4,9 @@
 
 #include <QBuffer>
 #include <QIODevice>
-#include <QImageReader>
 #include <QLocale>
 #include <QMutexLocker>
-#include <QtEndian>
+#include <QImageReader>
 #include <atomic>
 #include <cstring>
 

@@ -85,8 +85,9 @@ public:
     FreshMemory(int fill, const QSize &size)
     {
 #ifdef VT_FUZZ_ASAN
-        static const int installed = __sanitizer_install_malloc_and_free_hooks(filled, nullptr);
-        (void)installed;
+        static const int installed = __sanitizer_install_malloc_and_free_hooks(filled, freed);
+        if (!installed)
+            qFatal("fuzz: the fill of fresh memory cannot be installed");
         int at = 0;
         const qint64 width = qMax(size.width(), 0);
         const qint64 height = qMax(size.height(), 0);
@@ -121,6 +122,7 @@ private:
                 return;
             }
     }
+    static void freed(const volatile void *) {}
     static std::atomic<int> s_fill;
     static size_t s_sizes[6];
 #endif
