@@ -1,10 +1,16 @@
 // Snap rounding on drawings that bundle many edges: the noder finds what a plain reading of its
 // rule finds, and the booleans end within their memory on bundles, with GEOS's regions.
+#include "peakmemory.h"
 #include "testregistry.h"
+#include "tools/clipcontrol.h"
+#include "tools/polygonclipper.h"
+#include "tools/regionclipping.h"
 #include "tools/snaprounding.h"
 
 #include <QRandomGenerator>
 #include <QTest>
+
+#include <geos_c.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -155,20 +161,23 @@ std::vector<Path> plainlyRounded(const std::vector<std::pair<IntPoint, IntPoint>
 // --- Drawings that bundle edges ------------------------------------------------------------
 
 // Thin triangles from one side of a long box to the other, their tips a unit apart at one end
-// and their bases, in shuffled order, a unit apart at the other: their long edges cross one
-// another all along at tiny angles.
-Paths fan(QRandomGenerator &random, int count, cInt length, IntPoint origin = {0, 0})
+// and their bases, in shuffled order (within runs of `shuffled`, when given), `apart` units
+// apart and 1 or 2 (else `wide`) units wide at the other: their long edges cross one another
+// all along at tiny angles.
+Paths fan(QRandomGenerator &random, int count, cInt length, IntPoint origin = {0, 0}, int shuffled = 0, cInt apart = 2, cInt wide = 0)
 {
     std::vector<cInt> order;
     for (int i = 0; i < count; ++i)
-        order.push_back(2 * i);
-    for (int i = count - 1; i > 0; --i)
-        std::swap(order[size_t(i)], order[size_t(random.bounded(i + 1))]);
+        order.push_back(apart * i);
+    for (int i = count - 1; i > 0; --i) {
+        const int from = shuffled ? std::max(0, i - shuffled + 1) : 0;
+        std::swap(order[size_t(i)], order[size_t(from + int(random.bounded(i - from + 1)))]);
+    }
     Paths paths;
     for (int i = 0; i < count; ++i) {
         const IntPoint tip(origin.X, origin.Y + i);
         const IntPoint base(origin.X + length, origin.Y + order[size_t(i)]);
-        paths.push_back({tip, base, IntPoint(base.X, base.Y + 1 + random.bounded(2))});
+        paths.push_back({tip, base, IntPoint(base.X, base.Y + (wide ? wide : 1 + random.bounded(2)))});
     }
     return paths;
 }
@@ -215,6 +224,133 @@ Paths lattice(QRandomGenerator &random, int count, int field, IntPoint origin = 
     return paths;
 }
 
+// --- GEOS's regions -----------------------------------------------------------------------
+
+struct Geos
+{
+    GEOSContextHandle_t h = GEOS_init_r();
+    ~Geos() { GEOS_finish_r(h); }
+
+    GEOSGeometry *ring(const QPolygonF &polygon)
+    {
+        GEOSCoordSequence *seq = GEOSCoordSeq_create_r(h, unsigned(polygon.size() + 1), 2);
+        for (int i = 0; i <= polygon.size(); ++i)
+            GEOSCoordSeq_setXY_r(h, seq, unsigned(i), polygon[i % polygon.size()].x(), polygon[i % polygon.size()].y());
+        GEOSGeometry *made = GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0);
+        if (GEOSisValid_r(h, made) == 1)
+            return made;
+        GEOSGeometry *valid = GEOSMakeValid_r(h, made);
+        GEOSGeom_destroy_r(h, made);
+        return valid;
+    }
+
+    // What the rings cover an odd number of times, the rings on the micrometre grid: their
+    // exclusive or, pairwise.
+    GEOSGeometry *oddlyCovered(const QList<QPolygonF> &rings, int from, int to)
+    {
+        if (to - from == 1)
+            return ring(rings[from]);
+        const int middle = (from + to) / 2;
+        GEOSGeometry *a = oddlyCovered(rings, from, middle), *b = oddlyCovered(rings, middle, to);
+        GEOSGeometry *both = a && b ? GEOSSymDifference_r(h, a, b) : nullptr;
+        if (a)
+            GEOSGeom_destroy_r(h, a);
+        if (b)
+            GEOSGeom_destroy_r(h, b);
+        return both;
+    }
+
+    // What any of the rings covers.
+    GEOSGeometry *united(const QList<QPolygonF> &rings)
+    {
+        std::vector<GEOSGeometry *> polygons;
+        for (const QPolygonF &polygon : rings)
+            polygons.push_back(ring(polygon));
+        GEOSGeometry *all = GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, polygons.data(), unsigned(polygons.size()));
+        GEOSGeometry *union_ = GEOSUnaryUnion_r(h, all);
+        GEOSGeom_destroy_r(h, all);
+        return union_;
+    }
+
+    // The region's polygons with their holes filled, united; the region taken over.
+    GEOSGeometry *filled(GEOSGeometry *region)
+    {
+        std::vector<GEOSGeometry *> outlines;
+        for (int i = 0; i < GEOSGetNumGeometries_r(h, region); ++i) {
+            const GEOSGeometry *part = GEOSGetGeometryN_r(h, region, i);
+            if (GEOSGeomTypeId_r(h, part) == GEOS_POLYGON)
+                outlines.push_back(GEOSGeom_createPolygon_r(h, GEOSGeom_clone_r(h, GEOSGetExteriorRing_r(h, part)), nullptr, 0));
+        }
+        GEOSGeometry *all = GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, outlines.data(), unsigned(outlines.size()));
+        GEOSGeometry *united = GEOSUnaryUnion_r(h, all);
+        GEOSGeom_destroy_r(h, all);
+        GEOSGeom_destroy_r(h, region);
+        return united;
+    }
+
+    // The rings of the region's polygons, outlines and holes.
+    QList<QPolygonF> rings(const GEOSGeometry *region)
+    {
+        QList<QPolygonF> all;
+        const auto add = [&](const GEOSGeometry *ring) {
+            const GEOSCoordSequence *seq = GEOSGeom_getCoordSeq_r(h, ring);
+            unsigned size = 0;
+            GEOSCoordSeq_getSize_r(h, seq, &size);
+            QPolygonF polygon;
+            for (unsigned i = 0; i < size; ++i) {
+                double x = 0, y = 0;
+                GEOSCoordSeq_getXY_r(h, seq, i, &x, &y);
+                polygon << QPointF(x, y);
+            }
+            all << polygon;
+        };
+        for (int i = 0; i < GEOSGetNumGeometries_r(h, region); ++i) {
+            const GEOSGeometry *part = GEOSGetGeometryN_r(h, region, i);
+            if (GEOSGeomTypeId_r(h, part) != GEOS_POLYGON)
+                continue;
+            add(GEOSGetExteriorRing_r(h, part));
+            for (int k = 0; k < GEOSGetNumInteriorRings_r(h, part); ++k)
+                add(GEOSGetInteriorRingN_r(h, part, k));
+        }
+        return all;
+    }
+
+    double length(const GEOSGeometry *g)
+    {
+        double l = 0;
+        GEOSLength_r(h, g, &l);
+        return l;
+    }
+};
+
+// The area of what lies in one of the regions and not in the other, in mm²: ours (contours
+// that cross nowhere, outlines one way and holes the other) against GEOS's rings (what they
+// cover an odd number of times).
+double areaApart(const QList<QPolygonF> &ours, const QList<QPolygonF> &theirs)
+{
+    const PolygonClipper clipper{};
+    Paths apart;
+    if (!snapRoundedClip(ClipperLib::ctXor, clipper.toPaths(ours), ClipperLib::pftNonZero, clipper.toPaths(theirs), ClipperLib::pftEvenOdd,
+                         apart))
+        return -1;
+    double area = 0;
+    for (const Path &path : apart)
+        area += ClipperLib::Area(path);
+    return std::abs(area) / 1e6;
+}
+
+QList<QPolygonF> millimetres(const Paths &paths)
+{
+    QList<QPolygonF> polygons;
+    for (const Path &path : paths) {
+        QPolygonF polygon;
+        for (const IntPoint &p : path)
+            polygon << QPointF(double(p.X) / 1000, double(p.Y) / 1000);
+        polygons << polygon;
+    }
+    return polygons;
+}
+
 QByteArray described(const Path &path)
 {
     QByteArray text;
@@ -230,6 +366,81 @@ class TestSnapRounding : public QObject
     Q_OBJECT
 
 private slots:
+    // Bundles that made every boolean cut the drawing into thousands of tiles, each repeating
+    // the bundle's crossings, until the process took gigabytes: a fan of 400 thin triangles,
+    // 100 mm long, whose long edges cross their neighbours' at tiny angles, and a 64-sided circle
+    // stacked 200 times, each copy 0.3 um on. Each operation ends within a budget of 256 MB and
+    // gives GEOS's region of the same operation, to the micrometre grid. (Boundary of the stack
+    // outlines every copy: the slivers between copies, too thin for the grid, close off what
+    // lies between them.)
+    void bundlesEndWithinTheirMemoryWithGeossRegions_data()
+    {
+        QTest::addColumn<QString>("drawing");
+        QTest::addColumn<QString>("operation");
+        for (const char *drawing : {"fan", "stacked"}) {
+            for (const char *operation : {"unite", "subtract", "intersect", "exclude", "boundary", "simplify"})
+                QTest::addRow("%s %s", drawing, operation) << QString::fromLatin1(drawing) << QString::fromLatin1(operation);
+        }
+    }
+    void bundlesEndWithinTheirMemoryWithGeossRegions()
+    {
+        QFETCH(QString, drawing);
+        QFETCH(QString, operation);
+        QRandomGenerator random(75);
+        const Paths paths = drawing == "fan" ? fan(random, 400, 100000, {0, 0}, 8, 80, 60) : stacked(64, 20000, 200, 0.3, 0, {25000, 25000});
+        const QList<QPolygonF> object = millimetres(paths);
+        // A square over part of the drawing, for Subtract and Intersect.
+        const QPolygonF cutter = drawing == "fan" ? QPolygonF({{30, -1}, {60, -1}, {60, 2}, {30, 2}})
+                                                  : QPolygonF({{10, 10}, {30, 10}, {30, 30}, {10, 30}});
+        const PolygonClipper clipper{};
+        ClipControl control;
+        control.setBudget(256u << 20);
+        QList<QPolygonF> result;
+        const int refusedBefore = PolygonClipper::refusals();
+        const libtest::PeakMemory peak;
+        {
+            ClipControl::Scope scope(control);
+            if (operation == "unite")
+                result = clipper.unitePolygons({object});
+            else if (operation == "subtract")
+                result = clipper.subtractPolygons(object, {{cutter}});
+            else if (operation == "intersect")
+                result = clipper.intersectPolygons({object, {cutter}});
+            else if (operation == "exclude")
+                result = clipper.excludePolygons({object});
+            else if (operation == "boundary")
+                result = clipper.outerBoundary({object});
+            else {
+                // Simplify takes closed polygons, their first point repeated.
+                QList<QPolygonF> closed = object;
+                for (QPolygonF &polygon : closed)
+                    polygon << polygon.first();
+                result = clipper.unionClosedPolygons(closed, false);
+            }
+        }
+        QCOMPARE(int(control.stopped()), int(ClipControl::NotStopped));
+        QCOMPARE(PolygonClipper::refusals(), refusedBefore);
+        if (peak.resettable)
+            QVERIFY2(peak.grownKb() < (256 << 10) * libtest::SanitizerFactor, QByteArray::number(peak.grownKb()).constData());
+        QVERIFY(!result.isEmpty());
+
+        Geos geos;
+        GEOSGeometry *region = geos.oddlyCovered(object, 0, object.size());
+        QVERIFY(region);
+        GEOSGeometry *square = geos.ring(cutter);
+        GEOSGeometry *expected = operation == "subtract"    ? GEOSDifference_r(geos.h, region, square)
+                                 : operation == "intersect" ? GEOSIntersection_r(geos.h, region, square)
+                                 : operation == "boundary"  ? geos.filled(drawing == "stacked" ? geos.united(object) : GEOSGeom_clone_r(geos.h, region))
+                                                            : GEOSGeom_clone_r(geos.h, region);
+        QVERIFY(expected);
+        const double apart = areaApart(result, geos.rings(expected)), allowed = geos.length(expected) * 0.001;
+        QVERIFY2(apart >= 0 && apart <= allowed,
+                 qPrintable(QStringLiteral("%1 mm² apart, %2 allowed").arg(apart).arg(allowed)));
+        GEOSGeom_destroy_r(geos.h, expected);
+        GEOSGeom_destroy_r(geos.h, square);
+        GEOSGeom_destroy_r(geos.h, region);
+    }
+
     // The noder keeps each hot point and each passage to one tile and finds them in a tile of
     // many through slabs of points; what it bends each edge through is what trying every edge
     // against every other and against every hot point gives.
