@@ -371,7 +371,7 @@ private:
         }
         std::sort(hot.begin(), hot.end(), pointLess);
         hot.erase(std::unique(hot.begin(), hot.end(), samePoint), hot.end());
-        if (hot.size() <= 2 * SlabPoints) {
+        if (hot.size() <= 8 * SlabPoints) {
             for (uint32_t index : inside) {
                 const Edge &e = edges[index];
                 const cInt low = std::min(e.a.Y, e.b.Y), high = std::max(e.a.Y, e.b.Y);
