@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <deque>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -47,6 +48,11 @@ public:
     static size_t bytesOf(const std::vector<T> &v)
     {
         return v.capacity() * sizeof(T);
+    }
+    template<typename T>
+    static size_t bytesOf(const std::deque<T> &d)
+    {
+        return d.size() * sizeof(T);
     }
 
     // std::sort, asking between runs of a few milliseconds: a long range is sorted in runs that

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <deque>
 #include <set>
 #include <utility>
 #include <vector>
@@ -196,7 +197,8 @@ public:
     {
     }
 
-    std::vector<Passage> passages;
+    // In blocks: a list of millions never has to be copied whole to grow.
+    std::deque<Passage> passages;
 
     // False when the work is to stop.
     bool run()
@@ -337,7 +339,8 @@ private:
         }
         // Pairs of parts whose boxes meet, by a sweep across the axis the parts span less of.
         const bool acrossY = tall < wide;
-        std::sort(near.begin(), near.end(), [acrossY](const Part &p, const Part &q) { return acrossY ? p.y0 < q.y0 : p.x0 < q.x0; });
+        if (!work.sort(near.begin(), near.end(), [acrossY](const Part &p, const Part &q) { return acrossY ? p.y0 < q.y0 : p.x0 < q.x0; }))
+            return;
         for (size_t i = 0; i < near.size(); ++i) {
             const Part &pi = near[i];
             const Edge &e = edges[pi.edge];
@@ -369,7 +372,8 @@ private:
                     hot.push_back(point);
             }
         }
-        std::sort(hot.begin(), hot.end(), pointLess);
+        if (!work.sort(hot.begin(), hot.end(), pointLess))
+            return;
         hot.erase(std::unique(hot.begin(), hot.end(), samePoint), hot.end());
         if (hot.size() <= 8 * SlabPoints) {
             for (uint32_t index : inside) {
@@ -419,7 +423,8 @@ private:
         const auto across = [steep](const IntPoint &p) { return steep ? p.X : p.Y; };
         std::vector<IntPoint> points = hot;
         if (steep)
-            std::sort(points.begin(), points.end(), [](const IntPoint &p, const IntPoint &q) { return p.Y != q.Y ? p.Y < q.Y : p.X < q.X; });
+            if (!work.sort(points.begin(), points.end(), [](const IntPoint &p, const IntPoint &q) { return p.Y != q.Y ? p.Y < q.Y : p.X < q.X; }))
+                return;
         // Slab k holds points[begin[k]] to points[begin[k + 1]], in order across.
         std::vector<size_t> begin;
         for (size_t i = 0; i < points.size();) {
@@ -427,8 +432,9 @@ private:
             size_t j = std::min(i + SlabPoints, points.size());
             while (j < points.size() && along(points[j]) == along(points[j - 1]))
                 ++j;
-            std::sort(points.begin() + long(i), points.begin() + long(j),
-                      [&](const IntPoint &p, const IntPoint &q) { return across(p) < across(q); });
+            if (!work.sort(points.begin() + long(i), points.begin() + long(j),
+                           [&](const IntPoint &p, const IntPoint &q) { return across(p) < across(q); }))
+                return;
             i = j;
         }
         begin.push_back(points.size());
@@ -463,6 +469,8 @@ private:
                 const auto lowest = std::lower_bound(points.begin() + long(begin[k]), points.begin() + long(begin[k + 1]), low,
                                                      [&](const IntPoint &h, double v) { return double(across(h)) < v; });
                 for (auto h = lowest; h != points.begin() + long(begin[k + 1]) && double(across(*h)) <= high; ++h) {
+                    if (!work.step())
+                        return;
                     if (along(*h) >= along(p) - 1 && along(*h) <= along(q) + 1)
                         tryPassage(index, *h);
                 }
@@ -541,7 +549,7 @@ bool snapRounded(const std::vector<Edge> &edges, ClipWork &work, std::vector<Edg
     if (!noder.run())
         return false;
     // The passages by edge, put in place.
-    std::vector<Passage> &passages = noder.passages;
+    std::deque<Passage> &passages = noder.passages;
     std::vector<size_t> first(edges.size() + 1, 0);
     for (const Passage &p : passages)
         ++first[p.edge + 1];
@@ -571,6 +579,9 @@ bool snapRounded(const std::vector<Edge> &edges, ClipWork &work, std::vector<Edg
     std::vector<Edge> whole, pieces;
     std::vector<uint32_t> wholeSource, pieceSource; // with stacks
     whole.reserve(edges.size());
+    pieces.reserve(passages.size() + edges.size());
+    if (stacks)
+        pieceSource.reserve(pieces.capacity());
     std::vector<std::pair<Fraction, IntPoint>> through;
     std::vector<IntPoint> touching, bent;
     for (size_t i = 0, e = 0; e < edges.size(); ++e) {
