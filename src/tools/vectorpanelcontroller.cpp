@@ -345,7 +345,7 @@ void VectorPanelController::updateOffsetJoinType(QAbstractButton *)
 void VectorPanelController::fetchPolygonsAsync(MV_QGraphicsScene *scene)
 {
     const int run = ++offsetPreviewRun;
-    offsetPreviewScene = scene;
+    offsetPreviewDocument = documentOf(scene);
     // The path is taken here, in the GUI thread; the pool thread only flattens it.
     QPainterPath path;
     if (scene) {
@@ -401,7 +401,8 @@ void VectorPanelController::handleOffsetResult(QList<QPolygonF> offsetedPolys)
     for (const QPolygonF &polygon : qAsConst(offsetedPolys))
         path.addPolygon(polygon);
     removeOffsetPreview("handleOffsetResult");
-    MV_QGraphicsScene *scene = offsetPreviewScene;
+    // A closed document's scene is still being freed: the preview does not go there.
+    MV_QGraphicsScene *scene = offsetPreviewDocument ? offsetPreviewDocument->scene : nullptr;
     if (!scene)
         return;
     auto *preview = new MV_DrawingItem(path, QStringLiteral("OffsetTest"), QTransform(), 0);

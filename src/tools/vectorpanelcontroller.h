@@ -119,7 +119,8 @@ private:
     // Workers of booleans that have not ended, and groups of booleans that are landing.
     QList<VectorBooleanThread *> booleanThreads;
     int landingBooleans = 0;
-    // Each offset preview run has a number; results of older runs are ignored.
+    // Each offset preview run has a number; results of older runs are ignored. The preview
+    // goes to the document it was started in, while that is open.
     int offsetPreviewRun = 0;
-    QPointer<MV_QGraphicsScene> offsetPreviewScene;
+    QPointer<Document> offsetPreviewDocument;
 };
