@@ -102,7 +102,8 @@ void VectorBooleanThread::work()
         failure = PolygonClipper::refusalText(PolygonClipper::lastRefusal());
         return;
     }
-    if (operation == Unite && result.isEmpty())
+    // Nothing came of it: no group, and the user is told so.
+    if (result.isEmpty())
         return;
     // A result of many contours comes into the document in slices, as an import does.
     landsInSlices = result.size() >= MV_GroupItem::MembersJoiningInSlices;

@@ -36,7 +36,7 @@ public:
     ClipControl control;
 
     // Once finished: the result's group, in the GUI thread; null when the operation was
-    // cancelled, could not be finished (failure says why) or Unite had nothing to unite.
+    // cancelled, could not be finished (failure says why) or its result is empty.
     std::unique_ptr<MV_GroupItem> group;
     QString failure;
     // The group is to come into the document through a SceneImport (its drawings join it then).

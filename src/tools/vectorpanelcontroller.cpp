@@ -54,6 +54,32 @@ QPainterPath scenePathOf(MV_PlotObject *object)
     return object->mapToScene(object->visiblePath());
 }
 
+// What the user is told when an operation gives nothing to add.
+QString noResultText(int operation)
+{
+    switch (operation) {
+    case VectorBooleanThread::Unite:
+        return QStringLiteral("The selected objects give no shape to unite.");
+    case VectorBooleanThread::Subtract:
+        return QStringLiteral("Nothing is left once the other objects are cut from the last one.");
+    case VectorBooleanThread::Intersect:
+        return QStringLiteral("The selected objects have nothing in common.");
+    case VectorBooleanThread::Exclude:
+        return QStringLiteral("The selected objects cancel each other out.");
+    case VectorBooleanThread::Boundary:
+        return QStringLiteral("The selected objects enclose no area.");
+    case VectorBooleanThread::Simplify:
+        return QStringLiteral("The selected objects give no shape to simplify.");
+    }
+    return QString();
+}
+
+void tellNoResult(QWidget *parent, const QString &text)
+{
+    qDebug() << "VectorPanelController: no result:" << text;
+    Prompt::information(parent, QStringLiteral("No Result"), text);
+}
+
 } // namespace
 
 VectorPanelController::VectorPanelController(TopPanelController *parent, VectorToolsTopFrame *frame,
@@ -277,12 +303,12 @@ void VectorPanelController::finishBoolean(VectorBooleanThread *thread, const QPo
                         QStringLiteral("The %1 could not be made: %2. Nothing was added.").arg(name, thread->failure));
         return;
     }
-    if (!group) {
-        qWarning() << "No polygons could be united.";
-        return;
-    }
     if (!scene) {
         qDebug() << "VectorPanelController::finishBoolean: the document of the" << name << "was closed";
+        return;
+    }
+    if (!group) {
+        tellNoResult(mainWindow, noResultText(thread->operation));
         return;
     }
     finishGuiWork({group.get()});
@@ -444,6 +470,8 @@ void VectorPanelController::saveVectorOffset()
     removeOffsetPreview("saveVectorOffset");
     if (MV_QGraphicsScene *scene = currentScene()) {
         const QList<QGraphicsItem *> selected = scene->selectionList;
+        int sources = 0;
+        int added = 0;
         for (QGraphicsItem *item : selected) {
             if (!isVectorObject(item))
                 continue;
@@ -459,8 +487,14 @@ void VectorPanelController::saveVectorOffset()
                                 QStringLiteral("The %1 could not be made: %2. Nothing was added.").arg(name, why));
                 continue;
             }
+            ++sources;
+            if (offset.isEmpty())
+                continue;
             addResultGroup(scene, offset, name, PlotOutline);
+            ++added;
         }
+        if (sources > 0 && added == 0)
+            tellNoResult(mainWindow, QStringLiteral("The offset leaves nothing of the selected objects."));
     }
     mainWindow->mainMenu->vectorMenu->vectorOffsetAction->activate(QAction::Trigger);
 }

@@ -23,6 +23,7 @@
 #include "tools/toppanel.h"
 #include "tools/toppanelcontroller.h"
 #include "tools/vectormenu.h"
+#include "tools/vectorpanelcontroller.h"
 #include "widgets/mv_qaction.h"
 
 #include <QApplication>
@@ -286,6 +287,9 @@ private slots:
             QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^VectorPanelController::performVectorAction"));
             action->trigger();
         }
+        // The booleans end in workers; a box they show comes while the answers are still given.
+        QTRY_COMPARE_WITH_TIMEOUT(window->controller->topPanelController->vectorPanelController->runningBooleans, 0,
+                                  60000);
         QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     }
 

@@ -144,6 +144,8 @@ private slots:
                 QVERIFY(!pair.first->isChecked());
             }
         }
+        // The booleans end in workers; a box they show comes while the answers are still given.
+        QTRY_COMPARE_WITH_TIMEOUT(controller()->runningBooleans, 0, 60000);
         // The Restore button takes its action's (plain) checkability.
         QVERIFY(!frame()->vectorRestoreBtn->isCheckable());
         QCOMPARE(frame()->vectorExcludeBtn->toolTip(), QStringLiteral("Exclude the overlap of the selected shapes"));

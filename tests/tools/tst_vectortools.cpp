@@ -17,6 +17,7 @@
 #include "model/mv_qgraphicsscene.h"
 #include "model/mv_textitem.h"
 #include "model/sceneimport.h"
+#include "leftpanel/graphicstreewidget.h"
 #include "promptrecorder.h"
 #include "testregistry.h"
 #include "tools/clipcontrol.h"
@@ -364,10 +365,19 @@ private slots:
         auto *tool = window->centralWidget->topPanel->findChild<MV_QToolButton *>(button);
         QVERIFY(tool);
         QTRY_VERIFY(tool->isVisible());
+        PromptRecorder prompts;
         QTest::mouseClick(tool, Qt::LeftButton);
         waitForBooleans();
 
         const QList<MV_GroupItem *> groups = groupsNamed(name);
+        // Nothing to add: the user is told so, and no empty group is added.
+        if (rings == 0) {
+            QVERIFY(groups.isEmpty());
+            QCOMPARE(prompts.messages.size(), 1);
+            QCOMPARE(prompts.messages.first().title, QStringLiteral("No Result"));
+            return;
+        }
+        QVERIFY(prompts.messages.isEmpty());
         QCOMPARE(groups.size(), 1);
         QVERIFY2(qAbs(groupArea(groups.first()) - area) < 1e-6, qPrintable(QString::number(groupArea(groups.first()))));
         QCOMPARE(groups.first()->drawingChildren.size(), rings);
@@ -679,10 +689,12 @@ private slots:
         runBoolean(menu()->vectorSubtractAction);
         QCOMPARE(groupArea(groupsNamed("Subtracted Object").first()), 375.0);
 
+        // The small one cut by the big one: nothing is left, and nothing is added.
+        PromptRecorder prompts;
         click({big, small});
         runBoolean(menu()->vectorSubtractAction);
-        QCOMPARE(groupsNamed("Subtracted Object").size(), 2);
-        QCOMPARE(groupArea(groupsNamed("Subtracted Object").first()), 0.0);
+        QCOMPARE(groupsNamed("Subtracted Object").size(), 1);
+        QCOMPARE(prompts.messages.size(), 1);
     }
 
     void intersectNeedsTwoObjects()
@@ -693,24 +705,82 @@ private slots:
         runBoolean(menu()->vectorIntersectAction);
         QCOMPARE(scene()->undoStack->count(), steps);
 
-        // Disjoint shapes still give their (empty) group.
-        MV_DrawingItem *far = addRect(QRectF(50, 50, 10, 10), "far");
-        click({a, far});
-        runBoolean(menu()->vectorIntersectAction);
-        QCOMPARE(groupsNamed("Intersected Object").size(), 1);
-        QVERIFY(groupsNamed("Intersected Object").first()->allChildren.isEmpty());
+        QVERIFY(groupsNamed("Intersected Object").isEmpty());
+    }
+
+    // An operation that gives nothing says so and adds nothing: no group, no undo step.
+    void anOperationThatGivesNothingSaysSo_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("objects");
+        QTest::addColumn<QString>("text");
+        const QString unite = QStringLiteral("The selected objects give no shape to unite.");
+        QTest::newRow("intersect of squares apart") << "vectorIntersectAction" << "apart"
+                                                    << "The selected objects have nothing in common.";
+        QTest::newRow("unite of a line") << "vectorUniteAction" << "line" << unite;
+        QTest::newRow("unite of a text") << "vectorUniteAction" << "text" << unite;
+        QTest::newRow("subtract of a square from a smaller one inside it")
+            << "vectorSubtractAction" << "inside" << "Nothing is left once the other objects are cut from the last one.";
+        QTest::newRow("exclude of a square and its copy") << "vectorExcludeAction" << "stacked"
+                                                          << "The selected objects cancel each other out.";
+        QTest::newRow("boundary of a line") << "vectorBoundaryAction" << "line" << "The selected objects enclose no area.";
+        QTest::newRow("simplify of an empty drawing") << "vectorSimplifyAction" << "empty"
+                                                      << "The selected objects give no shape to simplify.";
+        QTest::newRow("offset inward past the middle") << "vectorOffsetAction" << "square"
+                                                       << "The offset leaves nothing of the selected objects.";
+    }
+    void anOperationThatGivesNothingSaysSo()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, objects);
+        QFETCH(QString, text);
+        QList<MV_PlotObject *> sources;
+        if (objects == "apart") {
+            sources = {addRect(QRectF(0, 0, 10, 10), "A"), addRect(QRectF(50, 50, 10, 10), "B")};
+        } else if (objects == "line") {
+            QPainterPath line(QPointF(0, 0));
+            line.lineTo(30, 20);
+            sources = {scene()->addDrawingItem(line, "line")};
+        } else if (objects == "text") {
+            sources = {scene()->addTextItem("Edit", "Text", QTransform())};
+        } else if (objects == "inside") {
+            sources = {addRect(QRectF(0, 0, 20, 20), "big"), addRect(QRectF(5, 5, 5, 5), "small")};
+        } else if (objects == "stacked") {
+            sources = {addRect(QRectF(0, 0, 10, 10), "A"), addRect(QRectF(0, 0, 10, 10), "A copy")};
+        } else if (objects == "empty") {
+            sources = {scene()->addDrawingItem(QPainterPath(), "empty")};
+        } else if (objects == "square") {
+            sources = {addRect(QRectF(0, 0, 10, 10), "square")};
+        }
+        click(sources);
+        const int steps = scene()->undoStack->index();
+        const int objectCount = scene()->layersTree->topLevelItemCount();
+        PromptRecorder prompts;
+        QAction *operation = menu()->findChild<QAction *>(action);
+        if (operation == menu()->vectorOffsetAction) {
+            operation->trigger();
+            setOffsetText("-6");
+            QTRY_VERIFY(preview() && preview()->path().isEmpty());
+            offsetBox()->okBtn->click();
+        } else {
+            runBoolean(operation);
+        }
+        QTRY_COMPARE(prompts.messages.size(), 1);
+        settle();
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages.first().title, QStringLiteral("No Result"));
+        QCOMPARE(prompts.messages.first().icon, QMessageBox::Information);
+        QCOMPARE(prompts.messages.first().text, text);
+        QCOMPARE(scene()->undoStack->index(), steps);
+        QCOMPARE(scene()->layersTree->topLevelItemCount(), objectCount);
+        QVERIFY(!controller()->processingBox);
     }
 
     void uniteTakesDrawingsOnly()
     {
         MV_TextItem *text = scene()->addTextItem("Edit", "Text", QTransform());
-        click({text});
-        const int steps = scene()->undoStack->count();
-        QTest::ignoreMessage(QtWarningMsg, "No polygons could be united.");
-        runBoolean(menu()->vectorUniteAction);
-        QCOMPARE(scene()->undoStack->count(), steps);
-
         MV_DrawingItem *a = addRect(QRectF(0, 0, 10, 10), "A");
+
         click({text, a});
         runBoolean(menu()->vectorUniteAction);
         const QList<MV_GroupItem *> united = groupsNamed("United Object");
