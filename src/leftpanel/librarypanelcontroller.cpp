@@ -18,6 +18,7 @@
 #include "widgets/mv_qpushbutton.h"
 #include "widgets/mv_qtoolbutton.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDebug>
@@ -65,6 +66,14 @@ int rowOfFile(const QTreeWidget *tree, int pathRole, const QString &path, int fr
 bool listsFile(const QTreeWidget *tree, int pathRole, const QString &path)
 {
     return rowOfFile(tree, pathRole, path) >= 0;
+}
+
+// The text of a Custom row: the name the item was saved under (its file's name without the
+// extension), with the number of items of the type chosen when there are several.
+QString customRowText(const QString &fileName, int items)
+{
+    const QString name = QFileInfo(fileName).completeBaseName();
+    return items == 1 ? name : QStringLiteral("%1 (%2 items)").arg(name).arg(items);
 }
 
 // A picture (QImage or QPixmap) scaled to fit 100 pixels, as the lists show it.
@@ -274,14 +283,14 @@ QList<LibraryListRow> customRowsOf(const QString &path, const QString &fileName,
         return rows;
     case ReadResult::Refused:
         qDebug().noquote() << "Library item refused:" << read.errorString;
-        rows.append({fileName, path, QImage(), LibraryListRow::NoPicture});
+        rows.append({customRowText(fileName, 1), path, QImage(), LibraryListRow::NoPicture});
         return rows;
     case ReadResult::Ok:
         break;
     }
     if (read.fitting == 0)
         return rows;
-    const QString text = read.fitting == 1 ? fileName : QStringLiteral("%1 (%2 items)").arg(fileName).arg(read.fitting);
+    const QString text = customRowText(fileName, read.fitting);
     MV_PlotObject *first = read.objects.first();
     if (first->type() == ItemType::Image)
         rows.append({text, path, rowPicture(first), LibraryListRow::Picture});
@@ -626,19 +635,31 @@ void LibraryPanelController::onAddLibraryBtnClicked()
         saveFailed(error);
         return;
     }
-    // The item shows at once: a collapsed Custom section opens, which refills its list, and
-    // the item gets a row of its own unless that refill listed it (the item type chosen may
-    // not take it in, or none is chosen yet).
+    // The Custom list then shows what choosing the item's type shows: every saved item of that
+    // type, the new one among them. With no type chosen, or one the item is not of, its type is
+    // chosen as a click on its box chooses it; a collapsed Custom section opens. Either refills
+    // the list.
+    MV_PlotObject *first = objects.first();
+    const int kind = first->type() == ItemType::Image ? libraryfiles::ImageKind : libraryfiles::VectorKind;
+    const bool typeShown = libraryfiles::typeFitsKind(first->type(), listItemToShow);
+    if (!typeShown) {
+        QAbstractButton *box = libraryHeader->itemTypeGroup->button(kind);
+        box->setChecked(true);
+        vectorImageItemSelected(box);
+    }
     CustomTreeWidget *tree = libraryHeader->customTreeWidget;
     MV_ToggleButton *section = libraryHeader->customTitleGB->hideBtn;
-    const bool wasOpen = section->isChecked();
-    if (!wasOpen)
+    if (!section->isChecked())
         section->setChecked(true);
-    if (wasOpen || !listsFile(tree, tree->pathRole, path)) {
-        MV_PlotObject *first = objects.first();
+    else if (typeShown)
+        showCustomtListinPanel();
+    // The new item shows at once, under the name the refill gives it, until the refill lists it.
+    if (!listsFile(tree, tree->pathRole, path)) {
+        int items = 0;
+        for (MV_PlotObject *object : qAsConst(objects))
+            items += libraryfiles::typeFitsKind(object->type(), listItemToShow);
         const QPixmap pixmap = first->type() == ItemType::Image ? renderedObject(first) : vectorTypeIcon(true);
-        const QString text = one ? name : QStringLiteral("%1 (%2 items)").arg(name).arg(objects.size());
-        tree->addRow(text, pixmap, path);
+        tree->addRow(customRowText(QFileInfo(path).fileName(), items), pixmap, path);
     }
     qDebug() << "Saved" << objects.size() << "items to" << path;
 }

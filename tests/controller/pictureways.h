@@ -93,7 +93,7 @@ protected:
             file.row = QStringLiteral("photo");
         } else if (way == QLatin1String("Custom library item")) {
             file.name = QStringLiteral("savedLibraryProperties/photo.vtl");
-            file.row = QStringLiteral("photo.vtl");
+            file.row = QStringLiteral("photo");
         } else {
             file.name = QStringLiteral("savedMobileProperties/photo.vtml");
             file.row = QStringLiteral("photo.vtml");

@@ -206,8 +206,8 @@ private slots:
         QTest::addColumn<QStringList>("defaults");
         QTest::addColumn<QStringList>("customs");
         QTest::newRow("vector") << false << QStringList{"Star"}
-                                << QStringList{"mixed.vtl", "single.vtl", "three.vtl (3 items)"};
-        QTest::newRow("image") << true << QStringList{"Photo"} << QStringList{"mixed.vtl"};
+                                << QStringList{"mixed", "single", "three (3 items)"};
+        QTest::newRow("image") << true << QStringList{"Photo"} << QStringList{"mixed"};
     }
 
     void listsFillByItemType()
@@ -290,13 +290,13 @@ private slots:
         }
         QVERIFY(libraryfill::waitForLists(controller()));
         QCOMPARE(rowTexts(list), QStringList{"Star"});
-        QCOMPARE(rowTexts(p->customTreeWidget), (QStringList{"mixed.vtl", "single.vtl", "three.vtl (3 items)"}));
+        QCOMPARE(rowTexts(p->customTreeWidget), (QStringList{"mixed", "single", "three (3 items)"}));
         choose(p->imageCheckBox);
         choose(p->vectorCheckBox);
         QTest::mouseClick(p->imageCheckBox, Qt::LeftButton, {}, QPoint(5, p->imageCheckBox->height() / 2));
         QVERIFY(libraryfill::waitForLists(controller()));
         QCOMPARE(rowTexts(list), (QStringList{"Large 0", "Large 1", "Large 2", "Photo"}));
-        QCOMPARE(rowTexts(p->customTreeWidget), QStringList{"mixed.vtl"});
+        QCOMPARE(rowTexts(p->customTreeWidget), QStringList{"mixed"});
     }
 
     void rowIconsFollowTheThemeWord()
@@ -322,10 +322,10 @@ private slots:
                 openSection(bar);
             }
             QCOMPARE(iconImage(rowNamed(p->defaultTreeWidget, "Star")->icon(0)), expected(c.defaultIcon, true));
-            QCOMPARE(iconImage(rowNamed(p->customTreeWidget, "single.vtl")->icon(0)), expected(c.customIcon, true));
+            QCOMPARE(iconImage(rowNamed(p->customTreeWidget, "single")->icon(0)), expected(c.customIcon, true));
             QCOMPARE(iconImage(rowNamed(p->mobileTreeWidget, "dog.vtml")->icon(0)), expected(c.mobileIcon, false));
         }
-        QVERIFY(!iconImage(rowNamed(p->customTreeWidget, "single.vtl")->icon(0)).isNull());
+        QVERIFY(!iconImage(rowNamed(p->customTreeWidget, "single")->icon(0)).isNull());
     }
 
     void clickedItemsAreInsertedWithUndo()
@@ -352,7 +352,7 @@ private slots:
 
         // A custom item of three objects: three steps, and one undo takes back only the last.
         QVERIFY(p->customTitleGB->deleteBtn->isHidden());
-        clickRow(p->customTreeWidget, "three.vtl (3 items)");
+        clickRow(p->customTreeWidget, "three (3 items)");
         QVERIFY(!p->customTitleGB->deleteBtn->isHidden());
         QCOMPARE(undoTexts(undo).mid(3), (QStringList{"Add Drawing", "Add Text", "Add Group"}));
         undo->undo();
@@ -361,7 +361,7 @@ private slots:
         // A custom row inserts all of its objects whatever item type is chosen.
         choose(p->imageCheckBox);
         choose(p->vectorCheckBox);
-        clickRow(p->customTreeWidget, "mixed.vtl");
+        clickRow(p->customTreeWidget, "mixed");
         QCOMPARE(undoTexts(undo).mid(undo->index() - 2, 2), (QStringList{"Add Drawing", "Add Image"}));
     }
 
@@ -397,8 +397,11 @@ private slots:
         QCOMPARE(p->customTreeWidget->topLevelItem(0)->data(0, p->customTreeWidget->pathRole).toString(),
                  QStringLiteral("savedLibraryProperties/Pair.vtl"));
         QCOMPARE(scene()->undoStack->count(), steps);
+        QVERIFY(libraryfill::waitForLists(controller()));
+        QCOMPARE(rowTexts(p->customTreeWidget), (QStringList{"mixed", "Pair (2 items)", "single", "three (3 items)"}));
 
-        // One image: named without a count, its icon a full-size rendering until the next refill.
+        // One image, with drawings shown: Image is chosen. Named without a count, its icon a
+        // full-size rendering until the list has read its file, then its thumbnail.
         MV_ImageItem *image = picture("pic", 0, 0);
         scene()->addPlotObject(image);
         scene()->clearSelectedItems();
@@ -407,44 +410,43 @@ private slots:
         p->customTitleGB->libraryBtn->click();
         QCOMPARE(prompts->textRequests.last().title, QStringLiteral("Save Library Item"));
         QCOMPARE(prompts->textRequests.last().label, QStringLiteral("Enter a name for the library item:"));
+        QVERIFY(p->imageCheckBox->isChecked());
         QTreeWidgetItem *solo = rowNamed(p->customTreeWidget, "Solo");
         QVERIFY(solo);
         QCOMPARE(solo->icon(0).availableSizes(), QList<QSize>{QSize(30, 20)});
-        choose(p->imageCheckBox);
-        openSection(p->customTitleGB);
-        solo = rowNamed(p->customTreeWidget, "Solo.vtl");
-        QVERIFY(solo);
+        QVERIFY(libraryfill::waitForLists(controller()));
+        QCOMPARE(rowTexts(p->customTreeWidget), (QStringList{"mixed", "Solo"}));
+        solo = rowNamed(p->customTreeWidget, "Solo");
         QCOMPARE(solo->icon(0).availableSizes(), QList<QSize>{QSize(100, 66)});
     }
 
-    // An item added to the library is listed at once, whether the Custom section was open or
-    // not, and whatever item type was chosen (Image, or none yet, lists no drawing).
-    void addedItemIsListedAtOnce_data()
+    // After an item is added, the Custom list shows what choosing the item's type shows: every
+    // saved item of that type, the new one among them, each under the name it was saved under.
+    // With no type chosen, or the other one, the item's type is chosen; a collapsed section opens.
+    // The new item shows at once, before the list has read its files.
+    void addedItemIsListedAmongTheEarlierOnes_data()
     {
         QTest::addColumn<QString>("itemType");
         QTest::addColumn<bool>("open");
-        QTest::addColumn<QStringList>("rows");
-        const QStringList drawings{"mixed.vtl", "single.vtl", "three.vtl (3 items)"};
-        const QStringList images{"mixed.vtl"};
-        QTest::newRow("none chosen, collapsed") << "" << false << QStringList{"Mine"};
-        QTest::newRow("none chosen, open") << "" << true << QStringList{"Mine"};
-        // The opened section is refilled: the new file is listed as every file is.
-        QTest::newRow("Vector, collapsed") << "Vector" << false << QStringList{"Mine.vtl"} + drawings;
-        QTest::newRow("Vector, open") << "Vector" << true << drawings + QStringList{"Mine"};
-        QTest::newRow("Image, collapsed") << "Image" << false << images + QStringList{"Mine"};
-        QTest::newRow("Image, open") << "Image" << true << images + QStringList{"Mine"};
+        QTest::newRow("none chosen, collapsed") << "" << false;
+        QTest::newRow("none chosen, open") << "" << true;
+        QTest::newRow("Vector, collapsed") << "Vector" << false;
+        QTest::newRow("Vector, open") << "Vector" << true;
+        QTest::newRow("Image, collapsed") << "Image" << false;
+        QTest::newRow("Image, open") << "Image" << true;
     }
-    void addedItemIsListedAtOnce()
+    void addedItemIsListedAmongTheEarlierOnes()
     {
         QFETCH(QString, itemType);
         QFETCH(bool, open);
-        QFETCH(QStringList, rows);
         LibraryHeaderWidget *p = page();
         CustomTreeWidget *list = p->customTreeWidget;
         if (!itemType.isEmpty())
             choose(itemType == "Vector" ? p->vectorCheckBox : p->imageCheckBox);
-        if (open)
+        if (open) {
             QTest::mouseClick(p->customTitleGB->hideBtn, Qt::LeftButton);
+            QVERIFY(libraryfill::waitForLists(controller()));
+        }
         QCOMPARE(list->isVisible(), open);
         scene()->selectItems({app->addRect(QRectF(0, 0, 5, 5), "a")});
         prompts->textAnswers << "Mine";
@@ -452,20 +454,23 @@ private slots:
 
         QVERIFY(p->customTitleGB->hideBtn->isChecked());
         QVERIFY(list->isVisible());
-        // At once, before the opened section's list has read its files.
+        QVERIFY(p->vectorCheckBox->isChecked());
+        QVERIFY(!p->imageCheckBox->isChecked());
+        QCOMPARE(controller()->listItemToShow, int(libraryfiles::VectorKind));
         const QString saved = QFileInfo(dir("savedLibraryProperties/Mine.vtl")).absoluteFilePath();
-        auto listsSaved = [&] {
+        auto rowOfSaved = [&]() -> QTreeWidgetItem * {
             for (int i = 0; i < list->topLevelItemCount(); ++i)
                 if (QFileInfo(list->topLevelItem(i)->data(0, list->pathRole).toString()).absoluteFilePath() == saved)
-                    return true;
-            return false;
+                    return list->topLevelItem(i);
+            return nullptr;
         };
-        QVERIFY(listsSaved());
+        QVERIFY(rowOfSaved());
+        QCOMPARE(rowOfSaved()->text(0), QStringLiteral("Mine"));
         QVERIFY(libraryfill::waitForLists(controller()));
-        QCOMPARE(rowTexts(list), rows);
-        QTreeWidgetItem *row = rowNamed(list, itemType == "Vector" && !open ? "Mine.vtl" : "Mine");
-        QCOMPARE(QFileInfo(row->data(0, list->pathRole).toString()).absoluteFilePath(),
-                 QFileInfo(dir("savedLibraryProperties/Mine.vtl")).absoluteFilePath());
+        QCOMPARE(rowTexts(list), (QStringList{"Mine", "mixed", "single", "three (3 items)"}));
+        QTreeWidgetItem *row = rowOfSaved();
+        QVERIFY(row);
+        QCOMPARE(row->text(0), QStringLiteral("Mine"));
         // Within the list's shown part.
         QVERIFY(list->viewport()->rect().contains(list->visualItemRect(row)));
         QVERIFY(prompts->messages.isEmpty());
@@ -555,15 +560,15 @@ private slots:
         LibraryHeaderWidget *p = page();
         choose(p->vectorCheckBox);
         openSection(p->customTitleGB);
-        clickRow(p->customTreeWidget, "single.vtl");
+        clickRow(p->customTreeWidget, "single");
         p->customTitleGB->deleteBtn->click();
         QVERIFY(!QFile::exists(dir("savedLibraryProperties/single.vtl")));
-        QCOMPARE(rowTexts(p->customTreeWidget), (QStringList{"mixed.vtl", "three.vtl (3 items)"}));
+        QCOMPARE(rowTexts(p->customTreeWidget), (QStringList{"mixed", "three (3 items)"}));
         // A file already gone: only the row goes.
         QVERIFY(QFile::remove(dir("savedLibraryProperties/mixed.vtl")));
-        p->customTreeWidget->setCurrentItem(rowNamed(p->customTreeWidget, "mixed.vtl"));
+        p->customTreeWidget->setCurrentItem(rowNamed(p->customTreeWidget, "mixed"));
         p->customTitleGB->deleteBtn->click();
-        QCOMPARE(rowTexts(p->customTreeWidget), QStringList{"three.vtl (3 items)"});
+        QCOMPARE(rowTexts(p->customTreeWidget), QStringList{"three (3 items)"});
         QVERIFY(QFile::exists(dir("savedLibraryProperties/three.vtl")));
     }
 
