@@ -203,6 +203,35 @@ private slots:
         QCOMPARE(read.image, readPicture(bmpOf(size, bits, false, pixel)).image);
     }
 
+    // An icon file is sized by the picture its reader decodes, its first, not by a larger one
+    // after it.
+    void iconFilesAreSizedByThePictureDecoded()
+    {
+        // A 16 x 12 bitmap, then a PNG of 300 x 200 in a second entry of the directory.
+        QByteArray icon;
+        for (const picturetest::PictureFile &file : picturetest::wholePictures())
+            if (file.name == QLatin1String("icon.ico"))
+                icon = file.bytes;
+        QVERIFY(!icon.isEmpty());
+        QImage large(300, 200, QImage::Format_RGB32);
+        large.fill(Qt::gray);
+        QByteArray png;
+        QBuffer pngBuffer(&png);
+        pngBuffer.open(QIODevice::WriteOnly);
+        QVERIFY(QImageWriter(&pngBuffer, "png").write(large));
+        QByteArray two = icon.left(6) + icon.mid(6, 16) + QByteArray(16, '\0') + icon.mid(22) + png;
+        qToLittleEndian<quint16>(2, two.data() + 4);
+        // The first entry's data moved by the second entry; the second's after all of it.
+        qToLittleEndian<quint32>(qFromLittleEndian<quint32>(icon.constData() + 18) + 16, two.data() + 18);
+        qToLittleEndian<quint32>(quint32(png.size()), two.data() + 22 + 8);
+        qToLittleEndian<quint32>(quint32(icon.size() + 16), two.data() + 22 + 12);
+        const picturefile::Decoded read = readPicture(two);
+        QCOMPARE(read.header.size, QSize(16, 12));
+        QVERIFY(!read.isNull());
+        QCOMPARE(read.image, readByQt(two));
+        QCOMPARE(read.image, readPicture(icon).image);
+    }
+
     // A GIF is decoded onto a picture of its screen's sides, a side of 0 taking the first
     // frame's extent: each is refused or decoded at the size checked.
     void gifScreensAreSizedAsDecoded_data()
