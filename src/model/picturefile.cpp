@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -835,6 +836,109 @@ Fault tiffWalk(QIODevice *device, qint64 start)
 
 // ---- PNG, and the kinds whose reader refuses damage itself -----------------------------------
 
+// The rows of a palette PNG as they are inflated, unfiltered to learn the colours they name:
+// its reader takes a colour past the palette for the first one, and says so only as a warning.
+class PaletteRows
+{
+public:
+    PaletteRows(qint64 width, qint64 height, int depth, bool interlaced) : m_depth(depth)
+    {
+        const int x0[] = {0, 4, 0, 2, 0, 1, 0}, dx[] = {8, 8, 4, 4, 2, 2, 1};
+        const int y0[] = {0, 0, 4, 0, 2, 0, 1}, dy[] = {8, 8, 8, 4, 4, 2, 2};
+        for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+            const qint64 w = interlaced ? (width > x0[pass] ? (width - x0[pass] + dx[pass] - 1) / dx[pass] : 0) : width;
+            const qint64 h = interlaced ? (height > y0[pass] ? (height - y0[pass] + dy[pass] - 1) / dy[pass] : 0) : height;
+            if (w > 0 && h > 0)
+                m_passes.append({w, h});
+        }
+        startPass();
+    }
+    void setColours(int colours) { m_colours = colours; }
+    // False once a row names a colour past the palette.
+    bool take(const uchar *data, qint64 length)
+    {
+        for (qint64 i = 0; i < length && m_pass < m_passes.size(); ++i) {
+            m_row[size_t(m_at++)] = data[i];
+            if (m_at < qint64(m_row.size()))
+                continue;
+            if (!rowDone())
+                return false;
+        }
+        return true;
+    }
+
+private:
+    struct Pass {
+        qint64 width;
+        qint64 rows;
+    };
+    void startPass()
+    {
+        m_rowsDone = 0;
+        m_at = 0;
+        if (m_pass >= m_passes.size())
+            return;
+        const qint64 bytes = (m_passes.at(m_pass).width * m_depth + 7) / 8;
+        m_row.assign(size_t(bytes + 1), 0);
+        m_previous.assign(size_t(bytes + 1), 0);
+    }
+    bool rowDone()
+    {
+        unfilter();
+        const qint64 width = m_passes.at(m_pass).width;
+        for (qint64 x = 0; x < width; ++x) {
+            const qint64 bit = x * m_depth;
+            const int index = (m_row[size_t(1 + bit / 8)] >> (8 - m_depth - bit % 8)) & ((1 << m_depth) - 1);
+            if (index >= m_colours)
+                return false;
+        }
+        std::swap(m_row, m_previous);
+        m_at = 0;
+        if (++m_rowsDone == m_passes.at(m_pass).rows) {
+            ++m_pass;
+            startPass();
+        }
+        return true;
+    }
+    void unfilter()
+    {
+        uchar *row = m_row.data() + 1;
+        const uchar *up = m_previous.data() + 1;
+        const size_t bytes = m_row.size() - 1;
+        for (size_t i = 0; i < bytes; ++i) {
+            const int left = i > 0 ? row[i - 1] : 0;
+            const int above = up[i];
+            const int corner = i > 0 ? up[i - 1] : 0;
+            switch (m_row[0]) {
+            case 1:
+                row[i] = uchar(row[i] + left);
+                break;
+            case 2:
+                row[i] = uchar(row[i] + above);
+                break;
+            case 3:
+                row[i] = uchar(row[i] + (left + above) / 2);
+                break;
+            case 4: {
+                const int p = left + above - corner;
+                const int pa = qAbs(p - left), pb = qAbs(p - above), pc = qAbs(p - corner);
+                row[i] = uchar(row[i] + (pa <= pb && pa <= pc ? left : pb <= pc ? above : corner));
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+    int m_depth;
+    int m_colours = 0;
+    QVector<Pass> m_passes;
+    int m_pass = 0;
+    qint64 m_rowsDone = 0;
+    std::vector<uchar> m_row, m_previous;
+    qint64 m_at = 0;
+};
+
 // Why a PNG's reader refused it: its chunks and its compressed rows followed to their end.
 Fault pngWalk(QIODevice *device, qint64 start)
 {
@@ -866,6 +970,9 @@ Fault pngWalk(QIODevice *device, qint64 start)
             wanted += h * rowBytes(w);
         }
     }
+    std::unique_ptr<PaletteRows> palette;
+    if (colourType == 3 && depth >= 1 && depth <= 8 && (depth & (depth - 1)) == 0 && width > 0 && height > 0)
+        palette.reset(new PaletteRows(width, height, depth, header[12] != 0));
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
         return Fault::Undecodable;
@@ -878,6 +985,8 @@ Fault pngWalk(QIODevice *device, qint64 start)
             break;
         const quint32 length = qFromBigEndian<quint32>(chunk);
         if (memcmp(chunk + 4, "IDAT", 4) != 0) {
+            if (palette && memcmp(chunk + 4, "PLTE", 4) == 0)
+                palette->setColours(int(qMin<quint32>(length / 3, 256)));
             if (inData || memcmp(chunk + 4, "IEND", 4) == 0 || length > (1u << 31) || !bytes.skip(qint64(length) + 4))
                 break;
             continue;
@@ -897,11 +1006,17 @@ Fault pngWalk(QIODevice *device, qint64 start)
         z.next_in = reinterpret_cast<Bytef *>(in.data());
         z.avail_in = uInt(length);
         int result = Z_OK;
-        while (z.avail_in > 0 && result == Z_OK) {
+        // On while the data last given fill the output: more may wait inside the inflater.
+        while ((z.avail_in > 0 || z.avail_out == 0) && result == Z_OK) {
             z.next_out = reinterpret_cast<Bytef *>(out.data());
             z.avail_out = uInt(out.size());
             result = inflate(&z, Z_NO_FLUSH);
-            given += out.size() - qint64(z.avail_out);
+            const qint64 inflated = out.size() - qint64(z.avail_out);
+            given += inflated;
+            if (palette && !palette->take(reinterpret_cast<const uchar *>(out.constData()), inflated)) {
+                inflateEnd(&z);
+                return Fault::Pixels;
+            }
         }
         if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
             fault = Fault::Compressed;
@@ -1004,11 +1119,11 @@ const QList<QByteArray> &readFormats()
     return formats;
 }
 
-// The formats whose reader refuses a file cut short or damaged on its own: walked only to say why.
+// The formats whose reader refuses a file cut short or damaged on its own: walked only to say why
+// (a PNG too, but for the colours its rows name; see walk()).
 bool refusesDamage(const QByteArray &format)
 {
-    return format == "png" || format == "pbm" || format == "pgm" || format == "ppm" || format == "ico"
-           || format == "cur";
+    return format == "pbm" || format == "pgm" || format == "ppm" || format == "ico" || format == "cur";
 }
 
 } // namespace
@@ -1064,7 +1179,11 @@ Fault walk(QIODevice *device, const Header &header)
         return Fault::Header;
     const qint64 start = device->pos();
     Fault fault = Fault::None;
-    if (header.format == "gif")
+    if (header.format == "png") {
+        // Only a palette picture: its reader refuses the other damage itself.
+        const QByteArray head = bytesAt(device, start, 26);
+        fault = head.size() == 26 && head.at(25) == 3 ? pngWalk(device, start) : Fault::None;
+    } else if (header.format == "gif")
         fault = gifWalk(device, start);
     else if (header.format == "bmp")
         fault = bmpWalk(device, start);

@@ -242,6 +242,9 @@ QList<DamagedPicture> damagedStoredPictures()
         {"PNG grey, rows cut at their half", "rows.png", pngRowsCut(seed("grey.png")), truncated},
         {"PNG, damaged compressed data", "damaged.png", pngDamaged(seed("rgb.png")), compressed},
         {"PNG interlaced, damaged compressed data", "damaged.png", pngDamaged(seed("interlaced.png")), compressed},
+        // Its reader takes the colours past its palette for the first one.
+        {"PNG palette, colours past its palette", "palette.png", seed("damaged-palette-index.png"),
+         QStringLiteral("its pixel data are damaged")},
     };
 }
 

@@ -28,7 +28,8 @@ struct DamagedPicture {
 };
 QList<DamagedPicture> damagedPictures();
 // Damaged PNG files whose chunks are whole (as a document or library item stores a picture,
-// each is found where it ends): the data of their rows end early, or are damaged.
+// each is found where it ends): the data of their rows end early, are damaged, or name colours
+// past the palette.
 QList<DamagedPicture> damagedStoredPictures();
 
 } // namespace picturetest
