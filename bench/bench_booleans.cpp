@@ -36,7 +36,10 @@
 // longest stall meanwhile; then Undo; then the same operation three times more, its wait box's
 // Cancel clicked when a quarter, a half and three quarters of the time it took have passed: the
 // time from each click until its work has ended (its worker reported to the window), and what
-// it added (nothing, no undo step). With VT_BENCH_SHOTS=<folder> (and a real display, e.g.
+// it added (nothing, no undo step); once more, Cancel clicked in the first turn in which its
+// result is landing, the time until the landing ended; and once more left to land, the longest
+// time its wait box's Cancel stood greyed out while its result landed (looked at in every turn
+// of the event loop). With VT_BENCH_SHOTS=<folder> (and a real display, e.g.
 // QT_QPA_PLATFORM=xcb under xvfb-run) it saves a picture of the screen at each step.
 //
 // "areas" (not run by default: minutes on the generated drawings): each operation's area next to
@@ -58,6 +61,7 @@
 #include "model/itemtypes.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
+#include "model/sceneimport.h"
 #include "promptrecorder.h"
 #include "tools/polygonclipper.h"
 #include "tools/toppanelcontroller.h"
@@ -74,6 +78,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
@@ -93,6 +98,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -933,6 +939,125 @@ void shoot(const QString &what)
     QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
+// Looks at every turn of the event loop while it lives: how long a result landed in `scene`, and
+// the longest time the wait box stood with its Cancel greyed out meanwhile.
+class LandingWatch
+{
+public:
+    LandingWatch(VectorPanelController *vectors, MV_QGraphicsScene *scene)
+    {
+        clock.start();
+        tick.setInterval(0);
+        QObject::connect(&tick, &QTimer::timeout, [this, vectors, scene] {
+            const qint64 now = clock.nsecsElapsed();
+            const bool landing = SceneImport::stillComingInto(scene);
+            if (landing && landedFrom < 0)
+                landedFrom = now;
+            if (landing)
+                landedTo = now;
+            QMessageBox *box = vectors->processingBox;
+            QAbstractButton *cancel = box && box->isVisible() ? box->button(QMessageBox::Cancel) : nullptr;
+            if (cancel && !cancel->isEnabled()) {
+                if (greySince < 0)
+                    greySince = now;
+                longestGrey = std::max(longestGrey, now - greySince);
+            } else {
+                // Until the turn that saw it offered again.
+                if (greySince >= 0)
+                    longestGrey = std::max(longestGrey, now - greySince);
+                greySince = -1;
+            }
+        });
+        tick.start();
+    }
+    // "Cancel greyed out for at most 12.3 ms of its landing's 200.0 ms"
+    QString text() const
+    {
+        return QStringLiteral("Cancel greyed out for at most %1 ms of its landing's %2 ms")
+            .arg(longestGrey / 1e6, 0, 'f', 1)
+            .arg(landedFrom < 0 ? 0.0 : (landedTo - landedFrom) / 1e6, 0, 'f', 1);
+    }
+
+private:
+    QTimer tick;
+    QElapsedTimer clock;
+    qint64 landedFrom = -1, landedTo = -1, greySince = -1, longestGrey = 0;
+};
+
+// Waits for the operation to end; what it added, as ", 0 undo step(s), 0 "United Object"",
+// which is taken back then.
+QString afterCancel(VectorPanelController *vectors, MV_QGraphicsScene *scene, const QString &group, int steps)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (vectors->runningBooleans > 0 && clock.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    userwait::settle();
+    const int added = scene->undoStack->index() - steps;
+    const QString text = QStringLiteral(", %1 undo step(s), %2 \"%3\"").arg(added).arg(topLevelGroupsNamed(scene, group)).arg(group);
+    while (scene->undoStack->index() > steps)
+        scene->undoStack->undo();
+    userwait::settle();
+    return text;
+}
+
+// The operation started from its button and left to land, looked at in every turn (which keeps
+// the GUI thread busy: apart from the measured run), then undone.
+QString watchedLanding(QToolButton *button, VectorPanelController *vectors, MV_QGraphicsScene *scene)
+{
+    const int steps = scene->undoStack->index();
+    QString text;
+    {
+        const LandingWatch watch(vectors, scene);
+        button->click();
+        QElapsedTimer clock;
+        clock.start();
+        while (vectors->runningBooleans > 0 && clock.elapsed() < 600000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        text = watch.text();
+    }
+    userwait::settle();
+    while (scene->undoStack->index() > steps)
+        scene->undoStack->undo();
+    userwait::settle();
+    return text;
+}
+
+// The operation started from its button, and its wait box's Cancel clicked in the first turn of
+// the event loop in which its result is landing: the time from Cancel until the landing has
+// ended, as "12.3 ms", or why there was none.
+QString cancelledWhileLanding(QToolButton *button, VectorPanelController *vectors, MV_QGraphicsScene *scene,
+                              const QString &group)
+{
+    const int steps = scene->undoStack->index();
+    QElapsedTimer clock;
+    clock.start();
+    button->click();
+    while (!SceneImport::stillComingInto(scene) && vectors->runningBooleans > 0 && clock.elapsed() < 600000)
+        QCoreApplication::processEvents();
+    QMessageBox *box = vectors->processingBox;
+    QAbstractButton *cancel = box ? box->button(QMessageBox::Cancel) : nullptr;
+    QString text;
+    if (!SceneImport::stillComingInto(scene)) {
+        text = QStringLiteral("no landing: the result came at once");
+    } else if (cancel && cancel->isEnabled()) {
+        shoot(group + QStringLiteral(" Cancel while landing"));
+        const qint64 at = clock.nsecsElapsed();
+        cancel->click();
+        const double clickMs = (clock.nsecsElapsed() - at) / 1e6;
+        while (vectors->runningBooleans > 0 && clock.elapsed() < 600000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        text = QStringLiteral("the landing ended %1 ms after Cancel (the click itself %2 ms), the box %3")
+                   .arg((clock.nsecsElapsed() - at) / 1e6, 0, 'f', 1)
+                   .arg(clickMs, 0, 'f', 1)
+                   .arg(vectors->processingBox ? QStringLiteral("still up") : QStringLiteral("gone"));
+        shoot(group + QStringLiteral(" cancelled while landing"));
+    } else {
+        text = QStringLiteral("no Cancel while landing");
+    }
+    return text + afterCancel(vectors, scene, group, steps);
+}
+
 // The operation started from its button, and its wait box's Cancel clicked `afterMs` after the
 // click: the time from Cancel until the work has ended, as "12.3 ms", or why there was none.
 QString cancelled(QToolButton *button, VectorPanelController *vectors, MV_QGraphicsScene *scene, const QString &group,
@@ -960,15 +1085,7 @@ QString cancelled(QToolButton *button, VectorPanelController *vectors, MV_QGraph
     } else {
         text = QStringLiteral("no Cancel: the work was done before %1 ms").arg(afterMs, 0, 'f', 0);
     }
-    while (vectors->runningBooleans > 0 && clock.elapsed() < 600000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    userwait::settle();
-    const int added = scene->undoStack->index() - steps;
-    text += QStringLiteral(", %1 undo step(s), %2 \"%3\"").arg(added).arg(topLevelGroupsNamed(scene, group)).arg(group);
-    while (scene->undoStack->index() > steps)
-        scene->undoStack->undo();
-    userwait::settle();
-    return text;
+    return text + afterCancel(vectors, scene, group, steps);
 }
 
 void window(const QList<Drawing> &list)
@@ -1033,6 +1150,12 @@ void window(const QList<Drawing> &list)
                 if (button && button->isVisible())
                     std::printf("%s: %s cancelled: %s\n", qPrintable(d.name), a.name,
                                 qPrintable(cancelled(button, vectors, scene, a.group, wait.readyMs * part)));
+            }
+            if (button && button->isVisible()) {
+                std::printf("%s: %s cancelled while its result lands: %s\n", qPrintable(d.name), a.name,
+                            qPrintable(cancelledWhileLanding(button, vectors, scene, a.group)));
+                std::printf("%s: %s again, watched: %s\n", qPrintable(d.name), a.name,
+                            qPrintable(watchedLanding(button, vectors, scene)));
             }
         }
         central->currentScene->undoStack->setClean();

@@ -136,21 +136,42 @@ const SceneImport *SceneImport::stillComingInto(const MV_QGraphicsScene *scene)
     return nullptr;
 }
 
-void SceneImport::discard()
+bool SceneImport::discard()
 {
-    // A landing goes on to its end, but for one waiting for names.
-    if (m_landing && !m_waitingForNames)
-        return;
+    // Up to entering the document the groups are its items only, unseen, unselectable and
+    // outside its history and its tree: they go as a closed document's do, the pictures
+    // being drawn of them too.
+    if (!discardable())
+        return false;
+    if (m_dropped)
+        return true;
+    m_dropped = true;
     m_waitingForNames = false;
     m_landing = true;
     m_done = true;
-    for (const Group &group : qAsConst(m_groups))
-        delete group.item.data();
+    // Drawings that joined a group in this turn wait for Qt's polish in a list that each item
+    // leaving the scene is looked up in (a quarter of a second for 40,000): polished now, they
+    // leave it at once. The groups are freed a part per turn then.
+    if (m_scene)
+        QMetaObject::invokeMethod(m_scene.data(), "_q_polishItems", Qt::DirectConnection);
+    QList<MV_PlotObject *> dropped;
+    for (const Group &group : qAsConst(m_groups)) {
+        MV_GroupItem *item = group.item;
+        if (m_scene && item && item->scene() == m_scene) {
+            m_scene->removeItem(item);
+            dropped.append(item);
+        } else {
+            delete item;
+        }
+    }
+    if (m_scene)
+        m_scene->freeLater(dropped);
     m_groups.clear();
     QTimer::singleShot(0, this, [this] {
         finish();
         deleteLater();
     });
+    return true;
 }
 
 void SceneImport::schedule()
@@ -187,7 +208,7 @@ bool SceneImport::stackChildren(Group &group, const QDeadlineTimer &deadline)
 void SceneImport::step()
 {
     m_scheduled = false;
-    if (m_landing)
+    if (m_landing || m_dropped)
         return;
     if (!m_scene) {
         finish();
@@ -258,6 +279,8 @@ bool SceneImport::landsInTurns() const
 // meanwhile leaves nothing for the last step to select.
 void SceneImport::landTurn()
 {
+    if (m_dropped)
+        return;
     if (!m_scene) {
         finish();
         return;
@@ -344,6 +367,8 @@ bool SceneImport::show()
 
 void SceneImport::landAndFinish()
 {
+    if (m_dropped)
+        return;
     if (m_scene)
         land();
     deleteLater();
@@ -367,6 +392,8 @@ void SceneImport::land()
 // The groups enter the document as one undo step.
 void SceneImport::commit()
 {
+    m_entered = true;
+    emit entering();
     QList<MV_PlotObject *> objects;
     for (const Group &group : qAsConst(m_groups)) {
         if (MV_GroupItem *item = group.item)

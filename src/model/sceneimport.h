@@ -17,7 +17,8 @@
 // document when a group shows a picture: the views first paint the groups shown (workers
 // then draw the picture while the last steps run).
 // Closing the document meanwhile discards them; another import or an undo meanwhile
-// goes on as usual.
+// goes on as usual. Until they enter the document they can be dropped (discard), leaving
+// nothing behind; from then on they land.
 //
 // The groups may come whole (start), or in pieces while the file is still being read
 // (begin, then addGroup, addPiece and completeGroup for each group, and end).
@@ -60,8 +61,11 @@ public:
     void namesGiven(MV_GroupItem *group);
     // No more groups: they land once all their drawings have joined them.
     void end();
-    // Drops the groups and what has come of them; finished() follows.
-    void discard();
+    // Drops the groups and what has come of them, and finished() follows; false when they
+    // have entered the document already: they land then.
+    bool discard();
+    // Whether discard would drop them.
+    bool discardable() const { return !m_entered && !m_finished; }
 
     // The file the groups come from, named when the document is asked for meanwhile.
     void setSource(const QString &fileName) { m_source = fileName; }
@@ -73,6 +77,8 @@ public:
     ~SceneImport() override;
 
 signals:
+    // The groups are entering the document (their undo step is being made): they land.
+    void entering();
     // The groups have landed, were discarded, or the document was closed before.
     void finished();
 
@@ -118,6 +124,9 @@ private:
     bool m_starting = false;
     // The groups have landed or were dropped.
     bool m_done = false;
+    bool m_dropped = false;
+    // Their undo step is made.
+    bool m_entered = false;
     bool m_selects = true;
     QString m_source;
 };

@@ -85,6 +85,7 @@ void tellNoResult(QWidget *parent, const QString &text)
 VectorPanelController::VectorPanelController(TopPanelController *parent, VectorToolsTopFrame *frame,
                                              MainWindow *window)
     : QObject(parent)
+    , landingSliceMilliseconds(SceneImport::SliceMilliseconds)
     , topPanelController(parent)
     , vectorToolsTopFrame(frame)
     , mainWindow(window)
@@ -285,15 +286,17 @@ void VectorPanelController::finishBoolean(VectorBooleanThread *thread, const QPo
     }
     if (group && scene && thread->landsInSlices) {
         // Its drawings join it over a few turns of the event loop; it lands as one undo step,
-        // the selection left as it is, and the wait box goes then. Its work is done: the box
-        // offers no Cancel for it meanwhile.
-        SceneImport *landing = SceneImport::start(scene, {group.release()}, SceneImport::SliceMilliseconds, false);
-        ++landingBooleans;
-        offerCancel();
-        connect(landing, &SceneImport::finished, this, [this] {
-            --landingBooleans;
+        // the selection left as it is, and the wait box goes then. Until it enters the
+        // document the box's Cancel drops it.
+        SceneImport *landing = SceneImport::start(scene, {group.release()}, landingSliceMilliseconds, false);
+        const QPointer<SceneImport> watched(landing);
+        landings.append(watched);
+        connect(landing, &SceneImport::entering, this, &VectorPanelController::offerCancel);
+        connect(landing, &SceneImport::finished, this, [this, watched] {
+            landings.removeAll(watched);
             booleanLanded();
         });
+        offerCancel();
         return;
     }
     booleanLanded();
@@ -332,15 +335,31 @@ bool VectorPanelController::booleansWorking() const
 
 bool VectorPanelController::booleansAwaited() const
 {
-    return landingBooleans > 0 || booleansWorking();
+    return !landings.isEmpty() || booleansWorking();
 }
 
 void VectorPanelController::offerCancel()
 {
     if (!processingBox)
         return;
+    const bool droppable = std::any_of(landings.cbegin(), landings.cend(), [](const QPointer<SceneImport> &landing) {
+        return landing && landing->discardable();
+    });
     if (QAbstractButton *cancel = processingBox->button(QMessageBox::Cancel))
-        cancel->setEnabled(booleansWorking() || offsetPreviewPending);
+        cancel->setEnabled(booleansWorking() || droppable || offsetPreviewPending);
+}
+
+bool VectorPanelController::eventFilter(QObject *watched, QEvent *event)
+{
+    // Closing the box while it offers no Cancel would only hide it from the result to come.
+    if (watched == processingBox && event->type() == QEvent::Close) {
+        QAbstractButton *cancel = processingBox->button(QMessageBox::Cancel);
+        if (cancel && !cancel->isEnabled()) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void VectorPanelController::setOffsetBoxOpen(bool open)
@@ -516,6 +535,7 @@ void VectorPanelController::showProcessingMessage(QString message)
         processingBox->setModal(false);
         // Its Cancel, Escape and its close button all close it through done().
         connect(processingBox, &QDialog::finished, this, &VectorPanelController::cancelProcessing);
+        processingBox->installEventFilter(this);
         processingBox->show();
     }
     offerCancel();
@@ -548,6 +568,12 @@ void VectorPanelController::cancelProcessing()
     }
     for (VectorBooleanThread *thread : qAsConst(booleanThreads))
         thread->control.cancel();
+    // A result that is landing goes, unless it has entered the document; its end is told in a
+    // later turn.
+    for (const QPointer<SceneImport> &landing : qAsConst(landings)) {
+        if (landing)
+            landing->discard();
+    }
     // A preview being worked out is dropped; the offset box stays open for another distance.
     if (offsetPreviewPending)
         stopOffsetPreview();

@@ -19,6 +19,7 @@ class MV_PlotObject;
 class MV_QGraphicsScene;
 class QAbstractButton;
 class QMessageBox;
+class SceneImport;
 class TopPanelController;
 class VectorBooleanThread;
 class VectorToolsTopFrame;
@@ -43,6 +44,8 @@ public:
     int runningBooleans = 0;
     // What the clipping of a boolean may hold, in bytes; 0: half the machine's memory.
     size_t booleanBudget = 0;
+    // GUI-thread work per turn while a result of many contours lands (see SceneImport).
+    int landingSliceMilliseconds;
     // An offset preview is being worked out. The wait box stays while it or a boolean runs.
     bool offsetPreviewPending = false;
     // The wait box's text while a boolean runs.
@@ -99,8 +102,10 @@ private:
     bool booleansWorking() const;
     // Those, and booleans whose group lands: the wait box waits for them.
     bool booleansAwaited() const;
-    // The wait box offers Cancel while there is work it can stop (a group that lands is done).
+    // The wait box offers Cancel while there is work it can stop or a result it can drop (one
+    // that has entered the document lands); its close button and Escape do as its Cancel.
     void offerCancel();
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // The open document that shows the scene, or null.
     Document *documentOf(MV_QGraphicsScene *scene) const;
     // Wraps the polygons in one group of that name and adds it with one undo step.
@@ -118,7 +123,7 @@ private:
 
     // Workers of booleans that have not ended, and groups of booleans that are landing.
     QList<VectorBooleanThread *> booleanThreads;
-    int landingBooleans = 0;
+    QList<QPointer<SceneImport>> landings;
     // Each offset preview run has a number; results of older runs are ignored. The preview
     // goes to the document it was started in, while that is open.
     int offsetPreviewRun = 0;

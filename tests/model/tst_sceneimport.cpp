@@ -569,7 +569,8 @@ private slots:
     // any two leaves a sound document. When a turn leaves time for the next step, that step
     // follows in it, but for entering the document when the group shows a picture: the
     // views paint the group shown first. A group whose names are still being made shows,
-    // and enters the document once they are given; dropped meanwhile, it goes.
+    // and enters the document once they are given. Dropped before it enters the document,
+    // it goes and leaves the document as it was; dropped later, it lands.
     void largeGroupLandsInTurns_data()
     {
         QTest::addColumn<int>("slice");
@@ -587,6 +588,11 @@ private slots:
         QTest::newRow("lands as it joins, shown from a picture") << 100000 << -1 << "" << true << 0;
         QTest::newRow("lands, its names made meanwhile") << 0 << -1 << "" << false << 4;
         QTest::newRow("lands as it joins, its names made meanwhile") << 100000 << -1 << "" << true << 4;
+        QTest::newRow("dropped while its drawings join") << 0 << int(Landing::Joining) << "drop" << false << 0;
+        QTest::newRow("dropped once joined") << 0 << int(Landing::Joined) << "drop" << false << 0;
+        QTest::newRow("dropped once shown") << 0 << int(Landing::Shown) << "drop" << false << 0;
+        QTest::newRow("dropped once in the document: too late, it lands")
+            << 0 << int(Landing::Committed) << "drop" << false << 0;
         QTest::newRow("dropped while its names are made") << 0 << int(Landing::Shown) << "drop" << false << 4;
         QTest::newRow("close while its names are made") << 0 << int(Landing::Shown) << "close" << false << 4;
     }
@@ -649,18 +655,20 @@ private slots:
             if (action == QLatin1String("close"))
                 doc.reset();
             else if (action == QLatin1String("drop"))
-                import->discard();
+                QCOMPARE(import->discard(), now != Landing::Committed);
             else
                 doc->scene->undoStack->undo();
         }
+        QVERIFY(acted || at < 0);
         QCOMPARE(finished.size(), 1);
         if (action == QLatin1String("close")) {
             QVERIFY(import.isNull());
             QVERIFY(group.isNull());
             return;
         }
-        if (action == QLatin1String("drop")) {
-            QVERIFY(group.isNull());
+        if (action == QLatin1String("drop") && at != int(Landing::Committed)) {
+            QVERIFY(group.isNull() || !group->scene());
+            QTRY_VERIFY(group.isNull());
             QCOMPARE(doc->scene->undoStack->count(), 1);
             QCOMPARE(doc->scene->selectionList, QList<QGraphicsItem *>{before.data()});
             QVERIFY(!SceneImport::stillComingInto(doc->scene.get()));
@@ -691,7 +699,7 @@ private slots:
         QCOMPARE(doc->scene->undoStack->text(doc->scene->undoStack->index() - 1), QStringLiteral("Add Group"));
         QCOMPARE(doc->rowObjects().last(), group.data());
         QCOMPARE(doc->scene->undoStack->index(), doc->scene->undoStack->count());
-        QCOMPARE(before && before->scene(), action.isEmpty());
+        QCOMPARE(before && before->scene(), action != QLatin1String("undo"));
         // The document was marked changed once.
         QCOMPARE(cleanChanged.size(), 1);
         QVERIFY(group->flags() & QGraphicsItem::ItemIsSelectable);

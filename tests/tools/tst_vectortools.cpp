@@ -11,11 +11,13 @@
 #include "canvas/mv_qgraphicsview.h"
 #include "controller/centralwindowcontroller.h"
 #include "geometry_reference.h"
+#include "leftpanel/graphicstreewidget.h"
 #include "model/document.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/mv_textitem.h"
+#include "model/mv_treeitem.h"
 #include "model/sceneimport.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "promptrecorder.h"
@@ -37,8 +39,10 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -116,6 +120,22 @@ struct HeldWork
     }
 };
 
+// Squares enough for a result of many contours (see addSquares).
+constexpr int ManySquares = 4200;
+
+// Where the landing of a result of many contours stands, as the document shows it (a result's
+// group knows its area from the start: whether it shows yet cannot be told from outside).
+enum class Landing { Joining, Joined, Committed, Selectable };
+
+Landing landingOf(const MV_GroupItem *group)
+{
+    if (group->flags() & QGraphicsItem::ItemIsSelectable)
+        return Landing::Selectable;
+    if (group->treeItem->treeWidget())
+        return Landing::Committed;
+    return group->hasUnattachedChildren() ? Landing::Joining : Landing::Joined;
+}
+
 } // namespace
 
 class TestVectorTools : public QObject, VectorWindowFixture
@@ -188,6 +208,19 @@ class TestVectorTools : public QObject, VectorWindowFixture
     {
         QTRY_COMPARE_WITH_TIMEOUT(controller()->runningBooleans, 0, 60000);
         QCoreApplication::processEvents();
+    }
+
+    // Closes the wait box by its Cancel, by Escape, or by its close button ("close"); whether
+    // the box took the close.
+    static bool closeWaitBox(QMessageBox *box, const QString &how)
+    {
+        if (how == "Cancel")
+            QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
+        else if (how == "Escape")
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            return box->close();
+        return true;
     }
 
     // Whether one box was shown, a warning with this text.
@@ -420,38 +453,143 @@ private slots:
         QVERIFY(groupsNamed("Excluded Object").isEmpty());
     }
 
-    // A result of thousands of contours comes into the document as an import does, its
-    // drawings joining the group over a few turns (one turn for all of them stalled the window):
-    // still one undo step, and the wait box stays until it has landed (without a Cancel: the
-    // work is done).
-    void aResultOfManyContoursLandsInSlices()
+    // ManySquares separate 2 mm squares, one drawing, selected: Exclude makes a group of as many.
+    MV_DrawingItem *addSquares()
     {
         QPainterPath path;
-        for (int i = 0; i < 4200; ++i)
+        for (int i = 0; i < ManySquares; ++i)
             path.addRect(QRectF((i % 70) * 3.0, (i / 70) * 3.0, 2, 2));
         auto *squares = new MV_DrawingItem(path, "squares", QTransform());
         scene()->addPlotObject(squares);
         click({squares});
-        const int steps = scene()->undoStack->index();
-        menu()->vectorExcludeAction->trigger();
-        // Turn by turn, until it lands: the work is done then, and the box offers no Cancel.
+        return squares;
+    }
+
+    // Turns the event loop one turn at a time until the Exclude's group is landing and has come
+    // `stage` far (a Landing), or the boolean has ended; the group, or null.
+    MV_GroupItem *landingAt(int stage)
+    {
         QElapsedTimer clock;
         clock.start();
-        while (!SceneImport::stillComingInto(scene()) && controller()->runningBooleans > 0 && clock.elapsed() < 60000)
+        while (controller()->runningBooleans > 0 && clock.elapsed() < 60000) {
+            const QList<MV_GroupItem *> groups = groupsNamed("Excluded Object");
+            if (groups.size() == 1 && SceneImport::stillComingInto(scene()) && int(landingOf(groups.first())) >= stage)
+                return groups.first();
             QCoreApplication::processEvents();
-        QVERIFY(SceneImport::stillComingInto(scene()));
+        }
+        return nullptr;
+    }
+
+    // A result of thousands of contours comes into the document as an import does, its
+    // drawings joining the group over a few turns (one turn for all of them stalled the window):
+    // still one undo step, and the wait box stays until it has landed, its Cancel offered while
+    // the result can still be dropped.
+    void aResultOfManyContoursLandsInSlices()
+    {
+        MV_DrawingItem *squares = addSquares();
+        const int steps = scene()->undoStack->index();
+        menu()->vectorExcludeAction->trigger();
+        QVERIFY(landingAt(int(Landing::Joining)));
         QVERIFY(controller()->processingBox && controller()->processingBox->isVisible());
-        QVERIFY(!controller()->processingBox->button(QMessageBox::Cancel)->isEnabled());
+        QVERIFY(controller()->processingBox->button(QMessageBox::Cancel)->isEnabled());
         waitForBooleans();
         QVERIFY(!controller()->processingBox);
         const QList<MV_GroupItem *> groups = groupsNamed("Excluded Object");
         QCOMPARE(groups.size(), 1);
-        QCOMPARE(groups.first()->drawingChildren.size(), 4200);
-        QCOMPARE(groupArea(groups.first()), 4200 * 4.0);
+        QCOMPARE(groups.first()->drawingChildren.size(), ManySquares);
+        QCOMPARE(groupArea(groups.first()), ManySquares * 4.0);
         QCOMPARE(scene()->undoStack->index(), steps + 1);
         // As a smaller result, it leaves the selection as it was.
         QVERIFY(squares->isSelected());
         QVERIFY(!groups.first()->isSelected());
+        scene()->undoStack->undo();
+        QVERIFY(groupsNamed("Excluded Object").isEmpty());
+    }
+
+    // Cancel while a result of thousands of contours lands (its work done, its drawings joining
+    // the group over a few turns) drops it, up to the turn it enters the document: nothing
+    // added, no undo step, no row in the layers tree, the selection as it was, the box gone.
+    // Escape and the box's close button do the same. Cancel was greyed out through the whole
+    // landing, and the result came.
+    void cancelWhileTheResultLandsDropsIt_data()
+    {
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<int>("turnsLater");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("its drawings joining, Cancel") << int(Landing::Joining) << 0 << "Cancel";
+        QTest::newRow("its drawings joined, Escape") << int(Landing::Joined) << 0 << "Escape";
+        QTest::newRow("joined, the box closed") << int(Landing::Joined) << 0 << "close";
+        // The turn that shows it has passed: its picture may be in the making.
+        QTest::newRow("shown, Cancel") << int(Landing::Joined) << 1 << "Cancel";
+    }
+    void cancelWhileTheResultLandsDropsIt()
+    {
+        QFETCH(int, stage);
+        QFETCH(int, turnsLater);
+        QFETCH(QString, how);
+        // Each step of the landing takes a turn of its own.
+        const int slice = controller()->landingSliceMilliseconds;
+        const auto restore = qScopeGuard([this, slice] { controller()->landingSliceMilliseconds = slice; });
+        controller()->landingSliceMilliseconds = 0;
+        MV_DrawingItem *squares = addSquares();
+        const int steps = scene()->undoStack->count();
+        const int rows = scene()->layersTree->topLevelItemCount();
+        PromptRecorder prompts;
+        menu()->vectorExcludeAction->trigger();
+        const QPointer<MV_GroupItem> group = landingAt(stage);
+        QVERIFY(group);
+        for (int turn = 0; turn < turnsLater; ++turn)
+            QCoreApplication::processEvents();
+        QVERIFY(group);
+        QCOMPARE(int(landingOf(group)), stage);
+        QMessageBox *box = controller()->processingBox;
+        QVERIFY(box && box->isVisible());
+        QAbstractButton *cancel = box->button(QMessageBox::Cancel);
+        QVERIFY(cancel->isEnabled());
+        QVERIFY(closeWaitBox(box, how));
+        QVERIFY(!controller()->processingBox);
+        QVERIFY(!box->isVisible());
+        // Out of the document at once, freed a part per turn.
+        QVERIFY(!group || !group->scene());
+        waitForBooleans();
+        QTRY_VERIFY(!group);
+        QTest::qWait(50);
+        QVERIFY(groupsNamed("Excluded Object").isEmpty());
+        QVERIFY(!SceneImport::stillComingInto(scene()));
+        QCOMPARE(scene()->undoStack->count(), steps);
+        QCOMPARE(scene()->layersTree->topLevelItemCount(), rows);
+        QCOMPARE(scene()->selectionList, QList<QGraphicsItem *>{squares});
+        QVERIFY(prompts.messages.isEmpty());
+        QVERIFY(!controller()->processingBox);
+    }
+
+    // Once the result has entered the document, Cancel comes too late: the box offers none
+    // (Escape and its close button do nothing either) and the result lands whole, one undo step.
+    void cancelOnceTheResultEnteredTheDocumentIsTooLate()
+    {
+        const int slice = controller()->landingSliceMilliseconds;
+        const auto restore = qScopeGuard([this, slice] { controller()->landingSliceMilliseconds = slice; });
+        controller()->landingSliceMilliseconds = 0;
+        MV_DrawingItem *squares = addSquares();
+        const int steps = scene()->undoStack->count();
+        menu()->vectorExcludeAction->trigger();
+        MV_GroupItem *group = landingAt(int(Landing::Committed));
+        QVERIFY(group);
+        QMessageBox *box = controller()->processingBox;
+        QVERIFY(box && box->isVisible());
+        QAbstractButton *cancel = box->button(QMessageBox::Cancel);
+        QVERIFY(!cancel->isEnabled());
+        closeWaitBox(box, "Cancel");
+        closeWaitBox(box, "Escape");
+        QVERIFY(!closeWaitBox(box, "close"));
+        QCOMPARE(controller()->processingBox, box);
+        QVERIFY(box->isVisible());
+        waitForBooleans();
+        QVERIFY(!controller()->processingBox);
+        QCOMPARE(groupsNamed("Excluded Object"), QList<MV_GroupItem *>{group});
+        QCOMPARE(group->drawingChildren.size(), ManySquares);
+        QCOMPARE(scene()->undoStack->count(), steps + 1);
+        QCOMPARE(scene()->selectionList, QList<QGraphicsItem *>{squares});
         scene()->undoStack->undo();
         QVERIFY(groupsNamed("Excluded Object").isEmpty());
     }
@@ -547,12 +685,7 @@ private slots:
         QCOMPARE(box->text(), QStringLiteral("Please wait, Processing..."));
         QAbstractButton *cancel = box->button(QMessageBox::Cancel);
         QVERIFY(cancel && cancel->isVisible());
-        if (how == "Cancel")
-            QTest::mouseClick(cancel, Qt::LeftButton);
-        else if (how == "Escape")
-            QTest::keyClick(box, Qt::Key_Escape);
-        else
-            QVERIFY(box->close());
+        QVERIFY(closeWaitBox(box, how));
         QVERIFY(!controller()->processingBox);
         QVERIFY(!box->isVisible());
         QTest::qWait(1);
