@@ -621,10 +621,12 @@ private slots:
 
         QList<Landing> seen;
         bool acted = false;
+        bool dropped = false;
         int turnsShown = 0;
         for (int turn = 0; turn < 100000 && finished.isEmpty(); ++turn) {
             QCoreApplication::processEvents();
-            if (!group)
+            // A dropped group is out of the document at once, and freed a part per turn.
+            if (!group || dropped)
                 break;
             const Landing now = landingOf(group);
             if (seen.isEmpty() || seen.last() != now)
@@ -654,13 +656,22 @@ private slots:
             acted = true;
             if (action == QLatin1String("close"))
                 doc.reset();
-            else if (action == QLatin1String("drop"))
-                QCOMPARE(import->discard(), now != Landing::Committed);
-            else
+            else if (action == QLatin1String("drop")) {
+                dropped = import->discard();
+                QCOMPARE(dropped, now != Landing::Committed);
+                if (dropped) {
+                    // Out of the document at once, before a part of it is freed: nothing reads it.
+                    QVERIFY(group.isNull() || !group->scene());
+                    QVERIFY(!SceneImport::stillComingInto(doc->scene.get()));
+                    QCOMPARE(doc->scene->undoStack->count(), 1);
+                    QCOMPARE(doc->scene->selectionList, QList<QGraphicsItem *>{before.data()});
+                }
+            } else {
                 doc->scene->undoStack->undo();
+            }
         }
         QVERIFY(acted || at < 0);
-        QCOMPARE(finished.size(), 1);
+        QTRY_COMPARE(finished.size(), 1);
         if (action == QLatin1String("close")) {
             QVERIFY(import.isNull());
             QVERIFY(group.isNull());
