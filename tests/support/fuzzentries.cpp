@@ -37,7 +37,9 @@
 #define VT_FUZZ_ASAN 1
 #endif
 #ifdef VT_FUZZ_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's allocator hooks; GCC ships no header that declares them.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void *, size_t),
+                                                         void (*free_hook)(const volatile void *));
 #else
 #include <malloc.h>
 #endif
