@@ -49,9 +49,10 @@ qint64 bytesRead()
     return -1;
 }
 
-// Watches from a thread of its own that the work on a named pipe is done within a second. When
-// it is not (the GUI thread or a reader waits in the pipe), it notes the stall and lets the
-// readers of the pipe go, so that a failing test ends instead of hanging for good.
+// Watches from a thread of its own that the work on a named pipe is done within ten seconds.
+// When it is not (the GUI thread or a reader waits in the pipe, which with no writer is for
+// good), it notes the stall and lets the readers of the pipe go, so that a failing test ends
+// instead of hanging. The wait is long so that a busy machine's slow work is not taken for it.
 class PipeWatch
 {
 public:
@@ -59,7 +60,7 @@ public:
     {
         m_thread = std::thread([this] {
             std::unique_lock<std::mutex> lock(m_mutex);
-            if (!m_wake.wait_for(lock, std::chrono::milliseconds(1000), [this] { return m_done; })) {
+            if (!m_wake.wait_for(lock, std::chrono::seconds(10), [this] { return m_done; })) {
                 m_stalled = true;
                 releasePipeReaders(m_pipe);
             }
@@ -203,7 +204,7 @@ private slots:
                 refusal = result.describe();
             }
             watch.done();
-            QVERIFY2(!watch.stalled(), "the work waited on the pipe for a second");
+            QVERIFY2(!watch.stalled(), "the work waited on the pipe");
         }
         QVERIFY2(refuses(refusal, fileName), qPrintable(refusal));
         // Nothing was opened or added.
