@@ -156,6 +156,16 @@ QList<QPainterPath> randomOutlines(QRandomGenerator &random, int count)
     return paths;
 }
 
+// Counts the paints of the widgets it watches.
+struct PaintCount : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 // A shown canvas of the document's own kind, on a raster viewport (or the view's own, an
 // OpenGL one where there is OpenGL).
 struct Canvas
@@ -182,11 +192,34 @@ struct Canvas
                 return QImage();
             picture();
         }
-        // What a turn may draw straight is shared by every paint in it: the shown view may just
-        // have painted itself in the turn that ended the wait. The picture is taken in a turn
-        // of its own.
-        QTest::qWait(50);
-        return picture();
+        return pictureInATurnOfItsOwn();
+    }
+    // What a turn may draw straight is shared by every paint in it, and the turn ends with the
+    // events posted while it lasts: the shown view may just have painted itself, at the end of a
+    // wait or as the window system asked, and a wait of any length may end before its turn does
+    // (a slow paint on a busy machine). The picture is taken by an event posted after those, and
+    // taken again where the view paints itself before that event comes.
+    QImage pictureInATurnOfItsOwn()
+    {
+        PaintCount paints;
+        view.viewport()->installEventFilter(&paints);
+        QImage taken;
+        for (int tries = 0; tries < 10 && taken.isNull(); ++tries) {
+            paints.count = 0;
+            bool ran = false;
+            QMetaObject::invokeMethod(
+                &view,
+                [&] {
+                    if (paints.count == 0)
+                        taken = picture();
+                    ran = true;
+                },
+                Qt::QueuedConnection);
+            if (!QTest::qWaitFor([&ran] { return ran; }, 10000))
+                break;
+        }
+        view.viewport()->removeEventFilter(&paints);
+        return taken;
     }
     // The view with every group drawn straight onto it.
     QImage pictureDrawnStraight();
@@ -1355,16 +1388,6 @@ VT_REGISTER_TEST(TestGroupDrawing);
 // A document of many separate drawings, whose drawing would hold a frame too long, shows
 // them from a picture drawn by a worker, laid below them while they leave themselves
 // out: the pixels they give drawn one by one, but for blending noise.
-// Counts the paints of the widgets it watches.
-struct PaintCount : QObject {
-    int count = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        count += event->type() == QEvent::Paint;
-        return false;
-    }
-};
-
 class TestScenePicture : public QObject
 {
     Q_OBJECT
