@@ -287,18 +287,24 @@ void CentralWindowController::documentFileRead(Document *document)
         document->filePath.clear();
     }
     // A file with content of which nothing could be read is no document at all (a photo, a
-    // text): it gets no tab, unless something was made in the tab meanwhile.
+    // text), or one whose first picture cannot be read whole: it gets no tab, unless something
+    // was made in the tab meanwhile.
+    const QString pictureDamage = loader->pictureDamage();
     const bool noDocument = loader->objectsAdded() == 0 && !loader->fileWasEmpty();
     if (noDocument && scene->undoStack->isClean()) {
-        Prompt::critical(centralWindow, tr("Error"), noDocumentText(document->fileName));
+        Prompt::critical(centralWindow, tr("Error"),
+                         pictureDamage.isEmpty() ? noDocumentText(document->fileName)
+                                                 : picturesize::damageRefusal(document->fileName, pictureDamage, true));
         discardDocument(document);
         return;
     }
     if (noDocument || loader->outcome() == DocumentLoader::Damaged) {
+        const QString picture =
+            pictureDamage.isEmpty() ? QString() : tr("A picture in it cannot be read: %1. ").arg(pictureDamage);
         Prompt::critical(centralWindow, tr("Error"),
-                         tr("The file \"%1\" is damaged. Only the objects stored before the damage were opened. "
+                         tr("The file \"%1\" is damaged. %2Only the objects stored before the damage were opened. "
                             "Save them under a new name; the damaged file is left as it is.")
-                             .arg(document->fileName));
+                             .arg(document->fileName, picture));
         // The tab holds what could be rescued, unsaved: it is tied to no file, so Save asks for a
         // name and the damaged original is only replaced when the user picks it.
         document->filePath.clear();

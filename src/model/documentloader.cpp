@@ -50,6 +50,8 @@ struct DocumentLoader::Shared
     QList<MV_PlotObject *> unused;
     bool readingDone = false;
     bool sound = true;
+    // Where the damage is a picture that cannot be read whole, what is wrong with it.
+    QString pictureDamage;
     bool cannotOpen = false;
     QString errorString;
     bool emptyFile = false;
@@ -304,6 +306,7 @@ public:
             in.setVersion(QDataStream::Qt_5_6);
             QList<MV_PlotObject *> batch;
             int index = firstObject;
+            QString pictureDamage;
             const bool sound = readDocumentRecords(
                 in,
                 [&](MV_PlotObject *object) {
@@ -313,8 +316,8 @@ public:
                         handOver(part, batch, false, true);
                     return !interrupted() && !oneRecord;
                 },
-                MV_GroupItem::AttachLater, &m_pictures);
-            handOver(part, batch, true, sound);
+                MV_GroupItem::AttachLater, &m_pictures, &pictureDamage);
+            handOver(part, batch, true, sound, pictureDamage);
         }
     }
 
@@ -336,6 +339,13 @@ public:
         QMutexLocker locker(&m_mutex);
         return m_sound;
     }
+    // What is wrong with the picture at the damage that ends the reading, where that is a
+    // picture that cannot be read whole: the first damage in file order, not the first met.
+    QString pictureDamage()
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_pictureDamage;
+    }
 
 private:
     struct Part {
@@ -348,6 +358,7 @@ private:
         QList<MV_PlotObject *> objects;
         bool done = false;
         bool sound = true;
+        QString pictureDamage;
     };
 
     bool interrupted() const { return m_reader->isInterruptionRequested(); }
@@ -366,7 +377,8 @@ private:
 
     // Takes objects of a part read, and hands over to the GUI thread all that the parts before
     // them let go, in file order.
-    void handOver(int part, QList<MV_PlotObject *> &batch, bool done, bool sound)
+    void handOver(int part, QList<MV_PlotObject *> &batch, bool done, bool sound,
+                  const QString &pictureDamage = QString())
     {
         moveToGuiThread(batch);
         bool handed = false;
@@ -377,6 +389,7 @@ private:
             if (done) {
                 m_parts[part].done = true;
                 m_parts[part].sound = sound;
+                m_parts[part].pictureDamage = pictureDamage;
             }
             while (m_nextToHand < int(m_parts.size()) && m_nextToHand < m_endPart) {
                 Part &next = m_parts[m_nextToHand];
@@ -390,6 +403,7 @@ private:
                     break;
                 if (!next.sound) {
                     m_sound = false;
+                    m_pictureDamage = next.pictureDamage;
                     m_endPart = m_nextToHand + 1;
                 }
                 ++m_nextToHand;
@@ -430,6 +444,7 @@ private:
     // The parts from this one on are not handed over.
     int m_endPart = std::numeric_limits<int>::max();
     bool m_sound = true;
+    QString m_pictureDamage;
 };
 
 // Reads the records of a file and hands the objects to the GUI thread in batches.
@@ -482,11 +497,14 @@ protected:
         // checked), and a picture met again is decoded once: the tally keeps them, and the bytes
         // they were read from, until the reading ends.
         picturesize::Tally pictures(qMax(m_picturesTogether, picturesize::maxPixelsTogether()));
-        const bool sound = inParts ? readInParts(file, pictures) : readInOrder(file, pictures);
+        QString pictureDamage;
+        const bool sound =
+            inParts ? readInParts(file, pictures, pictureDamage) : readInOrder(file, pictures, pictureDamage);
         {
             QMutexLocker locker(&m_shared->mutex);
             m_shared->refusal = pictures.refusal(QFileInfo(m_path).fileName());
             m_shared->sound = sound;
+            m_shared->pictureDamage = pictureDamage;
             m_shared->emptyFile = empty;
             m_shared->readingDone = true;
         }
@@ -501,7 +519,7 @@ private:
     static constexpr qint64 ReadInPartsUpTo = qint64(1) << 30;
     static constexpr int MostPartReaders = 4;
 
-    bool readInOrder(QFile &file, picturesize::Tally &pictures)
+    bool readInOrder(QFile &file, picturesize::Tally &pictures, QString &pictureDamage)
     {
         QDataStream in(&file);
         in.setVersion(QDataStream::Qt_5_6);
@@ -531,12 +549,12 @@ private:
                     handOver();
                 return !isInterruptionRequested();
             },
-            MV_GroupItem::AttachLater, &pictures);
+            MV_GroupItem::AttachLater, &pictures, &pictureDamage);
         handOver();
         return sound;
     }
 
-    bool readInParts(QFile &file, picturesize::Tally &pictures)
+    bool readInParts(QFile &file, picturesize::Tally &pictures, QString &pictureDamage)
     {
         FileInMemory inMemory(file);
         PartsReading reading(inMemory, m_firstZ, *m_shared, pictures, m_wake, this);
@@ -560,6 +578,7 @@ private:
             thread->moveToThread(QCoreApplication::instance()->thread());
         }
         reading.letGoOfTheRest();
+        pictureDamage = reading.pictureDamage();
         return reading.sound();
     }
 
@@ -675,6 +694,7 @@ void DocumentLoader::step()
         readingDone = m_shared->readingDone;
         m_fileWasEmpty = m_shared->emptyFile;
         m_errorString = m_shared->errorString;
+        m_pictureDamage = m_shared->pictureDamage;
     }
     if (!m_scene) {
         finish(Damaged);

@@ -35,7 +35,8 @@ public:
     enum Outcome {
         Reading,    // not finished yet
         Complete,   // the whole file was read
-        Damaged,    // what came before the damage was read
+        Damaged,    // what came before the damage was read (a picture that cannot be read
+                    // whole is damage: pictureDamage() says what is wrong with it)
         CannotOpen, // the file could not be opened: errorString() says why
         Refused,    // a picture passed the size limits and was not read: errorString() says which
     };
@@ -54,6 +55,9 @@ public:
 
     Outcome outcome() const { return m_outcome; }
     QString errorString() const { return m_errorString; }
+    // Damaged at a picture that cannot be read whole: what is wrong with it ("the picture ends
+    // before its last row"); empty where the damage lies elsewhere.
+    QString pictureDamage() const { return m_pictureDamage; }
     bool isFinished() const { return m_outcome != Reading; }
     // Top-level objects read from the file and added to the scene.
     int objectsAdded() const { return m_phase >= Finishing ? m_objectsAdded : m_added.size(); }
@@ -106,6 +110,7 @@ private:
     std::unique_ptr<MV_QGraphicsScene::BulkSelection> m_selection;
     Outcome m_outcome = Reading;
     QString m_errorString;
+    QString m_pictureDamage;
     bool m_fileWasEmpty = false;
 };
 

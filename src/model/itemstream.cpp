@@ -317,11 +317,21 @@ bool passStoredPicture(QDataStream &stream, picturesize::Tally *tally, bool coun
     return true;
 }
 
+// The pictures of one reading of records (a thread's): counted in the tally of the whole file,
+// which its readers share, and what is wrong with the picture that ended this reading, where
+// one that cannot be read whole did.
+struct PictureReading {
+    picturesize::Tally &tally;
+    QString damage;
+};
+
 // Reads a picture stored in a record (see passStoredPicture), decoding only the PNG found there,
-// and only within the limits, counted in `tally`. A picture stored as the same bytes as one read
-// before with the tally is that picture: it is decoded once, and shares its pixels.
-bool readStoredPicture(QDataStream &stream, QImage &picture, picturesize::Tally &tally)
+// and only within the limits, counted in the reading's tally. A picture stored as the same bytes
+// as one read before with the tally is that picture: it is decoded once, and shares its pixels
+// or its damage. A picture that cannot be read whole is damage.
+bool readStoredPicture(QDataStream &stream, QImage &picture, PictureReading &reading)
 {
+    picturesize::Tally &tally = reading.tally;
     QSize declared;
     picturesize::StoredBytes bytes;
     int index = -1;
@@ -340,12 +350,12 @@ bool readStoredPicture(QDataStream &stream, QImage &picture, picturesize::Tally 
         picture = decoded.image;
         if (picture.size() != declared)
             picture = QImage();
-        if (picture.isNull())
-            tally.refuseDamaged(picturefile::faultTextOf(decoded));
+        const QString damage = picture.isNull() ? picturefile::faultTextOf(decoded) : QString();
         // Whoever meets these bytes next shares the picture (or its damage).
-        tally.setDecoded(index, picture);
+        tally.setDecoded(index, picture, damage);
+        reading.damage = damage;
     } else {
-        picture = tally.decoded(index);
+        picture = tally.decoded(index, &reading.damage);
     }
     if (picture.isNull()) {
         markCorrupt(stream);
@@ -507,11 +517,11 @@ bool walkObject(QDataStream &stream, qint32 type, int depth, picturesize::Tally 
     }
 }
 
-bool readObject(QDataStream &stream, MV_PlotObject *object, int depth, picturesize::Tally &pictures,
+bool readObject(QDataStream &stream, MV_PlotObject *object, int depth, PictureReading &pictures,
                 MV_GroupItem::ChildAttachment members = MV_GroupItem::AttachNow);
 
 // A new object of a plot object type, read from its record; null when the data is damaged.
-MV_PlotObject *readNewObject(QDataStream &stream, qint32 type, int depth, picturesize::Tally &pictures,
+MV_PlotObject *readNewObject(QDataStream &stream, qint32 type, int depth, PictureReading &pictures,
                              MV_GroupItem::ChildAttachment members = MV_GroupItem::AttachNow)
 {
     if (type == ItemType::Drawing)
@@ -526,7 +536,7 @@ MV_PlotObject *readNewObject(QDataStream &stream, qint32 type, int depth, pictur
 
 // Reads `count` member records of a group at `depth`, appending them to `children`; false
 // at damage (the members read stay in `children`).
-bool readMembers(QDataStream &stream, qint32 count, int depth, picturesize::Tally &pictures,
+bool readMembers(QDataStream &stream, qint32 count, int depth, PictureReading &pictures,
                  QList<MV_PlotObject *> &children)
 {
     for (qint32 i = 0; i < count; ++i) {
@@ -581,7 +591,8 @@ MemberRun readMemberRun(std::shared_ptr<QIODevice> device, StreamForm form, qint
     MemberRun run;
     // A run holds drawings alone: no pictures to count.
     picturesize::Tally noPictures;
-    run.sound = readMembers(stream, count, depth, noPictures, run.children);
+    PictureReading reading{noPictures, QString()};
+    run.sound = readMembers(stream, count, depth, reading, run.children);
     for (MV_PlotObject *child : qAsConst(run.children))
         child->moveToThread(groupReader);
     return run;
@@ -592,7 +603,7 @@ MemberRun readMemberRun(std::shared_ptr<QIODevice> device, StreamForm form, qint
 // the other runs itself once the walk is done. The members come in file order, and damage
 // ends the reading where readMembers would find it (the walk checks what reading checks).
 bool readMembersSideBySide(QDataStream &stream, RangedDevice &device, qint32 count, int depth,
-                           picturesize::Tally &pictures, QList<MV_PlotObject *> &children)
+                           PictureReading &pictures, QList<MV_PlotObject *> &children)
 {
     struct Run {
         QFuture<MemberRun> future;
@@ -622,7 +633,7 @@ bool readMembersSideBySide(QDataStream &stream, RangedDevice &device, qint32 cou
         } else if (!isPlotObjectType(type) || depth + 1 > MaxRecordGroupDepth) {
             markCorrupt(stream);
             ok = false;
-        } else if (!walkObject(stream, type, depth + 1, &pictures, false)) {
+        } else if (!walkObject(stream, type, depth + 1, &pictures.tally, false)) {
             ok = false;
         } else {
             run.drawings = run.drawings && type == ItemType::Drawing;
@@ -648,7 +659,7 @@ bool readMembersSideBySide(QDataStream &stream, RangedDevice &device, qint32 cou
     return ok;
 }
 
-bool readGroupPayload(QDataStream &stream, MV_GroupItem *group, int depth, picturesize::Tally &pictures,
+bool readGroupPayload(QDataStream &stream, MV_GroupItem *group, int depth, PictureReading &pictures,
                       MV_GroupItem::ChildAttachment members)
 {
     qint32 count = 0;
@@ -669,7 +680,7 @@ bool readGroupPayload(QDataStream &stream, MV_GroupItem *group, int depth, pictu
 }
 
 // Header and payload of one object of a known type; false when the data is damaged.
-bool readObject(QDataStream &stream, MV_PlotObject *object, int depth, picturesize::Tally &pictures,
+bool readObject(QDataStream &stream, MV_PlotObject *object, int depth, PictureReading &pictures,
                 MV_GroupItem::ChildAttachment members)
 {
     object->plotProperties = copyOfDefaultPlotProperties();
@@ -714,7 +725,8 @@ bool readObject(QDataStream &stream, MV_PlotObject *object, int depth, picturesi
 template <typename T>
 QDataStream &readTyped(QDataStream &stream, T *item)
 {
-    picturesize::Tally pictures;
+    picturesize::Tally tally;
+    PictureReading pictures{tally, QString()};
     if (item)
         readObject(stream, item, 1, pictures);
     return stream;
@@ -816,14 +828,17 @@ void writeItemRecord(QDataStream &stream, MV_PlotObject *object)
 }
 
 MV_PlotObject *readItemRecord(QDataStream &stream, qint32 typeId, MV_GroupItem::ChildAttachment groupMembers,
-                              picturesize::Tally *pictures)
+                              picturesize::Tally *pictures, QString *pictureDamage)
 {
     if (!isPlotObjectType(typeId))
         return nullptr;
     picturesize::Tally own;
-    MV_PlotObject *object = readNewObject(stream, typeId, 1, pictures ? *pictures : own, groupMembers);
+    PictureReading reading{pictures ? *pictures : own, QString()};
+    MV_PlotObject *object = readNewObject(stream, typeId, 1, reading, groupMembers);
     if (!object)
         markCorrupt(stream);
+    if (pictureDamage)
+        *pictureDamage = reading.damage;
     return object;
 }
 
@@ -920,12 +935,15 @@ bool forEachRecord(QDataStream &stream, Step step)
 } // namespace
 
 bool readDocumentRecords(QDataStream &stream, const std::function<bool(MV_PlotObject *)> &take,
-                         MV_GroupItem::ChildAttachment groupMembers, picturesize::Tally *pictures)
+                         MV_GroupItem::ChildAttachment groupMembers, picturesize::Tally *pictures,
+                         QString *pictureDamage)
 {
     picturesize::Tally own;
     picturesize::Tally &tally = pictures ? *pictures : own;
+    if (pictureDamage)
+        pictureDamage->clear();
     return forEachRecord(stream, [&](qint32 type) {
-        MV_PlotObject *object = readItemRecord(stream, type, groupMembers, &tally);
+        MV_PlotObject *object = readItemRecord(stream, type, groupMembers, &tally, pictureDamage);
         if (!object)
             return RecordStep::Damaged;
         return take(object) ? RecordStep::Next : RecordStep::Stop;

@@ -9,6 +9,7 @@
 #include "model/mv_groupitem.h"
 
 #include <QDataStream>
+#include <QString>
 #include <functional>
 #include <memory>
 
@@ -75,10 +76,12 @@ QDataStream &operator>>(QDataStream &stream, MV_QGraphicsScene *scene);
 // attachChildren makes them so (a large group then joins a scene a slice at a time).
 // Pictures are counted in `pictures` (one of the loop's own when not given): one that
 // passes the limits of picturesize, alone or together with those before it, is not decoded
-// and counts as damage, and the tally keeps it.
+// and counts as damage, and the tally keeps it. A picture that cannot be read whole is damage
+// too: `pictureDamage`, when given, gets what is wrong with it where one ended the reading
+// ("the picture ends before its last row"), and is empty otherwise.
 bool readDocumentRecords(QDataStream &stream, const std::function<bool(MV_PlotObject *)> &take,
                          MV_GroupItem::ChildAttachment groupMembers = MV_GroupItem::AttachNow,
-                         picturesize::Tally *pictures = nullptr);
+                         picturesize::Tally *pictures = nullptr, QString *pictureDamage = nullptr);
 // The same loop over the records, making nothing: `walked` hears where each top-level record
 // ends (the stream's device position) and returns whether to go on. Stops where
 // readDocumentRecords would find the data damaged, and returns false then. `largeGroup`, when
@@ -113,11 +116,11 @@ void writeTextPayload(QDataStream &stream, MV_TextItem *item);
 void writeItemRecord(QDataStream &stream, MV_PlotObject *object);
 // Reads the rest of a record whose type id was read; null (and a status other than
 // Ok) when the record is damaged, null with status Ok for a type that is not a plot object.
-// Its pictures are counted in `pictures` (one of its own when not given), as
-// readDocumentRecords counts them.
+// Its pictures are counted in `pictures` (one of its own when not given), and one that cannot
+// be read whole is told in `pictureDamage`, as readDocumentRecords does.
 MV_PlotObject *readItemRecord(QDataStream &stream, qint32 typeId,
                               MV_GroupItem::ChildAttachment groupMembers = MV_GroupItem::AttachNow,
-                              picturesize::Tally *pictures = nullptr);
+                              picturesize::Tally *pictures = nullptr, QString *pictureDamage = nullptr);
 // Reads the rest of such a record as readItemRecord does, making nothing: false (and a status
 // other than Ok) where readItemRecord finds it damaged; the stream then stands where the
 // next record starts. `largeGroup` hears of a group of at least MembersReadSideBySideFrom

@@ -38,10 +38,13 @@ ReadResult damaged(const ReadResult &result, int entry)
     return failed(result, ReadResult::Damaged, entry);
 }
 
-// Reads one entry's record; keeps the object when its type fits. False when the data is damaged.
-bool readEntry(QDataStream &stream, qint32 typeId, int kind, picturesize::Tally &pictures, ReadResult &result)
+// Reads one entry's record; keeps the object when its type fits. False when the data is damaged;
+// `pictureDamage` then says what is wrong with the picture that could not be read whole, where
+// one could not.
+bool readEntry(QDataStream &stream, qint32 typeId, int kind, picturesize::Tally &pictures, ReadResult &result,
+               QString &pictureDamage)
 {
-    MV_PlotObject *object = readItemRecord(stream, typeId, MV_GroupItem::AttachNow, &pictures);
+    MV_PlotObject *object = readItemRecord(stream, typeId, MV_GroupItem::AttachNow, &pictures, &pictureDamage);
     if (!object || stream.status() != QDataStream::Ok) {
         delete object;
         return false;
@@ -141,10 +144,14 @@ ReadResult readLibraryFile(const QString &path, int kind, bool custom)
             return failed(result, ReadResult::Unsupported, entry);
         if (!custom && !typeFitsKind(result.typeId, kind))
             return result;
-        if (!readEntry(stream, result.typeId, kind, pictures, result)) {
-            if (pictures.refused()) {
+        QString pictureDamage;
+        if (!readEntry(stream, result.typeId, kind, pictures, result, pictureDamage)) {
+            // A picture that cannot be read whole refuses the item as one too large does.
+            if (pictures.refused() || !pictureDamage.isEmpty()) {
+                const QString name = QFileInfo(path).fileName();
                 ReadResult refused = failed(result, ReadResult::Refused, entry);
-                refused.errorString = pictures.refusal(QFileInfo(path).fileName());
+                refused.errorString = pictures.refused() ? pictures.refusal(name)
+                                                         : picturesize::damageRefusal(name, pictureDamage, true);
                 return refused;
             }
             return damaged(result, entry);

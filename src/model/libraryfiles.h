@@ -32,8 +32,9 @@ struct ReadResult {
         Damaged,     // a value or record could not be read: `failedEntry` is its entry, -1
                      // when not even the first value could be read
         Unsupported, // a type id of no plot object (`typeId`)
-        Refused,     // its pictures pass the size limits, and none was decoded: `errorString`
-                     // says which limit, naming the file
+        Refused,     // its pictures pass the size limits, and none was decoded, or one of
+                     // them cannot be read whole: `errorString` says which limit or what is
+                     // wrong, naming the file
     };
     Status status = Ok;
     QString errorString;

@@ -120,7 +120,7 @@ int Tally::take(const QSize &declared, const StoredBytes &bytes, bool *toDecode)
     const qint64 together = m_pixels + pixelsOf(declared);
     const Excess excess = alone != Excess::None ? alone : together > m_limit ? Excess::Together : Excess::None;
     if (excess != Excess::None) {
-        if (m_excess == Excess::None && m_damage.isEmpty()) {
+        if (m_excess == Excess::None) {
             m_excess = excess;
             m_declared = declared;
             m_together = together;
@@ -140,21 +140,24 @@ int Tally::take(const QSize &declared, const StoredBytes &bytes, bool *toDecode)
     return m_pictures.size() - 1;
 }
 
-void Tally::setDecoded(int index, const QImage &picture)
+void Tally::setDecoded(int index, const QImage &picture, const QString &damage)
 {
     QMutexLocker locker(&m_mutex);
     Picture &met = m_pictures[index];
     met.decoded = picture;
+    met.damage = damage;
     met.handedOver = true;
     m_handedOver.wakeAll();
 }
 
-QImage Tally::decoded(int index) const
+QImage Tally::decoded(int index, QString *damage) const
 {
     QMutexLocker locker(&m_mutex);
     // Only a reader that was told it is not its to decode waits: another reader decodes it.
     while (!m_pictures.at(index).handedOver)
         m_handedOver.wait(&m_mutex);
+    if (damage)
+        *damage = m_pictures.at(index).damage;
     return m_pictures.at(index).decoded;
 }
 
@@ -167,24 +170,17 @@ int Tally::distinctPictures() const
 void Tally::refuse(Excess excess, const QSize &declared)
 {
     QMutexLocker locker(&m_mutex);
-    if (m_excess != Excess::None || !m_damage.isEmpty() || excess == Excess::None)
+    if (m_excess != Excess::None || excess == Excess::None)
         return;
     m_excess = excess;
     m_declared = declared;
     m_together = m_pixels + pixelsOf(declared);
 }
 
-void Tally::refuseDamaged(const QString &what)
-{
-    QMutexLocker locker(&m_mutex);
-    if (m_excess == Excess::None && m_damage.isEmpty())
-        m_damage = what;
-}
-
 bool Tally::refused() const
 {
     QMutexLocker locker(&m_mutex);
-    return m_excess != Excess::None || !m_damage.isEmpty();
+    return m_excess != Excess::None;
 }
 
 qint64 Tally::pixels() const
@@ -202,8 +198,6 @@ qint64 Tally::decodedBytes() const
 QString Tally::refusal(const QString &name) const
 {
     QMutexLocker locker(&m_mutex);
-    if (m_excess == Excess::None && !m_damage.isEmpty())
-        return damageRefusal(name, m_damage, true);
     return picturesize::refusal(name, m_excess, m_declared, m_together);
 }
 

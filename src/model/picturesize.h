@@ -54,7 +54,7 @@ inline bool withinLimits(const QSize &size)
 QString refusal(const QString &name, Excess excess, const QSize &declared, qint64 together = 0);
 // The message that refuses the picture of `name` that cannot be read whole, saying `what` is
 // wrong ("the picture ends before its last row"); `among` when it is one of the pictures of a
-// document or library item, which is then not read at all.
+// library item or document file of which nothing is then read.
 QString damageRefusal(const QString &name, const QString &what, bool among = false);
 
 // The size the header of the picture in `device` declares, read without decoding it (the
@@ -74,9 +74,10 @@ struct StoredBytes {
 
 // The pictures of one document or library item, counted as they are met (from any thread).
 // Pictures stored as the same bytes (an image object's source and the picture it shows before
-// any edit, copies of one image) are one picture: counted once, decoded once. The first picture
-// that passes a limit, alone or with those counted before it (more than `together` pixels), is
-// kept.
+// any edit, copies of one image) are one picture: counted once, decoded once, and damaged alike.
+// The first picture that passes a limit, alone or with those counted before it (more than
+// `together` pixels), is kept. A picture that cannot be read whole is damage where it is met,
+// told to the reader that meets it, as damage of the data is.
 class Tally
 {
 public:
@@ -87,17 +88,15 @@ public:
     // whether the picture is its to decode (no reader met it before), and then hands the picture
     // over with setDecoded; else it takes the picture from decoded().
     int take(const QSize &declared, const StoredBytes &bytes, bool *toDecode = nullptr);
-    // Hands over the decoded picture of the distinct picture `index` (null when it could not be
-    // decoded).
-    void setDecoded(int index, const QImage &picture);
+    // Hands over the decoded picture of the distinct picture `index`; where it could not be read
+    // whole, a null picture and `damage`, what is wrong with it ("the picture ends before its
+    // last row").
+    void setDecoded(int index, const QImage &picture, const QString &damage = QString());
     // The decoded picture of the distinct picture `index`, once whoever met it first has handed
-    // it over (it waits for that).
-    QImage decoded(int index) const;
+    // it over (it waits for that); `damage`, when given, gets what is wrong with a null one.
+    QImage decoded(int index, QString *damage = nullptr) const;
     // Keeps `declared` as passing `excess`, unless a picture was refused before.
     void refuse(Excess excess, const QSize &declared);
-    // Keeps a picture that cannot be read whole, `what` saying why, unless a picture was refused
-    // before.
-    void refuseDamaged(const QString &what);
     bool refused() const;
     // The pixels of the distinct pictures counted.
     qint64 pixels() const;
@@ -105,8 +104,8 @@ public:
     qint64 decodedBytes() const;
     // How many distinct pictures were counted.
     int distinctPictures() const;
-    // The refusal of the first picture that passed a limit or could not be read whole, naming
-    // `name`; empty when none was refused.
+    // The refusal of the first picture that passed a limit, naming `name`; empty when none was
+    // refused.
     QString refusal(const QString &name) const;
 
 private:
@@ -114,6 +113,7 @@ private:
         StoredBytes bytes;
         uint hash = 0;
         QImage decoded;
+        QString damage;
         // A reader decodes it; it has handed it over.
         bool decoding = false;
         bool handedOver = false;
@@ -126,7 +126,6 @@ private:
     Excess m_excess = Excess::None;
     QSize m_declared;
     qint64 m_together = 0;
-    QString m_damage;
     QVector<Picture> m_pictures;
     // The pictures by the hash of their bytes.
     QMultiHash<uint, int> m_byHash;

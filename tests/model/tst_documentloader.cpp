@@ -1,6 +1,7 @@
 // Opening a document file in the background and freeing a closed one a slice at a time: the
 // objects come back exactly as they were saved, the event loop keeps turning meanwhile, and
 // stopping half-way leaves a sound scene and nothing behind.
+#include "damagedpictures.h"
 #include "modelfixture.h"
 #include "testregistry.h"
 
@@ -247,7 +248,8 @@ const QStringList &objectKinds()
 }
 
 // Opens `path` into the document as the window does, and waits for the end.
-DocumentLoader::Outcome openInBackground(const QString &path, Document &doc, bool *fileWasEmpty = nullptr)
+DocumentLoader::Outcome openInBackground(const QString &path, Document &doc, bool *fileWasEmpty = nullptr,
+                                         QString *pictureDamage = nullptr)
 {
     DocumentLoader loader(doc.scene.get(), path);
     QSignalSpy finished(&loader, &DocumentLoader::finished);
@@ -255,21 +257,27 @@ DocumentLoader::Outcome openInBackground(const QString &path, Document &doc, boo
         return DocumentLoader::Reading;
     if (fileWasEmpty)
         *fileWasEmpty = loader.fileWasEmpty();
+    if (pictureDamage)
+        *pictureDamage = loader.pictureDamage();
     return loader.outcome();
 }
 
 // The names of the top-level objects that reading `bytes` from their start, one record after
-// the other, gives, and whether it found them sound.
-QStringList namesReadInOrder(const QByteArray &bytes, bool &sound)
+// the other, gives, and whether it found them sound; where a picture that cannot be read whole
+// ended it, what is wrong with that.
+QStringList namesReadInOrder(const QByteArray &bytes, bool &sound, QString *pictureDamage = nullptr)
 {
     QDataStream in(bytes);
     in.setVersion(QDataStream::Qt_5_6);
     QStringList names;
-    sound = readDocumentRecords(in, [&](MV_PlotObject *object) {
-        names << object->name;
-        delete object;
-        return true;
-    });
+    sound = readDocumentRecords(
+        in,
+        [&](MV_PlotObject *object) {
+            names << object->name;
+            delete object;
+            return true;
+        },
+        MV_GroupItem::AttachNow, nullptr, pictureDamage);
     return names;
 }
 
@@ -319,6 +327,67 @@ QByteArray largeGroupBytes(const QString &prefix, int count)
     Document doc;
     doc.scene->appendPlotObjects({new MV_GroupItem(smallDrawings(prefix, count), prefix, QTransform())});
     return writeDocument(doc.scene.get());
+}
+
+// Saved bytes of `count` short texts named `prefix`0, `prefix`1...: slow to read (each lays
+// out its text), quick to walk over.
+QByteArray textsBytes(const QString &prefix, int count)
+{
+    Document doc;
+    QList<MV_PlotObject *> texts;
+    for (int i = 0; i < count; ++i)
+        texts << new MV_TextItem(QStringLiteral("text"), prefix + QString::number(i), QTransform::fromTranslate(i, 0));
+    doc.scene->appendPlotObjects(texts);
+    return writeDocument(doc.scene.get());
+}
+
+// A grey picture no other object of these tests holds.
+QImage greyPicture()
+{
+    QImage picture(5, 3, QImage::Format_Grayscale8);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 40 + y, x * 40 + y, x * 40 + y));
+    return picture;
+}
+
+// Saved bytes of one object named "Damaged" that holds a picture stored as `png` (a PNG file's
+// bytes), as `placement` says: "an image" (its source and the picture it shows, one picture),
+// "the picture an edited image shows" (its source whole), "a member of a group", or a member
+// "early in a large group" or "late in a large group" (of 6,000 drawings, read side by side).
+QByteArray objectWithPicture(const QString &placement, const QByteArray &png)
+{
+    MV_PlotObject *object = nullptr;
+    if (placement == QLatin1String("an image")) {
+        object = new MV_ImageItem(greyPicture(), "Damaged", QTransform());
+    } else if (placement == QLatin1String("the picture an edited image shows")) {
+        auto *image = new MV_ImageItem(testPicture(), "Damaged", QTransform());
+        image->currentImage = greyPicture();
+        image->showImage(image->currentImage);
+        object = image;
+    } else {
+        QList<MV_PlotObject *> members{new MV_DrawingItem(rectPath(0, 0, 2, 2), "Member", QTransform())};
+        if (placement.endsWith(QLatin1String("in a large group")))
+            members = smallDrawings(QStringLiteral("M"), 6000);
+        auto *image = new MV_ImageItem(greyPicture(), "Damaged member", QTransform());
+        if (placement == QLatin1String("a member early in a large group"))
+            members.prepend(image);
+        else
+            members << image;
+        object = new MV_GroupItem(members, "Damaged", QTransform());
+    }
+    Document doc;
+    doc.scene->appendPlotObjects({object});
+    return picturetest::withPictureStoredAs(writeDocument(doc.scene.get()), greyPicture(), png);
+}
+
+// The damaged picture of picturetest::damagedStoredPictures named `name`.
+picturetest::DamagedPicture damagedPicture(const QString &name)
+{
+    for (const picturetest::DamagedPicture &each : picturetest::damagedStoredPictures())
+        if (each.name == name)
+            return each;
+    return {};
 }
 
 // Whether the object and everything in it belong to the GUI thread.
@@ -504,47 +573,80 @@ private slots:
     }
 
     // Damage anywhere in a large file ends the reading where reading it in order ends: the
-    // objects before it come, those after it do not, whichever part they were read in.
+    // objects before it come, those after it do not, whichever part they were read in. Where
+    // the damage is a picture that cannot be read whole, the reading says what is wrong with
+    // it, whichever part met a damaged picture first.
     void damageInALargeFileEndsWhereReadingInOrderEnds_data()
     {
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("pictureDamage");
         const QByteArray first = smallDrawingsBytes(QStringLiteral("A"), 3000);
         const QByteArray second = smallDrawingsBytes(QStringLiteral("B"), 3000);
         const QByteArray whole = first + second;
         const QByteArray unknownId = QByteArray::fromHex("0000abcd");
-        QTest::newRow("cut short early") << whole.left(first.size() / 3 + 7);
-        QTest::newRow("cut short in the last part") << whole.left(whole.size() - 301);
-        QTest::newRow("a record cut short half-way") << first + second.left(second.size() / 2 + 3) + first;
-        QTest::newRow("three unknown ids passed over") << first + unknownId.repeated(3) + second;
-        QTest::newRow("five unknown ids in a row") << first + unknownId.repeated(5) + second;
+        const QString none;
+        QTest::newRow("cut short early") << whole.left(first.size() / 3 + 7) << none;
+        QTest::newRow("cut short in the last part") << whole.left(whole.size() - 301) << none;
+        QTest::newRow("a record cut short half-way") << first + second.left(second.size() / 2 + 3) + first << none;
+        QTest::newRow("three unknown ids passed over") << first + unknownId.repeated(3) + second << none;
+        QTest::newRow("five unknown ids in a row") << first + unknownId.repeated(5) + second << none;
         QByteArray hugeCount = whole;
         // The element count of a drawing's path (five elements, a move-to first) in the middle
         // of the file, made far too large.
         const int pathAt = hugeCount.indexOf(QByteArray::fromHex("0000000500000000"), first.size() / 2);
         QVERIFY(pathAt > 0 && pathAt < first.size());
         hugeCount.replace(pathAt, 4, QByteArray::fromHex("7fffffff"));
-        QTest::newRow("a path count far too large") << hugeCount;
-        QTest::newRow("stray bytes at the end") << whole + QByteArray::fromHex("0001");
+        QTest::newRow("a path count far too large") << hugeCount << none;
+        QTest::newRow("stray bytes at the end") << whole + QByteArray::fromHex("0001") << none;
         // The members of a large group are read side by side.
         QByteArray group = largeGroupBytes(QStringLiteral("G"), 6000);
-        QTest::newRow("a large group cut short") << first + group.left(group.size() * 3 / 4) + second;
+        QTest::newRow("a large group cut short") << first + group.left(group.size() * 3 / 4) + second << none;
         const int memberPathAt = group.indexOf(QByteArray::fromHex("0000000500000000"), group.size() * 2 / 3);
         QVERIFY(memberPathAt > 0);
         group.replace(memberPathAt, 4, QByteArray::fromHex("7fffffff"));
-        QTest::newRow("a path count far too large late in a large group") << first + group + second;
+        QTest::newRow("a path count far too large late in a large group") << first + group + second << none;
         const QByteArray sound = largeGroupBytes(QStringLiteral("H"), 5000);
-        QTest::newRow("large groups one after the other, first in the file") << sound + sound + second + sound;
+        QTest::newRow("large groups one after the other, first in the file") << sound + sound + second + sound << none;
+        // A part holds 1,024 objects, fewer where they pass a mebibyte, and a large group is a
+        // part of its own: below, a damaged picture comes last in a part of 600 texts, slow to
+        // read (3,072 drawings fill the parts before), and another early in the large group
+        // right after it, met first.
+        const picturetest::DamagedPicture cut = damagedPicture(QStringLiteral("PNG, rows cut at their half"));
+        const picturetest::DamagedPicture broken = damagedPicture(QStringLiteral("PNG, damaged compressed data"));
+        const QByteArray cutImage = objectWithPicture(QStringLiteral("an image"), cut.bytes);
+        const QByteArray brokenImage = objectWithPicture(QStringLiteral("an image"), broken.bytes);
+        QVERIFY(!cutImage.isEmpty() && !brokenImage.isEmpty());
+        const QByteArray slowPart = smallDrawingsBytes(QStringLiteral("C"), 3072)
+                                    + textsBytes(QStringLiteral("T"), 600) + cutImage;
+        QTest::newRow("a damaged picture") << first + cutImage + second << cut.fault;
+        QTest::newRow("two damaged pictures, the later one met first")
+            << slowPart + objectWithPicture(QStringLiteral("a member early in a large group"), broken.bytes) + second
+            << cut.fault;
+        QTest::newRow("a damaged picture stored again, met first there")
+            << slowPart + objectWithPicture(QStringLiteral("a member early in a large group"), cut.bytes) + second
+            << cut.fault;
+        QTest::newRow("a path count far too large before a damaged picture") << hugeCount + brokenImage + second
+                                                                             << none;
+        QTest::newRow("a damaged picture late in a large group")
+            << first + objectWithPicture(QStringLiteral("a member late in a large group"), broken.bytes) + second
+            << broken.fault;
     }
     void damageInALargeFileEndsWhereReadingInOrderEnds()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, pictureDamage);
         bool sound = true;
-        const QStringList expected = namesReadInOrder(bytes, sound);
+        QString damageInOrder;
+        const QStringList expected = namesReadInOrder(bytes, sound, &damageInOrder);
         QVERIFY(expected.size() > 900);
+        QCOMPARE(damageInOrder, pictureDamage);
         Document doc;
-        const DocumentLoader::Outcome outcome = openInBackground(writeFile("damaged-large.vtd", bytes), doc);
+        QString damage;
+        const DocumentLoader::Outcome outcome =
+            openInBackground(writeFile("damaged-large.vtd", bytes), doc, nullptr, &damage);
         QCOMPARE(outcome, sound ? DocumentLoader::Complete : DocumentLoader::Damaged);
         QCOMPARE(rowNames(doc), expected);
+        QCOMPARE(damage, pictureDamage);
     }
 
     // A document with every kind at once, opened in the background and saved again, gives the
@@ -720,33 +822,56 @@ private slots:
         QCOMPARE(doc.scene->selectionList.size(), doc.scene->selectedItems().size());
     }
 
+    // A damaged record ends the reading: the records before it are opened, nothing of it or
+    // after it. A picture that cannot be read whole is such damage, wherever a record stores
+    // it, and the reading says what is wrong with it.
     void damagedEmptyAndMissingFiles_data()
     {
         QTest::addColumn<QByteArray>("tail");
         QTest::addColumn<int>("outcome");
         QTest::addColumn<int>("objects");
+        QTest::addColumn<QString>("pictureDamage");
         Document one;
         one.scene->addPlotObject(new MV_DrawingItem(rectPath(0, 0, 5, 5), "Good", QTransform()));
         const QByteArray good = writeDocument(one.scene.get());
-        QTest::newRow("empty file") << QByteArray() << int(DocumentLoader::Complete) << 0;
-        QTest::newRow("whole words, no record") << QByteArray("twelve bytes") << int(DocumentLoader::Complete) << 0;
-        QTest::newRow("one good record") << good << int(DocumentLoader::Complete) << 1;
+        const QString none;
+        QTest::newRow("empty file") << QByteArray() << int(DocumentLoader::Complete) << 0 << none;
+        QTest::newRow("whole words, no record") << QByteArray("twelve bytes") << int(DocumentLoader::Complete) << 0
+                                                << none;
+        QTest::newRow("one good record") << good << int(DocumentLoader::Complete) << 1 << none;
         QTest::newRow("a record cut short after a good one")
-            << good + good.left(good.size() / 2) << int(DocumentLoader::Damaged) << 1;
+            << good + good.left(good.size() / 2) << int(DocumentLoader::Damaged) << 1 << none;
         QTest::newRow("two stray bytes after a good record")
-            << good + QByteArray::fromHex("0001") << int(DocumentLoader::Damaged) << 1;
+            << good + QByteArray::fromHex("0001") << int(DocumentLoader::Damaged) << 1 << none;
+        const picturetest::DamagedPicture cut = damagedPicture(QStringLiteral("PNG, rows cut at their half"));
+        const picturetest::DamagedPicture broken = damagedPicture(QStringLiteral("PNG, damaged compressed data"));
+        QTest::newRow("a damaged picture, an image's source and the picture it shows, after a good record")
+            << good + objectWithPicture(QStringLiteral("an image"), cut.bytes) + good << int(DocumentLoader::Damaged)
+            << 1 << cut.fault;
+        QTest::newRow("a damaged picture an edited image shows, after a good record")
+            << good + objectWithPicture(QStringLiteral("the picture an edited image shows"), broken.bytes) + good
+            << int(DocumentLoader::Damaged) << 1 << broken.fault;
+        QTest::newRow("a damaged picture in a group, after a good record")
+            << good + objectWithPicture(QStringLiteral("a member of a group"), cut.bytes) + good
+            << int(DocumentLoader::Damaged) << 1 << cut.fault;
+        QTest::newRow("a damaged picture in the first record")
+            << objectWithPicture(QStringLiteral("an image"), broken.bytes) + good << int(DocumentLoader::Damaged) << 0
+            << broken.fault;
     }
     void damagedEmptyAndMissingFiles()
     {
         QFETCH(QByteArray, tail);
         QFETCH(int, outcome);
         QFETCH(int, objects);
+        QFETCH(QString, pictureDamage);
         Document doc;
         bool empty = false;
-        QCOMPARE(int(openInBackground(writeFile("damaged.vtd", tail), doc, &empty)), outcome);
+        QString damage;
+        QCOMPARE(int(openInBackground(writeFile("damaged.vtd", tail), doc, &empty, &damage)), outcome);
         QCOMPARE(doc.tree->topLevelItemCount(), objects);
         QCOMPARE(empty, tail.isEmpty());
         QCOMPARE(doc.scene->undoStack->count(), 0);
+        QCOMPARE(damage, pictureDamage);
     }
 
     void missingFileCannotBeOpened()

@@ -1,6 +1,7 @@
 #include "damagedpictures.h"
 
 #include <QBuffer>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -246,6 +247,21 @@ QList<DamagedPicture> damagedStoredPictures()
         {"PNG palette, colours past its palette", "palette.png", seed("damaged-palette-index.png"),
          QStringLiteral("its pixel data are damaged")},
     };
+}
+
+QByteArray withPictureStoredAs(QByteArray file, const QImage &picture, const QByteArray &png)
+{
+    // As the program stores a picture: a marker (1: a picture follows) and a PNG file of it.
+    QByteArray stored, replacement;
+    {
+        QDataStream out(&stored, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_5_6);
+        out << picture;
+        QDataStream marker(&replacement, QIODevice::WriteOnly);
+        marker << qint32(1);
+    }
+    replacement += png;
+    return stored.size() > 4 && file.contains(stored) ? file.replace(stored, replacement) : QByteArray();
 }
 
 } // namespace picturetest

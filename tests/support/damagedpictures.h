@@ -5,6 +5,7 @@
 // and a few made by hand); the damaged ones are made of them: cut at their half, cut in their
 // header, and with their compressed data damaged where they have some.
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -31,5 +32,10 @@ QList<DamagedPicture> damagedPictures();
 // each is found where it ends): the data of their rows end early, are damaged, or name colours
 // past the palette.
 QList<DamagedPicture> damagedStoredPictures();
+
+// `file`, a document or library file as the program writes it, with `picture` stored as `png`
+// (the bytes of a PNG file) wherever the file stores it: an image object's source and the
+// picture it shows both, where the two are one picture (unedited, of a grey picture).
+QByteArray withPictureStoredAs(QByteArray file, const QImage &picture, const QByteArray &png);
 
 } // namespace picturetest
