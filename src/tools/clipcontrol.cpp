@@ -1,6 +1,6 @@
 #include "tools/clipcontrol.h"
 
-#include <unistd.h>
+#include "platform/memorybudget.h"
 
 namespace {
 thread_local ClipControl *installed = nullptr;
@@ -45,13 +45,7 @@ bool ClipControl::withinBudget(size_t bytesHeld)
 
 size_t ClipControl::machineBudget()
 {
-    static const size_t budget = [] {
-        const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-        if (pages <= 0 || pageSize <= 0)
-            return size_t(1) << 31;
-        return size_t(pages) / 2 * size_t(pageSize);
-    }();
-    return budget;
+    return size_t(platform::memoryBudgetLeft());
 }
 
 ClipControl::Scope::Scope(ClipControl &control)

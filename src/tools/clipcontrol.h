@@ -39,7 +39,8 @@ public:
     // proceed() of the calling thread's control; without one, only the machine's budget holds.
     static bool withinBudget(size_t bytesHeld);
 
-    // Half of the machine's physical memory: what a clipping call may hold when nobody set less.
+    // What is left now of the program's memory budget (platform::memoryBudgetLeft()): what a
+    // clipping call may hold when nobody set less.
     static size_t machineBudget();
 
     // For tests that need work to be under way at a known point: called by every check of

@@ -1,5 +1,6 @@
 #include "tools/polygonclipper.h"
 
+#include "platform/memorybudget.h"
 #include "tools/clipcontrol.h"
 #include "tools/regioncontours.h"
 #include "tools/regionclipping.h"
@@ -112,9 +113,9 @@ QString PolygonClipper::refusalText(Refusal refusal)
     case Coordinates:
         return QStringLiteral("the shapes reach beyond the coordinates it can work with");
     case OutOfMemory:
-        return QStringLiteral("there is not enough memory for it");
+        return platform::notEnoughMemoryReason(platform::MemoryShortage::AllocationFailed);
     case OverBudget:
-        return QStringLiteral("it needs more memory than the program allows itself");
+        return platform::notEnoughMemoryReason(platform::MemoryShortage::OverBudget);
     case Cancelled:
         return QStringLiteral("it was cancelled");
     case Failed:
