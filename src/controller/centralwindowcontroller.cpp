@@ -170,6 +170,15 @@ void CentralWindowController::addDocument(const QString &docFileName, bool pictu
     mainWindowController->applyThemeToNewDocument(document);
 }
 
+Document *CentralWindowController::documentOf(const MV_QGraphicsScene *scene) const
+{
+    for (Document *document : documents) {
+        if (scene && document->scene == scene)
+            return document;
+    }
+    return nullptr;
+}
+
 Document *CentralWindowController::documentOfView(QWidget *page) const
 {
     // A scene's QObject parent is its document.

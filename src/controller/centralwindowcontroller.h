@@ -45,6 +45,9 @@ class CentralWindowController : public QObject
 public:
     explicit CentralWindowController(MainWindowController *creator);
     ~CentralWindowController() override;
+    // The open document whose scene it is, or null (also for the scene of a closed document,
+    // which is still being freed).
+    Document *documentOf(const MV_QGraphicsScene *scene) const;
 
     MainWindowController *mainWindowController = nullptr;
     SettingsPanelController *settingsPanelController = nullptr;

@@ -9,6 +9,7 @@
 #include "canvas/centralwindow.h"
 #include "controller/centralwindowcontroller.h"
 #include "job/pathflattening.h"
+#include "model/document.h"
 #include "model/documentpictures.h"
 #include "model/itemfactory.h"
 #include "model/itemtypes.h"
@@ -17,6 +18,7 @@
 #include "model/mv_qgraphicsscene.h"
 #include "model/mv_textitem.h"
 #include "model/undocommands.h"
+#include "tools/clipcontrol.h"
 #include "tools/polygonclipper.h"
 #include "tools/textconversion.h"
 #include "tools/toppanel.h"
@@ -37,6 +39,7 @@
 #include <QUndoStack>
 #include <QtConcurrent>
 
+#include <memory>
 #include <new>
 
 void TextPanelController::connectWidgets()
@@ -390,8 +393,10 @@ void TextPanelController::onAlignJustify(bool checked)
 void TextPanelController::addTextPathItemToCurrentDocumentScene()
 {
     MV_QGraphicsScene *scene = currentScene();
+    CentralWindowController *central = topPanelController->mainWindowController->centralWindowController;
+    Document *document = central ? central->documentOf(scene) : nullptr;
     const QList<MV_TextItem *> items = selectedTextItems();
-    if (!scene || items.isEmpty())
+    if (!document || items.isEmpty())
         return;
     // The glyphs are laid out here, where the documents live; flattening and uniting their
     // contours (seconds for a long text) runs on the thread pool.
@@ -403,41 +408,51 @@ void TextPanelController::addTextPathItemToCurrentDocumentScene()
         for (const QPainterPath &path : textconversion::documentGlyphPaths(item->textItem->document()))
             scenePaths << toScene.map(path);
     }
-    QPointer<MV_QGraphicsScene> target(scene);
+    // The outline goes to the document it was made for while that is open: a closed one's scene
+    // may still be being freed. Closing it stops the work.
+    const QPointer<Document> target(document);
+    const auto control = std::make_shared<ClipControl>();
     struct Outcome
     {
         QPainterPath outline;
         QString failure;
     };
     auto *watcher = new QFutureWatcher<Outcome>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, target] {
+    connect(document, &QObject::destroyed, watcher, [control] { control->cancel(); });
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, target, control] {
         const Outcome outcome = watcher->result();
         watcher->deleteLater();
+        if (!target || control->cancelled()) {
+            qDebug() << "TextPanelController: the document of the Text Outline was closed";
+            return;
+        }
         if (!outcome.failure.isEmpty()) {
             qWarning() << "TextPanelController: text outline not made:" << outcome.failure;
             Prompt::warning(mainWindow, QStringLiteral("Error"),
                             QStringLiteral("The Text Outline could not be made: %1. Nothing was added.").arg(outcome.failure));
             return;
         }
-        // The document may have been closed meanwhile.
-        if (!target)
-            return;
+        MV_QGraphicsScene *into = target->scene;
         MV_GroupItem *group = createGroupFromPaths({outcome.outline}, QStringLiteral("Text Outline"), QTransform());
         group->setPlotMode(2);
-        target->clearSelection();
-        target->addPlotObject(group);
-        target->selectItems({group});
-        target->refreshSelection();
+        into->clearSelection();
+        into->addPlotObject(group);
+        into->selectItems({group});
+        into->refreshSelection();
     });
-    watcher->setFuture(QtConcurrent::run([scenePaths] {
+    watcher->setFuture(QtConcurrent::run([scenePaths, control] {
         Outcome outcome;
+        const ClipControl::Scope scope(*control);
         // Nothing may leave the pool thread: memory that cannot be had, or a union the
         // clipping refused, is told instead of an outline.
         const int refusedBefore = PolygonClipper::refusals();
         try {
             QList<QPolygonF> contours;
-            for (const QPainterPath &path : scenePaths)
+            for (const QPainterPath &path : scenePaths) {
                 contours << getPolygonsFromPathUnrefined(path, 0);
+                if (!control->proceed(0))
+                    return outcome;
+            }
             outcome.outline = textconversion::filledOutline(contours);
             if (PolygonClipper::refusals() != refusedBefore)
                 outcome.failure = PolygonClipper::refusalText(PolygonClipper::lastRefusal());

@@ -85,10 +85,10 @@ void tellNoResult(QWidget *parent, const QString &text)
 VectorPanelController::VectorPanelController(TopPanelController *parent, VectorToolsTopFrame *frame,
                                              MainWindow *window)
     : QObject(parent)
-    , landingSliceMilliseconds(SceneImport::SliceMilliseconds)
     , topPanelController(parent)
     , vectorToolsTopFrame(frame)
     , mainWindow(window)
+    , landingSliceMilliseconds(SceneImport::SliceMilliseconds)
 {
     qRegisterMetaType<QList<QPolygonF>>("QList<QPolygonF>");
     connectWidgets();
@@ -232,13 +232,7 @@ const QString VectorPanelController::BooleanWaitText = QStringLiteral("Please wa
 Document *VectorPanelController::documentOf(MV_QGraphicsScene *scene) const
 {
     CentralWindowController *central = topPanelController->mainWindowController->centralWindowController;
-    if (!central || !scene)
-        return nullptr;
-    for (Document *document : qAsConst(central->documents)) {
-        if (document->scene == scene)
-            return document;
-    }
-    return nullptr;
+    return central ? central->documentOf(scene) : nullptr;
 }
 
 void VectorPanelController::startBoolean(MV_QGraphicsScene *scene, int operation, const QList<MV_PlotObject *> &objects)

@@ -2,6 +2,7 @@
 // fontTools, holes checked in the job stream) or greyscale images at 30 pixels per unit.
 #include "toolsfixture.h"
 #include "app/maincentralwidget.h"
+#include "heldwork.h"
 #include "job/performer.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
@@ -588,7 +589,9 @@ private slots:
         QVERIFY(mergedArea < rasterArea(single, 40) * 2 * 0.99);
     }
 
-    // The outline of a document closed before it is made is dropped.
+    // The outline of a document closed while it is made is dropped, and closing stops the
+    // work: nothing arrives, neither in the document now current nor in the closed one, whose
+    // scene is still being freed (the outline once went there, with its undo step).
     void outlineOfAClosedDocumentIsDropped()
     {
         PromptRecorder prompts;
@@ -597,14 +600,26 @@ private slots:
         app->central()->addNewDocument(QString());
         MV_TextItem *item = addText("Gone", "DejaVu Sans", 100, 0.1, QPointF(10, 10));
         scene()->selectItems({item});
+        const QPointer<MV_QGraphicsScene> closing(scene());
+        const int closingSteps = closing->undoStack->count();
+        HeldWork held;
         frame()->textToVectorBtn->click();
+        QTRY_VERIFY(workHeld);
         emit app->tabs()->tabCloseRequested(app->tabs()->currentIndex());
         QCOMPARE(scene(), first);
-        QThreadPool::globalInstance()->waitForDone();
+        // Held until cancelled: a close that does not stop it fails here rather than hanging.
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
         QCoreApplication::sendPostedEvents();
+        QVERIFY(closing);
+        QCOMPARE(closing->undoStack->count(), closingSteps);
+        for (QGraphicsItem *object : closing->items())
+            QVERIFY(object->type() != ItemType::Group);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(first->undoStack->count() == 0);
         QVERIFY(first->selectionList.isEmpty());
+        // Only the question whether to save the closed document.
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages.first().icon, QMessageBox::Question);
     }
 
     void nothingWithoutSelectedText()

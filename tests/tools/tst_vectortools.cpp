@@ -11,6 +11,7 @@
 #include "canvas/mv_qgraphicsview.h"
 #include "controller/centralwindowcontroller.h"
 #include "geometry_reference.h"
+#include "heldwork.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "model/document.h"
 #include "model/mv_drawingitem.h"
@@ -48,11 +49,8 @@
 #include <QThreadPool>
 #include <QUndoStack>
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -92,33 +90,6 @@ SourceState stateOf(MV_PlotObject *object)
 {
     return {object->path(), object->sceneTransform(), object->isVisible(), object->plotMode};
 }
-
-// A boolean's work held at its first check inside the clipping until it is cancelled: the test
-// acts while the work is surely under way, however fast the machine.
-std::atomic<bool> workHeld{false};
-std::atomic<bool> workReleased{false};
-void holdUntilCancelled(ClipControl &control)
-{
-    workHeld = true;
-    while (!control.cancelled() && !workReleased)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-// Holds every boolean's work while it lives; lets it go at the end, whatever happened.
-struct HeldWork
-{
-    HeldWork()
-    {
-        workHeld = false;
-        workReleased = false;
-        ClipControl::setCheckHook(holdUntilCancelled);
-    }
-    ~HeldWork()
-    {
-        workReleased = true;
-        ClipControl::setCheckHook(nullptr);
-    }
-};
 
 // Squares enough for a result of many contours (see addSquares).
 constexpr int ManySquares = 4200;
