@@ -7,6 +7,7 @@
 #include "leftpanel/leftpanel.h"
 #include "leftpanel/leftpanelcontroller.h"
 #include "leftpanel/libraryheaderwidget.h"
+#include "leftpanel/librarypanelcontroller.h"
 #include "machine/machine.h"
 #include "machine/machinecontroller.h"
 #include "machinepanel/graphics_machinerunwidget.h"
@@ -440,7 +441,11 @@ private slots:
             QTreeWidget *tree = library()->customTreeWidget;
             QTreeWidgetItem *row = customRowStartingWith("kept");
             QVERIFY(row);
+            // The item is read by the library's own readers, which settle() does not wait for.
+            QSignalSpy inserted(app->window->controller->leftPanelController->libraryPanelController,
+                                &LibraryPanelController::insertionFinished);
             QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(row).center());
+            QVERIFY(inserted.count() > 0 || inserted.wait(120000));
             settle();
         } else if (way == "paste after copy") {
             openFile(file);
