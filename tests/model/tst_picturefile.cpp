@@ -194,7 +194,9 @@ private slots:
     {
         QFETCH(QSize, size);
         QFETCH(int, bits);
-        const auto pixel = [](int x, int y) { return (x * 7 + y * 13) ^ (y << 9) ^ (x << 17); };
+        const auto pixel = [](int x, int y) {
+            return int((unsigned(x) * 7 + unsigned(y) * 13) ^ (unsigned(y) << 9) ^ (unsigned(x) << 17));
+        };
         const QByteArray topDown = bmpOf(size, bits, true, pixel);
         const picturefile::Decoded read = readPicture(topDown);
         QVERIFY2(!read.isNull(), qPrintable(picturefile::refusal(QStringLiteral("x"), read)));
