@@ -69,6 +69,10 @@ QList<MV_PlotObject *> MV_GroupItem::releaseMembers()
     imageChildren.clear();
     drawingChildren.clear();
     groupChildren.clear();
+    // Nothing gathered of them a part per turn is looked at again.
+    ++m_pathsVersion;
+    drawingsChanged();
+    restartThumbnailGathering();
     if (treeItem && treeItem->treeWidget())
         treeItem->takeChildren();
     return members;
@@ -612,6 +616,10 @@ QVariant MV_GroupItem::itemChange(GraphicsItemChange change, const QVariant &val
     // A group taken out of its document (deleted, undone) keeps no pictures.
     if (change == ItemSceneHasChanged && !value.value<QGraphicsScene *>())
         m_picture.reset();
+    // Every way a child item leaves (freed, taken out of the scene, given another parent)
+    // passes here, before it goes.
+    if (change == ItemChildRemovedChange)
+        restartThumbnailGathering();
     return MV_PlotObject::itemChange(change, value);
 }
 
@@ -815,6 +823,28 @@ bool MV_GroupItem::thumbnailsDrawableElsewhere() const
     return true;
 }
 
+// The drawings as the thumbnails show them, gathered a part per turn: the child items in
+// stacking order as they were when the gathering (re)started, those before `next` gathered.
+struct MV_GroupItem::ThumbnailGathering {
+    std::shared_ptr<PictureStrokes> strokes;
+    QList<QGraphicsItem *> children;
+    int next = 0;
+    bool drawn = false;
+    quint64 drawings = 0, version = 0;
+};
+
+void MV_GroupItem::restartThumbnailGathering()
+{
+    if (!m_thumbnailGathering)
+        return;
+    ThumbnailGathering &g = *m_thumbnailGathering;
+    // No strokes: the next part starts over.
+    g.children = QList<QGraphicsItem *>();
+    g.next = 0;
+    if (g.strokes)
+        grouppicture::letGo(std::exchange(g.strokes, nullptr));
+}
+
 bool MV_GroupItem::renderThumbnailLater(int) const
 {
     if (m_thumbnailsInFlight)
@@ -836,16 +866,9 @@ bool MV_GroupItem::renderThumbnailLater(int) const
         quint64 version = 0;
         std::array<QImage, 3> pictures;
     };
-    // The drawings as the thumbnails show them, gathered a part per turn.
-    struct ThumbnailGathering {
-        std::shared_ptr<PictureStrokes> strokes;
-        QList<QGraphicsItem *> children;
-        int next = 0;
-        bool drawn = false;
-        quint64 drawings = 0, version = 0;
-    };
     auto *self = const_cast<MV_GroupItem *>(this);
     auto gathering = std::make_shared<ThumbnailGathering>();
+    m_thumbnailGathering = gathering;
     // After the pictures the views are waiting for: the gathering holds the GUI thread a
     // while for a group of tens of thousands of drawings.
     grouppicture::startAfterViewPictures(self, [self, gathering] {
@@ -895,6 +918,7 @@ bool MV_GroupItem::renderThumbnailLater(int) const
                 for (int kind = 0; kind < 3 && g.drawn; ++kind)
                     canvases[kind].drawn = thumbnailCanvas(self->boundingRect(), kind, canvases[kind].size,
                                                            canvases[kind].toPicture);
+                g.children.clear();
                 return [strokes = std::shared_ptr<const PictureStrokes>(std::move(g.strokes)), canvases,
                         drawn = g.drawn, version = g.version] {
                     Thumbnails thumbnails;
@@ -919,6 +943,7 @@ bool MV_GroupItem::renderThumbnailLater(int) const
             },
             [self](const Thumbnails &thumbnails) {
                 self->m_thumbnailsInFlight = false;
+                self->m_thumbnailGathering.reset();
                 for (int kind = 0; kind < 3 && thumbnails.drawn; ++kind)
                     self->takeThumbnail(kind, thumbnails.version, thumbnails.pictures[kind]);
                 // Shown now, or asked for again in the look of now.

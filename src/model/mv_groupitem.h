@@ -243,4 +243,11 @@ private:
     mutable std::vector<grouppicture::DirectCostMap::Drawing> m_joinedCosts;
     std::unique_ptr<GroupPicture> m_picture;
     mutable bool m_thumbnailsInFlight = false;
+    // The drawings being gathered a part per turn for thumbnails drawn by a worker, while
+    // they are (see renderThumbnailLater).
+    struct ThumbnailGathering;
+    mutable std::shared_ptr<ThumbnailGathering> m_thumbnailGathering;
+    // A member left the group, or is about to be freed: what was gathered of the members
+    // is dropped, and the gathering starts over from the group as it then is.
+    void restartThumbnailGathering();
 };

@@ -6,6 +6,7 @@
 #include "testregistry.h"
 
 #include "canvas/mv_qgraphicsview.h"
+#include "model/documentloader.h"
 #include "model/grouppicture.h"
 #include "model/itemfactory.h"
 #include "model/mv_groupitem.h"
@@ -1202,6 +1203,53 @@ private slots:
         changeGatheredDrawings(here.get(), change);
         const PictureBudget unlimited(1e300);
         QCOMPARE(drawnElsewhere, here->thumbnail().toImage());
+    }
+
+    // A group of tens of thousands of drawings freed a slice at a time while its thumbnails are
+    // being gathered a part per turn: the gathering starts over from the group as it then is
+    // before any member goes, and reads none that has gone (an address-sanitized build tells).
+    void aGroupFreedWhileItsThumbnailsAreGathered_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("deleted, then let go by the history") << "history";
+        QTest::newRow("its document closed") << "closed";
+    }
+    void aGroupFreedWhileItsThumbnailsAreGathered()
+    {
+        QFETCH(QString, way);
+        auto doc = std::make_unique<modeltest::Document>();
+        QRandomGenerator random(21);
+        QPointer<MV_GroupItem> group = createGroupFromPaths(randomOutlines(random, 60000), "g", QTransform());
+        doc->scene->addPlotObject(group);
+        const QPointer<MV_PlotObject> firstMember = group->allChildren.first();
+        const QPointer<MV_PlotObject> lastMember = group->allChildren.last();
+        const PictureBudget pictures(0);
+        const ShortestParts parts;
+        QVERIFY(group->thumbnail().isNull());
+        QCOMPARE(grouppicture::rendersInFlight(), 1);
+        // A few parts gathered, far from all.
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        QCOMPARE(grouppicture::rendersInFlight(), 1);
+        int partlyFreed = 0;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (group && !firstMember && lastMember)
+                ++partlyFreed;
+        });
+        watch.start(0);
+        if (way == "history") {
+            doc->scene->deleteItem(group);
+            doc->scene->undoStack->clear();
+        } else {
+            new SceneTeardown(doc->scene.release(), doc->tree.release());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!group, 60000);
+        watch.stop();
+        QVERIFY(partlyFreed > 0);
+        QVERIFY(!lastMember);
+        QTRY_COMPARE_WITH_TIMEOUT(grouppicture::rendersInFlight(), 0, 10000);
+        QVERIFY(QTest::qWaitFor([] { return grouppicture::workers()->activeThreadCount() == 0; }, 10000));
     }
 
     // A large group's costs are worked out a part per turn, guessed until then; a change
