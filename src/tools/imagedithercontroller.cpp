@@ -7,6 +7,7 @@
 #include "model/mv_imageitem.h"
 #include "model/mv_plotobject.h"
 #include "model/mv_qgraphicsscene.h"
+#include "platform/memorybudget.h"
 #include "tools/imagemenu.h"
 #include "tools/imageops.h"
 #include "tools/imagepanelcontroller.h"
@@ -26,6 +27,8 @@
 #include <QSignalBlocker>
 #include <QStyleOptionGraphicsItem>
 #include <QtConcurrent>
+
+#include <new>
 
 namespace {
 
@@ -143,22 +146,49 @@ void ImageDitherPanelController::fitPreviewScene()
 void ImageDitherPanelController::runStage(qint64 pixels, std::function<QImage()> work,
                                           std::function<void(const QImage &)> done)
 {
+    // A stage makes its picture from the one before, both held while it runs.
+    if (!platform::memoryBudgetAllows(pixels * BytesPerStagePixel)) {
+        tellNotEnoughMemory(platform::MemoryShortage::OverBudget);
+        return;
+    }
+    // A picture Qt could not allocate comes back null.
+    auto guarded = [work]() -> QImage {
+        try {
+            return work();
+        } catch (const std::bad_alloc &) {
+            return QImage();
+        }
+    };
+    auto finish = [this, pixels, done](const QImage &result) {
+        if (pixels > 0 && result.isNull()) {
+            tellNotEnoughMemory(platform::MemoryShortage::AllocationFailed);
+            return;
+        }
+        done(result);
+    };
     if (pixels <= InlinePixels) {
-        done(work());
+        finish(guarded());
         return;
     }
     ImagePanelController *box = topPanelController->imagePanelController;
     busy = true;
     box->showProcessingMessage(QStringLiteral("Please wait, Processing..."));
     auto *watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, box, done] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, box, finish] {
         const QImage result = watcher->result();
         watcher->deleteLater();
         busy = false;
         box->hideProcessingMessage();
-        done(result);
+        finish(result);
     });
-    watcher->setFuture(QtConcurrent::run(work));
+    watcher->setFuture(QtConcurrent::run(guarded));
+}
+
+void ImageDitherPanelController::tellNotEnoughMemory(platform::MemoryShortage shortage)
+{
+    qWarning() << "ImageDitherPanelController: the dithered image not made: not enough memory";
+    Prompt::warning(mainWindow, QStringLiteral("Error"),
+                    platform::notEnoughMemoryText(QStringLiteral("The dithered image could not be made"), shortage));
 }
 
 void ImageDitherPanelController::onDitherPerform()
@@ -188,8 +218,18 @@ void ImageDitherPanelController::onDitherPerform()
         const QSize size(qRound(r.width()), qRound(r.height()));
         QImage picture;
         if (size.width() > 0 && size.height() > 0) {
+            // The rendering and the preview's picture of it.
+            const bool fits = platform::memoryBudgetAllows(qint64(size.width()) * size.height() * BytesPerStagePixel);
+            if (fits)
+                picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            if (picture.isNull()) {
+                sourceImage = QImage();
+                resizedImage = QImage();
+                tellNotEnoughMemory(fits ? platform::MemoryShortage::AllocationFailed
+                                         : platform::MemoryShortage::OverBudget);
+                return;
+            }
             // On white: what the object leaves uncovered is not engraved.
-            picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
             picture.fill(Qt::white);
             QPainter painter(&picture);
             painter.translate(-r.x(), -r.y());
@@ -352,15 +392,13 @@ void ImageDitherPanelController::ditherImageToScene()
 void ImageDitherPanelController::placeDithered()
 {
     MV_QGraphicsScene *scene = topPanelController->imagePanelController->currentScene();
-    if (!scene)
+    // Nothing rendered (nothing selected, or no memory for it): no step that adds nothing.
+    if (!scene || ditheredImage.isNull())
         return;
-    QList<MV_PlotObject *> objects;
-    if (!ditheredImage.isNull()) {
-        auto *item = new MV_ImageItem(ditheredImage.copy(), QStringLiteral("Dithered : ") + sourceName,
-                                      QTransform::fromScale(25.4 / 300, 25.4 / 300));
-        item->setSelected(true);
-        objects.append(item);
-    }
+    auto *item = new MV_ImageItem(ditheredImage.copy(), QStringLiteral("Dithered : ") + sourceName,
+                                  QTransform::fromScale(25.4 / 300, 25.4 / 300));
+    item->setSelected(true);
+    const QList<MV_PlotObject *> objects{item};
     const QString refusal = admitPictures(scene, objects, QStringLiteral("The dithered picture was not added."));
     if (!refusal.isEmpty()) {
         qDeleteAll(objects);

@@ -8,6 +8,9 @@
 
 #include <functional>
 
+namespace platform {
+enum class MemoryShortage;
+}
 class ImageToolsTopFrame;
 class MainWindow;
 class QStyleOptionGraphicsItem;
@@ -56,8 +59,13 @@ private slots:
 
 private:
     // Runs work on an image of the given size, at once or in a thread, then done with its result
-    // in the GUI thread.
+    // in the GUI thread. A stage whose pictures would pass the memory budget, or one Qt could not
+    // allocate, says so and goes no further: done is not called.
     void runStage(qint64 pixels, std::function<QImage()> work, std::function<void(const QImage &)> done);
+    // What a stage holds per pixel of its size at most: its source and its result, four bytes a
+    // pixel each.
+    static constexpr qint64 BytesPerStagePixel = 8;
+    void tellNotEnoughMemory(platform::MemoryShortage shortage);
     // The levels image from the resized image and the level fields, then `then`.
     void makeLevels(std::function<void()> then);
     // The dithered image from the levels image with pattern `index`, then `then`.

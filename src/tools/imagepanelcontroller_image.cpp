@@ -11,6 +11,7 @@
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_qgraphicsscene.h"
+#include "platform/memorybudget.h"
 #include "tools/imagemenu.h"
 #include "tools/imageops.h"
 #include "tools/imagetoolstopframe.h"
@@ -24,6 +25,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QtConcurrent>
+#include <new>
 #include <optional>
 
 namespace {
@@ -39,6 +41,17 @@ struct TraceJob
     QImage image;
     QString name;
     QTransform transform;
+};
+
+// What tracing a picture holds per pixel at most: the picture cut into ink and paper, the outlines
+// traced along the pixels' edges and the drawings made of them.
+constexpr qint64 TracedBytesPerPixel = 8;
+
+// The traced groups, or why there are none.
+struct TraceOutcome
+{
+    QList<MV_PlotObject *> groups;
+    std::optional<platform::MemoryShortage> shortage;
 };
 
 void showDisplayedImage(MV_ImageItem *image)
@@ -328,13 +341,22 @@ void ImagePanelController::addImageTraceItems()
 
     tracing = true;
     showProcessingMessage(QStringLiteral("Please wait, Processing..."));
-    auto *watcher = new QFutureWatcher<QList<MV_PlotObject *>>(this);
+    auto *watcher = new QFutureWatcher<TraceOutcome>(this);
     QPointer<MV_QGraphicsScene> guardedScene(scene);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, guardedScene, sources] {
-        QList<MV_PlotObject *> groups = watcher->result();
+        const TraceOutcome outcome = watcher->result();
+        QList<MV_PlotObject *> groups = outcome.groups;
         watcher->deleteLater();
         tracing = false;
         hideProcessingMessage();
+        if (outcome.shortage) {
+            // The pictures stay as they were.
+            qWarning() << "ImagePanelController::addImageTraceItems: not traced: not enough memory";
+            Prompt::warning(mainWindow, QStringLiteral("Error"),
+                            platform::notEnoughMemoryText(QStringLiteral("The traced outlines could not be made"),
+                                                          *outcome.shortage));
+            return;
+        }
         if (!guardedScene) {
             qDeleteAll(groups);
             return;
@@ -353,13 +375,26 @@ void ImagePanelController::addImageTraceItems()
     // Tracing and building the items of a large picture takes long: it runs in a pool thread,
     // and the items are handed to the GUI thread.
     watcher->setFuture(QtConcurrent::run([jobs] {
-        QList<MV_PlotObject *> groups;
-        for (const TraceJob &job : jobs) {
-            const QList<TracedShape> shapes =
-                traceImageToShapes(job.image, TraceThreshold, TraceAlphaMax, TraceOptTolerance, TraceTurdSize);
-            groups.append(createTracedItemsGroup(shapes, job.name, job.transform));
+        TraceOutcome outcome;
+        try {
+            for (const TraceJob &job : jobs) {
+                if (!platform::memoryBudgetAllows(qint64(job.image.width()) * job.image.height() * TracedBytesPerPixel)) {
+                    outcome.shortage = platform::MemoryShortage::OverBudget;
+                    break;
+                }
+                const QList<TracedShape> shapes =
+                    traceImageToShapes(job.image, TraceThreshold, TraceAlphaMax, TraceOptTolerance, TraceTurdSize);
+                outcome.groups.append(createTracedItemsGroup(shapes, job.name, job.transform));
+            }
+        } catch (const std::bad_alloc &) {
+            outcome.shortage = platform::MemoryShortage::AllocationFailed;
         }
-        moveToGuiThread(groups);
-        return groups;
+        if (outcome.shortage) {
+            qDeleteAll(outcome.groups);
+            outcome.groups.clear();
+            return outcome;
+        }
+        moveToGuiThread(outcome.groups);
+        return outcome;
     }));
 }

@@ -12,6 +12,7 @@
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/sceneimport.h"
+#include "platform/memorybudget.h"
 #include "tools/polygonclipper.h"
 #include "tools/polygonnesting.h"
 #include "tools/polygonthread.h"
@@ -39,6 +40,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -78,6 +80,23 @@ void tellNoResult(QWidget *parent, const QString &text)
 {
     qDebug() << "VectorPanelController: no result:" << text;
     Prompt::information(parent, QStringLiteral("No Result"), text);
+}
+
+// What flattening an outline holds per element of its path at most: a curve becomes a few
+// points, each point two doubles.
+constexpr qint64 FlattenedBytesPerElement = 8 * qint64(sizeof(QPointF));
+
+// Whether flattening paths of `elements` elements, and `copies` more copies of the points held
+// while the work goes on, stays within the memory budget.
+bool flatteningFits(qint64 elements, int copies)
+{
+    return platform::memoryBudgetAllows(elements * FlattenedBytesPerElement * (1 + copies));
+}
+
+void tellNotEnoughMemory(QWidget *parent, const QString &text)
+{
+    qWarning() << "VectorPanelController:" << text;
+    Prompt::warning(parent, QStringLiteral("Error"), text);
 }
 
 } // namespace
@@ -395,12 +414,27 @@ void VectorPanelController::fetchPolygonsAsync(MV_QGraphicsScene *scene)
             }
         }
     }
-    auto *watcher = new QFutureWatcher<QList<QPolygonF>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, run] {
+    // No preview rather than an outdated one.
+    auto noPreview = [this](platform::MemoryShortage shortage) {
+        stopOffsetPreview();
+        tellNotEnoughMemory(mainWindow, QStringLiteral("The offset preview could not be made: %1.")
+                                            .arg(platform::notEnoughMemoryReason(shortage)));
+    };
+    // The flattened outline and the offset made of it.
+    if (!flatteningFits(path.elementCount(), 2)) {
+        noPreview(platform::MemoryShortage::OverBudget);
+        return;
+    }
+    auto *watcher = new QFutureWatcher<std::optional<QList<QPolygonF>>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, run, noPreview] {
         watcher->deleteLater();
         if (run != offsetPreviewRun)
             return;
-        offsetSourcePolygons = watcher->result();
+        if (!watcher->result()) {
+            noPreview(platform::MemoryShortage::AllocationFailed);
+            return;
+        }
+        offsetSourcePolygons = *watcher->result();
         hideProcessingMessage();
         showProcessingMessage(QStringLiteral("Processing offset..."));
         if (run != offsetPreviewRun)
@@ -408,7 +442,13 @@ void VectorPanelController::fetchPolygonsAsync(MV_QGraphicsScene *scene)
         const VectorOffsetGroupBox *box = vectorToolsTopFrame->vectorOffsetGroupBox;
         processOffset(box->offsetValue(), ClipperLib::JoinType(box->joinType()));
     });
-    watcher->setFuture(QtConcurrent::run([path] { return getPolygonsFromPath(path); }));
+    watcher->setFuture(QtConcurrent::run([path]() -> std::optional<QList<QPolygonF>> {
+        try {
+            return getPolygonsFromPath(path);
+        } catch (const std::bad_alloc &) {
+            return std::nullopt;
+        }
+    }));
 }
 
 void VectorPanelController::processOffset(float offsetValue, ClipperLib::JoinType joinType)
@@ -490,9 +530,22 @@ void VectorPanelController::saveVectorOffset()
                 continue;
             auto *object = static_cast<MV_PlotObject *>(item);
             const QString name = object->name + QStringLiteral(" Offset");
+            const QString failed = QStringLiteral("The %1 could not be made").arg(name);
+            const QPainterPath path = scenePathOf(object);
+            // The flattened outline and the offset made of it.
+            if (!flatteningFits(path.elementCount(), 2)) {
+                tellNotEnoughMemory(mainWindow, platform::notEnoughMemoryText(failed));
+                continue;
+            }
             const int refusedBefore = PolygonClipper::refusals();
-            const QList<QPolygonF> offset =
-                PolygonClipper().offsetPolygons(getPolygonsFromPath(scenePathOf(object)), distance, joinType, 3.0);
+            QList<QPolygonF> offset;
+            try {
+                offset = PolygonClipper().offsetPolygons(getPolygonsFromPath(path), distance, joinType, 3.0);
+            } catch (const std::bad_alloc &) {
+                tellNotEnoughMemory(mainWindow,
+                                    platform::notEnoughMemoryText(failed, platform::MemoryShortage::AllocationFailed));
+                continue;
+            }
             if (PolygonClipper::refusals() != refusedBefore) {
                 const QString why = PolygonClipper::refusalText(PolygonClipper::lastRefusal());
                 qWarning() << "VectorPanelController::saveVectorOffset:" << name << "not made:" << why;
@@ -603,11 +656,32 @@ void VectorPanelController::performNesting()
     const int width = box->widthEdit->text().toInt(nullptr, 10);
     const int height = box->heightEdit->text().toInt(nullptr, 10);
     const QPolygonF sheet(QVector<QPointF>{{0, 0}, {double(width), 0}, {double(width), double(height)}, {0, double(height)}});
-    QVector<QPolygonF> input;
+    QList<QPainterPath> paths;
+    qint64 elements = 0;
     for (QGraphicsItem *item : qAsConst(scene->selectionList)) {
-        if (auto *object = dynamic_cast<MV_PlotObject *>(item))
-            input.append(getPolygonsFromPathUnrefined(scenePathOf(object)).toVector());
+        if (auto *object = dynamic_cast<MV_PlotObject *>(item)) {
+            paths.append(scenePathOf(object));
+            elements += paths.last().elementCount();
+        }
     }
+    const QString nestingFailed = QStringLiteral("The nesting could not be made");
+    const QString nothingDrawn = QStringLiteral("Nothing was drawn.");
+    // The flattened outlines, their copy for the search and the search's own copies of them.
+    if (!flatteningFits(elements, 3)) {
+        tellNotEnoughMemory(mainWindow, platform::notEnoughMemoryText(nestingFailed, platform::MemoryShortage::OverBudget,
+                                                                      nothingDrawn));
+        return;
+    }
+    QVector<QPolygonF> input;
+    try {
+        for (const QPainterPath &path : qAsConst(paths))
+            input.append(getPolygonsFromPathUnrefined(path).toVector());
+    } catch (const std::bad_alloc &) {
+        tellNotEnoughMemory(mainWindow, platform::notEnoughMemoryText(
+                                            nestingFailed, platform::MemoryShortage::AllocationFailed, nothingDrawn));
+        return;
+    }
+    paths.clear();
     if (width == 0 || height == 0) {
         // A sheet without area holds nothing: only its outline is drawn.
         qDebug() << "No polygons were placed!";

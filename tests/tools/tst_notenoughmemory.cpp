@@ -1,0 +1,238 @@
+// Every step whose memory grows with its input, run from the shown main window under a memory
+// budget with nothing left: it stops and says so for what it was doing, adds nothing (no object,
+// no undo step, no tab, nothing drawn on the canvas), and the program goes on as before.
+#include "app/maincentralwidget.h"
+#include "model/mv_imageitem.h"
+#include "platform/memorybudget.h"
+#include "promptrecorder.h"
+#include "testregistry.h"
+#include "tools/imagedithercontroller.h"
+#include "tools/imagemenu.h"
+#include "tools/imagepanelcontroller.h"
+#include "tools/imagetoolstopframe.h"
+#include "tools/vectornestinggroupbox.h"
+#include "tools/vectoroffsetgroupbox.h"
+#include "tools/vectortoolstopframe.h"
+#include "vectorwindowfixture.h"
+#include "widgets/mv_qaction.h"
+#include "widgets/mv_qtoolbutton.h"
+
+#include <QMessageBox>
+#include <QTest>
+#include <QThreadPool>
+#include <QUndoStack>
+
+#include <memory>
+
+namespace {
+
+// What the user can see was added: the document's objects, its history and tabs, and the
+// scene's items (also what a tool draws there without an undo step).
+struct Outcome
+{
+    int topLevelObjects = 0;
+    int sceneItems = 0;
+    int undoSteps = 0;
+    int tabs = 0;
+    bool operator==(const Outcome &o) const
+    {
+        return topLevelObjects == o.topLevelObjects && sceneItems == o.sceneItems && undoSteps == o.undoSteps
+               && tabs == o.tabs;
+    }
+};
+
+char *toString(const Outcome &o)
+{
+    return QTest::toString(QStringLiteral("%1 objects, %2 items, %3 steps, %4 tabs")
+                               .arg(o.topLevelObjects)
+                               .arg(o.sceneItems)
+                               .arg(o.undoSteps)
+                               .arg(o.tabs));
+}
+
+} // namespace
+
+class TestNotEnoughMemory : public QObject, VectorWindowFixture
+{
+    Q_OBJECT
+
+    ImageToolsTopFrame *imageFrame() const
+    {
+        return window->centralWidget->topPanel->stackedToolsWidget->imageToolsTopFrame;
+    }
+    ImagePanelController *images() const { return window->controller->topPanelController->imagePanelController; }
+    ImageDitherPanelController *dither() const
+    {
+        return window->controller->topPanelController->imageDitherPanelController;
+    }
+
+    Outcome outcome() const
+    {
+        Outcome o;
+        for (QGraphicsItem *item : scene()->items()) {
+            // The offset preview comes and goes with the offset box.
+            if (item == controller()->offsetPreviewItem)
+                continue;
+            ++o.sceneItems;
+            if (!item->parentItem() && qobject_cast<MV_PlotObject *>(item->toGraphicsObject()))
+                ++o.topLevelObjects;
+        }
+        o.undoSteps = scene()->undoStack->count();
+        o.tabs = central()->documents.size();
+        return o;
+    }
+
+    // A drawing of many circles: enough for any step to need more than nothing.
+    MV_DrawingItem *addCircles(const QString &name) const
+    {
+        QPainterPath path;
+        for (int i = 0; i < 400; ++i)
+            path.addEllipse(QPointF((i % 20) * 5, (i / 20) * 5), 3, 3);
+        auto *item = new MV_DrawingItem(path, name, QTransform());
+        scene()->addPlotObject(item);
+        return item;
+    }
+
+    // A picture of stripes, `side` pixels square.
+    MV_ImageItem *addPicture(int side, const QString &name) const
+    {
+        QImage stripes(side, side, QImage::Format_ARGB32);
+        stripes.fill(Qt::white);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; x += 8)
+                stripes.setPixel(x, y, qRgb(0, 0, 0));
+        auto *item = new MV_ImageItem(stripes, name, QTransform());
+        scene()->addPlotObject(item);
+        return item;
+    }
+
+    void select(const QList<MV_PlotObject *> &objects)
+    {
+        scene()->clearSelection();
+        for (MV_PlotObject *object : objects)
+            object->setSelected(true);
+        scene()->selectionOrder.clear();
+        for (MV_PlotObject *object : objects)
+            scene()->selectionOrder.append(object);
+    }
+
+    void waitForWork()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(controller()->runningBooleans, 0, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!images()->isTracing() && !dither()->isBusy(), 60000);
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        open();
+        controller()->nestingSeed = 5;
+    }
+    void cleanupTestCase() { close(); }
+
+    void init() { central()->addNewDocument(QString()); }
+
+    void cleanup()
+    {
+        for (QAction *action : {static_cast<QAction *>(menu()->vectorOffsetAction),
+                                static_cast<QAction *>(menu()->vectorNestingAction),
+                                static_cast<QAction *>(window->mainMenu->imageMenu->imageDitheringAction)}) {
+            if (action->isChecked())
+                action->trigger();
+        }
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    void aStepOverTheMemoryBudgetSaysSoAndAddsNothing_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("message");
+        const QString over = QStringLiteral(": it needs more memory than the program allows itself. ");
+        const QString added = over + QStringLiteral("Nothing was added.");
+        QTest::newRow("unite") << "vectorUniteAction" << "The United Object could not be made" + added;
+        QTest::newRow("subtract") << "vectorSubtractAction" << "The Subtracted Object could not be made" + added;
+        QTest::newRow("intersect") << "vectorIntersectAction" << "The Intersected Object could not be made" + added;
+        QTest::newRow("exclude") << "vectorExcludeAction" << "The Excluded Object could not be made" + added;
+        QTest::newRow("boundary") << "vectorBoundaryAction" << "The Boundary Object could not be made" + added;
+        QTest::newRow("offset") << "offset" << "The circles Offset could not be made" + added;
+        QTest::newRow("nesting") << "nesting" << "The nesting could not be made" + over + "Nothing was drawn.";
+        QTest::newRow("tracing") << "tracing" << "The traced outlines could not be made" + added;
+        QTest::newRow("dithering") << "dithering" << "The dithered image could not be made" + added;
+    }
+    void aStepOverTheMemoryBudgetSaysSoAndAddsNothing()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, message);
+        PromptRecorder prompts;
+        // Another document with an edit not saved.
+        MV_DrawingItem *elsewhere = addCircles("in another document");
+        MV_QGraphicsScene *other = scene();
+        const int otherSteps = other->undoStack->count();
+        central()->addNewDocument(QString());
+        QVERIFY(scene() != other);
+        MV_DrawingItem *circles = addCircles("circles");
+        MV_DrawingItem *more = addCircles("more circles");
+        MV_ImageItem *picture = addPicture(1500, "picture");
+
+        // What the step needs open before it runs.
+        if (step == "offset") {
+            select({circles});
+            QTest::mouseClick(frame()->vectorOffsetBtn, Qt::LeftButton);
+            QTRY_VERIFY(controller()->offsetPreviewItem);
+            waitForWork();
+        } else if (step == "nesting") {
+            select({circles, more});
+            menu()->vectorNestingAction->trigger();
+            QVERIFY(frame()->vectorNestingGroupBox->isVisible());
+        } else if (step == "tracing" || step == "dithering") {
+            select({picture});
+        } else {
+            select({circles, more});
+        }
+        prompts.messages.clear();
+        const Outcome before = outcome();
+
+        {
+            const platform::MemoryBudgetForTests nothingLeft(0);
+            if (step == "offset") {
+                QTest::mouseClick(frame()->vectorOffsetGroupBox->okBtn, Qt::LeftButton);
+            } else if (step == "nesting") {
+                QTest::mouseClick(frame()->vectorNestingGroupBox->okBtn, Qt::LeftButton);
+            } else if (step == "tracing") {
+                window->mainMenu->imageMenu->imageTraceAction->trigger();
+            } else if (step == "dithering") {
+                window->mainMenu->imageMenu->imageDitheringAction->trigger();
+                QTRY_VERIFY(!dither()->isBusy());
+                // Its Ok places what the stages made.
+                QTest::mouseClick(imageFrame()->imageDitherGroupBox->okBtn, Qt::LeftButton);
+            } else {
+                menu()->findChild<QAction *>(step)->trigger();
+            }
+            waitForWork();
+        }
+
+        QStringList warnings;
+        for (const Prompt::Message &shown : qAsConst(prompts.messages)) {
+            if (shown.icon == QMessageBox::Warning)
+                warnings << shown.text;
+        }
+        QCOMPARE(warnings, QStringList{message});
+        QCOMPARE(outcome(), before);
+        QVERIFY(!controller()->processingBox);
+        QCOMPARE(other->undoStack->count(), otherSteps);
+        QVERIFY(elsewhere->scene() == other);
+
+        // The program goes on: the same budget as before, and a boolean makes its group.
+        select({circles, more});
+        menu()->vectorUniteAction->trigger();
+        waitForWork();
+        QCOMPARE(scene()->undoStack->count(), before.undoSteps + 1);
+        QCOMPARE(outcome().topLevelObjects, before.topLevelObjects + 1);
+    }
+};
+
+VT_REGISTER_TEST(TestNotEnoughMemory);
+#include "tst_notenoughmemory.moc"
