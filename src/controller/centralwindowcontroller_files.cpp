@@ -16,6 +16,7 @@
 #include "model/mv_plotobject.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/picturesize.h"
+#include "platform/memorybudget.h"
 #include "platform/physicalmemory.h"
 #include "platform/regularfile.h"
 #include "platform/savefile.h"
@@ -253,6 +254,12 @@ bool CentralWindowController::startReadingDocumentFile(Document *document, bool 
         QFile file(document->filePath);
         if (!file.open(QIODevice::ReadOnly)) {
             Prompt::information(centralWindow, tr("Unable to open file"), file.errorString());
+            return false;
+        }
+        // Refused before anything is read where the reading would pass the memory budget, with
+        // what the documents open (and those being read) hold.
+        if (!platform::memoryBudgetAllows(documentMemoryNeeded(file.size()))) {
+            Prompt::critical(centralWindow, tr("Error"), documentMemoryRefusal(document->fileName));
             return false;
         }
     }

@@ -11,6 +11,7 @@
 #include "model/scenepicture.h"
 #include "model/undocommands.h"
 #include "platform/largepages.h"
+#include "platform/memorybudget.h"
 #include "platform/physicalmemory.h"
 #include "platform/regularfile.h"
 
@@ -57,8 +58,11 @@ struct DocumentLoader::Shared
     bool emptyFile = false;
     // Set from the moment a turn of the loader is asked for until it starts.
     bool stepPending = false;
-    // The refusal of the file's pictures, before anything was read or by the readers.
+    // The refusal of the file's pictures, before anything was read or by the readers, or of the
+    // reading for want of memory.
     QString refusal;
+    // What the readers check the memory they take against.
+    std::unique_ptr<ReadingMemory> memory;
 
     // Hands `objects` over, dropping those taken since the last hand-over (with `mutex` held).
     // Returns the list of those taken, to be let go of once `mutex` is: freeing it may wait
@@ -87,6 +91,9 @@ constexpr int HandOverObjects = 512;
 constexpr int ObjectsPerClockLook = 256;
 // About the size of the record of a small drawing.
 constexpr qint64 BytesPerSmallObject = 400;
+// What reading a document takes per byte of its file, at the peak: 6.5 for many small drawings,
+// 2.7 for long paths, 1.9 for pictures (see documentMemoryNeeded).
+constexpr qint64 DocumentMemoryPerFileByte = 7;
 
 bool timeIsUp(const QElapsedTimer &turn)
 {
@@ -307,16 +314,24 @@ public:
             QList<MV_PlotObject *> batch;
             int index = firstObject;
             QString pictureDamage;
-            const bool sound = readDocumentRecords(
-                in,
-                [&](MV_PlotObject *object) {
-                    prepareObjectRead(object, m_firstZ, index++);
-                    batch.append(object);
-                    if (batch.size() >= HandOverObjects)
-                        handOver(part, batch, false, true);
-                    return !interrupted() && !oneRecord;
-                },
-                MV_GroupItem::AttachLater, &m_pictures, &pictureDamage);
+            bool sound = false;
+            try {
+                sound = readDocumentRecords(
+                    in,
+                    [&](MV_PlotObject *object) {
+                        prepareObjectRead(object, m_firstZ, index++);
+                        batch.append(object);
+                        if (batch.size() >= HandOverObjects)
+                            handOver(part, batch, false, true);
+                        return !interrupted() && !oneRecord;
+                    },
+                    MV_GroupItem::AttachLater, &m_pictures, &pictureDamage);
+            } catch (const std::bad_alloc &) {
+                // What this part read goes; the reading ends (see interrupted()).
+                m_shared.memory->runShort();
+                qDeleteAll(batch);
+                batch.clear();
+            }
             handOver(part, batch, true, sound, pictureDamage);
         }
     }
@@ -361,7 +376,7 @@ private:
         QString pictureDamage;
     };
 
-    bool interrupted() const { return m_reader->isInterruptionRequested(); }
+    bool interrupted() const { return m_reader->isInterruptionRequested() || m_shared.memory->isShort(); }
 
     void addPart(qint64 begin, qint64 end, int firstObject, bool oneRecord = false)
     {
@@ -498,11 +513,20 @@ protected:
         // they were read from, until the reading ends.
         picturesize::Tally pictures(qMax(m_picturesTogether, picturesize::maxPixelsTogether()));
         QString pictureDamage;
-        const bool sound =
-            inParts ? readInParts(file, pictures, pictureDamage) : readInOrder(file, pictures, pictureDamage);
+        ReadingMemory &memory = *m_shared->memory;
+        const ReadingMemory::Scope scope(&memory);
+        bool sound = false;
+        // Nothing may leave the thread: out of memory, the reading ends, and the document is
+        // refused.
+        try {
+            sound = inParts ? readInParts(file, pictures, pictureDamage) : readInOrder(file, pictures, pictureDamage);
+        } catch (const std::bad_alloc &) {
+            memory.runShort();
+        }
         {
             QMutexLocker locker(&m_shared->mutex);
-            m_shared->refusal = pictures.refusal(QFileInfo(m_path).fileName());
+            m_shared->refusal = memory.isShort() ? documentMemoryRefusal(QFileInfo(m_path).fileName())
+                                                 : pictures.refusal(QFileInfo(m_path).fileName());
             m_shared->sound = sound;
             m_shared->pictureDamage = pictureDamage;
             m_shared->emptyFile = empty;
@@ -540,16 +564,23 @@ private:
             m_wake();
         };
         int read = 0;
-        const bool sound = readDocumentRecords(
-            in,
-            [&](MV_PlotObject *object) {
-                prepareObjectRead(object, m_firstZ, read++);
-                batch.append(object);
-                if (batch.size() >= HandOverObjects || sinceHandOver.elapsed() >= HandOverMilliseconds)
-                    handOver();
-                return !isInterruptionRequested();
-            },
-            MV_GroupItem::AttachLater, &pictures, &pictureDamage);
+        bool sound = false;
+        try {
+            sound = readDocumentRecords(
+                in,
+                [&](MV_PlotObject *object) {
+                    prepareObjectRead(object, m_firstZ, read++);
+                    batch.append(object);
+                    if (batch.size() >= HandOverObjects || sinceHandOver.elapsed() >= HandOverMilliseconds)
+                        handOver();
+                    return !isInterruptionRequested();
+                },
+                MV_GroupItem::AttachLater, &pictures, &pictureDamage);
+        } catch (const std::bad_alloc &) {
+            m_shared->memory->runShort();
+            qDeleteAll(batch);
+            return false;
+        }
         handOver();
         return sound;
     }
@@ -561,14 +592,25 @@ private:
         // This thread walks the records, then reads parts as the others do.
         const int readers = qBound(1, QThread::idealThreadCount() - 1, MostPartReaders);
         for (int i = 0; i < readers; ++i) {
-            m_partReaders.emplace_back(QThread::create([&reading] {
+            m_partReaders.emplace_back(QThread::create([&reading, memory = m_shared->memory.get()] {
                 platform::heapInLargePages();
-                reading.read();
+                const ReadingMemory::Scope scope(memory);
+                // Nothing may leave the thread: out of memory, the reading ends.
+                try {
+                    reading.read();
+                } catch (const std::bad_alloc &) {
+                    memory->runShort();
+                }
             }));
             m_partReaders.back()->start();
         }
-        reading.walk();
-        reading.read();
+        // Out of memory, the walk and every reader stop at their next look (see interrupted()).
+        try {
+            reading.walk();
+            reading.read();
+        } catch (const std::bad_alloc &) {
+            m_shared->memory->runShort();
+        }
         // The readers end before this thread does: the loader waits for this one alone. Their
         // thread objects go with this one's, in the GUI thread: a text read in one waits there
         // for its end before its first layout goes (see MV_QGraphicsTextItem), and must not
@@ -636,6 +678,9 @@ DocumentLoader::DocumentLoader(MV_QGraphicsScene *scene, const QString &path, QO
     // Objects are added in file order after the rows there are (see appendPlotObjects).
     const LayersTree *tree = scene->layersTree.part();
     const int firstZ = tree ? tree->topLevelItemCount() : -1;
+    // Reserved from here on: a document opened next counts on none of the memory this one
+    // will take.
+    m_shared->memory = std::make_unique<ReadingMemory>(documentMemoryNeeded(QFileInfo(path).size()));
     m_reader = new DocumentReadThread(path, picturesChecked, picturesTogether, firstZ, m_shared,
                                       [this, shared] { wake(this, *shared); });
     m_reader->start();
@@ -925,7 +970,7 @@ DocumentFileCheck checkDocumentFile(const QString &path, const std::function<boo
     QByteArray inMemory;
     QBuffer buffer(&inMemory);
     QIODevice *device = &file;
-    if (file.size() <= (qint64(1) << 30)) {
+    if (file.size() <= (qint64(1) << 30) && platform::memoryBudgetAllows(file.size())) {
         inMemory = file.readAll();
         buffer.open(QIODevice::ReadOnly);
         device = &buffer;
@@ -953,6 +998,17 @@ DocumentFileCheck checkDocumentFile(const QString &path, const std::function<boo
     check.verdict = DocumentFileCheck::OverTotal;
     check.text = picturesize::refusal(name, picturesize::Excess::Together, QSize(), check.pixels);
     return check;
+}
+
+qint64 documentMemoryNeeded(qint64 fileBytes)
+{
+    return qMax<qint64>(0, fileBytes) * DocumentMemoryPerFileByte;
+}
+
+QString documentMemoryRefusal(const QString &fileName)
+{
+    return platform::notEnoughMemoryText(QStringLiteral("The document \"%1\" could not be opened").arg(fileName),
+                                         platform::MemoryShortage::OverBudget, QStringLiteral("Nothing was opened."));
 }
 
 QString documentPictureRefusal(const QString &path, const std::function<bool()> &stopped)

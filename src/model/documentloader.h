@@ -38,7 +38,8 @@ public:
         Damaged,    // what came before the damage was read (a picture that cannot be read
                     // whole is damage: pictureDamage() says what is wrong with it)
         CannotOpen, // the file could not be opened: errorString() says why
-        Refused,    // a picture passed the size limits and was not read: errorString() says which
+        Refused,    // a picture passed the size limits and was not read, or the reading passed the
+                    // memory budget: errorString() says which
     };
 
     // Starts reading `path` into `scene` at once. The scene must live until finished() or
@@ -113,6 +114,14 @@ private:
     QString m_pictureDamage;
     bool m_fileWasEmpty = false;
 };
+
+// The memory that opening a document file of `fileBytes` takes, as measured of large documents
+// of drawings and pictures (the file in memory while it is read, the objects made of it, their
+// thumbnails, the scene's index and the layers-tree rows). Texts take more: the readers' own
+// asking catches them.
+qint64 documentMemoryNeeded(qint64 fileBytes);
+// What the user is told of a document whose reading passes the memory budget.
+QString documentMemoryRefusal(const QString &fileName);
 
 // What a look at a document file finds before it is opened, without making or decoding
 // anything: whether it can be opened, whether its first bytes are those of a document, and

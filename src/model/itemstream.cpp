@@ -24,8 +24,10 @@
 #include <QtConcurrent>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -39,6 +41,48 @@ void markCorrupt(QDataStream &stream)
 {
     if (stream.status() == QDataStream::Ok)
         stream.setStatus(QDataStream::ReadCorruptData);
+}
+
+thread_local ReadingMemory *readingOfThisThread = nullptr;
+std::atomic<bool> allocationFailsForTests{false};
+
+// Memory a reader takes before it asks the budget whether it may: asking reads a file of the
+// system. Smaller amounts are covered by the look taken every so many objects, which asks for
+// what the next so many small objects take (a drawing of a few elements, with its row and its
+// thumbnails, about 2 kB).
+constexpr qint64 MemoryAskedFrom = 1 << 20;
+constexpr int ObjectsPerMemoryLook = 256;
+constexpr qint64 MemoryPerSmallObject = 2048;
+
+// Whether a reader may take `bytes` more memory (see ReadingMemory); the data counts as
+// damaged where it may not.
+bool memoryAllows(QDataStream &stream, qint64 bytes)
+{
+    ReadingMemory *reading = readingOfThisThread;
+    bool allowed = !reading || !reading->isShort();
+    if (allowed && bytes >= MemoryAskedFrom)
+        allowed = reading ? reading->allows(bytes) : platform::memoryBudgetAllows(bytes);
+    if (!allowed)
+        markCorrupt(stream);
+    return allowed;
+}
+
+// The look at the memory a reader takes once per object it reads: whether the reading still
+// holds within the budget (asked every so many objects).
+bool memoryHolds(QDataStream &stream)
+{
+    // The first object of a thread asks.
+    thread_local int sinceAsked = ObjectsPerMemoryLook - 1;
+    ReadingMemory *reading = readingOfThisThread;
+    bool holds = !reading || !reading->isShort();
+    if (holds && ++sinceAsked >= ObjectsPerMemoryLook) {
+        sinceAsked = 0;
+        const qint64 next = ObjectsPerMemoryLook * MemoryPerSmallObject;
+        holds = reading ? reading->allows(next) : platform::memoryBudgetAllows(next);
+    }
+    if (!holds)
+        markCorrupt(stream);
+    return holds;
 }
 
 // Whether `count` entries of at least `minBytes` each can still follow in the data.
@@ -62,7 +106,32 @@ bool readCount(QDataStream &stream, qint32 &count, qint64 minBytes)
         markCorrupt(stream);
         return false;
     }
-    return true;
+    // Held, an entry takes about twice its stored bytes (a list's slot and the entry).
+    return memoryAllows(stream, qint64(count) * minBytes * 2);
+}
+
+// A string, its length checked against the data left and the memory budget before Qt reads it:
+// each stored byte takes `heldPerByte` bytes once read (with what is made of the string).
+bool readString(QDataStream &stream, QString &text, qint64 heldPerByte)
+{
+    QIODevice *device = stream.device();
+    if (device && !device->isSequential()) {
+        const QByteArray head = device->peek(4);
+        if (head.size() == 4) {
+            const quint32 bytes = qFromBigEndian<quint32>(head.constData());
+            // All bits set: a null string.
+            if (bytes != 0xffffffffu) {
+                if (!countFits(stream, qint64(bytes) + 4, 1)) {
+                    markCorrupt(stream);
+                    return false;
+                }
+                if (!memoryAllows(stream, qint64(bytes) * heldPerByte))
+                    return false;
+            }
+        }
+    }
+    stream >> text;
+    return stream.status() == QDataStream::Ok;
 }
 
 template <typename T>
@@ -123,6 +192,9 @@ bool readPath(QDataStream &stream, QPainterPath &path)
             markCorrupt(stream);
             return false;
         }
+        // The stored bytes looked at, and Qt's elements of 24 bytes, grown as they come.
+        if (!memoryAllows(stream, count * (20 + 2 * 24)))
+            return false;
         // Element types are checked as raw numbers: Qt's reader keeps any number as an
         // element type, and a value outside the enumeration is undefined once read as one.
         const qint64 size = 4 + count * 20 + (count > 0 ? 8 : 0);
@@ -343,6 +415,8 @@ bool readStoredPicture(QDataStream &stream, QImage &picture, PictureReading &rea
         return true;
     }
     if (toDecode) {
+        if (!memoryAllows(stream, qint64(declared.width()) * declared.height() * 4))
+            return false;
         QByteArray png = QByteArray::fromRawData(bytes.begin(), bytes.length);
         QBuffer buffer(&png);
         buffer.open(QIODevice::ReadOnly);
@@ -395,7 +469,9 @@ struct HeaderFields {
 
 bool readHeaderFields(QDataStream &stream, HeaderFields &fields, PlotProperties &record)
 {
-    stream >> fields.name >> fields.transform >> fields.mode >> record >> fields.visible >> fields.selectable;
+    if (!readString(stream, fields.name, 2))
+        return false;
+    stream >> fields.transform >> fields.mode >> record >> fields.visible >> fields.selectable;
     if (stream.status() != QDataStream::Ok)
         return false;
     return readList(stream, fields.infillCommands, 4) && readList(stream, fields.infillProgressMarks, 8) &&
@@ -488,8 +564,7 @@ bool walkObject(QDataStream &stream, qint32 type, int depth, picturesize::Tally 
     }
     case ItemType::Text: {
         QString html;
-        stream >> html;
-        return stream.status() == QDataStream::Ok;
+        return readString(stream, html, 2);
     }
     case ItemType::Group: {
         qint32 count = 0;
@@ -526,12 +601,10 @@ MV_PlotObject *readNewObject(QDataStream &stream, qint32 type, int depth, Pictur
 {
     if (type == ItemType::Drawing)
         return readNewDrawing(stream);
-    MV_PlotObject *object = newObjectOfType(type);
-    if (object && !readObject(stream, object, depth, pictures, members)) {
-        delete object;
+    std::unique_ptr<MV_PlotObject> object(newObjectOfType(type));
+    if (object && !readObject(stream, object.get(), depth, pictures, members))
         return nullptr;
-    }
-    return object;
+    return object.release();
 }
 
 // Reads `count` member records of a group at `depth`, appending them to `children`; false
@@ -540,6 +613,8 @@ bool readMembers(QDataStream &stream, qint32 count, int depth, PictureReading &p
                  QList<MV_PlotObject *> &children)
 {
     for (qint32 i = 0; i < count; ++i) {
+        if (!memoryHolds(stream))
+            return false;
         qint32 type = 0;
         stream >> type;
         if (stream.status() != QDataStream::Ok)
@@ -583,16 +658,24 @@ struct StreamForm
 };
 
 MemberRun readMemberRun(std::shared_ptr<QIODevice> device, StreamForm form, qint32 count, int depth,
-                        QThread *groupReader)
+                        QThread *groupReader, ReadingMemory *memory)
 {
     platform::heapInLargePages();
+    const ReadingMemory::Scope memoryOfTheReading(memory);
     QDataStream stream(device.get());
     form.give(stream);
     MemberRun run;
     // A run holds drawings alone: no pictures to count.
     picturesize::Tally noPictures;
     PictureReading reading{noPictures, QString()};
-    run.sound = readMembers(stream, count, depth, reading, run.children);
+    // Nothing may leave a thread of the pool.
+    try {
+        run.sound = readMembers(stream, count, depth, reading, run.children);
+    } catch (const std::bad_alloc &) {
+        if (memory)
+            memory->runShort();
+        run.sound = false;
+    }
     for (MV_PlotObject *child : qAsConst(run.children))
         child->moveToThread(groupReader);
     return run;
@@ -618,43 +701,59 @@ bool readMembersSideBySide(QDataStream &stream, RangedDevice &device, qint32 cou
     auto closeRun = [&] {
         run.to = device.pos();
         if (run.drawings)
-            run.future = QtConcurrent::run(objectMakers(), readMemberRun,
-                                           std::shared_ptr<QIODevice>(device.range(run.from, run.to)),
-                                           StreamForm(stream), run.count, depth, QThread::currentThread());
+            run.future = QtConcurrent::run(objectMakers(), [range = std::shared_ptr<QIODevice>(device.range(run.from, run.to)),
+                                                            form = StreamForm(stream), count = run.count, depth,
+                                                            reader = QThread::currentThread(),
+                                                            memory = ReadingMemory::current()] {
+                return readMemberRun(range, form, count, depth, reader, memory);
+            });
         runs.push_back(run);
         run = Run();
         run.from = device.pos();
     };
-    for (qint32 i = 0; i < count && ok; ++i) {
-        qint32 type = 0;
-        stream >> type;
-        if (stream.status() != QDataStream::Ok) {
-            ok = false;
-        } else if (!isPlotObjectType(type) || depth + 1 > MaxRecordGroupDepth) {
-            markCorrupt(stream);
-            ok = false;
-        } else if (!walkObject(stream, type, depth + 1, &pictures.tally, false)) {
-            ok = false;
-        } else {
-            run.drawings = run.drawings && type == ItemType::Drawing;
-            if (++run.count == MembersPerRun || i == count - 1)
-                closeRun();
+    // The runs taken up so far: those read by the pool have handed their members over.
+    size_t collected = 0;
+    try {
+        for (qint32 i = 0; i < count && ok; ++i) {
+            qint32 type = 0;
+            stream >> type;
+            if (stream.status() != QDataStream::Ok) {
+                ok = false;
+            } else if (!isPlotObjectType(type) || depth + 1 > MaxRecordGroupDepth) {
+                markCorrupt(stream);
+                ok = false;
+            } else if (!walkObject(stream, type, depth + 1, &pictures.tally, false)) {
+                ok = false;
+            } else {
+                run.drawings = run.drawings && type == ItemType::Drawing;
+                if (++run.count == MembersPerRun || i == count - 1)
+                    closeRun();
+            }
         }
-    }
-    for (Run &each : runs) {
-        if (each.drawings) {
-            const MemberRun read = each.future.result();
-            children += read.children;
-            ok = ok && read.sound;
-            continue;
+        while (collected < runs.size()) {
+            const Run &each = runs[collected++];
+            if (each.drawings) {
+                const MemberRun read = each.future.result();
+                children += read.children;
+                ok = ok && read.sound;
+                continue;
+            }
+            // Texts, pictures and groups are read here, as readMembers would.
+            if (!ok)
+                continue;
+            std::unique_ptr<QIODevice> part = device.range(each.from, each.to);
+            QDataStream in(part.get());
+            StreamForm(stream).give(in);
+            ok = readMembers(in, each.count, depth, pictures, children);
         }
-        // Texts, pictures and groups are read here, as readMembers would.
-        if (!ok)
-            continue;
-        std::unique_ptr<QIODevice> part = device.range(each.from, each.to);
-        QDataStream in(part.get());
-        StreamForm(stream).give(in);
-        ok = readMembers(in, each.count, depth, pictures, children);
+    } catch (...) {
+        // Memory ran out here: the runs still read by the pool read from this data, which goes
+        // when the exception has passed. They end first, and their members go.
+        for (size_t i = collected; i < runs.size(); ++i) {
+            if (runs[i].drawings)
+                qDeleteAll(runs[i].future.result().children);
+        }
+        throw;
     }
     return ok;
 }
@@ -667,8 +766,15 @@ bool readGroupPayload(QDataStream &stream, MV_GroupItem *group, int depth, Pictu
         return false;
     QList<MV_PlotObject *> children;
     auto *ranged = count >= MembersReadSideBySideFrom ? dynamic_cast<RangedDevice *>(stream.device()) : nullptr;
-    const bool ok = ranged ? readMembersSideBySide(stream, *ranged, count, depth, pictures, children)
-                           : readMembers(stream, count, depth, pictures, children);
+    bool ok = false;
+    try {
+        ok = ranged ? readMembersSideBySide(stream, *ranged, count, depth, pictures, children)
+                    : readMembers(stream, count, depth, pictures, children);
+    } catch (...) {
+        // Memory ran out: the members read so far go, and the reader's thread hears of it.
+        qDeleteAll(children);
+        throw;
+    }
     if (!ok) {
         qDeleteAll(children);
         return false;
@@ -707,8 +813,8 @@ bool readObject(QDataStream &stream, MV_PlotObject *object, int depth, PictureRe
     case ItemType::Text: {
         auto *text = static_cast<MV_TextItem *>(object);
         QString html;
-        stream >> html;
-        if (stream.status() != QDataStream::Ok)
+        // The text laid out takes several times its HTML.
+        if (!readString(stream, html, 8))
             return false;
         text->textItem->setHtml(html);
         text->createTreeItem();
@@ -733,6 +839,51 @@ QDataStream &readTyped(QDataStream &stream, T *item)
 }
 
 } // namespace
+
+ReadingMemory::ReadingMemory(qint64 expected)
+    : m_expected(expected), m_heldAtStart(platform::memoryInUse()), m_reservation(expected)
+{
+}
+
+bool ReadingMemory::allows(qint64 bytes)
+{
+    if (isShort())
+        return false;
+    // What the reading has taken so far shows in what the program holds; the rest stays reserved.
+    m_reservation.set(m_expected - (platform::memoryInUse() - m_heldAtStart));
+    if (m_reservation.allows(bytes))
+        return true;
+    m_short.store(true);
+    if (allocationFailsForTests.load())
+        throw std::bad_alloc();
+    return false;
+}
+
+ReadingMemory::AllocationFailsForTests::AllocationFailsForTests()
+{
+    allocationFailsForTests.store(true);
+}
+
+ReadingMemory::AllocationFailsForTests::~AllocationFailsForTests()
+{
+    allocationFailsForTests.store(false);
+}
+
+ReadingMemory *ReadingMemory::current()
+{
+    return readingOfThisThread;
+}
+
+ReadingMemory::Scope::Scope(ReadingMemory *memory)
+    : m_previous(readingOfThisThread)
+{
+    readingOfThisThread = memory;
+}
+
+ReadingMemory::Scope::~Scope()
+{
+    readingOfThisThread = m_previous;
+}
 
 QList<MV_PlotObject *> storedObjects(MV_QGraphicsScene *scene)
 {
@@ -943,6 +1094,8 @@ bool readDocumentRecords(QDataStream &stream, const std::function<bool(MV_PlotOb
     if (pictureDamage)
         pictureDamage->clear();
     return forEachRecord(stream, [&](qint32 type) {
+        if (!memoryHolds(stream))
+            return RecordStep::Damaged;
         MV_PlotObject *object = readItemRecord(stream, type, groupMembers, &tally, pictureDamage);
         if (!object)
             return RecordStep::Damaged;

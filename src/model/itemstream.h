@@ -7,6 +7,7 @@
 // an unknown child type or groups nested too deeply sets the stream's status to
 // something other than Ok, and the partial object is dropped.
 #include "model/mv_groupitem.h"
+#include "platform/memorybudget.h"
 
 #include <QDataStream>
 #include <QString>
@@ -22,6 +23,57 @@ class MV_PlotObject;
 class MV_ImageItem;
 class MV_DrawingItem;
 class MV_TextItem;
+
+// What the readers of one reading check the memory they take against: the memory budget, less
+// what the reading is expected to take (reserved from its making on, and lowered as the reading
+// takes it). Installed for a reading thread by a Scope (a group's members read side by side
+// carry it into the threads that read them); readers of a thread without one check the budget
+// alone. A reader that would pass the budget, or whose allocation fails, stops there as at
+// damage, and the reading is short of memory from then on: every reader of it stops at its next
+// look.
+class ReadingMemory
+{
+public:
+    explicit ReadingMemory(qint64 expected = 0);
+
+    // Whether a reader may take `bytes` more; false from the first time it may not on.
+    bool allows(qint64 bytes);
+    // An allocation failed.
+    void runShort() { m_short.store(true); }
+    bool isShort() const { return m_short.load(); }
+
+    // The one installed for the calling thread, or null.
+    static ReadingMemory *current();
+
+    // While one lives, a reading that may not take more memory finds its allocation failed
+    // where it asked instead: tests of readers whose memory runs out.
+    class AllocationFailsForTests
+    {
+    public:
+        AllocationFailsForTests();
+        ~AllocationFailsForTests();
+        AllocationFailsForTests(const AllocationFailsForTests &) = delete;
+        AllocationFailsForTests &operator=(const AllocationFailsForTests &) = delete;
+    };
+
+    class Scope
+    {
+    public:
+        explicit Scope(ReadingMemory *memory);
+        ~Scope();
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+
+    private:
+        ReadingMemory *m_previous;
+    };
+
+private:
+    const qint64 m_expected;
+    const qint64 m_heldAtStart;
+    platform::MemoryReservation m_reservation;
+    std::atomic<bool> m_short{false};
+};
 
 // Deepest group nesting a reader accepts.
 constexpr int MaxRecordGroupDepth = 64;

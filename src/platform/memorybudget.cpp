@@ -2,9 +2,10 @@
 
 #include "platform/physicalmemory.h"
 
-#include <QFile>
-
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@ namespace platform {
 namespace {
 // Set by a test; negative: none.
 std::atomic<qint64> setForTests{-1};
+std::atomic<qint64> reserved{0};
 } // namespace
 
 qint64 memoryBudget()
@@ -32,25 +34,57 @@ qint64 memoryBudget()
 
 qint64 memoryInUse()
 {
-    // The second number of statm: resident pages.
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
+    // The second number of statm: resident pages. Read without allocating: it is asked where
+    // memory may be short.
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return 0;
-    const QList<QByteArray> fields = statm.readLine(128).split(' ');
+    char text[128];
+    const ssize_t got = ::read(fd, text, sizeof(text) - 1);
+    ::close(fd);
+    if (got <= 0)
+        return 0;
+    text[got] = 0;
+    char *at = std::strchr(text, ' ');
+    const long long pages = at ? std::strtoll(at + 1, nullptr, 10) : 0;
     const long pageSize = sysconf(_SC_PAGESIZE);
-    bool ok = false;
-    const qint64 pages = fields.size() > 1 ? fields.at(1).trimmed().toLongLong(&ok) : 0;
-    return ok && pageSize > 0 ? pages * pageSize : 0;
+    return pages > 0 && pageSize > 0 ? qint64(pages) * pageSize : 0;
 }
 
 qint64 memoryBudgetLeft()
 {
-    return qMax<qint64>(0, memoryBudget() - memoryInUse());
+    return qMax<qint64>(0, memoryBudget() - memoryInUse() - reserved.load());
+}
+
+qint64 memoryReserved()
+{
+    return reserved.load();
 }
 
 bool memoryBudgetAllows(qint64 bytes)
 {
     return bytes <= memoryBudgetLeft();
+}
+
+MemoryReservation::MemoryReservation(qint64 bytes)
+{
+    set(bytes);
+}
+
+MemoryReservation::~MemoryReservation()
+{
+    set(0);
+}
+
+void MemoryReservation::set(qint64 bytes)
+{
+    bytes = qMax<qint64>(0, bytes);
+    reserved.fetch_add(bytes - m_bytes.exchange(bytes));
+}
+
+bool MemoryReservation::allows(qint64 bytes) const
+{
+    return bytes <= qMax<qint64>(0, memoryBudget() - memoryInUse() - (reserved.load() - m_bytes.load()));
 }
 
 MemoryBudgetForTests::MemoryBudgetForTests(qint64 bytesLeft)

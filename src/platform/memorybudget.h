@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <atomic>
+
 namespace platform {
 
 // What the program allows itself to hold in all: half of the machine's physical memory (see
@@ -16,12 +18,37 @@ qint64 memoryBudget();
 // What the program holds now: its resident memory; 0 where the system does not say.
 qint64 memoryInUse();
 
-// What is left of the budget now: memoryBudget() less memoryInUse(), never below 0.
+// What is left of the budget now: memoryBudget() less memoryInUse() and memoryReserved(), never
+// below 0.
 qint64 memoryBudgetLeft();
+
+// Memory that steps under way expect to take and have not taken yet (see MemoryReservation).
+qint64 memoryReserved();
 
 // The check a step makes before it grows: whether holding `bytes` more, on top of what the
 // program holds now, stays within the budget. From any thread.
 bool memoryBudgetAllows(qint64 bytes);
+
+// Memory a step expects to take, counted as held while it lives: two steps started one after the
+// other (two documents opened at once) do not both count on the same memory before either has
+// taken it. The step lowers it as it takes the memory.
+class MemoryReservation
+{
+public:
+    explicit MemoryReservation(qint64 bytes = 0);
+    ~MemoryReservation();
+    MemoryReservation(const MemoryReservation &) = delete;
+    MemoryReservation &operator=(const MemoryReservation &) = delete;
+
+    void set(qint64 bytes);
+    qint64 bytes() const { return m_bytes.load(); }
+    // memoryBudgetAllows() for the step that holds it: its own reservation is not counted
+    // against it.
+    bool allows(qint64 bytes) const;
+
+private:
+    std::atomic<qint64> m_bytes{0};
+};
 
 // While one lives, the budget is what the program holds as it is made plus `bytesLeft`: tests of
 // what does not fit, on any machine, whatever the test process holds already. They nest; the

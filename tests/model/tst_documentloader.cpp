@@ -12,6 +12,7 @@
 #include "model/mv_imageitem.h"
 #include "model/mv_textitem.h"
 #include "model/undocommands.h"
+#include "platform/memorybudget.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -791,6 +792,83 @@ private slots:
         QPointer<SceneTeardown> teardown = new SceneTeardown(cut.scene.release(), cut.tree.release());
         QTRY_VERIFY_WITH_TIMEOUT(!teardown, 20000);
         QVERIFY(!lastMember);
+    }
+
+    // Reading a document stops where it would pass the memory budget, wherever it takes the
+    // memory: a count its data declares (a path's elements, a name's and a text's length, a
+    // picture's size) or its objects one by one, read in order, in parts or as a large group's
+    // members side by side. The document is refused with the not-enough-memory message, whether
+    // the budget said no or the allocation failed where it asked (in whichever reading thread);
+    // with the memory it needs the same file opens whole.
+    void readingStopsWhereItWouldPassTheMemoryBudget_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<qint64>("left");
+        QTest::addColumn<bool>("allocationFails");
+        const qint64 mb = qint64(1) << 20;
+        const QList<QPair<const char *, qint64>> kinds{{"a path of many elements", 8 * mb},
+                                                       {"a long name", 8 * mb},
+                                                       {"a long text", 8 * mb},
+                                                       {"a large picture", 8 * mb},
+                                                       {"many drawings read in order", 0},
+                                                       {"many drawings read in parts", 0},
+                                                       {"a large group's members read side by side", 0}};
+        for (const auto &kind : kinds) {
+            QTest::newRow(kind.first) << QString::fromLatin1(kind.first) << kind.second << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, the allocation fails").arg(QLatin1String(kind.first))))
+                << QString::fromLatin1(kind.first) << kind.second << true;
+        }
+    }
+    void readingStopsWhereItWouldPassTheMemoryBudget()
+    {
+        QFETCH(QString, kind);
+        QFETCH(qint64, left);
+        QFETCH(bool, allocationFails);
+        QList<MV_PlotObject *> objects;
+        if (kind == QLatin1String("a path of many elements")) {
+            QPainterPath path;
+            for (int i = 0; i < 200000; ++i)
+                path.lineTo(i % 1000, i / 1000);
+            objects << new MV_DrawingItem(path, QStringLiteral("Long"), QTransform());
+        } else if (kind == QLatin1String("a long name")) {
+            objects << new MV_DrawingItem(rectPath(0, 0, 2, 2), QString(3000000, QLatin1Char('n')), QTransform());
+        } else if (kind == QLatin1String("a long text")) {
+            // Lines, each a paragraph of its own in the HTML stored (about 2.6 million characters).
+            objects << new MV_TextItem(QStringLiteral("text\n").repeated(20000), QStringLiteral("Text"), QTransform());
+        } else if (kind == QLatin1String("a large picture")) {
+            QImage picture(2500, 2500, QImage::Format_Grayscale8);
+            picture.fill(128);
+            objects << new MV_ImageItem(picture, QStringLiteral("Picture"), QTransform());
+        } else if (kind == QLatin1String("many drawings read in order")) {
+            objects = smallDrawings(QStringLiteral("P"), 1000);
+        } else if (kind == QLatin1String("many drawings read in parts")) {
+            objects = smallDrawings(QStringLiteral("P"), 5000);
+        } else {
+            objects << new MV_GroupItem(smallDrawings(QStringLiteral("M"), 6000), QStringLiteral("Large"), QTransform());
+        }
+        QByteArray bytes;
+        {
+            Document original;
+            original.scene->appendPlotObjects(objects);
+            bytes = writeDocument(original.scene.get());
+        }
+        const QString path = writeFile(QStringLiteral("memory.vtd"), bytes);
+        {
+            Document refused;
+            const platform::MemoryBudgetForTests small(left);
+            std::unique_ptr<ReadingMemory::AllocationFailsForTests> fails;
+            if (allocationFails)
+                fails.reset(new ReadingMemory::AllocationFailsForTests);
+            DocumentLoader loader(refused.scene.get(), path);
+            QSignalSpy finished(&loader, &DocumentLoader::finished);
+            QVERIFY(finished.wait(20000));
+            QCOMPARE(loader.outcome(), DocumentLoader::Refused);
+            QCOMPARE(loader.errorString(), QStringLiteral("The document \"memory.vtd\" could not be opened: it needs "
+                                                          "more memory than the program allows itself. Nothing was opened."));
+        }
+        Document opened;
+        QCOMPARE(openInBackground(path, opened), DocumentLoader::Complete);
+        QCOMPARE(opened.rowObjects().size(), objects.size());
     }
 
     // Stopping half-way (the tab closed while opening): what is in the scene stays whole, with
