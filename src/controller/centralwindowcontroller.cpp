@@ -40,6 +40,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUndoGroup>
 #include <QUndoStack>
@@ -66,6 +67,14 @@ CentralWindowController::CentralWindowController(MainWindowController *creator)
     wifi_oldIpAddress();
     dxfImportDispatch = new DxfImportDispatch([this] { return currentScene; }, centralWindow, this);
     svgImageImportDispatch = new SvgImageImportDispatch([this] { return currentScene; }, centralWindow, this);
+    updateImportActions();
+}
+
+void CentralWindowController::updateImportActions()
+{
+    MainMenu *menu = mainWindow->mainMenu;
+    for (QAction *action : {menu->addSVGAction, menu->addDXFAction, menu->addImageAction})
+        action->setEnabled(currentDocument != nullptr);
 }
 
 void CentralWindowController::connectWidgets()
@@ -203,6 +212,7 @@ bool CentralWindowController::isDocumentAlreadyOpened(QString filePath, bool cha
 void CentralWindowController::updateCurrentDocument(int index)
 {
     qDebug() << "CentralWindowController::updateCurrentDocument";
+    const auto importsFollow = qScopeGuard([this] { updateImportActions(); });
     // Closing a tab in front of the current one moves the current index, not the document.
     if (index >= 0 && currentDocument && documentOfView(centralWindow->widget(index)) == currentDocument) {
         previousTabIndex = index;
@@ -422,6 +432,9 @@ bool CentralWindowController::maySaveEveryDocument()
 
 void CentralWindowController::addDXFItemToCurrentDocumentScene()
 {
+    // Its action cannot be chosen without a document (see updateImportActions).
+    if (!currentScene)
+        return;
     dxfImportDispatch->addDXFItemToCurrentDocumentScene();
 }
 
@@ -432,11 +445,17 @@ void CentralWindowController::saveAsCurrentDocumentDXFToFile()
 
 void CentralWindowController::addSVGItemToCurrentDocumentScene()
 {
+    // Its action cannot be chosen without a document (see updateImportActions).
+    if (!currentScene)
+        return;
     svgImageImportDispatch->addSVGItemToCurrentDocumentScene();
 }
 
 void CentralWindowController::addImageItemToCurrentDocumentScene()
 {
+    // Its action cannot be chosen without a document (see updateImportActions).
+    if (!currentScene)
+        return;
     svgImageImportDispatch->addImageItemToCurrentDocumentScene();
 }
 

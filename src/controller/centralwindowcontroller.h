@@ -137,6 +137,9 @@ public slots:
     // Checks the one drawing tool of the current document's sketch mode and unchecks the others
     // (all of them when no document is open or the document selects).
     void showSketchModeOnTools();
+    // The import actions (SVG, DXF, images) can be chosen only while a document is open: they
+    // bring what they read into it.
+    void updateImportActions();
     void updateMachineModel(MachineModel currentMachineModel);
     void updateMachinePanelController_model(QString currentMachineModel);
     // Tool-path and fly-cut previews (centralwindowcontroller_preview.cpp).

@@ -526,9 +526,16 @@ void reportCustomRead(const ReadResult &read)
 
 void LibraryPanelController::insertInBackground(const QString &path, bool custom)
 {
-    MV_QGraphicsScene *scene = currentScene();
-    if (!scene || path.isEmpty())
+    if (path.isEmpty())
         return;
+    MV_QGraphicsScene *scene = currentScene();
+    // Read, it would have no document to go to.
+    if (!scene) {
+        Prompt::information(libraryHeader, QStringLiteral("No Document"),
+                            QStringLiteral("Open or create a document first: the library item \"%1\" was not inserted.")
+                                .arg(QFileInfo(path).fileName()));
+        return;
+    }
     const QPointer<MV_QGraphicsScene> target(scene);
     auto *watcher = new QFutureWatcher<ReadResult>(this);
     connect(watcher, &QFutureWatcher<ReadResult>::finished, this, [this, watcher, target, path, custom] {

@@ -121,6 +121,14 @@ protected:
             QTRY_VERIFY_WITH_TIMEOUT(!central()->isOpening(), 60000);
             return;
         }
+        QSignalSpy done(library(), &LibraryPanelController::insertionFinished);
+        clickLibraryRow(way, file);
+        QVERIFY(done.count() > 0 || done.wait(60000));
+    }
+
+    // Clicks the row of `file` in the library list of `way`, as the user does.
+    void clickLibraryRow(const QString &way, const WayFile &file)
+    {
         // The library page with its Image items shown, the section of the way open.
         app->window->centralWidget->leftPanel->headerWidget->libraryTabBtn->click();
         LibraryHeaderWidget *page = libraryPage();
@@ -135,9 +143,7 @@ protected:
         QVERIFY(libraryfill::waitForLists(library()));
         const QList<QTreeWidgetItem *> rows = tree->findItems(file.row, Qt::MatchExactly);
         QVERIFY2(rows.size() == 1, qPrintable(file.row));
-        QSignalSpy done(library(), &LibraryPanelController::insertionFinished);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(rows.first()).center());
-        QVERIFY(done.count() > 0 || done.wait(60000));
     }
 
 };
