@@ -11,6 +11,7 @@
 #include "model/mv_qgraphicsscene.h"
 #include "model/picturefile.h"
 #include "model/sceneimport.h"
+#include "platform/memorybudget.h"
 #include "platform/regularfile.h"
 
 #include <QColor>
@@ -82,6 +83,16 @@ QImage whiteBackedGreyCopy(const QImage &image)
     return copy;
 }
 
+namespace {
+
+QString imagesMemoryRefusal(const QString &name,
+                            platform::MemoryShortage shortage = platform::MemoryShortage::OverBudget)
+{
+    return platform::notEnoughMemoryText(QStringLiteral("The picture \"%1\" could not be added").arg(name), shortage);
+}
+
+} // namespace
+
 QString importedImageName(const QString &fileName)
 {
     const QFileInfo info(fileName);
@@ -123,6 +134,13 @@ ImportedImage importImageFile(const QString &fileName, DocumentPictures *documen
                                             imported.outcome);
         if (!imported.text.isEmpty())
             return imported;
+    }
+    // Decoded, made grey and shown, a picture takes up to about 6 bytes a pixel.
+    if (declared.isValid() && !platform::memoryBudgetAllows(picturesize::pixelsOf(declared) * 6)) {
+        imported.title = QStringLiteral("Error");
+        imported.text = imagesMemoryRefusal(name);
+        imported.outOfMemory = true;
+        return imported;
     }
     const picturefile::Decoded decoded = picturefile::read(&file);
     const QImage copy = whiteBackedGreyCopy(decoded.image);
@@ -274,6 +292,16 @@ void SvgImageImportDispatch::addImageItemToCurrentDocumentScene()
     connect(watcher, &QFutureWatcher<QList<ImportedImage>>::finished, this, [this, watcher, target] {
         watcher->deleteLater();
         QList<ImportedImage> read = watcher->result();
+        // Memory ran out for one of them: the import adds nothing, and says so once.
+        for (const ImportedImage &each : qAsConst(read)) {
+            if (!each.outOfMemory)
+                continue;
+            for (const ImportedImage &other : qAsConst(read))
+                delete other.item;
+            Prompt::critical(m_dialogParent, each.title, each.text);
+            emit imageImportFinished();
+            return;
+        }
         QList<MV_PlotObject *> images;
         DocumentPictures document(target);
         for (ImportedImage &each : read) {
@@ -303,7 +331,18 @@ void SvgImageImportDispatch::addImageItemToCurrentDocumentScene()
         QList<ImportedImage> read;
         QList<MV_PlotObject *> made;
         for (const QString &file : files) {
-            read << importImageFile(file, &document);
+            // Nothing may leave the pool thread: out of memory, the import stops there.
+            try {
+                read << importImageFile(file, &document);
+            } catch (const std::bad_alloc &) {
+                ImportedImage failed;
+                failed.title = QStringLiteral("Error");
+                failed.text = imagesMemoryRefusal(QFileInfo(file).fileName(), platform::MemoryShortage::AllocationFailed);
+                failed.outOfMemory = true;
+                read << failed;
+            }
+            if (read.last().outOfMemory)
+                break;
             if (read.last().item)
                 made << read.last().item;
         }

@@ -35,6 +35,8 @@ struct ImportedImage {
     QString text;
     // What a refusal to add it says it was not added: the file's name.
     QString outcome;
+    // It needs more memory than the program allows itself: the import adds nothing.
+    bool outOfMemory = false;
 };
 // Reads a picture file into an image object, in any thread (the object then lives in that
 // thread). A picture whose header declares it over the size limits, or does not say its size,

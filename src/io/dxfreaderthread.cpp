@@ -7,6 +7,7 @@
 #include "model/mv_groupitem.h"
 
 #include <QDebug>
+#include <new>
 
 DXFReaderThread::DXFReaderThread(const QString &fileName, QObject *parent) : QThread(parent), fileName(fileName) {}
 
@@ -65,7 +66,13 @@ void DXFReaderThread::run()
 {
     qDebug() << "DXF thread:" << QThread::currentThreadId();
     if (feed) {
-        feedBlocks(*feed, MV_DXF_Reader::readFile(fileName, false));
+        // Nothing may leave the thread: out of memory, the import ends and adds nothing.
+        try {
+            feedBlocks(*feed, MV_DXF_Reader::readFile(fileName, false));
+        } catch (const std::bad_alloc &) {
+            feed->runOutOfMemory();
+            feed->finish(QString());
+        }
         return;
     }
     const DxfImportResult result = MV_DXF_Reader::readFile(fileName);

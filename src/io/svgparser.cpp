@@ -4,9 +4,11 @@
 #include "io/svglengths.h"
 #include "io/pathmapping.h"
 #include "io/svgpathdata.h"
+#include "platform/memorybudget.h"
 #include "platform/regularfile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QLoggingCategory>
 #include <QPolygonF>
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <optional>
 
 namespace {
@@ -492,7 +495,15 @@ void SVGParser::run()
 {
     qCDebug(svgLog) << "SVG parsing thread:" << QThread::currentThreadId();
     QString errorText;
-    paths = parseSvgFile(fileName, errorText, sink);
+    // Nothing may leave the thread: out of memory, the import ends and adds nothing.
+    try {
+        paths = parseSvgFile(fileName, errorText, sink);
+    } catch (const std::bad_alloc &) {
+        paths.clear();
+        errorText = platform::notEnoughMemoryText(
+            QStringLiteral("The file \"%1\" could not be imported").arg(QFileInfo(fileName).fileName()),
+            platform::MemoryShortage::AllocationFailed);
+    }
     if (sink)
         sink->finished(errorText);
     else if (!errorText.isEmpty())

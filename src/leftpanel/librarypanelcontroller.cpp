@@ -8,14 +8,17 @@
 #include "leftpanel/leftpanel.h"
 #include "leftpanel/leftpanelcontroller.h"
 #include "leftpanel/libraryheaderwidget.h"
+#include "model/documentloader.h"
 #include "model/documentpictures.h"
 #include "model/itemfactory.h"
+#include "model/itemstream.h"
 #include "model/itemtypes.h"
 #include "model/libraryfiles.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_plotobject.h"
 #include "model/mv_qgraphicsscene.h"
 #include "widgets/mv_qpushbutton.h"
+#include "platform/memorybudget.h"
 #include "widgets/mv_qtoolbutton.h"
 
 #include <QAbstractButton>
@@ -570,8 +573,24 @@ void LibraryPanelController::insertInBackground(const QString &path, bool custom
         emit insertionFinished();
     });
     watcher->setFuture(QtConcurrent::run(fileReader(), [path, custom] {
-        ReadResult read = custom ? libraryfiles::readCustomFile(path, libraryfiles::AnyKind)
-                                 : libraryfiles::readItemFile(path, libraryfiles::AnyKind);
+        // The readers ask the memory budget as they read a document's records; nothing may leave
+        // the pool thread. Out of memory, nothing is inserted and the user is told.
+        ReadingMemory memory(documentMemoryNeeded(QFileInfo(path).size()));
+        const ReadingMemory::Scope reading(&memory);
+        ReadResult read;
+        try {
+            read = custom ? libraryfiles::readCustomFile(path, libraryfiles::AnyKind)
+                          : libraryfiles::readItemFile(path, libraryfiles::AnyKind);
+        } catch (const std::bad_alloc &) {
+            memory.runShort();
+        }
+        if (memory.isShort()) {
+            qDeleteAll(read.objects);
+            read = ReadResult();
+            read.status = ReadResult::Refused;
+            read.errorString = platform::notEnoughMemoryText(
+                QStringLiteral("The library item \"%1\" could not be inserted").arg(QFileInfo(path).fileName()));
+        }
         moveToGuiThread(read.objects);
         return read;
     }));

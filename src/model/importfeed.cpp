@@ -5,15 +5,18 @@
 #include "model/mv_qgraphicsscene.h"
 #include "model/sceneimport.h"
 #include "platform/largepages.h"
+#include "platform/memorybudget.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QWaitCondition>
 #include <QScopeGuard>
 #include <QThreadPool>
 
 #include <atomic>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -175,6 +178,20 @@ private:
     int m_busy = 0;
 };
 
+namespace {
+
+// What the drawings of `paths` take in the document, about: an object with its row and
+// thumbnails, and each element in the path, its outline and the group's joined path.
+qint64 memoryOfDrawings(const QList<QPainterPath> &paths)
+{
+    qint64 bytes = 0;
+    for (const QPainterPath &path : paths)
+        bytes += 2048 + qint64(path.elementCount()) * 3 * 24;
+    return bytes;
+}
+
+} // namespace
+
 struct ImportFeed::Event {
     enum Kind { Skip, Group, Piece, GroupEnd, Restart, Finish };
     Kind kind = Skip;
@@ -285,7 +302,20 @@ void ImportFeed::addPaths(int group, std::function<QList<QPainterPath>()> makePa
             }
             event.kind = Event::Piece;
             event.group = group;
-            event.piece = makeImportedPiece(makePaths(), prefix, first, count);
+            // Nothing may leave the worker: out of memory, the import ends and adds nothing.
+            try {
+                const QList<QPainterPath> paths = makePaths();
+                if (!platform::memoryBudgetAllows(memoryOfDrawings(paths))) {
+                    self->runOutOfMemory();
+                    self->put(sequence, Event());
+                    return;
+                }
+                event.piece = makeImportedPiece(paths, prefix, first, count);
+            } catch (const std::bad_alloc &) {
+                self->runOutOfMemory();
+                self->put(sequence, Event());
+                return;
+            }
             QMutexLocker lock(&self->m_mutex);
             const bool void_ = generation != self->m_generation;
             lock.unlock();
@@ -329,7 +359,19 @@ void ImportFeed::finish(const QString &error, bool keep)
 bool ImportFeed::cancelled() const
 {
     QMutexLocker lock(&m_mutex);
-    return !m_receiver;
+    return !m_receiver || m_outOfMemory;
+}
+
+void ImportFeed::runOutOfMemory()
+{
+    QMutexLocker lock(&m_mutex);
+    m_outOfMemory = true;
+}
+
+bool ImportFeed::outOfMemory() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_outOfMemory;
 }
 
 int ImportFeed::waiting() const
@@ -455,6 +497,11 @@ void StreamedImport::handle(ImportFeed::Event &event)
         break;
     case ImportFeed::Event::Finish:
         m_readingEnded = true;
+        if (m_feed->outOfMemory()) {
+            event.text = platform::notEnoughMemoryText(
+                QStringLiteral("The file \"%1\" could not be imported").arg(QFileInfo(m_source).fileName()));
+            event.keep = false;
+        }
         m_failed = !event.text.isEmpty() && !event.keep;
         emit readingEnded(event.text);
         if (m_failed || !m_landing) {

@@ -47,9 +47,13 @@ public:
     // The reading has ended; `error` says why it failed, empty when it did not. With
     // `keep`, what was read before the failure is still added.
     void finish(const QString &error, bool keep = false);
-    // Whether the import has been given up (the document went away): reading on is of
-    // no use.
+    // Whether the import has been given up (the document went away, or memory ran out):
+    // reading on is of no use.
     bool cancelled() const;
+    // The import needs more memory than the program allows itself, or an allocation failed:
+    // nothing is added, and the reading ends with the not-enough-memory message.
+    void runOutOfMemory();
+    bool outOfMemory() const;
     // What has been handed over (with its drawings made) and waits for the receiver to take
     // it: groups, pieces, their ends, the end of the reading.
     int waiting() const;
@@ -80,6 +84,7 @@ private:
     int m_groups = 0;
     QHash<int, QString> m_prefixes;
     QHash<int, qint64> m_elements;
+    bool m_outOfMemory = false;
 };
 
 // The receiving end, in the GUI thread: brings the groups into the scene given by

@@ -129,21 +129,27 @@ protected:
     // Clicks the row of `file` in the library list of `way`, as the user does.
     void clickLibraryRow(const QString &way, const WayFile &file)
     {
-        // The library page with its Image items shown, the section of the way open.
-        app->window->centralWidget->leftPanel->headerWidget->libraryTabBtn->click();
-        LibraryHeaderWidget *page = libraryPage();
-        page->imageCheckBox->click();
-        ImageTitleGB *section = way.startsWith(QLatin1String("Default")) ? page->defaultTitleGB
-                                : way.startsWith(QLatin1String("Custom")) ? page->customTitleGB
-                                                                           : page->mobileTitleGB;
-        QTreeWidget *tree = way.startsWith(QLatin1String("Default")) ? static_cast<QTreeWidget *>(page->defaultTreeWidget)
-                            : way.startsWith(QLatin1String("Custom")) ? static_cast<QTreeWidget *>(page->customTreeWidget)
-                                                                       : static_cast<QTreeWidget *>(page->mobileTreeWidget);
-        section->hideBtn->setChecked(true);
+        QTreeWidget *tree = showLibraryList(way);
         QVERIFY(libraryfill::waitForLists(library()));
         const QList<QTreeWidgetItem *> rows = tree->findItems(file.row, Qt::MatchExactly);
         QVERIFY2(rows.size() == 1, qPrintable(file.row));
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(rows.first()).center());
+    }
+
+    // Shows the library page with its Image items, the section of `way` open; its list.
+    QTreeWidget *showLibraryList(const QString &way)
+    {
+        app->window->centralWidget->leftPanel->headerWidget->libraryTabBtn->click();
+        LibraryHeaderWidget *page = libraryPage();
+        if (!page->imageCheckBox->isChecked())
+            page->imageCheckBox->click();
+        ImageTitleGB *section = way.startsWith(QLatin1String("Default")) ? page->defaultTitleGB
+                                : way.startsWith(QLatin1String("Custom")) ? page->customTitleGB
+                                                                           : page->mobileTitleGB;
+        section->hideBtn->setChecked(true);
+        return way.startsWith(QLatin1String("Default")) ? static_cast<QTreeWidget *>(page->defaultTreeWidget)
+               : way.startsWith(QLatin1String("Custom")) ? static_cast<QTreeWidget *>(page->customTreeWidget)
+                                                          : static_cast<QTreeWidget *>(page->mobileTreeWidget);
     }
 
 };
