@@ -27,8 +27,10 @@
 // Each of our operations, and GEOS's union, runs in a child process, at most VT_BENCH_CAP
 // seconds (default 60): "> 60 s" when it did not finish; with at most VT_BENCH_MEMORY_MB more
 // address space than the child started with (default 4096): "failed" when it ran out. Times
-// are medians of 3 runs when one takes under 2 s; "peak" is how far the child's peak resident
-// memory grew over what it held at its start.
+// are the processor time the child spent on the work (both run in one thread; on a machine
+// busy with other work the time on the clock swings by half and more), medians of 3 runs when
+// one takes under 2 s; "peak" is how far the child's peak resident memory grew over what it
+// held at its start.
 //
 // "window": Add SVG of a drawing into the shown window, then Exclude, Unite and Boundary from
 // the vector tool panel's buttons, each from the click until its result has landed in the
@@ -89,6 +91,7 @@
 #include <geos_c.h>
 
 #include <poll.h>
+#include <time.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -337,6 +340,24 @@ QList<Drawing> drawings(const QTemporaryDir &dir)
     return list;
 }
 
+// The processor time of the calling process: what the work takes where it runs alone, which
+// other work on a busy machine changes much less than the time on the clock.
+class CpuClock
+{
+public:
+    void start() { begin = now(); }
+    qint64 nsecsElapsed() const { return now() - begin; }
+
+private:
+    static qint64 now()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+    qint64 begin = now();
+};
+
 // --- GEOS ----------------------------------------------------------------------------
 
 struct Geos
@@ -384,7 +405,7 @@ struct Geos
     {
         QList<double> times, unions;
         for (int run = 0; run < 3; ++run) {
-            QElapsedTimer clock;
+            CpuClock clock;
             clock.start();
             GEOSGeometry *all = collection(rings);
             const qint64 made = clock.nsecsElapsed();
@@ -456,7 +477,7 @@ Timed inChild(const std::function<int()> &work, int capSeconds, double *ownTime 
         QList<double> times;
         int rings = 0;
         for (int run = 0; run < 3; ++run) {
-            QElapsedTimer clock;
+            CpuClock clock;
             clock.start();
             rings = work();
             times << (ownTime ? *ownTime : clock.nsecsElapsed() / 1e6);
@@ -508,7 +529,15 @@ QRectF boundsOf(const QList<QPolygonF> &polygons)
     return bounds;
 }
 
-void geometry(const QList<Drawing> &list, int cap)
+// GEOS's own Subtract or Intersect of the same two regions (with VT_BENCH_SAME), see below.
+struct SameOperation
+{
+    double regionsMs = -1; // building both regions; -1 when that did not finish
+    Timed floating, fixed;
+};
+SameOperation sameOperation(const Drawing &d, const QList<QPolygonF> &copy, bool difference, const QTemporaryDir &dir);
+
+void geometry(const QList<Drawing> &list, int cap, const QTemporaryDir &dir)
 {
     Geos geos;
     std::printf("%-14s %-9s %12s %8s %11s %12s %12s %8s %11s %8s\n", "drawing", "operation", "ours", "rings", "peak", "GEOS mv+un",
@@ -558,6 +587,22 @@ void geometry(const QList<Drawing> &list, int cap)
                 worst = std::max(worst, ours.capped ? cap * 1000.0 / peer : ours.ms / peer);
             std::printf("%-14s %-9s %12s %8d %8.0f MB %9.1f ms %9.1f ms %8d %8.0f MB %8s\n", "", op.name, oursText.constData(), ours.rings,
                         ours.peakMb, peer, peerRun.unionMs, peerRings, peerRun.peakMb, ratio.constData());
+            const bool difference = qstrcmp(op.name, "subtract") == 0;
+            if (qEnvironmentVariableIsSet("VT_BENCH_SAME") && (difference || qstrcmp(op.name, "intersect") == 0)) {
+                const SameOperation same = sameOperation(d, copy, difference, dir);
+                const auto text = [&](const Timed &t) {
+                    if (same.regionsMs < 0)
+                        return QByteArray("-");
+                    if (t.capped || t.failed)
+                        return QByteArray(t.capped ? "> cap" : "failed");
+                    return QByteArray::number(t.ms, 'f', 1) + " ms, " + QByteArray::number(t.rings) + " rings, "
+                           + QByteArray::number(t.peakMb, 'f', 0) + " MB, ours "
+                           + (ours.capped || ours.failed ? QByteArray("-") : QByteArray::number(ours.ms / t.ms, 'f', 2) + "x");
+                };
+                std::printf("%-14s %-9s GEOS same operation on the regions (built in %s): %s; fixed 1 um: %s\n", "", "",
+                            same.regionsMs < 0 ? "more than the cap" : qPrintable(QString::number(same.regionsMs / 1000, 'f', 1) + " s"),
+                            text(same.floating).constData(), text(same.fixed).constData());
+            }
         }
     }
     std::printf("worst ratio: %.2fx\n", worst);
@@ -747,6 +792,84 @@ QList<QPolygonF> ringsOf(GEOSContextHandle_t h, const GEOSGeometry *region)
             add(GEOSGetInteriorRingN_r(h, part, i));
     }
     return rings;
+}
+
+// With VT_BENCH_SAME, Subtract and Intersect also next to GEOS's same operation on the same
+// regions: each drawing's region built as the areas part builds it, in a child process of at most
+// VT_BENCH_SAME_CAP seconds (default 600), kept in files; then GEOSDifference or
+// GEOSIntersection of the two, and the same with OverlayNG's fixed precision on the micrometre
+// grid (GEOSDifferencePrec, GEOSIntersectionPrec), each in a child of its own with the same cap,
+// timed without reading the regions. Minutes on the bundles: GEOS's union of the drawing merges
+// a bundle into one ring, where its regions have a piece between every two crossings.
+SameOperation sameOperation(const Drawing &d, const QList<QPolygonF> &copy, bool difference, const QTemporaryDir &dir)
+{
+    const int cap = qEnvironmentVariableIsSet("VT_BENCH_SAME_CAP") ? qEnvironmentVariableIntValue("VT_BENCH_SAME_CAP") : 600;
+    const QString base = dir.filePath(QString(d.name).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QString()));
+    static QMap<QString, double> built;
+    SameOperation same;
+    if (!built.contains(base)) {
+        double ms[2] = {0, 0};
+        const Timed regions = inChild(
+            [&] {
+                Geos geos;
+                CpuClock clock;
+                clock.start();
+                const Region drawing = evenOdd(geos.h, d.polygons), copied = evenOdd(geos.h, copy);
+                ms[0] = clock.nsecsElapsed() / 1e6;
+                GEOSWKBWriter *writer = GEOSWKBWriter_create_r(geos.h);
+                for (const auto &[region, suffix] : {std::make_pair(&drawing, ".drawing"), std::make_pair(&copied, ".copy")}) {
+                    size_t size = 0;
+                    unsigned char *wkb = GEOSWKBWriter_write_r(geos.h, writer, region->g, &size);
+                    QSaveFile file(base + QLatin1String(suffix));
+                    if (!wkb || !file.open(QIODevice::WriteOnly) || file.write(reinterpret_cast<const char *>(wkb), qint64(size)) != qint64(size)
+                        || !file.commit())
+                        qFatal("cannot write %s", qPrintable(file.fileName()));
+                    GEOSFree_r(geos.h, wkb);
+                }
+                GEOSWKBWriter_destroy_r(geos.h, writer);
+                return 0;
+            },
+            cap, ms);
+        built[base] = regions.capped || regions.failed ? -1 : regions.ms;
+    }
+    same.regionsMs = built[base];
+    if (same.regionsMs < 0)
+        return same;
+    for (const bool fixed : {false, true}) {
+        double ms[2] = {0, 0};
+        (fixed ? same.fixed : same.floating) = inChild(
+            [&] {
+                Geos geos;
+                const auto read = [&](const char *suffix) {
+                    QFile file(base + QLatin1String(suffix));
+                    const QByteArray wkb = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+                    GEOSWKBReader *reader = GEOSWKBReader_create_r(geos.h);
+                    GEOSGeometry *g = GEOSWKBReader_read_r(geos.h, reader, reinterpret_cast<const unsigned char *>(wkb.constData()), size_t(wkb.size()));
+                    GEOSWKBReader_destroy_r(geos.h, reader);
+                    return Region(geos.h, g);
+                };
+                const Region drawing = read(".drawing"), copied = read(".copy");
+                QList<double> times;
+                int rings = 0;
+                for (int run = 0; run < 3; ++run) {
+                    CpuClock clock;
+                    clock.start();
+                    const Region result(geos.h, difference ? (fixed ? GEOSDifferencePrec_r(geos.h, copied.g, drawing.g, 0.001)
+                                                                     : GEOSDifference_r(geos.h, copied.g, drawing.g))
+                                                           : (fixed ? GEOSIntersectionPrec_r(geos.h, drawing.g, copied.g, 0.001)
+                                                                    : GEOSIntersection_r(geos.h, drawing.g, copied.g)));
+                    times << clock.nsecsElapsed() / 1e6;
+                    rings = int(ringsOf(geos.h, result.g).size());
+                    if (times.first() >= 2000)
+                        break;
+                }
+                std::sort(times.begin(), times.end());
+                ms[0] = times[times.size() / 2];
+                return rings;
+            },
+            cap, ms);
+    }
+    return same;
 }
 
 // Every bounded face of the region's border, filled.
@@ -1186,7 +1309,7 @@ int main(int argc, char **argv)
             chosen << d;
     }
     if (wanted("geometry") || (!args.contains(QLatin1String("window")) && !args.contains(QLatin1String("areas"))))
-        geometry(chosen, cap);
+        geometry(chosen, cap, dir);
     if (args.contains(QLatin1String("areas")))
         areas(chosen);
     if (wanted("window") && args.contains(QLatin1String("window")))

@@ -55,46 +55,43 @@ public:
         return d.size() * sizeof(T);
     }
 
-    // std::sort, asking between runs of a few milliseconds: a long range is sorted in runs that
-    // are then merged, through a buffer as large as the range. False, the range in no order,
-    // when the call is to stop.
+    // std::sort, asking between runs of a few milliseconds: a long range is cut in place by
+    // quicksort's partitions into runs of at most SortRun, each then sorted on its own; no
+    // buffer. A range whose partitions keep coming out lopsided is sorted whole. False, the
+    // range in no order, when the call is to stop.
     template<typename It, typename Less>
     bool sort(It begin, It end, const Less &less)
     {
         using T = typename std::iterator_traits<It>::value_type;
-        const size_t n = size_t(end - begin);
-        if (n <= SortRun) {
-            std::sort(begin, end, less);
-            return step(n * 8);
-        }
-        for (size_t at = 0; at < n; at += SortRun) {
-            std::sort(begin + long(at), begin + long(std::min(at + SortRun, n)), less);
-            if (!ask())
+        struct Range
+        {
+            It begin, end;
+            int depth;
+        };
+        std::vector<Range> ranges{{begin, end, 0}};
+        while (!ranges.empty()) {
+            const Range range = ranges.back();
+            ranges.pop_back();
+            const size_t n = size_t(range.end - range.begin);
+            if (n <= SortRun || range.depth > 48) {
+                std::sort(range.begin, range.end, less);
+                if (!step(n * 8))
+                    return false;
+                continue;
+            }
+            // The median of the first, middle and last as the pivot; those equal to it are
+            // placed between the smaller and the larger and left.
+            const It middle = range.begin + long(n / 2), last = range.end - 1;
+            const T &a = *range.begin, &b = *middle, &c = *last;
+            const T pivot = less(a, b) ? (less(b, c) ? b : less(a, c) ? c : a) : (less(a, c) ? a : less(b, c) ? c : b);
+            const It smaller = std::partition(range.begin, range.end, [&](const T &x) { return less(x, pivot); });
+            const It larger = std::partition(smaller, range.end, [&](const T &x) { return !less(pivot, x); });
+            ranges.push_back({range.begin, smaller, range.depth + 1});
+            ranges.push_back({larger, range.end, range.depth + 1});
+            if (!step(2 * n))
                 return false;
         }
-        const std::unique_ptr<T[]> buffer(new T[n]);
-        const size_t phase = phaseBytes;
-        phaseBytes += n * sizeof(T);
-        bool inBuffer = false;
-        for (size_t width = SortRun; width < n && !halted; width *= 2) {
-            for (size_t lo = 0; lo < n && !halted; lo += 2 * width) {
-                const size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
-                if (inBuffer)
-                    std::merge(std::make_move_iterator(buffer.get() + long(lo)), std::make_move_iterator(buffer.get() + long(mid)),
-                               std::make_move_iterator(buffer.get() + long(mid)), std::make_move_iterator(buffer.get() + long(hi)),
-                               begin + long(lo), less);
-                else
-                    std::merge(std::make_move_iterator(begin + long(lo)), std::make_move_iterator(begin + long(mid)),
-                               std::make_move_iterator(begin + long(mid)), std::make_move_iterator(begin + long(hi)),
-                               buffer.get() + long(lo), less);
-                ask();
-            }
-            inBuffer = !inBuffer;
-        }
-        if (inBuffer && !halted)
-            std::move(buffer.get(), buffer.get() + long(n), begin);
-        phaseBytes = phase;
-        return !halted;
+        return true;
     }
 
 private:

@@ -228,6 +228,9 @@ private:
     static constexpr cInt Margin = 2;
     // Hot points per slab where a tile has many: see passagesBySlabs.
     static constexpr size_t SlabPoints = 32;
+    // Parts of edges in a tile from which their order may find their crossings: see
+    // crossingsByOrder.
+    static constexpr size_t CrowdedParts = 32;
 
     // The box round the part of an edge that lies near a tile.
     struct Part
@@ -337,41 +340,34 @@ private:
             tall += part.y1 - part.y0;
             near.push_back(part);
         }
-        // Pairs of parts whose boxes meet, by a sweep across the axis the parts span less of.
-        const bool acrossY = tall < wide;
-        if (!work.sort(near.begin(), near.end(), [acrossY](const Part &p, const Part &q) { return acrossY ? p.y0 < q.y0 : p.x0 < q.x0; }))
-            return;
-        for (size_t i = 0; i < near.size(); ++i) {
-            const Part &pi = near[i];
-            const Edge &e = edges[pi.edge];
-            for (size_t j = i + 1; j < near.size() && (acrossY ? near[j].y0 <= pi.y1 : near[j].x0 <= pi.x1); ++j) {
-                if (!work.step())
-                    return;
-                const Part &pj = near[j];
-                if (acrossY ? (pj.x1 < pi.x0 || pj.x0 > pi.x1) : (pj.y1 < pi.y0 || pj.y0 > pi.y1))
-                    continue;
-                const Edge &f = edges[pj.edge];
-                const Wide o1 = orientation(e.a, e.b, f.a), o2 = orientation(e.a, e.b, f.b);
-                if ((o1 > 0) == (o2 > 0) || o1 == 0 || o2 == 0)
-                    continue;
-                const Wide o3 = orientation(f.a, f.b, e.a), o4 = orientation(f.a, f.b, e.b);
-                if ((o3 > 0) == (o4 > 0) || o3 == 0 || o4 == 0)
-                    continue;
-                // They cross inside both: at e.a + (e.b - e.a) * o3 / (o3 - o4), rounded to the
-                // grid point whose square holds it; first roughly, to leave those far outside.
-                const double t = double(o3) / (double(o3) - double(o4));
-                const double roughX = double(e.a.X) + t * double(e.b.X - e.a.X), roughY = double(e.a.Y) + t * double(e.b.Y - e.a.Y);
-                if (roughX < gx0 || roughX > gx1 || roughY < gy0 || roughY > gy1)
-                    continue;
-                const Wide den = o3 - o4;
-                const Wide n = den > 0 ? o3 : -o3, d = den > 0 ? den : -den;
-                const Wide x = Wide(e.a.X) * d + Wide(e.b.X - e.a.X) * n;
-                const Wide y = Wide(e.a.Y) * d + Wide(e.b.Y - e.a.Y) * n;
-                const IntPoint point(cInt(floorDivided(2 * x + d, 2 * d)), cInt(floorDivided(2 * y + d, 2 * d)));
-                if (owns(box, point))
-                    hot.push_back(point);
-            }
+        // The crossing of two edges, if they cross inside both and it is rounded into the box.
+        const auto cross = [&](const Edge &e, const Edge &f) {
+            const Wide o1 = orientation(e.a, e.b, f.a), o2 = orientation(e.a, e.b, f.b);
+            if ((o1 > 0) == (o2 > 0) || o1 == 0 || o2 == 0)
+                return;
+            const Wide o3 = orientation(f.a, f.b, e.a), o4 = orientation(f.a, f.b, e.b);
+            if ((o3 > 0) == (o4 > 0) || o3 == 0 || o4 == 0)
+                return;
+            // At e.a + (e.b - e.a) * o3 / (o3 - o4), rounded to the grid point whose square holds
+            // it; first roughly, to leave those far outside.
+            const double t = double(o3) / (double(o3) - double(o4));
+            const double roughX = double(e.a.X) + t * double(e.b.X - e.a.X), roughY = double(e.a.Y) + t * double(e.b.Y - e.a.Y);
+            if (roughX < gx0 || roughX > gx1 || roughY < gy0 || roughY > gy1)
+                return;
+            const Wide den = o3 - o4;
+            const Wide n = den > 0 ? o3 : -o3, d = den > 0 ? den : -den;
+            const Wide x = Wide(e.a.X) * d + Wide(e.b.X - e.a.X) * n;
+            const Wide y = Wide(e.a.Y) * d + Wide(e.b.Y - e.a.Y) * n;
+            const IntPoint point(cInt(floorDivided(2 * x + d, 2 * d)), cInt(floorDivided(2 * y + d, 2 * d)));
+            if (owns(box, point))
+                hot.push_back(point);
+        };
+        if (near.size() < CrowdedParts || !crossingsByOrder(box, cross)) {
+            if (!crossingsByBoxes(near, tall < wide, cross))
+                return;
         }
+        if (work.stopped())
+            return;
         if (!work.sort(hot.begin(), hot.end(), pointLess))
             return;
         hot.erase(std::unique(hot.begin(), hot.end(), samePoint), hot.end());
@@ -394,6 +390,156 @@ private:
         held();
     }
 
+    // Pairs of parts whose boxes meet, by a sweep across the axis the parts span less of
+    // (acrossY: they span less of y). False when the work is to stop.
+    template<typename Cross>
+    bool crossingsByBoxes(std::vector<Part> &parts, bool acrossY, const Cross &cross)
+    {
+        if (!work.sort(parts.begin(), parts.end(), [acrossY](const Part &p, const Part &q) { return acrossY ? p.y0 < q.y0 : p.x0 < q.x0; }))
+            return false;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const Part &pi = parts[i];
+            for (size_t j = i + 1; j < parts.size() && (acrossY ? parts[j].y0 <= pi.y1 : parts[j].x0 <= pi.x1); ++j) {
+                if (!work.step())
+                    return false;
+                const Part &pj = parts[j];
+                if (!(acrossY ? (pj.x1 < pi.x0 || pj.x0 > pi.x1) : (pj.y1 < pi.y0 || pj.y0 > pi.y1)))
+                    cross(edges[pi.edge], edges[pj.edge]);
+            }
+        }
+        return true;
+    }
+
+    // In a crowded tile, most parts run right across it, as a bundle does: two of those cross
+    // in the tile exactly where their order across differs between its two sides, and an
+    // insertion sort from the one order to the other meets each such pair once, in time that
+    // grows with the parts and their crossings, where the pairs whose boxes meet grow with the
+    // square of the bundle. The other parts are tried against each other by their boxes, and
+    // against the parts across from where their place on the near side lets them reach their
+    // box. False, with nothing tried, when too few parts run across.
+    template<typename Cross>
+    bool crossingsByOrder(const Box &box, const Cross &cross)
+    {
+        // No two edges cross at the lowest or highest coordinate of their ends, nor on the grown
+        // box's sides: the crossings that count lie strictly between u0 and u1 along each axis.
+        cInt x0 = box.x1, x1 = box.x0 - 1, y0 = box.y1, y1 = box.y0 - 1;
+        for (const Part &p : near) {
+            const Edge &e = edges[p.edge];
+            x0 = std::min(x0, e.a.X);
+            x1 = std::max(x1, e.b.X);
+            y0 = std::min({y0, e.a.Y, e.b.Y});
+            y1 = std::max({y1, e.a.Y, e.b.Y});
+        }
+        x0 = std::max(x0, box.x0 - 1);
+        x1 = std::min(x1, box.x1);
+        y0 = std::max(y0, box.y0 - 1);
+        y1 = std::min(y1, box.y1);
+        if (x0 >= x1 || y0 >= y1)
+            return false;
+        // Parts that run from one side to the other, their edges too.
+        const auto acrossX = [&](const Part &p) {
+            const Edge &e = edges[p.edge];
+            return p.x0 <= double(x0) && p.x1 >= double(x1) && e.a.X <= x0 && e.b.X >= x1;
+        };
+        const auto acrossY = [&](const Part &p) {
+            const Edge &e = edges[p.edge];
+            return p.y0 <= double(y0) && p.y1 >= double(y1) && std::min(e.a.Y, e.b.Y) <= y0 && std::max(e.a.Y, e.b.Y) >= y1;
+        };
+        size_t alongX = 0, alongY = 0;
+        for (const Part &p : near) {
+            alongX += acrossX(p);
+            alongY += acrossY(p);
+        }
+        const bool byX = alongX >= alongY;
+        if (4 * std::max(alongX, alongY) < near.size())
+            return false;
+        // Along u (x with byX, else y) from u0 to u1, across v; each line from its end p of
+        // the lower u, v at u0 being (p.v du + (u0 - p.u) dv) / du.
+        const cInt u0 = byX ? x0 : y0, u1 = byX ? x1 : y1;
+        struct Line
+        {
+            Wide at0, at1; // v at u0 and u1 times du
+            int64_t du;
+            double v0, v1, slope;
+            uint32_t part;
+        };
+        std::vector<Line> lines;
+        std::vector<Part> rest;
+        double lowest = 0, highest = 0; // the slopes
+        for (uint32_t k = 0; k < near.size(); ++k) {
+            const Part &part = near[k];
+            if (!(byX ? acrossX(part) : acrossY(part))) {
+                rest.push_back(part);
+                continue;
+            }
+            const Edge &e = edges[part.edge];
+            const bool up = byX || e.a.Y <= e.b.Y;
+            const IntPoint &p = up ? e.a : e.b, &q = up ? e.b : e.a;
+            const cInt pu = byX ? p.X : p.Y, pv = byX ? p.Y : p.X;
+            const int64_t du = byX ? q.X - p.X : q.Y - p.Y, dv = byX ? q.Y - p.Y : q.X - p.X;
+            Line line{Wide(pv) * du + Wide(u0 - pu) * dv, Wide(pv) * du + Wide(u1 - pu) * dv, du, 0, 0, double(dv) / double(du), k};
+            line.v0 = double(line.at0) / double(du);
+            line.v1 = double(line.at1) / double(du);
+            lowest = lines.empty() ? line.slope : std::min(lowest, line.slope);
+            highest = lines.empty() ? line.slope : std::max(highest, line.slope);
+            lines.push_back(line);
+        }
+        work.setPhase(ClipWork::bytesOf(passages) + ClipWork::bytesOf(hot) + ClipWork::bytesOf(near) + ClipWork::bytesOf(lines)
+                      + ClipWork::bytesOf(rest) + listed);
+        // Exactly, the doubles first where they are far enough apart to tell.
+        const auto less = [](const Wide &a, double av, const Line &l, const Wide &b, double bv, const Line &m) {
+            if (std::abs(av - bv) > (std::abs(av) + std::abs(bv)) * 1e-14 + 1e-300)
+                return av < bv;
+            return a * m.du < b * l.du;
+        };
+        const auto lessAt0 = [&](const Line &l, const Line &m) { return less(l.at0, l.v0, l, m.at0, m.v0, m); };
+        const auto lessAt1 = [&](const Line &l, const Line &m) { return less(l.at1, l.v1, l, m.at1, m.v1, m); };
+        if (!work.sort(lines.begin(), lines.end(), lessAt0))
+            return true;
+        // Each other part against the lines across that can reach its box, found in the order
+        // on the side nearer to it: there a line's v lies within its slope times the part's
+        // distance from that side of the box's v (and a unit more, for the doubles' errors). A
+        // part's box may reach a unit past that side, where the distance turns negative.
+        const auto againstLines = [&](bool far) {
+            for (const Part &part : rest) {
+                const double pu0 = byX ? part.x0 : part.y0, pu1 = byX ? part.x1 : part.y1;
+                if ((pu1 - double(u0) > double(u1) - pu0) != far)
+                    continue;
+                const double d0 = far ? double(u1) - pu0 : pu0 - double(u0), d1 = far ? double(u1) - pu1 : pu1 - double(u0);
+                const double least = std::min({lowest * d0, lowest * d1, highest * d0, highest * d1});
+                const double most = std::max({lowest * d0, lowest * d1, highest * d0, highest * d1});
+                const double pv0 = byX ? part.y0 : part.x0, pv1 = byX ? part.y1 : part.x1;
+                const double from = far ? pv0 + least - 1 : pv0 - most - 1;
+                const double to = far ? pv1 + most + 1 : pv1 - least + 1;
+                auto at = std::lower_bound(lines.begin(), lines.end(), from,
+                                           [far](const Line &l, double v) { return (far ? l.v1 : l.v0) < v; });
+                for (; at != lines.end() && (far ? at->v1 : at->v0) <= to; ++at) {
+                    if (!work.step())
+                        return false;
+                    const Part &other = near[at->part];
+                    if (!(other.x1 < part.x0 || other.x0 > part.x1 || other.y1 < part.y0 || other.y0 > part.y1))
+                        cross(edges[part.edge], edges[other.edge]);
+                }
+            }
+            return true;
+        };
+        if (!againstLines(false) || !crossingsByBoxes(rest, byX, cross))
+            return true;
+        for (size_t i = 1; i < lines.size(); ++i) {
+            const Line line = lines[i];
+            size_t j = i;
+            for (; j > 0 && lessAt1(line, lines[j - 1]); --j) {
+                if (!work.step())
+                    return true;
+                cross(edges[near[lines[j - 1].part].edge], edges[near[line.part].edge]);
+                lines[j] = lines[j - 1];
+            }
+            lines[j] = line;
+        }
+        againstLines(true);
+        return true;
+    }
+
     // The passage of the edge through the square round the hot point, if it has one.
     void tryPassage(uint32_t index, const IntPoint &point)
     {
@@ -413,9 +559,11 @@ private:
     }
 
     // Where a tile has many hot points (a bundle of edges crossing one another all along), the
-    // hot points cut into slabs across one axis, a few dozen points each, each slab's points in
-    // order of the other axis: an edge tries, in each slab its span reaches, only the points
-    // within a unit or two of where it runs there. Edges that run more along x than along y take
+    // hot points cut into slabs across one axis, each slab's points in order of the other axis:
+    // an edge tries, in each slab its span reaches, only the points within a unit or two of
+    // where it runs there. A slab takes a few dozen points, and more where they spread far
+    // across, about one for every four units, so that the few units round an edge's course hold
+    // about one of them and a long edge has no more slabs to go through than it needs. Edges that run more along x than along y take
     // the slabs across x (steep false), the others those across y.
     void passagesBySlabs(const std::vector<uint32_t> &inside, bool steep)
     {
@@ -429,9 +577,14 @@ private:
         std::vector<size_t> begin;
         for (size_t i = 0; i < points.size();) {
             begin.push_back(i);
-            size_t j = std::min(i + SlabPoints, points.size());
-            while (j < points.size() && along(points[j]) == along(points[j - 1]))
-                ++j;
+            size_t j = i;
+            cInt low = across(points[i]), high = low;
+            for (; j < points.size(); ++j) {
+                if (j - i >= SlabPoints && size_t(high - low) <= 4 * (j - i) && along(points[j]) != along(points[j - 1]))
+                    break;
+                low = std::min(low, across(points[j]));
+                high = std::max(high, across(points[j]));
+            }
             if (!work.sort(points.begin() + long(i), points.begin() + long(j),
                            [&](const IntPoint &p, const IntPoint &q) { return across(p) < across(q); }))
                 return;
