@@ -30,7 +30,10 @@
 // are the processor time the child spent on the work (both run in one thread; on a machine
 // busy with other work the time on the clock swings by half and more), medians of 3 runs when
 // one takes under 2 s; "peak" is how far the child's peak resident memory grew over what it
-// held at its start.
+// held at its start. The benchmark starts over with its heap on large pages, as the program
+// does where the system gives them on request (GLIBC_TUNABLES=glibc.malloc.hugetlb=0 measures
+// without them): on a virtual machine each first write to a page of 4 KB costs tens of
+// microseconds, and a boolean on a large drawing writes tens of megabytes.
 //
 // "window": Add SVG of a drawing into the shown window, then Exclude, Unite and Boundary from
 // the vector tool panel's buttons, each from the click until its result has landed in the
@@ -63,6 +66,7 @@
 #include "model/itemtypes.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
+#include "platform/largepages.h"
 #include "model/sceneimport.h"
 #include "promptrecorder.h"
 #include "tools/polygonclipper.h"
@@ -1289,6 +1293,8 @@ void window(const QList<Drawing> &list)
 
 int main(int argc, char **argv)
 {
+    // As the program runs: its heap on large pages where the system gives them on request.
+    platform::restartWithLargeHeapPages(argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

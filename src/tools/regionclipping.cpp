@@ -1,5 +1,6 @@
 #include "tools/regionclipping.h"
 
+#include "platform/largepages.h"
 #include "tools/clipwork.h"
 #include "tools/regioncontours.h"
 #include "tools/snaprounding.h"
@@ -785,21 +786,31 @@ bool snapRounded(const std::vector<Edge> &edges, ClipWork &work, std::vector<Edg
         }
     }
     passages = {};
+    if (!stacks) {
+        // The whole edges go into the room kept behind the pieces (each passage adds at most one
+        // piece to its edge), merged in from the back.
+        work.setPhase(ClipWork::bytesOf(whole) + ClipWork::bytesOf(pieces));
+        if (!work.sort(pieces.begin(), pieces.end(), edgeLess))
+            return false;
+        size_t w = whole.size(), p = pieces.size();
+        pieces.resize(w + p);
+        for (size_t at = w + p; w > 0;) {
+            if (p > 0 && !edgeLess(pieces[p - 1], whole[w - 1]))
+                pieces[--at] = pieces[--p];
+            else
+                pieces[--at] = whole[--w];
+        }
+        whole = {};
+        all.swap(pieces);
+        // Pieces on the same stretch become one.
+        mergeSameStretches(all, &seams);
+        return true;
+    }
     work.setPhase(ClipWork::bytesOf(whole) + ClipWork::bytesOf(pieces) + ClipWork::bytesOf(wholeSource)
                   + ClipWork::bytesOf(pieceSource) + (whole.size() + pieces.size()) * (sizeof(Edge) + sizeof(uint32_t)));
     if (!work.ask())
         return false;
     all.resize(whole.size() + pieces.size());
-    if (!stacks) {
-        if (!work.sort(pieces.begin(), pieces.end(), edgeLess)) {
-            all.clear();
-            return false;
-        }
-        std::merge(whole.begin(), whole.end(), pieces.begin(), pieces.end(), all.begin(), edgeLess);
-        // Pieces on the same stretch become one.
-        mergeSameStretches(all, &seams);
-        return true;
-    }
     // The same, each piece with the edge it came from.
     std::vector<uint32_t> order(pieces.size());
     for (uint32_t k = 0; k < order.size(); ++k)
@@ -1138,31 +1149,41 @@ bool outlinesWithGapsFilled(const std::vector<BorderEdge> &border, ClipWork &wor
     for (const Path &loop : loops)
         loopBytes += ClipWork::bytesOf(loop) + sizeof(Path);
     work.setHeld(held + ClipWork::bytesOf(outside) + loopBytes + ClipWork::bytesOf(walks.ofEdge) + ClipWork::bytesOf(walks.ofContour)
-                 + border.size() * (sizeof(uint32_t) + sizeof(Edge) + 2 * sizeof(int32_t) + sizeof(int64_t)));
+                 + border.size() * (2 * sizeof(IntPoint) + 2 * sizeof(uint32_t) + sizeof(Edge) + 2 * sizeof(int32_t) + sizeof(int64_t)));
 
     // Each stretch once, in point order, with the walks of the outside under and over it (-1
-    // where the region is): a border edge running rightward has the region over it.
-    std::vector<uint32_t> order(border.size());
-    for (uint32_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    const auto low = [&](uint32_t e) { return pointLess(border[e].from, border[e].to) ? border[e].from : border[e].to; };
-    const auto high = [&](uint32_t e) { return pointLess(border[e].from, border[e].to) ? border[e].to : border[e].from; };
-    if (!work.sort(order.begin(), order.end(), [&](uint32_t e, uint32_t f) {
-            return !samePoint(low(e), low(f)) ? pointLess(low(e), low(f)) : pointLess(high(e), high(f));
-        }))
+    // where the region is): a border edge running rightward has the region over it. The border
+    // comes mostly in that order already, from the pieces.
+    struct Keyed
+    {
+        IntPoint low, high;
+        uint32_t edge;
+        bool rightward;
+    };
+    std::vector<Keyed> order(border.size());
+    for (uint32_t e = 0; e < order.size(); ++e) {
+        const bool rightward = pointLess(border[e].from, border[e].to);
+        order[e] = {rightward ? border[e].from : border[e].to, rightward ? border[e].to : border[e].from, e, rightward};
+    }
+    const auto keyLess = [](const Keyed &k, const Keyed &l) {
+        return !samePoint(k.low, l.low) ? pointLess(k.low, l.low) : !samePoint(k.high, l.high) ? pointLess(k.high, l.high) : k.edge < l.edge;
+    };
+    if (!std::is_sorted(order.begin(), order.end(), keyLess) && !work.sort(order.begin(), order.end(), keyLess))
         return false;
     std::vector<Edge> stretches;
     std::vector<int32_t> under, over;
-    stretches.reserve(border.size());
-    for (uint32_t e : order) {
-        const bool rightward = pointLess(border[e].from, border[e].to);
-        if (stretches.empty() || !samePoint(stretches.back().a, low(e)) || !samePoint(stretches.back().b, high(e))) {
-            stretches.push_back({low(e), high(e), {0, 0}});
+    stretches.reserve(order.size());
+    under.reserve(order.size());
+    over.reserve(order.size());
+    for (const Keyed &k : order) {
+        if (stretches.empty() || !samePoint(stretches.back().a, k.low) || !samePoint(stretches.back().b, k.high)) {
+            stretches.push_back({k.low, k.high, {0, 0}});
             under.push_back(-1);
             over.push_back(-1);
         }
-        (rightward ? under : over).back() = walks.ofEdge[e];
+        (k.rightward ? under : over).back() = walks.ofEdge[k.edge];
     }
+    order = {};
     std::vector<int64_t> below;
     std::vector<std::pair<int, int>> windings;
     if (!windingsAbove(stretches, work, windings, &below))
@@ -1248,6 +1269,12 @@ bool addWalls(std::vector<BorderEdge> &border, const std::vector<Edge> &pieces, 
 // stop.
 bool drawingEdges(const Paths &subject, const Paths &clip, ClipWork &work, std::vector<Edge> &edges)
 {
+    size_t corners = 0;
+    for (const Paths *paths : {&subject, &clip}) {
+        for (const Path &path : *paths)
+            corners += path.size() < 3 ? 0 : path.size();
+    }
+    edges.reserve(corners);
     for (int kind = 0; kind < 2; ++kind) {
         for (const Path &path : kind ? clip : subject) {
             if (path.size() < 3)
@@ -1293,6 +1320,8 @@ bool snapRoundedClip(ClipType type, const Paths &subject, PolyFillType subjectFi
                      PolyFillType clipFill, Paths &result, bool gapsFilled)
 {
     result.clear();
+    // Its lists fill tens of megabytes at once, most of it written for the first time.
+    platform::heapInLargePages();
     ClipWork work;
     std::vector<Edge> edges;
     if (!drawingEdges(subject, clip, work, edges))
@@ -1325,15 +1354,24 @@ bool snapRoundedClip(ClipType type, const Paths &subject, PolyFillType subjectFi
         }
         return false;
     };
+    // The pieces with the region on one side only, counted first to be kept in a list of
+    // their size (and walls, two for a stack at most).
+    const auto onBorder = [&](size_t i) {
+        const Edge &piece = pieces[i];
+        return filled(above[i].first, above[i].second) != filled(above[i].first - piece.runs[0], above[i].second - piece.runs[1]);
+    };
+    size_t borderEdges = 0;
+    for (size_t i = 0; i < pieces.size(); ++i)
+        borderEdges += onBorder(i);
     std::vector<BorderEdge> border;
+    border.reserve(borderEdges + (gapsFilled ? 2 * stacks.piece.size() : 0));
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (!work.step())
             return false;
-        const Edge &piece = pieces[i];
-        const bool left = filled(above[i].first, above[i].second);
-        const bool right = filled(above[i].first - piece.runs[0], above[i].second - piece.runs[1]);
-        if (left != right)
-            border.push_back(left ? BorderEdge{piece.a, piece.b} : BorderEdge{piece.b, piece.a});
+        if (onBorder(i)) {
+            const Edge &piece = pieces[i];
+            border.push_back(filled(above[i].first, above[i].second) ? BorderEdge{piece.a, piece.b} : BorderEdge{piece.b, piece.a});
+        }
     }
     if (gapsFilled && !addWalls(border, pieces, above, stacks, edges, filled, work))
         return false;
