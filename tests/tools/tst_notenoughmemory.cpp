@@ -106,16 +106,6 @@ class TestNotEnoughMemory : public QObject, VectorWindowFixture
         return item;
     }
 
-    void select(const QList<MV_PlotObject *> &objects)
-    {
-        scene()->clearSelection();
-        for (MV_PlotObject *object : objects)
-            object->setSelected(true);
-        scene()->selectionOrder.clear();
-        for (MV_PlotObject *object : objects)
-            scene()->selectionOrder.append(object);
-    }
-
     void waitForWork()
     {
         QTRY_COMPARE_WITH_TIMEOUT(controller()->runningBooleans, 0, 60000);
@@ -179,18 +169,18 @@ private slots:
 
         // What the step needs open before it runs.
         if (step == "offset") {
-            select({circles});
+            click({circles});
             QTest::mouseClick(frame()->vectorOffsetBtn, Qt::LeftButton);
             QTRY_VERIFY(controller()->offsetPreviewItem);
             waitForWork();
         } else if (step == "nesting") {
-            select({circles, more});
+            click({circles, more});
             menu()->vectorNestingAction->trigger();
             QVERIFY(frame()->vectorNestingGroupBox->isVisible());
         } else if (step == "tracing" || step == "dithering") {
-            select({picture});
+            click({picture});
         } else {
-            select({circles, more});
+            click({circles, more});
         }
         prompts.messages.clear();
         const Outcome before = outcome();
@@ -212,6 +202,7 @@ private slots:
                 menu()->findChild<QAction *>(step)->trigger();
             }
             waitForWork();
+            QTRY_VERIFY_WITH_TIMEOUT(!prompts.messages.isEmpty(), 60000);
         }
 
         QStringList warnings;
@@ -226,7 +217,7 @@ private slots:
         QVERIFY(elsewhere->scene() == other);
 
         // The program goes on: the same budget as before, and a boolean makes its group.
-        select({circles, more});
+        click({circles, more});
         menu()->vectorUniteAction->trigger();
         waitForWork();
         QCOMPARE(scene()->undoStack->count(), before.undoSteps + 1);

@@ -115,17 +115,6 @@ class TestVectorTools : public QObject, VectorWindowFixture
 
     VectorOffsetGroupBox *offsetBox() const { return frame()->vectorOffsetGroupBox; }
 
-    // Selects the objects as clicks in this order would.
-    void click(const QList<MV_PlotObject *> &objects)
-    {
-        scene()->clearSelection();
-        for (MV_PlotObject *object : objects)
-            object->setSelected(true);
-        scene()->selectionOrder.clear();
-        for (MV_PlotObject *object : objects)
-            scene()->selectionOrder.append(object);
-    }
-
     // The top-level plot objects of the current scene named so.
     QList<MV_GroupItem *> groupsNamed(const QString &name, MV_QGraphicsScene *in = nullptr) const
     {

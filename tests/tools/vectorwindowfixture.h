@@ -46,6 +46,17 @@ public:
     VectorPanelController *controller() const { return window->controller->topPanelController->vectorPanelController; }
     VectorToolsTopFrame *frame() const { return window->centralWidget->topPanel->stackedToolsWidget->vectorToolsTopFrame; }
 
+    // Selects the objects as clicks in this order would.
+    void click(const QList<MV_PlotObject *> &objects) const
+    {
+        scene()->clearSelection();
+        for (MV_PlotObject *object : objects)
+            object->setSelected(true);
+        scene()->selectionOrder.clear();
+        for (MV_PlotObject *object : objects)
+            scene()->selectionOrder.append(object);
+    }
+
     // A rectangle drawing in the current document, added with its undo step.
     MV_DrawingItem *addRect(const QRectF &rect, const QString &name) const
     {
