@@ -147,6 +147,7 @@ private slots:
         QTest::newRow("intersect") << "vectorIntersectAction" << "The Intersected Object could not be made" + added;
         QTest::newRow("exclude") << "vectorExcludeAction" << "The Excluded Object could not be made" + added;
         QTest::newRow("boundary") << "vectorBoundaryAction" << "The Boundary Object could not be made" + added;
+        QTest::newRow("simplify") << "vectorSimplifyAction" << "The Simplified Object could not be made" + added;
         QTest::newRow("offset") << "offset" << "The circles Offset could not be made" + added;
         QTest::newRow("nesting") << "nesting" << "The nesting could not be made" + over + "Nothing was drawn.";
         QTest::newRow("tracing") << "tracing" << "The traced outlines could not be made" + added;
