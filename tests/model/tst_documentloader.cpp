@@ -367,9 +367,10 @@ QByteArray objectWithPicture(const QString &placement, const QByteArray &png)
         image->showImage(image->currentImage);
         object = image;
     } else {
-        QList<MV_PlotObject *> members{new MV_DrawingItem(rectPath(0, 0, 2, 2), "Member", QTransform())};
-        if (placement.endsWith(QLatin1String("in a large group")))
-            members = smallDrawings(QStringLiteral("M"), 6000);
+        QList<MV_PlotObject *> members =
+            placement.endsWith(QLatin1String("in a large group"))
+                ? smallDrawings(QStringLiteral("M"), 6000)
+                : QList<MV_PlotObject *>{new MV_DrawingItem(rectPath(0, 0, 2, 2), "Member", QTransform())};
         auto *image = new MV_ImageItem(greyPicture(), "Damaged member", QTransform());
         if (placement == QLatin1String("a member early in a large group"))
             members.prepend(image);
