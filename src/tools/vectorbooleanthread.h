@@ -47,4 +47,5 @@ protected:
 
 private:
     void work();
+    void makeUnitedPath(MV_GroupItem &group);
 };

@@ -294,6 +294,9 @@ void VectorPanelController::finishBoolean(VectorBooleanThread *thread, const QPo
     MV_QGraphicsScene *scene = document ? document->scene : nullptr;
     if (thread->control.cancelled()) {
         qDebug() << "VectorPanelController::finishBoolean:" << name << "cancelled";
+        // One made just as Cancel came goes a part per turn.
+        if (group && scene)
+            scene->freeLater({group.release()});
         booleanLanded();
         return;
     }

@@ -26,6 +26,7 @@
 #include "tools/clipcontrol.h"
 #include "tools/toppanel.h"
 #include "tools/toppanelcontroller.h"
+#include "tools/vectorbooleanthread.h"
 #include "tools/vectormenu.h"
 #include "tools/vectoroffsetgroupbox.h"
 #include "tools/vectorpanelcontroller.h"
@@ -49,6 +50,7 @@
 #include <QThreadPool>
 #include <QUndoStack>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -655,6 +657,66 @@ private slots:
         QCOMPARE(scene()->undoStack->count(), steps);
         QVERIFY(prompts.messages.isEmpty());
         QVERIFY(!controller()->processingBox);
+    }
+
+    // A result of many contours: the worker makes the group's combined path, which the canvas
+    // needs as soon as the group shows, a part at a time, the same path as the group makes from
+    // its drawings, and looks between the parts whether to stop. Cancelled there, the work ends
+    // there, and the group it made goes with it in the worker (not in the window).
+    void resultOfManyContoursHasItsCombinedPathMadeInParts_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("made") << false;
+        QTest::newRow("cancelled meanwhile") << true;
+    }
+    void resultOfManyContoursHasItsCombinedPathMadeInParts()
+    {
+        QFETCH(bool, cancel);
+        constexpr int Side = 72; // squares apart: as many contours in the result
+        QPainterPath squares;
+        for (int i = 0; i < Side * Side; ++i)
+            squares.addRect(QRectF((i % Side) * 2, (i / Side) * 2, 1, 1));
+        static std::atomic<const VectorBooleanThread *> cancelledOnceMade{nullptr};
+        static std::atomic<bool> sawGroup{false};
+        sawGroup = false;
+        VectorBooleanThread thread(VectorBooleanThread::Unite, {squares});
+        cancelledOnceMade = cancel ? &thread : nullptr;
+        ClipControl::setCheckHook([](ClipControl &control) {
+            const VectorBooleanThread *watched = cancelledOnceMade;
+            // The hook runs in the worker: its group is its own there.
+            if (watched && QThread::currentThread() == watched && watched->group) {
+                sawGroup = true;
+                control.cancel();
+            }
+        });
+        const auto unhook = qScopeGuard([] {
+            ClipControl::setCheckHook(nullptr);
+            cancelledOnceMade = nullptr;
+        });
+        thread.start();
+        QVERIFY(thread.wait(60000));
+        QVERIFY(thread.failure.isEmpty());
+        if (cancel) {
+            QVERIFY(sawGroup);
+            QCOMPARE(thread.control.stopped(), ClipControl::Cancelled);
+            QVERIFY(!thread.group);
+            return;
+        }
+        QVERIFY(thread.group && thread.landsInSlices);
+        MV_GroupItem *group = thread.group.get();
+        QCOMPARE(group->allChildren.size(), Side * Side);
+        QVERIFY(group->hasUnitedPath());
+        QList<QPainterPath> paths;
+        int elements = 0;
+        for (MV_PlotObject *child : qAsConst(group->allChildren)) {
+            paths << child->path();
+            elements += child->path().elementCount();
+        }
+        QPainterPath expected;
+        MV_GroupItem::joinPaths(expected, paths, elements + 1);
+        QVERIFY(group->unitedPath() == expected);
+        for (const MV_GroupItem::PathRun &run : group->unitedPathRuns())
+            QCOMPARE(run.bounds, run.path.controlPointRect());
     }
 
     // The wait box's Cancel while the offset preview is worked out drops that preview; the
