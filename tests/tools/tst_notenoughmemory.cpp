@@ -2,6 +2,7 @@
 // budget with nothing left: it stops and says so for what it was doing, adds nothing (no object,
 // no undo step, no tab, nothing drawn on the canvas), and the program goes on as before.
 #include "app/maincentralwidget.h"
+#include "model/itemstream.h"
 #include "model/mv_imageitem.h"
 #include "platform/memorybudget.h"
 #include "promptrecorder.h"
@@ -152,6 +153,8 @@ private slots:
         QTest::newRow("nesting") << "nesting" << "The nesting could not be made" + over + "Nothing was drawn.";
         QTest::newRow("tracing") << "tracing" << "The traced outlines could not be made" + added;
         QTest::newRow("dithering") << "dithering" << "The dithered image could not be made" + added;
+        QTest::newRow("document reading") << "reading"
+                                          << "The document \"saved.vtd\" could not be opened" + over + "Nothing was opened.";
     }
     void aStepOverTheMemoryBudgetSaysSoAndAddsNothing()
     {
@@ -180,6 +183,14 @@ private slots:
             QVERIFY(frame()->vectorNestingGroupBox->isVisible());
         } else if (step == "tracing" || step == "dithering") {
             click({picture});
+        } else if (step == "reading") {
+            QFile file(workDir.filePath("saved.vtd"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QDataStream out(&file);
+            out.setVersion(QDataStream::Qt_5_6);
+            out << scene();
+            file.close();
+            prompts.fileAnswers << QStringList{file.fileName()};
         } else {
             click({circles, more});
         }
@@ -192,6 +203,8 @@ private slots:
                 QTest::mouseClick(frame()->vectorOffsetGroupBox->okBtn, Qt::LeftButton);
             } else if (step == "nesting") {
                 QTest::mouseClick(frame()->vectorNestingGroupBox->okBtn, Qt::LeftButton);
+            } else if (step == "reading") {
+                window->mainMenu->openAction->trigger();
             } else if (step == "tracing") {
                 window->mainMenu->imageMenu->imageTraceAction->trigger();
             } else if (step == "dithering") {
@@ -208,7 +221,7 @@ private slots:
 
         QStringList warnings;
         for (const Prompt::Message &shown : qAsConst(prompts.messages)) {
-            if (shown.icon == QMessageBox::Warning)
+            if (shown.icon == QMessageBox::Warning || shown.icon == QMessageBox::Critical)
                 warnings << shown.text;
         }
         QCOMPARE(warnings, QStringList{message});
