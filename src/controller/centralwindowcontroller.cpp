@@ -410,20 +410,27 @@ bool CentralWindowController::maySaveBeforeClosing(Document *document)
         return false;
     // Saving acts on the current document; the document closes only when it was saved.
     centralWindow->setCurrentWidget(document->view);
+    const QPointer<Document> asked(document);
+    ++closeQuestions;
     saveCurrentDocumentToFile();
-    return document->scene->undoStack->isClean();
+    --closeQuestions;
+    return asked && asked->scene->undoStack->isClean();
 }
 
 bool CentralWindowController::maySaveEveryDocument()
 {
-    QWidget *front = centralWindow->currentWidget();
-    const QList<Document *> open = documents;
-    for (Document *document : open) {
-        if (!document->scene || document->scene->undoStack->isClean())
+    const QPointer<QWidget> front = centralWindow->currentWidget();
+    // A save turns the event loop: another document may go meanwhile (one refused as it opens).
+    QList<QPointer<Document>> open;
+    for (Document *document : qAsConst(documents))
+        open << document;
+    for (Document *document : qAsConst(open)) {
+        if (!document || !document->scene || document->scene->undoStack->isClean())
             continue;
         centralWindow->setCurrentWidget(document->view);
         if (!maySaveBeforeClosing(document)) {
-            centralWindow->setCurrentWidget(front);
+            if (front)
+                centralWindow->setCurrentWidget(front);
             return false;
         }
     }

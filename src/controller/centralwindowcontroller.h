@@ -217,8 +217,12 @@ private:
     // while its file is read a page that says so.
     QWidget *layersPageOf(const Document *document);
     QLabel *openingLayersPage = nullptr;
-    // Writes the document's scene to its file without ever damaging the old one.
-    bool writeDocumentFile(Document *document);
+    // Writes the document's scene to its file without ever damaging the old one, the window
+    // going on meanwhile (documentsave). `changedMeanwhile`: the document changed after its
+    // records were copied.
+    bool writeDocumentFile(Document *document, bool &changedMeanwhile);
+    // Close questions being asked: a save in one of them puts off no close of the window.
+    int closeQuestions = 0;
     // Writes the document to its file and marks it saved; false (and said so) when not written.
     bool storeDocument(Document *document);
     // Removes a document's tab and everything made for it; the scene with its objects and history

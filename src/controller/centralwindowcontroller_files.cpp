@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "app/prompt.h"
 #include "canvas/centralwindow.h"
+#include "controller/documentsave.h"
 #include "canvas/mv_qgraphicsview.h"
 #include "app/maincentralwidget.h"
 #include "leftpanel/graphicstreewidget.h"
@@ -172,7 +173,8 @@ QString CentralWindowController::noDocumentText(const QString &fileName)
 
 void CentralWindowController::saveCurrentDocumentToFile()
 {
-    if (!currentDocument || refusedWhileIncomplete(currentDocument))
+    // A save under way holds the window's input; only the program itself could ask again.
+    if (!currentDocument || documentsave::saving() || refusedWhileIncomplete(currentDocument))
         return;
     if (currentDocument->filePath.isEmpty()) {
         saveAsCurrentDocumentToFile();
@@ -183,10 +185,14 @@ void CentralWindowController::saveCurrentDocumentToFile()
 
 bool CentralWindowController::storeDocument(Document *document)
 {
-    if (!writeDocumentFile(document))
+    const QPointer<Document> saved(document);
+    bool changedMeanwhile = false;
+    if (!writeDocumentFile(document, changedMeanwhile) || !saved)
         return false;
-    // The undo stack's clean state marks the document as saved (closing asks otherwise).
-    document->scene->undoStack->setClean();
+    // The undo stack's clean state marks the document as saved (closing asks otherwise); a
+    // change that came in while it was written is not in the file.
+    if (!changedMeanwhile)
+        document->scene->undoStack->setClean();
     const int tab = centralWindow->indexOf(document->view);
     if (tab >= 0)
         centralWindow->setTabText(tab, document->fileName);
@@ -195,7 +201,7 @@ bool CentralWindowController::storeDocument(Document *document)
 
 void CentralWindowController::saveAsCurrentDocumentToFile()
 {
-    if (!currentDocument || refusedWhileIncomplete(currentDocument))
+    if (!currentDocument || documentsave::saving() || refusedWhileIncomplete(currentDocument))
         return;
     QString path =
         Prompt::getSaveFileName(centralWindow, tr("Save Current Document"), QString(), documentFilter());
@@ -216,34 +222,34 @@ void CentralWindowController::saveAsCurrentDocumentToFile()
     const QString oldName = currentDocument->fileName;
     currentDocument->filePath = path;
     currentDocument->fileName = QFileInfo(path).fileName();
-    Document *document = currentDocument;
-    if (!storeDocument(document)) {
+    const QPointer<Document> document = currentDocument;
+    if (!storeDocument(document) && document) {
         // Not written: the document stays with the file and the name it had.
         document->filePath = oldPath;
         document->fileName = oldName;
     }
 }
 
-bool CentralWindowController::writeDocumentFile(Document *document)
+bool CentralWindowController::writeDocumentFile(Document *document, bool &changedMeanwhile)
 {
-    // The old file is replaced only once the new one is completely written.
-    QSaveFile file(document->filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        Prompt::information(centralWindow, tr("Unable to open file to save!"), file.errorString());
-        return false;
-    }
-    QDataStream out(&file);
-    out.setVersion(QDataStream::Qt_5_6);
-    out << document->scene;
-    QString error;
-    if (out.status() != QDataStream::Ok) {
-        error = file.errorString();
-        file.cancelWriting();
-    } else if (platform::commitCompletely(file, &error)) {
+    // Written by a worker while the window goes on; the old file is replaced only once the new
+    // one is completely written.
+    const documentsave::Result result = documentsave::save(document->scene, document->filePath, mainWindow,
+                                                           document->fileName, closeQuestions == 0);
+    changedMeanwhile = result.changedMeanwhile;
+    switch (result.outcome) {
+    case documentsave::Saved:
         return true;
+    case documentsave::CannotOpen:
+        Prompt::information(centralWindow, tr("Unable to open file to save!"), result.error);
+        return false;
+    case documentsave::NotWritten:
+        Prompt::information(centralWindow, tr("Unable to open file to save!"),
+                            tr("The document could not be written: %1").arg(result.error));
+        return false;
+    case documentsave::Dropped:
+        break;
     }
-    Prompt::information(centralWindow, tr("Unable to open file to save!"),
-                        tr("The document could not be written: %1").arg(error));
     return false;
 }
 

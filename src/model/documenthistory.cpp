@@ -16,6 +16,7 @@ DocumentHistory::~DocumentHistory()
 
 void DocumentHistory::markChanged()
 {
+    ++m_changes;
     resetClean();
     m_earlierSteps = count();
     m_lastEarlierStep = m_earlierSteps > 0 ? command(m_earlierSteps - 1) : nullptr;
@@ -23,6 +24,7 @@ void DocumentHistory::markChanged()
 
 void DocumentHistory::indexMoved(int index)
 {
+    ++m_changes;
     const int from = std::exchange(m_index, index);
     if (m_earlierSteps == 0)
         return;

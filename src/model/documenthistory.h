@@ -19,6 +19,8 @@ public:
 
     // The document changed outside its undo history.
     void markChanged();
+    // Grows with every change of the document: a step pushed, undone or redone, markChanged.
+    quint64 changes() const { return m_changes; }
 
 private:
     void indexMoved(int index);
@@ -29,4 +31,5 @@ private:
     // undo drops those undone). Only compared, never followed.
     const QUndoCommand *m_lastEarlierStep = nullptr;
     int m_index = 0;
+    quint64 m_changes = 0;
 };

@@ -919,62 +919,155 @@ QList<MV_PlotObject *> storedMembers(MV_GroupItem *group)
     return members;
 }
 
+namespace {
+
+void copyHeader(MV_PlotObject *object, ItemRecordCopy &record)
+{
+    record.name = object->name;
+    record.transform = object->sceneTransform();
+    record.plotMode = qint8(object->plotMode);
+    record.properties = *object->plotProperties;
+    // Not part of the record, and a guarded pointer is the GUI thread's to follow.
+    record.properties.privateOwner = nullptr;
+    record.visible = object->isVisible();
+    record.selectable = object->flags() & QGraphicsItem::ItemIsSelectable;
+    record.infillCommands = object->infillCommands;
+    record.infillProgressMarks = object->infillProgressMarks;
+    record.outlineCommands = object->outlineCommands;
+    record.outlinePoints = object->outlinePoints;
+}
+
+void writeHeader(QDataStream &stream, const ItemRecordCopy &record)
+{
+    stream << record.name << record.transform << record.plotMode << record.properties << record.visible
+           << record.selectable;
+    stream << record.infillCommands << record.infillProgressMarks << record.outlineCommands << record.outlinePoints;
+}
+
+void copyImagePayload(MV_ImageItem *item, ItemRecordCopy &record)
+{
+    record.sourceImage = item->sourceImage;
+    record.currentImage = item->currentImage;
+}
+
+void copyDrawingPayload(MV_DrawingItem *item, ItemRecordCopy &record)
+{
+    record.path = item->path();
+    record.isHole = qint8(item->isHole);
+    record.shapeKind = qint8(item->shapeKind);
+}
+
+void copyTextPayload(MV_TextItem *item, ItemRecordCopy &record)
+{
+    record.html = item->textItem ? textDocumentHtml(item->textItem->document()) : QString();
+}
+
+void writePayload(QDataStream &stream, const ItemRecordCopy &record)
+{
+    switch (record.type) {
+    case ItemType::Image:
+        stream << record.sourceImage << record.currentImage;
+        break;
+    case ItemType::Drawing:
+        stream << record.path << record.isHole << record.shapeKind;
+        break;
+    case ItemType::Text:
+        stream << record.html;
+        break;
+    case ItemType::Group:
+        stream << record.memberCount;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
 QDataStream &operator<<(QDataStream &stream, MV_PlotObject *object)
 {
-    stream << object->name << object->sceneTransform() << qint8(object->plotMode)
-           << *object->plotProperties << object->isVisible()
-           << bool(object->flags() & QGraphicsItem::ItemIsSelectable);
-    stream << object->infillCommands << object->infillProgressMarks << object->outlineCommands
-           << object->outlinePoints;
+    ItemRecordCopy record;
+    copyHeader(object, record);
+    writeHeader(stream, record);
     return stream;
 }
 
 QDataStream &operator<<(QDataStream &stream, MV_GroupItem *group)
 {
-    stream << static_cast<MV_PlotObject *>(group);
-    const QList<MV_PlotObject *> children = storedMembers(group);
-    stream << qint32(children.size());
-    for (MV_PlotObject *child : qAsConst(children))
+    ItemRecordCopy record = copyItemRecord(group);
+    writeHeader(stream, record);
+    writePayload(stream, record);
+    for (MV_PlotObject *child : storedMembers(group))
         writeItemRecord(stream, child);
     return stream;
 }
 
 void writeImagePayload(QDataStream &stream, MV_ImageItem *item)
 {
-    stream << item->sourceImage << item->currentImage;
+    ItemRecordCopy record;
+    record.type = ItemType::Image;
+    copyImagePayload(item, record);
+    writePayload(stream, record);
 }
 
 void writeDrawingPayload(QDataStream &stream, MV_DrawingItem *item)
 {
-    stream << item->path() << qint8(item->isHole) << qint8(item->shapeKind);
+    ItemRecordCopy record;
+    record.type = ItemType::Drawing;
+    copyDrawingPayload(item, record);
+    writePayload(stream, record);
 }
 
 void writeTextPayload(QDataStream &stream, MV_TextItem *item)
 {
-    stream << (item->textItem ? textDocumentHtml(item->textItem->document()) : QString());
+    ItemRecordCopy record;
+    record.type = ItemType::Text;
+    copyTextPayload(item, record);
+    writePayload(stream, record);
+}
+
+ItemRecordCopy copyItemRecord(MV_PlotObject *object)
+{
+    ItemRecordCopy record;
+    if (!isPlotObjectType(object->type()))
+        return record;
+    record.type = object->type();
+    copyHeader(object, record);
+    switch (record.type) {
+    case ItemType::Image:
+        copyImagePayload(static_cast<MV_ImageItem *>(object), record);
+        break;
+    case ItemType::Drawing:
+        copyDrawingPayload(static_cast<MV_DrawingItem *>(object), record);
+        break;
+    case ItemType::Text:
+        copyTextPayload(static_cast<MV_TextItem *>(object), record);
+        break;
+    case ItemType::Group:
+        record.memberCount = qint32(storedMembers(static_cast<MV_GroupItem *>(object)).size());
+        break;
+    default:
+        break;
+    }
+    return record;
+}
+
+QDataStream &operator<<(QDataStream &stream, const ItemRecordCopy &record)
+{
+    if (!isPlotObjectType(record.type))
+        return stream;
+    stream << record.type;
+    writeHeader(stream, record);
+    writePayload(stream, record);
+    return stream;
 }
 
 void writeItemRecord(QDataStream &stream, MV_PlotObject *object)
 {
-    const qint32 type = object->type();
-    switch (type) {
-    case ItemType::Image:
-        stream << type << object;
-        writeImagePayload(stream, static_cast<MV_ImageItem *>(object));
-        break;
-    case ItemType::Drawing:
-        stream << type << object;
-        writeDrawingPayload(stream, static_cast<MV_DrawingItem *>(object));
-        break;
-    case ItemType::Text:
-        stream << type << object;
-        writeTextPayload(stream, static_cast<MV_TextItem *>(object));
-        break;
-    case ItemType::Group:
-        stream << type << static_cast<MV_GroupItem *>(object);
-        break;
-    default:
-        break;
+    stream << copyItemRecord(object);
+    if (object->type() == ItemType::Group) {
+        for (MV_PlotObject *member : storedMembers(static_cast<MV_GroupItem *>(object)))
+            writeItemRecord(stream, member);
     }
 }
 

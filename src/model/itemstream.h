@@ -7,10 +7,17 @@
 // an unknown child type or groups nested too deeply sets the stream's status to
 // something other than Ok, and the partial object is dropped.
 #include "model/mv_groupitem.h"
+#include "model/plotproperties.h"
 #include "platform/memorybudget.h"
 
 #include <QDataStream>
+#include <QImage>
+#include <QList>
+#include <QPainterPath>
+#include <QPointF>
 #include <QString>
+#include <QStringList>
+#include <QTransform>
 #include <functional>
 #include <memory>
 
@@ -166,6 +173,42 @@ void writeTextPayload(QDataStream &stream, MV_TextItem *item);
 
 // A complete record: type id, header and payload. Objects of other types write nothing.
 void writeItemRecord(QDataStream &stream, MV_PlotObject *object);
+
+// One object's record taken from the object, so that another thread can write it while the
+// object changes or goes: every field a value (paths, pictures and lists share their data with
+// the object's until one side changes them). Taken in the object's thread. A group's record
+// holds its header and member count; the records of its members follow it, each followed by
+// its own members' (as writeItemRecord writes them).
+struct ItemRecordCopy
+{
+    qint32 type = 0;
+    QString name;
+    QTransform transform;
+    qint8 plotMode = 0;
+    PlotProperties properties;
+    bool visible = true;
+    bool selectable = true;
+    QStringList infillCommands;
+    QList<double> infillProgressMarks;
+    QStringList outlineCommands;
+    QList<QPointF> outlinePoints;
+    // Drawing
+    QPainterPath path;
+    qint8 isHole = 0;
+    qint8 shapeKind = 0;
+    // Image
+    QImage sourceImage;
+    QImage currentImage;
+    // Text
+    QString html;
+    // Group: the number of its members, whose records follow
+    qint32 memberCount = 0;
+};
+// The object's record; for an object of another type, one whose type writes nothing.
+ItemRecordCopy copyItemRecord(MV_PlotObject *object);
+// Writes the record (for a group, its part before its members' records), in exactly the bytes
+// writeItemRecord gives.
+QDataStream &operator<<(QDataStream &stream, const ItemRecordCopy &record);
 // Reads the rest of a record whose type id was read; null (and a status other than
 // Ok) when the record is damaged, null with status Ok for a type that is not a plot object.
 // Its pictures are counted in `pictures` (one of its own when not given), and one that cannot

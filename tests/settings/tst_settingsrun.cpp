@@ -103,7 +103,10 @@ private slots:
         app->central()->saveAsCurrentDocumentToFile();
         QVERIFY(QFile::exists(path));
         emit app->tabs()->tabCloseRequested(app->tabs()->currentIndex());
-        QVERIFY(prompts.messages.isEmpty());
+        // Closing asks nothing: the document is saved. (Saving turns the event loop, in which the
+        // run above may tell that no machine is connected.)
+        for (const Prompt::Message &message : qAsConst(prompts.messages))
+            QVERIFY2(message.title != QLatin1String("Close Document"), qPrintable(message.text));
         prompts.fileAnswers << QStringList{path};
         app->central()->openDocumentFile();
         QTRY_VERIFY(!app->central()->isOpening());
