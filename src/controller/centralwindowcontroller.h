@@ -253,6 +253,8 @@ public:
     QPointer<QMessageBox> previewWaitBox;
     // Number of the latest preview request; results of earlier ones are dropped.
     int previewRequest = 0;
+    // The request whose running short of memory the user was told of.
+    int previewShortageToldFor = -1;
     // The laser settings of each object of the request, taken when it started.
     QHash<MV_PlotObject *, preview::ObjectSettings> previewSettings;
     // Objects of the request whose polygons are still to be found, a few threads at a time.

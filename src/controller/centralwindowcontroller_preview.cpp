@@ -172,6 +172,15 @@ void CentralWindowController::startQueuedPolygonsThreads()
                     if (request == previewRequest)
                         addObjectPreview(previewSettings.value(object), result);
                 });
+        // Said once for the request, whichever of its objects ran short.
+        connect(thread, &PolygonsThread::polygonsFailed, this, [this, request](const QString &why) {
+            if (request != previewRequest || previewShortageToldFor == request)
+                return;
+            previewShortageToldFor = request;
+            Prompt::warning(centralWindow, tr("Error"),
+                            tr("The tool-path preview could not be made whole: %1. It leaves out what did not fit.")
+                                .arg(why));
+        });
         connect(thread, &QThread::finished, this, [this, request] {
             --runningPolygonsThreads;
             if (request == previewRequest)

@@ -1,5 +1,7 @@
 #include "job/pathflattening.h"
 
+#include "platform/memorybudget.h"
+
 #include <QDebug>
 #include <QString>
 #include <QVarLengthArray>
@@ -18,6 +20,8 @@ constexpr int PointsPerCubic = 100;
 // Beyond this magnitude Qt's fuzzy point equality may accept points further apart than
 // the join distance, so the end point grid cannot be used.
 constexpr double GridCoordinateLimit = 1e9;
+// A polygon's own share of a list of them, its points apart.
+constexpr qint64 PolygonBytes = 64;
 
 bool isFinitePoint(const QPointF &p)
 {
@@ -310,6 +314,78 @@ bool withinGridLimit(const QList<QPolygonF> &fragments)
 
 } // namespace
 
+namespace {
+
+thread_local bool budgetAsked = false;
+// Growth of the calling thread not asked about yet; what grew since the last ask is resident
+// by the next, and counted by it.
+thread_local qint64 growthUnasked = 0;
+constexpr qint64 AskEveryBytes = qint64(1) << 20;
+
+// Asks the budget, where a scope wants it, whether `bytes` more may be held; throws when not.
+void mayGrow(qint64 bytes)
+{
+    if (!budgetAsked)
+        return;
+    growthUnasked += bytes;
+    if (growthUnasked < AskEveryBytes)
+        return;
+    growthUnasked = 0;
+    if (!platform::memoryBudgetAllows(bytes))
+        throw FlatteningOverBudget();
+}
+
+// What flattening the path makes: its points (100 for each curve), in a polygon for each subpath.
+qint64 flatteningBytes(const QPainterPath &path)
+{
+    qint64 points = 0, subpaths = 1;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        switch (path.elementAt(i).type) {
+        case QPainterPath::MoveToElement:
+            ++subpaths;
+            ++points;
+            break;
+        case QPainterPath::LineToElement:
+            ++points;
+            break;
+        case QPainterPath::CurveToElement:
+            points += PointsPerCubic;
+            break;
+        default:
+            break;
+        }
+    }
+    return points * qint64(sizeof(QPointF)) + subpaths * PolygonBytes;
+}
+
+// What joining the fragments makes: a cleaned copy of them, and the chains (thinning only
+// shortens them).
+qint64 joiningBytes(const QList<QPolygonF> &fragments)
+{
+    qint64 points = 0;
+    for (const QPolygonF &fragment : fragments)
+        points += fragment.size();
+    return 2 * (points * qint64(sizeof(QPointF)) + fragments.size() * PolygonBytes);
+}
+
+} // namespace
+
+FlatteningBudgetScope::FlatteningBudgetScope()
+    : previous(budgetAsked)
+{
+    budgetAsked = true;
+}
+
+FlatteningBudgetScope::~FlatteningBudgetScope()
+{
+    budgetAsked = previous;
+}
+
+const char *FlatteningOverBudget::what() const noexcept
+{
+    return "the flattening would pass the memory budget";
+}
+
 double pointDistance(const QPointF &a, const QPointF &b)
 {
     const double dx = b.x() - a.x();
@@ -345,6 +421,7 @@ QList<QPolygonF> getPolygonsFromPathUnrefined(const QPainterPath &path, int)
 
 QList<QPolygonF> getPolygonsFromPath(const QPainterPath &path, int)
 {
+    mayGrow(flatteningBytes(path));
     const QList<QPolygonF> fragments = flattenPath(path);
     logDashes();
     qDebug().nospace() << "Before refine:: " << fragments.size();
@@ -357,6 +434,7 @@ QList<QPolygonF> getPolygonsFromPath(const QPainterPath &path, int)
 
 QList<QPolygonF> joinPathFragments(const QList<QPolygonF> &input)
 {
+    mayGrow(joiningBytes(input));
     QList<QPolygonF> fragments;
     fragments.reserve(input.size());
     for (const QPolygonF &p : input)

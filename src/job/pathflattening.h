@@ -8,6 +8,32 @@
 #include <QPointF>
 #include <QPolygonF>
 
+#include <new>
+
+// While one lives in a thread, flattening and joining in that thread ask the program's memory
+// budget (platform::memoryBudgetAllows) before they grow, and when it refuses throw
+// FlatteningOverBudget: the step stops before it holds more than the program allows itself.
+// Without one they grow unasked. They nest.
+class FlatteningBudgetScope
+{
+public:
+    FlatteningBudgetScope();
+    ~FlatteningBudgetScope();
+    FlatteningBudgetScope(const FlatteningBudgetScope &) = delete;
+    FlatteningBudgetScope &operator=(const FlatteningBudgetScope &) = delete;
+
+private:
+    bool previous;
+};
+
+// Thrown where a FlatteningBudgetScope is installed and the memory budget refuses to let the
+// flattening grow; a std::bad_alloc, so that whoever handles running out of memory handles it.
+class FlatteningOverBudget : public std::bad_alloc
+{
+public:
+    const char *what() const noexcept override;
+};
+
 // Euclidean distance as every geometry routine of the job builder measures it.
 double pointDistance(const QPointF &a, const QPointF &b);
 

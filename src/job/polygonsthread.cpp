@@ -4,6 +4,7 @@
 #include "job/polygonordering.h"
 #include "model/metatypes.h"
 #include "model/mv_plotobject.h"
+#include "platform/memorybudget.h"
 
 #include <QDebug>
 
@@ -22,12 +23,20 @@ PolygonsThread::PolygonsThread(QPainterPath path, int flag, MV_PlotObject *objec
 void PolygonsThread::run()
 {
     qDebug() << "Polygons from Path thread:" << QThread::currentThreadId();
-    const QList<QPolygonF> polygons = getPolygonsFromPath(itemPath, flatteningFlag);
-    const QList<QPolygonF> ordered = distanceOrdering ? orderPolygonsByDistance(polygons)
-                                                      : orderPolygonsByChain(polygons);
-    emit polygonsOrderReady(polygons, ordered, plotObject, itemPath);
-    emit polygonsReady(polygons, plotObject, itemPath);
-    if (makePreview)
-        emit objectPreviewReady(
-            preview::buildObjectPreview(polygons, ordered, previewSettings, itemPath.boundingRect()), plotObject);
+    // Running out of memory ends this object's preview, not the program.
+    const FlatteningBudgetScope flatteningAsks;
+    try {
+        const QList<QPolygonF> polygons = getPolygonsFromPath(itemPath, flatteningFlag);
+        const QList<QPolygonF> ordered = distanceOrdering ? orderPolygonsByDistance(polygons)
+                                                          : orderPolygonsByChain(polygons);
+        emit polygonsOrderReady(polygons, ordered, plotObject, itemPath);
+        emit polygonsReady(polygons, plotObject, itemPath);
+        if (makePreview)
+            emit objectPreviewReady(
+                preview::buildObjectPreview(polygons, ordered, previewSettings, itemPath.boundingRect()), plotObject);
+    } catch (const FlatteningOverBudget &) {
+        emit polygonsFailed(platform::notEnoughMemoryReason(platform::MemoryShortage::OverBudget), plotObject);
+    } catch (const std::bad_alloc &) {
+        emit polygonsFailed(platform::notEnoughMemoryReason(platform::MemoryShortage::AllocationFailed), plotObject);
+    }
 }

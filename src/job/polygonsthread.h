@@ -1,6 +1,6 @@
 #pragma once
-// Worker thread of one object for the tool-path preview and the vector Simplify: flattens the
-// object's scene path into polygons and orders a copy for cutting. Created without a parent;
+// Worker thread of one object for the tool-path preview: flattens the object's scene path into
+// polygons (asking the memory budget first) and orders a copy for cutting. Created without a parent;
 // whoever starts it connects finished() to deleteLater().
 #include "job/toolpathpreview.h"
 
@@ -33,6 +33,9 @@ signals:
     void polygonsOrderReady(QList<QPolygonF> polygons, QList<QPolygonF> orderedPolygons,
                             MV_PlotObject *plotObj, QPainterPath path);
     void objectPreviewReady(preview::ObjectPreview objectPreview, MV_PlotObject *plotObj);
+    // Instead of the above: memory ran out, or would have passed the budget (`why` says which,
+    // to follow "could not be made: ").
+    void polygonsFailed(QString why, MV_PlotObject *plotObj);
 
 protected:
     void run() override;

@@ -6,14 +6,33 @@
 #include "model/itemtypes.h"
 #include "tools/polygonclipper.h"
 
+#include "platform/memorybudget.h"
+
 #include <QDebug>
 
 #include <exception>
 #include <new>
 
-VectorBooleanThread::VectorBooleanThread(Operation op, QList<QPainterPath> paths, size_t budgetBytes)
+namespace {
+
+// What making the result's group holds: each contour's points as a path, and a drawing item
+// with its own records for each contour.
+qint64 resultBytes(const QList<QPolygonF> &result)
+{
+    constexpr qint64 PathElementBytes = 24, DrawingBytes = 2048;
+    qint64 points = 0;
+    for (const QPolygonF &contour : result)
+        points += contour.size();
+    return points * PathElementBytes + result.size() * DrawingBytes;
+}
+
+} // namespace
+
+VectorBooleanThread::VectorBooleanThread(Operation op, QList<QPainterPath> paths, QList<QTransform> transforms,
+                                         size_t budgetBytes)
     : operation(op)
     , sourcePaths(std::move(paths))
+    , toScene(std::move(transforms))
 {
     if (budgetBytes)
         control.setBudget(budgetBytes);
@@ -43,8 +62,12 @@ QString VectorBooleanThread::groupName(Operation operation)
 void VectorBooleanThread::run()
 {
     const ClipControl::Scope scope(control);
+    // Simplify's flattening joins and thins, which grows with the drawing: it asks first.
+    const FlatteningBudgetScope flatteningAsks;
     try {
         work();
+    } catch (const FlatteningOverBudget &) {
+        failure = PolygonClipper::refusalText(PolygonClipper::OverBudget);
     } catch (const std::bad_alloc &) {
         failure = PolygonClipper::refusalText(PolygonClipper::OutOfMemory);
     } catch (const std::exception &e) {
@@ -61,7 +84,8 @@ void VectorBooleanThread::work()
     const int refusedBefore = PolygonClipper::refusals();
     QList<QList<QPolygonF>> objects;
     objects.reserve(sourcePaths.size());
-    for (const QPainterPath &path : sourcePaths) {
+    for (int i = 0; i < sourcePaths.size(); ++i) {
+        const QPainterPath path = toScene.value(i).map(sourcePaths.at(i));
         // Simplify takes the outlines as a run does, fragments joined and thinned out.
         objects.append(operation == Simplify ? getPolygonsFromPath(path) : getPolygonsFromPathUnrefined(path));
         if (control.cancelled())
@@ -105,6 +129,12 @@ void VectorBooleanThread::work()
     // Nothing came of it: no group, and the user is told so.
     if (result.isEmpty())
         return;
+    // The result's drawings hold about as much again as its contours, and a path and an item
+    // each.
+    if (!platform::memoryBudgetAllows(resultBytes(result))) {
+        failure = PolygonClipper::refusalText(PolygonClipper::OverBudget);
+        return;
+    }
     // A result of many contours comes into the document in slices, as an import does.
     landsInSlices = result.size() >= MV_GroupItem::MembersJoiningInSlices;
     // Making tens of thousands of drawings takes a while too: a cancel stops it.

@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QString>
 #include <QThread>
+#include <QTransform>
 
 #include <memory>
 
@@ -22,10 +23,11 @@ class VectorBooleanThread : public QThread
 public:
     enum Operation { Unite, Subtract, Intersect, Exclude, Boundary, Simplify };
 
-    // sourcePaths: each eligible object's path in scene millimetres, in object order (for
-    // Subtract the subject last). budgetBytes: what the clipping may hold; 0 for the default
-    // (see ClipControl).
-    VectorBooleanThread(Operation operation, QList<QPainterPath> sourcePaths, size_t budgetBytes = 0);
+    // sourcePaths: each eligible object's path in its own coordinates, in object order (for
+    // Subtract the subject last); toScene: each one's transform to scene millimetres (the worker
+    // maps them). budgetBytes: what the clipping may hold; 0 for the default (see ClipControl).
+    VectorBooleanThread(Operation operation, QList<QPainterPath> sourcePaths, QList<QTransform> toScene,
+                        size_t budgetBytes = 0);
     ~VectorBooleanThread() override;
 
     // "United Object", "Subtracted Object", ...
@@ -33,6 +35,7 @@ public:
 
     const Operation operation;
     const QList<QPainterPath> sourcePaths;
+    const QList<QTransform> toScene;
     ClipControl control;
 
     // Once finished: the result's group, in the GUI thread; null when the operation was

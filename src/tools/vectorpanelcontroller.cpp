@@ -266,13 +266,19 @@ void VectorPanelController::startBoolean(MV_QGraphicsScene *scene, int operation
                 running->control.cancel();
         }
     }
-    // The paths are taken here, in the GUI thread; the worker has its own copies, so the
-    // sources may change or go meanwhile.
+    // The paths are taken here, in the GUI thread; the worker has its own copies (sharing
+    // their data until either changes), so the sources may change or go meanwhile. It maps
+    // them to the scene itself: a large path takes a while to map.
     QList<QPainterPath> paths;
+    QList<QTransform> toScene;
     paths.reserve(objects.size());
-    for (MV_PlotObject *object : objects)
-        paths.append(scenePathOf(object));
-    auto *thread = new VectorBooleanThread(VectorBooleanThread::Operation(operation), paths, booleanBudget);
+    toScene.reserve(objects.size());
+    for (MV_PlotObject *object : objects) {
+        paths.append(object->visiblePath());
+        toScene.append(object->sceneTransform());
+    }
+    auto *thread =
+        new VectorBooleanThread(VectorBooleanThread::Operation(operation), paths, toScene, booleanBudget);
     const QPointer<Document> target(document);
     connect(thread, &QThread::finished, this, [this, thread, target] { finishBoolean(thread, target); });
     // Closing the document stops the work: nothing of it arrives later.

@@ -1,6 +1,10 @@
 #include "geometry_reference.h"
 #include "job/pathflattening.h"
+#include "job/polygonsthread.h"
+#include "platform/memorybudget.h"
 #include "testregistry.h"
+
+#include <QSignalSpy>
 
 #include <QFont>
 #include <QRandomGenerator>
@@ -9,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -349,6 +354,66 @@ private slots:
         QPolygonF thinned = zigzag;
         simplifyPolygon(thinned);
         QCOMPARE(thinned, zigzag);
+    }
+
+    // Where a step asks (a FlatteningBudgetScope), flattening and joining a drawing whose
+    // outlines pass what is left of the program's memory budget stop before they are made;
+    // within the budget, or where nobody asks, they give what they always give.
+    void flatteningAsksTheBudgetBeforeItGrows_data()
+    {
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<qint64>("budgetLeft");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("asked, over the budget") << true << qint64(1 << 20) << true;
+        QTest::newRow("asked, within the budget") << true << qint64(-1) << false;
+        QTest::newRow("not asked, over the budget") << false << qint64(1 << 20) << false;
+    }
+    void flatteningAsksTheBudgetBeforeItGrows()
+    {
+        QFETCH(bool, asked);
+        QFETCH(qint64, budgetLeft);
+        QFETCH(bool, refused);
+        // 2,000 ellipses: 800,000 points once flattened, 12.8 MB.
+        QPainterPath path;
+        for (int i = 0; i < 2000; ++i)
+            path.addEllipse(QPointF((i % 50) * 4.0, (i / 50) * 4.0), 3, 2);
+        const QList<QPolygonF> expected = getPolygonsFromPath(path);
+        QList<QPolygonF> fragments = getPolygonsFromPathUnrefined(path);
+        // -1: the machine's budget; else what is left of it from now.
+        std::unique_ptr<platform::MemoryBudgetForTests> budget;
+        if (budgetLeft >= 0)
+            budget.reset(new platform::MemoryBudgetForTests(budgetLeft));
+        std::unique_ptr<FlatteningBudgetScope> scope(asked ? new FlatteningBudgetScope : nullptr);
+        for (int step = 0; step < 2; ++step) {
+            bool threw = false;
+            QList<QPolygonF> made;
+            try {
+                made = step == 0 ? getPolygonsFromPath(path) : joinPathFragments(fragments);
+            } catch (const FlatteningOverBudget &) {
+                threw = true;
+            }
+            QCOMPARE(threw, refused);
+            if (!refused)
+                QCOMPARE(made, expected);
+        }
+    }
+
+    // The preview's worker that runs short says so instead of giving polygons; nothing
+    // leaves the thread.
+    void previewWorkerOverTheBudgetSaysSo()
+    {
+        QPainterPath path;
+        for (int i = 0; i < 2000; ++i)
+            path.addEllipse(QPointF((i % 50) * 4.0, (i / 50) * 4.0), 3, 2);
+        const platform::MemoryBudgetForTests budget(1 << 20);
+        PolygonsThread thread(path, 0, nullptr, false);
+        QSignalSpy failed(&thread, &PolygonsThread::polygonsFailed);
+        QSignalSpy ready(&thread, &PolygonsThread::polygonsReady);
+        thread.start();
+        QVERIFY(thread.wait(60000));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().first().toString(), platform::notEnoughMemoryReason());
+        QCOMPARE(ready.size(), 0);
     }
 
     void pointToLineDistanceOfDegenerateLine()

@@ -22,6 +22,7 @@
 #include "model/sceneimport.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "promptrecorder.h"
+#include "platform/memorybudget.h"
 #include "testregistry.h"
 #include "tools/clipcontrol.h"
 #include "tools/toppanel.h"
@@ -679,7 +680,7 @@ private slots:
         static std::atomic<const VectorBooleanThread *> cancelledOnceMade{nullptr};
         static std::atomic<bool> sawGroup{false};
         sawGroup = false;
-        VectorBooleanThread thread(VectorBooleanThread::Unite, {squares});
+        VectorBooleanThread thread(VectorBooleanThread::Unite, {squares}, {QTransform()});
         cancelledOnceMade = cancel ? &thread : nullptr;
         ClipControl::setCheckHook([](ClipControl &control) {
             const VectorBooleanThread *watched = cancelledOnceMade;
@@ -812,6 +813,35 @@ private slots:
         QCOMPARE(groupsNamed(name).size(), 1);
         QCOMPARE(scene()->undoStack->count(), steps);
         QVERIFY(!controller()->processingBox);
+    }
+
+    // Simplify under a small program budget (its clipping's own budget left large): its
+    // outlines are not made once they would pass it; it says so, adds nothing, and the program
+    // goes on: within the budget the same Simplify is done.
+    void simplifyOverTheProgramsBudgetSaysSoAndAddsNothing()
+    {
+        struct Budget
+        {
+            size_t &bytes;
+            ~Budget() { bytes = 0; }
+        } budget{controller()->booleanBudget};
+        budget.bytes = size_t(1) << 40;
+        PromptRecorder prompts;
+        click({addCircles("circles")});
+        const int steps = scene()->undoStack->count();
+        {
+            const platform::MemoryBudgetForTests small(1 << 20);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not made"));
+            runBoolean(menu()->vectorSimplifyAction);
+        }
+        QVERIFY(toldOnce(prompts, QStringLiteral("The Simplified Object could not be made: it needs more memory than "
+                                                 "the program allows itself. Nothing was added.")));
+        QVERIFY(groupsNamed("Simplified Object").isEmpty());
+        QCOMPARE(scene()->undoStack->count(), steps);
+        QVERIFY(!controller()->processingBox);
+        runBoolean(menu()->vectorSimplifyAction);
+        QCOMPARE(groupsNamed("Simplified Object").size(), 1);
+        QCOMPARE(prompts.messages.size(), 1);
     }
 
     // The result of a boolean whose document was closed meanwhile is dropped.
