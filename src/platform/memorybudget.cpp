@@ -15,6 +15,16 @@ namespace {
 // Set by a test; negative: none.
 std::atomic<qint64> setForTests{-1};
 std::atomic<qint64> reserved{0};
+// What the program held when a test set its budget.
+std::atomic<qint64> inUseForTests{0};
+
+// What the program holds, as the budget counts it. Under a test's budget never less than when it
+// was set: memory that earlier work gives back meanwhile does not widen what the test allowed.
+qint64 countedInUse()
+{
+    const qint64 now = memoryInUse();
+    return setForTests.load() >= 0 ? qMax(now, inUseForTests.load()) : now;
+}
 } // namespace
 
 qint64 memoryBudget()
@@ -53,7 +63,7 @@ qint64 memoryInUse()
 
 qint64 memoryBudgetLeft()
 {
-    return qMax<qint64>(0, memoryBudget() - memoryInUse() - reserved.load());
+    return qMax<qint64>(0, memoryBudget() - countedInUse() - reserved.load());
 }
 
 qint64 memoryReserved()
@@ -84,18 +94,21 @@ void MemoryReservation::set(qint64 bytes)
 
 bool MemoryReservation::allows(qint64 bytes) const
 {
-    return bytes <= qMax<qint64>(0, memoryBudget() - memoryInUse() - (reserved.load() - m_bytes.load()));
+    return bytes <= qMax<qint64>(0, memoryBudget() - countedInUse() - (reserved.load() - m_bytes.load()));
 }
 
 MemoryBudgetForTests::MemoryBudgetForTests(qint64 bytesLeft)
-    : previous(setForTests.load())
+    : previous(setForTests.load()), previousInUse(inUseForTests.load())
 {
-    setForTests.store(memoryInUse() + qMax<qint64>(0, bytesLeft));
+    const qint64 inUse = memoryInUse();
+    inUseForTests.store(inUse);
+    setForTests.store(inUse + qMax<qint64>(0, bytesLeft));
 }
 
 MemoryBudgetForTests::~MemoryBudgetForTests()
 {
     setForTests.store(previous);
+    inUseForTests.store(previousInUse);
 }
 
 QString notEnoughMemoryReason(MemoryShortage shortage)

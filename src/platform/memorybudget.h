@@ -51,8 +51,8 @@ private:
 };
 
 // While one lives, the budget is what the program holds as it is made plus `bytesLeft`: tests of
-// what does not fit, on any machine, whatever the test process holds already. They nest; the
-// budget before comes back when one goes.
+// what does not fit, on any machine, whatever the test process holds already. Memory the process
+// gives back meanwhile does not widen it. They nest; the budget before comes back when one goes.
 class MemoryBudgetForTests
 {
 public:
@@ -63,6 +63,7 @@ public:
 
 private:
     qint64 previous;
+    qint64 previousInUse;
 };
 
 // Why a step stopped for want of memory, as the user reads it: the budget refused it

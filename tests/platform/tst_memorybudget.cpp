@@ -78,6 +78,21 @@ private slots:
         QCOMPARE(platform::memoryBudget(), outside);
     }
 
+    // Memory the program gives back under a small budget (earlier work's, freed meanwhile) does
+    // not widen it: a step allowed 8 MB is still refused 24 MB.
+    void memoryGivenBackDoesNotWidenTheBudget()
+    {
+        const qint64 mb = qint64(1) << 20;
+        std::unique_ptr<char[]> earlier(new char[64 * mb]);
+        std::memset(earlier.get(), 1, 64 * mb);
+        const platform::MemoryBudgetForTests small(8 * mb);
+        earlier.reset();
+        QVERIFY(!platform::memoryBudgetAllows(24 * mb));
+        QVERIFY(platform::memoryBudgetLeft() <= 8 * mb);
+        const platform::MemoryReservation other(0);
+        QVERIFY(!other.allows(24 * mb));
+    }
+
     // A clipping step made under a small budget holds to it.
     void clippingHoldsToTheSharedBudget()
     {
