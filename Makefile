@@ -32,6 +32,7 @@ test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 bench: configure
+	@scripts/install-deps --bench
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 	@# Only the benchmark programs: their folders of generated sources share the prefix.
 	@for b in $(BUILD_DIR)/bench/bench_*; do \

@@ -1,5 +1,7 @@
 #include "app/prompt.h"
 
+#include "widgets/waitbox.h"
+
 #include <QInputDialog>
 
 namespace Prompt {
@@ -25,6 +27,8 @@ TextHandler &textHandler()
 
 QStringList askFiles(QWidget *parent, const FileRequest &request)
 {
+    // No wait box covers the dialog.
+    const WaitBox::Aside aside;
     if (fileHandler())
         return fileHandler()(request);
     switch (request.kind) {
@@ -62,6 +66,8 @@ QMessageBox::StandardButton showWith(QWidget *parent, QMessageBox::Icon icon, co
 
 QMessageBox::StandardButton show(QWidget *parent, const Message &message)
 {
+    // No wait box covers the question: they are hidden until it is answered.
+    const WaitBox::Aside aside;
     if (messageHandler())
         return messageHandler()(message);
     QMessageBox box(message.icon, message.title, message.text, message.buttons, parent);
@@ -122,6 +128,7 @@ QString getExistingDirectory(QWidget *parent, const QString &caption, const QStr
 
 QString getText(QWidget *parent, const QString &title, const QString &label, const QString &text)
 {
+    const WaitBox::Aside aside;
     if (textHandler())
         return textHandler()({title, label, text});
     bool ok = false;

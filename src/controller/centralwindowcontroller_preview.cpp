@@ -17,8 +17,10 @@
 #include "model/mv_plotobject.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/plotproperties.h"
+#include "platform/threadstart.h"
 #include "widgets/mv_qslider.h"
 #include "widgets/mv_qtoolbutton.h"
+#include "widgets/waitbox.h"
 
 #include <QDebug>
 #include <QGraphicsPathItem>
@@ -123,15 +125,12 @@ bool CentralWindowController::getPolyList()
     if (!jobprompts::askToLeaveOutTexts(centralWindow, jobprompts::preview(), contents.leftOutTexts))
         return false;
 
-    delete previewWaitBox;
-    previewWaitBox = new QMessageBox(centralWindow);
-    previewWaitBox->setWindowTitle(QStringLiteral("Preparing Preview"));
-    previewWaitBox->setText(QStringLiteral("Please wait, processing the file might take a few seconds..."));
-    previewWaitBox->setStandardButtons(QMessageBox::Cancel);
+    WaitBox::close(previewWaitBox);
+    previewWaitBox = WaitBox::open(centralWindow, QStringLiteral("Preparing Preview"),
+                                   QStringLiteral("Please wait, processing the file might take a few seconds..."),
+                                   QMessageBox::Cancel);
     previewWaitBox->setDefaultButton(QMessageBox::Cancel);
     connect(previewWaitBox, &QMessageBox::buttonClicked, this, &CentralWindowController::cancelPreview);
-    previewWaitBox->setModal(false);
-    previewWaitBox->show();
 
     // Results of an earlier request that are still on their way belong to no preview now.
     ++previewRequest;
@@ -188,8 +187,20 @@ void CentralWindowController::startQueuedPolygonsThreads()
             startQueuedPolygonsThreads();
         });
         connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        if (!platform::startThread(thread)) {
+            delete thread;
+            // The rest of the request goes too: a preview without some of its objects would
+            // pass for the whole.
+            queuedPolygonsJobs.clear();
+            ++previewRequest;
+            closeMessageBox();
+            qWarning() << "CentralWindowController::startQueuedPolygonsThreads: no thread for the preview";
+            Prompt::warning(centralWindow, tr("Error"),
+                            platform::threadStartFailedText(tr("The tool-path preview could not be started"),
+                                                            tr("Nothing is shown.")));
+            return;
+        }
         ++runningPolygonsThreads;
-        thread->start(QThread::InheritPriority);
     }
 }
 
@@ -293,10 +304,8 @@ void CentralWindowController::cancelPreview(QAbstractButton *button)
 
 void CentralWindowController::closeMessageBox()
 {
-    if (!previewWaitBox)
-        return;
-    previewWaitBox->close();
-    delete previewWaitBox;
+    WaitBox::close(previewWaitBox);
+    previewWaitBox = nullptr;
 }
 
 QRectF CentralWindowController::calculateBoundingRect(QList<QPolygonF> polyList)

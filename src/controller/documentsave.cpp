@@ -7,6 +7,7 @@
 #include "model/mv_qgraphicsscene.h"
 #include "model/sceneimport.h"
 #include "platform/savefile.h"
+#include "widgets/waitbox.h"
 
 #include <QApplication>
 #include <QDataStream>
@@ -241,15 +242,11 @@ Result save(MV_QGraphicsScene *scene, const QString &path, QWidget *window, cons
 
     QTimer waitBoxTimer;
     waitBoxTimer.setSingleShot(true);
-    std::unique_ptr<QMessageBox> waitBox;
+    QPointer<QMessageBox> waitBox;
     QObject::connect(&waitBoxTimer, &QTimer::timeout, [&] {
-        waitBox.reset(new QMessageBox(window));
-        waitBox->setWindowTitle(QString::fromLatin1(WaitBoxTitle));
-        waitBox->setText(QObject::tr("Please wait, saving \"%1\"...").arg(documentName));
-        waitBox->setStandardButtons(QMessageBox::NoButton);
-        waitBox->setModal(true);
-        hold.waitBox = waitBox.get();
-        waitBox->show();
+        waitBox = WaitBox::open(window, QString::fromLatin1(WaitBoxTitle),
+                                QObject::tr("Please wait, saving \"%1\"...").arg(documentName), QMessageBox::NoButton, true);
+        hold.waitBox = waitBox.data();
     });
     waitBoxTimer.start(WaitBoxAfterMilliseconds);
 
@@ -289,7 +286,7 @@ Result save(MV_QGraphicsScene *scene, const QString &path, QWidget *window, cons
     if (result.outcome != Dropped && copy.scene)
         result.changedMeanwhile = copy.history()->changes() != copy.changesAtStart;
     waitBoxTimer.stop();
-    waitBox.reset();
+    WaitBox::close(waitBox);
     underWay = false;
     if (hold.closeAsked && putOffClose && hold.window) {
         const QPointer<QWidget> closing = hold.window;

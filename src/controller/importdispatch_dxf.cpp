@@ -8,8 +8,11 @@
 #include "model/mv_qgraphicsscene.h"
 #include "model/sceneimport.h"
 #include "platform/regularfile.h"
+#include "platform/threadstart.h"
+#include "widgets/waitbox.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QDir>
 #include <QMessageBox>
 #include <QThread>
@@ -40,12 +43,8 @@ void DxfImportDispatch::importDxfFile(const QString &fileName)
         return;
     }
     closeDxfWaitBox();
-    dxfWaitBox = new QMessageBox(m_dialogParent);
-    dxfWaitBox->setWindowTitle(QStringLiteral("Info"));
-    dxfWaitBox->setText(QStringLiteral("Please wait, Fetching DXF file...."));
-    dxfWaitBox->setStandardButtons(QMessageBox::NoButton);
-    dxfWaitBox->setModal(true);
-    dxfWaitBox->show();
+    dxfWaitBox = WaitBox::open(m_dialogParent, QStringLiteral("Info"), QStringLiteral("Please wait, Fetching DXF file...."),
+                               QMessageBox::NoButton, true);
 
     // Worker threads make the drawings of each block once it is read, and the document
     // takes them as they come.
@@ -67,7 +66,12 @@ void DxfImportDispatch::importDxfFile(const QString &fileName)
         emit dxfImportFinished();
     });
     connect(reader, &QThread::finished, reader, &QObject::deleteLater);
-    reader->start(QThread::InheritPriority);
+    if (!platform::startThread(reader)) {
+        // The import ends as a failed reading does: its box goes and the message says why.
+        reader->feed->finish(platform::threadStartFailedText(
+            QStringLiteral("The import of \"%1\" could not be started").arg(QFileInfo(fileName).fileName())));
+        delete reader;
+    }
 }
 
 void DxfImportDispatch::onDXFReadComplete(QList<MV_GroupItem *> groupItems)
@@ -100,10 +104,8 @@ void DxfImportDispatch::onDXFReadFailed(QString errorStr)
 
 void DxfImportDispatch::closeDxfWaitBox()
 {
-    if (!dxfWaitBox)
-        return;
-    dxfWaitBox->close();
-    delete dxfWaitBox;
+    WaitBox::close(dxfWaitBox);
+    dxfWaitBox = nullptr;
 }
 
 void DxfImportDispatch::saveAsCurrentDocumentDXFToFile()

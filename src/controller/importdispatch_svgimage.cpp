@@ -13,6 +13,8 @@
 #include "model/sceneimport.h"
 #include "platform/memorybudget.h"
 #include "platform/regularfile.h"
+#include "platform/threadstart.h"
+#include "widgets/waitbox.h"
 
 #include <QColor>
 #include <QDebug>
@@ -188,12 +190,8 @@ void SvgImageImportDispatch::importSvgFile(const QString &fileName)
         return;
     }
     closeSvgWaitBox();
-    svgWaitBox = new QMessageBox(m_dialogParent);
-    svgWaitBox->setWindowTitle(QStringLiteral("Info"));
-    svgWaitBox->setText(QStringLiteral("Please wait, fetching SVG file..."));
-    svgWaitBox->setStandardButtons(QMessageBox::NoButton);
-    svgWaitBox->setModal(true);
-    svgWaitBox->show();
+    svgWaitBox = WaitBox::open(m_dialogParent, QStringLiteral("Info"), QStringLiteral("Please wait, fetching SVG file..."),
+                               QMessageBox::NoButton, true);
 
     // The drawings are made in worker threads from the runs of shapes the reader hands
     // over, and land in the document while the reader reads on.
@@ -220,7 +218,12 @@ void SvgImageImportDispatch::importSvgFile(const QString &fileName)
     // The sink goes with the reader.
     connect(parser, &QThread::finished, parser, [sink] {});
     connect(parser, &QThread::finished, parser, &QObject::deleteLater);
-    parser->start(QThread::InheritPriority);
+    if (!platform::startThread(parser)) {
+        // The import ends as a failed reading does: its box goes and the message says why.
+        import->feed()->finish(platform::threadStartFailedText(
+            QStringLiteral("The import of \"%1\" could not be started").arg(QFileInfo(fileName).fileName())));
+        delete parser;
+    }
 }
 
 void SvgImageImportDispatch::onSVGReadComplete(QList<QPainterPath> vectorPaths)
@@ -264,10 +267,8 @@ void SvgImageImportDispatch::onSVGReadFailed(QString errorStr)
 
 void SvgImageImportDispatch::closeSvgWaitBox()
 {
-    if (!svgWaitBox)
-        return;
-    svgWaitBox->close();
-    delete svgWaitBox;
+    WaitBox::close(svgWaitBox);
+    svgWaitBox = nullptr;
 }
 
 void SvgImageImportDispatch::addImageItemToCurrentDocumentScene()

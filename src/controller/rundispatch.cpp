@@ -12,6 +12,8 @@
 #include "model/mv_qgraphicsscene.h"
 #include "model/plotproperties.h"
 #include "platform/savefile.h"
+#include "platform/threadstart.h"
+#include "widgets/waitbox.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -179,31 +181,31 @@ bool RunDispatch::initiateRunProcess(GraphicsTreeWidget *tree, QGraphicsScene *s
     performer->setRunList(contents.objects);
     preparedRect = performer->jobRect();
     performer->setRunPolygonMode(runPolygonMode);
-    performer->start(QThread::InheritPriority);
+    if (!platform::startThread(performer)) {
+        qCWarning(jobLog) << "no thread for the job";
+        delete performer;
+        performer = nullptr;
+        endRefused();
+        Prompt::warning(dialogParent, tr("Error"),
+                        platform::threadStartFailedText(tr("The job could not be started"), tr("Nothing was sent.")));
+        return false;
+    }
     return true;
 }
 
 void RunDispatch::showPerformerMessage()
 {
-    delete waitBox;
-    waitBox = new QMessageBox(dialogParent);
-    waitBox->setWindowTitle(tr("Info"));
-    waitBox->setText(tr("Please wait, Processing..."));
-    waitBox->setStandardButtons(QMessageBox::NoButton);
+    WaitBox::close(waitBox);
+    waitBox = WaitBox::open(dialogParent, tr("Info"), tr("Please wait, Processing..."), QMessageBox::NoButton, true);
     if (QLabel *label = waitBox->findChild<QLabel *>())
         label->setAlignment(Qt::AlignBottom);
-    waitBox->setModal(true);
-    waitBox->show();
 }
 
 void RunDispatch::closePerformerMessage()
 {
     qCDebug(jobLog) << "MessageBox Closed";
-    if (waitBox) {
-        waitBox->close();
-        delete waitBox;
-        waitBox = nullptr;
-    }
+    WaitBox::close(waitBox);
+    waitBox = nullptr;
     emit runProcessCompleted();
 }
 

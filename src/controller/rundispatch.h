@@ -55,7 +55,7 @@ public:
     // The latest run's worker, a child of this object's parent; deleted once it has finished
     // and its signals have been delivered.
     QPointer<Performer> performer;
-    QMessageBox *waitBox = nullptr;
+    QPointer<QMessageBox> waitBox;
 
     // Disables Run, Box, send-to-hardware and the WiFi toggle, clears the selection and starts a
     // Performer over the visible objects that are not text. Text objects are named first and the

@@ -8,6 +8,7 @@
 #include "model/mv_plotobject.h"
 #include "model/mv_qgraphicsscene.h"
 #include "platform/memorybudget.h"
+#include "platform/threadstart.h"
 #include "tools/imagemenu.h"
 #include "tools/imageops.h"
 #include "tools/imagepanelcontroller.h"
@@ -181,7 +182,14 @@ void ImageDitherPanelController::runStage(qint64 pixels, std::function<QImage()>
         box->hideProcessingMessage();
         finish(result);
     });
-    watcher->setFuture(QtConcurrent::run(guarded));
+    if (!platform::runInThread(watcher, guarded)) {
+        watcher->deleteLater();
+        busy = false;
+        box->hideProcessingMessage();
+        qWarning() << "ImageDitherPanelController: no thread for the dithering";
+        Prompt::warning(mainWindow, QStringLiteral("Error"),
+                        platform::threadStartFailedText(QStringLiteral("The dithered image could not be started")));
+    }
 }
 
 void ImageDitherPanelController::tellNotEnoughMemory(platform::MemoryShortage shortage)

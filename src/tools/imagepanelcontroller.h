@@ -36,7 +36,7 @@ public:
     ImageToolsTopFrame *imageToolsTopFrame = nullptr;
     MainWindow *mainWindow = nullptr;
     // The small box shown while objects are ungrouped or images traced; null when none is shown.
-    QMessageBox *processingMessage = nullptr;
+    QPointer<QMessageBox> processingMessage;
 
     // The scene of the current document, or null.
     MV_QGraphicsScene *currentScene() const;

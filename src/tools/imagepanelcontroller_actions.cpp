@@ -14,9 +14,11 @@
 #include "model/mv_imageitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/sceneworkers.h"
+#include "platform/threadstart.h"
 #include "tools/imagemenu.h"
 #include "tools/toppanelcontroller.h"
 #include "widgets/mv_qaction.h"
+#include "widgets/waitbox.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -67,12 +69,8 @@ void ImagePanelController::performGroupAction()
             collect(item);
     }
 
-    auto *waitBox = new QMessageBox(QMessageBox::Information, QStringLiteral("Processing"),
-                                    QStringLiteral("Hiding objects..."), QMessageBox::NoButton, mainWindow,
-                                    Qt::Dialog);
-    waitBox->setStandardButtons(QMessageBox::NoButton);
-    waitBox->setModal(true);
-    waitBox->show();
+    QMessageBox *waitBox =
+        WaitBox::open(mainWindow, QStringLiteral("Processing"), QStringLiteral("Hiding objects..."), QMessageBox::NoButton, true);
 
     auto *thread = new QThread;
     auto *worker = new HidePlotObjectsWorker({});
@@ -96,14 +94,20 @@ void ImagePanelController::performGroupAction()
                 buildGroupItem(waitBox, guardedScene, collected, std::exchange(*made, nullptr));
             },
             Qt::QueuedConnection);
-    thread->start(QThread::InheritPriority);
+    if (!platform::startThread(thread)) {
+        WaitBox::close(waitBox);
+        delete worker;
+        delete thread;
+        qWarning() << "ImagePanelController::performGroupAction: no thread for the group";
+        Prompt::warning(mainWindow, QStringLiteral("Error"),
+                        platform::threadStartFailedText(QStringLiteral("The group could not be started")));
+    }
 }
 
 void ImagePanelController::buildGroupItem(QMessageBox *waitBox, QPointer<MV_QGraphicsScene> scene,
                                           QList<QPointer<MV_PlotObject>> collected, MV_GroupItem *made)
 {
-    waitBox->hide();
-    waitBox->deleteLater();
+    WaitBox::close(waitBox);
     std::unique_ptr<MV_GroupItem> group(made);
     if (!scene)
         return;
@@ -193,7 +197,15 @@ void ImagePanelController::unGroupProcess(QList<QGraphicsItem *> items)
     nextUnGroup = PendingUnGroup();
     connect(thread, &UnGroupThread::resultReady, this, &ImagePanelController::handleUnGroupResult);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start(QThread::InheritPriority);
+    if (!platform::startThread(thread)) {
+        pendingUnGroups.remove(thread);
+        delete thread;
+        hideProcessingMessage();
+        qWarning() << "ImagePanelController::unGroupProcess: no thread for the ungrouping";
+        Prompt::warning(mainWindow, QStringLiteral("Error"),
+                        platform::threadStartFailedText(QStringLiteral("The ungrouping could not be started"),
+                                                        QStringLiteral("Nothing was ungrouped.")));
+    }
 }
 
 void ImagePanelController::handleUnGroupResult(QList<MV_PlotObject *> unGroupedItems)
@@ -245,22 +257,15 @@ void ImagePanelController::batchAddPlotObjects(MV_QGraphicsScene *scene, QList<M
 
 void ImagePanelController::showProcessingMessage(QString message)
 {
-    if (processingMessage) {
+    // The window takes no input meanwhile: the worker reads the objects.
+    if (processingMessage)
         processingMessage->setText(message);
-    } else {
-        processingMessage = new QMessageBox(QMessageBox::Information, QStringLiteral("Processing"), message,
-                                            QMessageBox::NoButton, nullptr, Qt::WindowStaysOnTopHint);
-        processingMessage->setStandardButtons(QMessageBox::NoButton);
-        processingMessage->show();
-    }
-    QCoreApplication::processEvents();
+    else
+        processingMessage = WaitBox::open(mainWindow, QStringLiteral("Processing"), message, QMessageBox::NoButton, true);
 }
 
 void ImagePanelController::hideProcessingMessage()
 {
-    if (!processingMessage)
-        return;
-    processingMessage->hide();
-    processingMessage->deleteLater();
+    WaitBox::close(processingMessage);
     processingMessage = nullptr;
 }

@@ -12,6 +12,7 @@
 #include "model/mv_imageitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "platform/memorybudget.h"
+#include "platform/threadstart.h"
 #include "tools/imagemenu.h"
 #include "tools/imageops.h"
 #include "tools/imagetoolstopframe.h"
@@ -372,9 +373,9 @@ void ImagePanelController::addImageTraceItems()
         else if (imageToolsTopFrame->deleteSourceRadioBtn->isChecked())
             guardedScene->deleteItems(traced);
     });
-    // Tracing and building the items of a large picture takes long: it runs in a pool thread,
-    // and the items are handed to the GUI thread.
-    watcher->setFuture(QtConcurrent::run([jobs] {
+    // Tracing and building the items of a large picture takes long: it runs in a worker, and
+    // the items are handed to the GUI thread.
+    const bool started = platform::runInThread(watcher, [jobs] {
         TraceOutcome outcome;
         try {
             for (const TraceJob &job : jobs) {
@@ -396,5 +397,13 @@ void ImagePanelController::addImageTraceItems()
         }
         moveToGuiThread(outcome.groups);
         return outcome;
-    }));
+    });
+    if (!started) {
+        watcher->deleteLater();
+        tracing = false;
+        hideProcessingMessage();
+        qWarning() << "ImagePanelController::addImageTraceItems: no thread for the tracing";
+        Prompt::warning(mainWindow, QStringLiteral("Error"),
+                        platform::threadStartFailedText(QStringLiteral("The traced outlines could not be started")));
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/memorybudget.h"
 #include "tools/clipcontrol.h"
+#include "tools/polygonoffset.h"
 #include "tools/regioncontours.h"
 #include "tools/regionclipping.h"
 
@@ -262,23 +263,32 @@ QList<QPolygonF> PolygonClipper::outerBoundary(const QList<QList<QPolygonF>> &ob
 QList<QPolygonF> PolygonClipper::offsetPolygons(const QList<QPolygonF> &polygons, float delta, int joinType,
                                                 double limit) const
 {
-    // The offset is also worked out in the GUI thread (when it is saved): nothing it throws,
-    // also converting its result, may leave here.
-    QList<QPolygonF> result;
-    runGuarded("offsetPolygons", [&] {
-        ClipperOffset offset(2.0, 0.25);
-        if (joinType == jtRound)
-            offset.ArcTolerance = limit;
-        else
-            offset.MiterLimit = limit;
-        offset.AddPaths(toPaths(polygons), JoinType(joinType), etClosedPolygon);
-        // The distance in units is formed in single precision.
-        const float units = delta * 1000.0f;
-        Paths solution;
-        offset.Execute(solution, double(units));
-        result = toPolygons(solution);
-    });
-    return result;
+    // What the polygons fill under the nonzero rule (a hole runs against its outline; shapes
+    // laid over one another add up, whichever way each runs), grown or shrunk (see
+    // polygonoffset.h).
+    const Paths region = clipped(ctUnion, toPaths(polygons), pftNonZero, {}, pftNonZero, "offsetPolygons");
+    // The distance in units is formed in single precision.
+    const double units = double(delta * 1000.0f);
+    if (region.empty() || controlStopped() || units == 0)
+        return toPolygons(region);
+    Paths curves;
+    bool traced = false;
+    // Memory, or anything else the tracing throws, leaves no offset call: it is a refusal too.
+    if (!runGuarded("offsetPolygons", [&] {
+            traced = polygonoffset::offsetCurves(region, units, JoinType(joinType), limit, curves);
+        }))
+        return {};
+    if (!traced && !controlStopped()) {
+        qWarning() << "PolygonClipper::offsetPolygons stopped: over the memory budget of"
+                   << double(ClipControl::machineBudget()) / (1 << 20) << "MB";
+        refuse(OverBudget);
+        return {};
+    }
+    // Stopped by the control while the curves were traced: the union says why.
+    Paths united = clipped(ctUnion, curves, pftPositive, {}, pftPositive, "offsetPolygons");
+    if (units < 0)
+        polygonoffset::fromComplement(united);
+    return toPolygons(united);
 }
 
 QList<QPolygonF> PolygonClipper::unionClosedPolygons(const QList<QPolygonF> &polygons, bool strict) const

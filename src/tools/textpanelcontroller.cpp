@@ -18,6 +18,7 @@
 #include "model/mv_qgraphicsscene.h"
 #include "model/mv_textitem.h"
 #include "model/undocommands.h"
+#include "platform/threadstart.h"
 #include "tools/clipcontrol.h"
 #include "tools/polygonclipper.h"
 #include "tools/textconversion.h"
@@ -440,7 +441,7 @@ void TextPanelController::addTextPathItemToCurrentDocumentScene()
         into->selectItems({group});
         into->refreshSelection();
     });
-    watcher->setFuture(QtConcurrent::run([scenePaths, control] {
+    const bool started = platform::runInThread(watcher, [scenePaths, control] {
         Outcome outcome;
         const ClipControl::Scope scope(*control);
         // Nothing may leave the pool thread: memory that cannot be had, or a union the
@@ -462,7 +463,13 @@ void TextPanelController::addTextPathItemToCurrentDocumentScene()
             outcome.failure = PolygonClipper::refusalText(PolygonClipper::Failed);
         }
         return outcome;
-    }));
+    });
+    if (!started) {
+        watcher->deleteLater();
+        qWarning() << "TextPanelController: no thread for the text outline";
+        Prompt::warning(mainWindow, QStringLiteral("Error"),
+                        platform::threadStartFailedText(QStringLiteral("The Text Outline could not be started")));
+    }
 }
 
 void TextPanelController::addTextImageItemToCurrentDocumentScene()

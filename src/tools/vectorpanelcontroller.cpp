@@ -13,6 +13,7 @@
 #include "model/mv_qgraphicsscene.h"
 #include "model/sceneimport.h"
 #include "platform/memorybudget.h"
+#include "platform/threadstart.h"
 #include "tools/polygonclipper.h"
 #include "tools/polygonnesting.h"
 #include "tools/polygonthread.h"
@@ -24,6 +25,7 @@
 #include "tools/vectortoolstopframe.h"
 #include "widgets/mv_qaction.h"
 #include "widgets/mv_qtoolbutton.h"
+#include "widgets/waitbox.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -36,7 +38,6 @@
 #include <QPushButton>
 #include <QThread>
 #include <QToolButton>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <new>
@@ -121,13 +122,19 @@ VectorPanelController::~VectorPanelController()
     nestingCancel->store(true);
     for (VectorBooleanThread *thread : qAsConst(booleanThreads))
         thread->control.cancel();
+    if (offsetThread)
+        offsetThread->control.cancel();
     for (QFutureWatcherBase *watcher : findChildren<QFutureWatcherBase *>(QString(), Qt::FindDirectChildrenOnly))
         watcher->waitForFinished();
     for (VectorBooleanThread *thread : qAsConst(booleanThreads)) {
         thread->wait();
         delete thread;
     }
-    delete processingBox;
+    if (offsetThread) {
+        offsetThread->wait();
+        delete offsetThread;
+    }
+    WaitBox::close(processingBox);
 }
 
 void VectorPanelController::connectWidgets()
@@ -285,10 +292,17 @@ void VectorPanelController::startBoolean(MV_QGraphicsScene *scene, int operation
     connect(document, &QObject::destroyed, thread, [thread] { thread->control.cancel(); });
     booleanThreads.append(thread);
     ++runningBooleans;
-    // The box paints first (the event loop turns once): no result reported meanwhile is taken
-    // for this one's.
     showProcessingMessage(BooleanWaitText);
-    thread->start(QThread::InheritPriority);
+    if (!platform::startThread(thread)) {
+        const QString name = VectorBooleanThread::groupName(thread->operation);
+        booleanThreads.removeOne(thread);
+        --runningBooleans;
+        delete thread;
+        hideProcessingMessage();
+        qWarning() << "VectorPanelController::startBoolean:" << name << "not started: no thread";
+        Prompt::warning(mainWindow, QStringLiteral("Error"),
+                        platform::threadStartFailedText(QStringLiteral("The %1 could not be started").arg(name)));
+    }
 }
 
 void VectorPanelController::finishBoolean(VectorBooleanThread *thread, const QPointer<Document> &document)
@@ -344,9 +358,8 @@ void VectorPanelController::finishBoolean(VectorBooleanThread *thread, const QPo
 void VectorPanelController::booleanLanded()
 {
     --runningBooleans;
-    // An offset preview still being worked out keeps the box.
-    if (!booleansAwaited() && !offsetPreviewPending)
-        hideProcessingMessage();
+    // An offset still being worked out keeps the box.
+    hideProcessingMessage();
 }
 
 bool VectorPanelController::booleansWorking() const
@@ -368,7 +381,7 @@ void VectorPanelController::offerCancel()
         return landing && landing->discardable();
     });
     if (QAbstractButton *cancel = processingBox->button(QMessageBox::Cancel))
-        cancel->setEnabled(booleansWorking() || droppable || offsetPreviewPending);
+        cancel->setEnabled(booleansWorking() || droppable || offsetPreviewPending || offsetsAwaited());
 }
 
 bool VectorPanelController::eventFilter(QObject *watched, QEvent *event)
@@ -411,74 +424,148 @@ void VectorPanelController::updateOffsetJoinType(QAbstractButton *)
 
 void VectorPanelController::fetchPolygonsAsync(MV_QGraphicsScene *scene)
 {
-    const int run = ++offsetPreviewRun;
-    offsetPreviewDocument = documentOf(scene);
-    // The path is taken here, in the GUI thread; the pool thread only flattens it.
-    QPainterPath path;
-    if (scene) {
-        for (QGraphicsItem *item : qAsConst(scene->selectionList)) {
-            if (isVectorObject(item)) {
-                path = scenePathOf(static_cast<MV_PlotObject *>(item));
-                break;
-            }
-        }
-    }
-    // No preview rather than an outdated one.
-    auto noPreview = [this](platform::MemoryShortage shortage) {
-        stopOffsetPreview();
-        tellNotEnoughMemory(mainWindow, QStringLiteral("The offset preview could not be made: %1.")
-                                            .arg(platform::notEnoughMemoryReason(shortage)));
-    };
-    // The flattened outline and the offset made of it.
-    if (!flatteningFits(path.elementCount(), 2)) {
-        noPreview(platform::MemoryShortage::OverBudget);
-        return;
-    }
-    auto *watcher = new QFutureWatcher<std::optional<QList<QPolygonF>>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, run, noPreview] {
-        watcher->deleteLater();
-        if (run != offsetPreviewRun)
-            return;
-        if (!watcher->result()) {
-            noPreview(platform::MemoryShortage::AllocationFailed);
-            return;
-        }
-        offsetSourcePolygons = *watcher->result();
-        hideProcessingMessage();
-        showProcessingMessage(QStringLiteral("Processing offset..."));
-        if (run != offsetPreviewRun)
-            return;
-        const VectorOffsetGroupBox *box = vectorToolsTopFrame->vectorOffsetGroupBox;
-        processOffset(box->offsetValue(), ClipperLib::JoinType(box->joinType()));
-    });
-    watcher->setFuture(QtConcurrent::run([path]() -> std::optional<QList<QPolygonF>> {
-        try {
-            return getPolygonsFromPath(path);
-        } catch (const std::bad_alloc &) {
-            return std::nullopt;
-        }
-    }));
+    const VectorOffsetGroupBox *box = vectorToolsTopFrame->vectorOffsetGroupBox;
+    previewOffset(scene, box->offsetValue(), box->joinType());
 }
 
 void VectorPanelController::processOffset(float offsetValue, ClipperLib::JoinType joinType)
 {
-    const int run = offsetPreviewRun;
-    auto *thread = new PolygonThread(offsetSourcePolygons, offsetValue, joinType);
-    connect(thread, &PolygonThread::resultReady, this, [this, run](QList<QPolygonF> offsetedPolys) {
-        if (run == offsetPreviewRun)
-            handleOffsetResult(offsetedPolys);
-    });
-    connect(thread, &PolygonThread::offsetFailed, this, [this, run](QString why) {
-        if (run != offsetPreviewRun)
+    previewOffset(currentScene(), offsetValue, joinType);
+}
+
+void VectorPanelController::previewOffset(MV_QGraphicsScene *scene, float value, int joinType)
+{
+    OffsetRequest request;
+    request.run = ++offsetPreviewRun;
+    request.value = value;
+    request.joinType = joinType;
+    // The preview goes to the document it was asked in.
+    offsetPreviewDocument = request.document = documentOf(scene);
+    // The path is taken here, in the GUI thread; the worker maps and flattens its own copy.
+    if (scene) {
+        for (QGraphicsItem *item : qAsConst(scene->selectionList)) {
+            if (isVectorObject(item)) {
+                auto *object = static_cast<MV_PlotObject *>(item);
+                request.paths << object->visiblePath();
+                request.toScene << object->sceneTransform();
+                break;
+            }
+        }
+    }
+    offsetPreviewPending = true;
+    requestOffset(request);
+}
+
+void VectorPanelController::requestOffset(const OffsetRequest &request)
+{
+    if (request.preview) {
+        // Only the newest preview counts: one waiting is dropped, one under way stops.
+        waitingOffsets.erase(std::remove_if(waitingOffsets.begin(), waitingOffsets.end(),
+                                            [](const OffsetRequest &waiting) { return waiting.preview; }),
+                             waitingOffsets.end());
+        if (offsetThread && runningOffset.preview)
+            offsetThread->control.cancel();
+    }
+    waitingOffsets.append(request);
+    startNextOffset();
+    offerCancel();
+}
+
+void VectorPanelController::startNextOffset()
+{
+    // One offset works at a time: the next starts once the one under way has ended.
+    while (!offsetThread && !waitingOffsets.isEmpty()) {
+        const OffsetRequest request = waitingOffsets.takeFirst();
+        auto *thread = new PolygonThread(request.paths, request.toScene, request.value, request.joinType, offsetBudget);
+        connect(thread, &PolygonThread::fetched, this, [this, thread] {
+            if (thread == offsetThread && runningOffset.preview && !thread->control.cancelled())
+                showProcessingMessage(QStringLiteral("Processing offset..."));
+        });
+        connect(thread, &QThread::finished, this, [this, thread] { finishOffset(thread); });
+        // Closing the document stops the work: nothing of it arrives later.
+        if (request.document)
+            connect(request.document, &QObject::destroyed, thread, [thread] { thread->control.cancel(); });
+        if (platform::startThread(thread)) {
+            offsetThread = thread;
+            runningOffset = request;
             return;
-        // No preview rather than an outdated one.
-        stopOffsetPreview();
-        qWarning() << "VectorPanelController::processOffset: no preview:" << why;
+        }
+        delete thread;
+        qWarning() << "VectorPanelController::startNextOffset: no thread for the offset";
+        if (request.preview)
+            stopOffsetPreview();
+        else
+            hideProcessingMessage();
         Prompt::warning(mainWindow, QStringLiteral("Error"),
-                        QStringLiteral("The offset preview could not be made: %1.").arg(why));
-    });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start(QThread::InheritPriority);
+                        platform::threadStartFailedText(request.preview ? QStringLiteral("The offset preview could not be started")
+                                                                        : QStringLiteral("The offset could not be started")));
+    }
+}
+
+void VectorPanelController::finishOffset(PolygonThread *thread)
+{
+    const OffsetRequest request = runningOffset;
+    offsetThread = nullptr;
+    runningOffset = OffsetRequest();
+    thread->deleteLater();
+    const bool dropped = thread->control.cancelled() || (request.preview && request.run != offsetPreviewRun);
+    // The next offset starts before anything is shown: a message box turns the event loop.
+    startNextOffset();
+    if (dropped) {
+        qDebug() << "VectorPanelController::finishOffset: dropped";
+        hideProcessingMessage();
+        return;
+    }
+    if (!request.preview) {
+        hideProcessingMessage();
+        addOffsetGroups(*thread, request);
+        return;
+    }
+    offsetSourcePolygons = thread->sourcePolygons;
+    const PolygonThread::Outcome outcome = thread->outcomes.value(0);
+    if (outcome.failure.isEmpty()) {
+        handleOffsetResult(outcome.offset);
+        return;
+    }
+    // No preview rather than an outdated one.
+    stopOffsetPreview();
+    qWarning() << "VectorPanelController::finishOffset: no preview:" << outcome.failure;
+    Prompt::warning(mainWindow, QStringLiteral("Error"),
+                    QStringLiteral("The offset preview could not be made: %1.").arg(outcome.failure));
+}
+
+bool VectorPanelController::offsetsAwaited() const
+{
+    return (offsetThread && !offsetThread->control.cancelled()) || !waitingOffsets.isEmpty();
+}
+
+void VectorPanelController::addOffsetGroups(const PolygonThread &thread, const OffsetRequest &request)
+{
+    MV_QGraphicsScene *scene = request.document ? request.document->scene : nullptr;
+    if (!scene)
+        return;
+    int sources = 0;
+    int added = 0;
+    for (int i = 0; i < thread.outcomes.size(); ++i) {
+        const PolygonThread::Outcome &outcome = thread.outcomes.at(i);
+        const QString name = request.names.value(i) + QStringLiteral(" Offset");
+        if (!outcome.failure.isEmpty()) {
+            qWarning() << "VectorPanelController::addOffsetGroups:" << name << "not made:" << outcome.failure;
+            Prompt::warning(mainWindow, QStringLiteral("Error"),
+                            QStringLiteral("The %1 could not be made: %2. Nothing was added.").arg(name, outcome.failure));
+            continue;
+        }
+        ++sources;
+        if (outcome.offset.isEmpty())
+            continue;
+        // A message box above turned the event loop: the document may have gone.
+        if (!request.document)
+            return;
+        addResultGroup(scene, outcome.offset, name, PlotOutline);
+        ++added;
+    }
+    if (sources > 0 && added == 0)
+        tellNoResult(mainWindow, QStringLiteral("The offset leaves nothing of the selected objects."));
 }
 
 void VectorPanelController::handleOffsetResult(QList<QPolygonF> offsetedPolys)
@@ -520,6 +607,11 @@ void VectorPanelController::stopOffsetPreview()
 {
     ++offsetPreviewRun;
     offsetPreviewPending = false;
+    waitingOffsets.erase(std::remove_if(waitingOffsets.begin(), waitingOffsets.end(),
+                                        [](const OffsetRequest &waiting) { return waiting.preview; }),
+                         waitingOffsets.end());
+    if (offsetThread && runningOffset.preview)
+        offsetThread->control.cancel();
     hideProcessingMessage();
     removeOffsetPreview("stopOffsetPreview");
 }
@@ -527,49 +619,27 @@ void VectorPanelController::stopOffsetPreview()
 void VectorPanelController::saveVectorOffset()
 {
     const VectorOffsetGroupBox *box = vectorToolsTopFrame->vectorOffsetGroupBox;
-    const float distance = box->offsetValue();
-    const int joinType = box->joinType();
     removeOffsetPreview("saveVectorOffset");
+    // The preview is done with: OK works out the offset of every selected object, in a worker.
+    stopOffsetPreview();
     if (MV_QGraphicsScene *scene = currentScene()) {
-        const QList<QGraphicsItem *> selected = scene->selectionList;
-        int sources = 0;
-        int added = 0;
-        for (QGraphicsItem *item : selected) {
+        OffsetRequest request;
+        request.preview = false;
+        request.value = box->offsetValue();
+        request.joinType = box->joinType();
+        request.document = documentOf(scene);
+        for (QGraphicsItem *item : qAsConst(scene->selectionList)) {
             if (!isVectorObject(item))
                 continue;
             auto *object = static_cast<MV_PlotObject *>(item);
-            const QString name = object->name + QStringLiteral(" Offset");
-            const QString failed = QStringLiteral("The %1 could not be made").arg(name);
-            const QPainterPath path = scenePathOf(object);
-            // The flattened outline and the offset made of it.
-            if (!flatteningFits(path.elementCount(), 2)) {
-                tellNotEnoughMemory(mainWindow, platform::notEnoughMemoryText(failed));
-                continue;
-            }
-            const int refusedBefore = PolygonClipper::refusals();
-            QList<QPolygonF> offset;
-            try {
-                offset = PolygonClipper().offsetPolygons(getPolygonsFromPath(path), distance, joinType, 3.0);
-            } catch (const std::bad_alloc &) {
-                tellNotEnoughMemory(mainWindow,
-                                    platform::notEnoughMemoryText(failed, platform::MemoryShortage::AllocationFailed));
-                continue;
-            }
-            if (PolygonClipper::refusals() != refusedBefore) {
-                const QString why = PolygonClipper::refusalText(PolygonClipper::lastRefusal());
-                qWarning() << "VectorPanelController::saveVectorOffset:" << name << "not made:" << why;
-                Prompt::warning(mainWindow, QStringLiteral("Error"),
-                                QStringLiteral("The %1 could not be made: %2. Nothing was added.").arg(name, why));
-                continue;
-            }
-            ++sources;
-            if (offset.isEmpty())
-                continue;
-            addResultGroup(scene, offset, name, PlotOutline);
-            ++added;
+            request.paths << object->visiblePath();
+            request.toScene << object->sceneTransform();
+            request.names << object->name;
         }
-        if (sources > 0 && added == 0)
-            tellNoResult(mainWindow, QStringLiteral("The offset leaves nothing of the selected objects."));
+        if (!request.paths.isEmpty()) {
+            showProcessingMessage(QStringLiteral("Processing offset..."));
+            requestOffset(request);
+        }
     }
     mainWindow->mainMenu->vectorMenu->vectorOffsetAction->activate(QAction::Trigger);
 }
@@ -586,30 +656,30 @@ void VectorPanelController::showProcessingMessage(QString message)
     if (processingBox) {
         processingBox->setText(message);
     } else {
-        processingBox = new QMessageBox(QMessageBox::Information, QStringLiteral("Processing"), message,
-                                        QMessageBox::Cancel, nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint);
-        processingBox->setModal(false);
+        processingBox = WaitBox::open(mainWindow, QStringLiteral("Processing"), message, QMessageBox::Cancel);
         // Its Cancel, Escape and its close button all close it through done().
         connect(processingBox, &QDialog::finished, this, &VectorPanelController::cancelProcessing);
         processingBox->installEventFilter(this);
-        processingBox->show();
     }
     offerCancel();
-    QCoreApplication::processEvents();
 }
 
 void VectorPanelController::hideProcessingMessage()
 {
     if (!processingBox)
         return;
-    // A boolean still running keeps the box, with its own text.
+    // A boolean still running keeps the box, with its own text; an offset still running keeps
+    // it too.
     if (booleansAwaited()) {
         processingBox->setText(BooleanWaitText);
         offerCancel();
         return;
     }
-    processingBox->hide();
-    delete processingBox;
+    if (offsetsAwaited()) {
+        offerCancel();
+        return;
+    }
+    WaitBox::close(processingBox);
     processingBox = nullptr;
 }
 
@@ -617,11 +687,8 @@ void VectorPanelController::cancelProcessing()
 {
     qDebug() << "VectorPanelController::cancelProcessing()";
     // Called as the box closes: it goes once its signal has returned.
-    if (processingBox) {
-        processingBox->hide();
-        processingBox->deleteLater();
-        processingBox = nullptr;
-    }
+    WaitBox::close(processingBox);
+    processingBox = nullptr;
     for (VectorBooleanThread *thread : qAsConst(booleanThreads))
         thread->control.cancel();
     // A result that is landing goes, unless it has entered the document; its end is told in a
@@ -630,7 +697,11 @@ void VectorPanelController::cancelProcessing()
         if (landing)
             landing->discard();
     }
-    // A preview being worked out is dropped; the offset box stays open for another distance.
+    // The offsets under way and waiting stop and add nothing; the offset box stays open for
+    // another distance.
+    waitingOffsets.clear();
+    if (offsetThread)
+        offsetThread->control.cancel();
     if (offsetPreviewPending)
         stopOffsetPreview();
 }
@@ -725,7 +796,7 @@ void VectorPanelController::performNesting()
         if (target)
             drawNestingResult(target, sheet, solution);
     });
-    watcher->setFuture(QtConcurrent::run([sheet, input, seed, cancel] {
+    const bool started = platform::runInThread(watcher, [sheet, input, seed, cancel] {
         Outcome outcome;
         // Nothing the search throws may leave the pool thread; a clipping step that failed for
         // want of memory or by an error spoils the search (one refused for its coordinates is
@@ -749,7 +820,13 @@ void VectorPanelController::performNesting()
         if (!outcome.failure.isEmpty())
             outcome.solution.clear();
         return outcome;
-    }));
+    });
+    if (!started) {
+        watcher->deleteLater();
+        qWarning() << "VectorPanelController::performNesting: no thread for the nesting";
+        Prompt::warning(mainWindow, QStringLiteral("Error"),
+                        platform::threadStartFailedText(QStringLiteral("The nesting could not be started"), nothingDrawn));
+    }
 }
 
 void VectorPanelController::drawNestingResult(MV_QGraphicsScene *scene, const QPolygonF &sheet,

@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPolygonF>
+#include <QStringList>
+#include <QTransform>
 
 #include <clipper.hpp>
 
@@ -17,6 +19,7 @@ class MainWindow;
 class MV_DrawingItem;
 class MV_PlotObject;
 class MV_QGraphicsScene;
+class PolygonThread;
 class QAbstractButton;
 class QMessageBox;
 class SceneImport;
@@ -38,16 +41,21 @@ public:
     QPointer<MV_DrawingItem> offsetPreviewItem;
     QList<QPolygonF> offsetSourcePolygons;
     // The wait box: modeless, its Cancel (or its close button) stops what it waits for.
-    QMessageBox *processingBox = nullptr;
+    QPointer<QMessageBox> processingBox;
     // Boolean operations and Simplify runs whose workers have not ended, or whose group has not
     // landed, yet (a cancelled one until its worker has ended).
     int runningBooleans = 0;
-    // What the clipping of a boolean may hold, in bytes; 0: half the machine's memory.
+    // What the clipping of a boolean, and an offset's work, may hold, in bytes; 0: what is left
+    // of the program's budget as it starts.
     size_t booleanBudget = 0;
+    size_t offsetBudget = 0;
     // GUI-thread work per turn while a result of many contours lands (see SceneImport).
     int landingSliceMilliseconds;
-    // An offset preview is being worked out. The wait box stays while it or a boolean runs.
+    // An offset preview is wanted and not shown yet: being worked out, or waiting for the offset
+    // before it to end. The wait box stays while it, an offset of OK or a boolean runs.
     bool offsetPreviewPending = false;
+    // The worker of the offset under way (a preview's or OK's), or null: one works at a time.
+    PolygonThread *offsetThread = nullptr;
     // The wait box's text while a boolean runs.
     static const QString BooleanWaitText;
     // 0: each nesting run draws from the system-seeded generator; else runs repeat with this seed.
@@ -116,9 +124,33 @@ private:
     // The sheet outline and the nested polygons, as plain items outside the undo history.
     static void drawNestingResult(MV_QGraphicsScene *scene, const QPolygonF &sheet,
                                   const QVector<QPolygonF> &solution);
-    // Ends the preview: later results of running previews are ignored and the preview item
-    // leaves its scene.
+    // Ends the preview: a preview being worked out stops, one waiting is dropped, and the
+    // preview item leaves its scene.
     void stopOffsetPreview();
+    // An offset to work out: of the preview (the first selected object) or of OK (each selected
+    // one), in the document it was asked in.
+    struct OffsetRequest
+    {
+        bool preview = true;
+        int run = 0;
+        QList<QPainterPath> paths;
+        QList<QTransform> toScene;
+        QStringList names;
+        float value = 0;
+        int joinType = 0;
+        QPointer<Document> document;
+    };
+    // Starts the offset once the one under way has ended; a preview stops the preview under way
+    // and takes the place of one waiting.
+    void requestOffset(const OffsetRequest &request);
+    void startNextOffset();
+    // The preview of the scene's first selected drawing or group at that distance and join.
+    void previewOffset(MV_QGraphicsScene *scene, float value, int joinType);
+    void finishOffset(PolygonThread *thread);
+    // The offsets of OK land: a group for each object, each its own undo step.
+    void addOffsetGroups(const PolygonThread &thread, const OffsetRequest &request);
+    // An offset runs that was not cancelled, or one waits.
+    bool offsetsAwaited() const;
     void removeOffsetPreview(const char *caller);
 
     // Workers of booleans that have not ended, and groups of booleans that are landing.
@@ -127,5 +159,7 @@ private:
     // Each offset preview run has a number; results of older runs are ignored. The preview
     // goes to the document it was started in, while that is open.
     int offsetPreviewRun = 0;
+    OffsetRequest runningOffset;
+    QList<OffsetRequest> waitingOffsets;
     QPointer<Document> offsetPreviewDocument;
 };

@@ -1,9 +1,15 @@
 #include "promptrecorder.h"
 
+#include "widgets/waitbox.h"
+
 PromptRecorder::PromptRecorder()
 {
     Prompt::setMessageHandler([this](const Prompt::Message &m) {
         messages.append(m);
+        QStringList up;
+        for (const QMessageBox *box : WaitBox::shown())
+            up << box->text();
+        waitBoxesUp.append(up);
         if (!answers.isEmpty())
             return answers.takeFirst();
         if (m.defaultButton != QMessageBox::NoButton)

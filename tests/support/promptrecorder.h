@@ -3,6 +3,7 @@
 #include "app/prompt.h"
 
 #include <QList>
+#include <QStringList>
 
 class PromptRecorder
 {
@@ -14,6 +15,8 @@ public:
 
     // Boxes shown so far.
     QList<Prompt::Message> messages;
+    // For each of them, the texts of the wait boxes shown while it was up.
+    QList<QStringList> waitBoxesUp;
     // Answers given in order; when empty, the box's default button (or its first button) is pressed.
     QList<QMessageBox::StandardButton> answers;
 

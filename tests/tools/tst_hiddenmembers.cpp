@@ -248,6 +248,9 @@ private slots:
                 made = preview->mapToScene(preview->path()).boundingRect();
             } else {
                 QTest::mouseClick(frame()->vectorOffsetGroupBox->okBtn, Qt::LeftButton);
+                // Worked out in a worker.
+                QTRY_VERIFY_WITH_TIMEOUT(!controller()->offsetThread, 60000);
+                QCoreApplication::processEvents();
                 made = boundsOfNew(before, "G Offset");
             }
         } else if (tool == "nesting") {

@@ -1,10 +1,12 @@
 // Every step whose memory grows with its input, run from the shown main window under a memory
 // budget with nothing left: it stops and says so for what it was doing, adds nothing (no object,
-// no undo step, no tab, nothing drawn on the canvas), and the program goes on as before.
+// no undo step, no tab, nothing drawn on the canvas), and the program goes on as before. The same
+// for every step that starts a worker where the system has no room for another thread.
 #include "app/maincentralwidget.h"
 #include "model/itemstream.h"
 #include "model/mv_imageitem.h"
 #include "platform/memorybudget.h"
+#include "platform/threadstart.h"
 #include "promptrecorder.h"
 #include "testregistry.h"
 #include "tools/imagedithercontroller.h"
@@ -17,13 +19,16 @@
 #include "vectorwindowfixture.h"
 #include "widgets/mv_qaction.h"
 #include "widgets/mv_qtoolbutton.h"
+#include "widgets/waitbox.h"
 
+#include <QFutureWatcherBase>
 #include <QMessageBox>
 #include <QTest>
 #include <QThreadPool>
 #include <QUndoStack>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -110,6 +115,8 @@ class TestNotEnoughMemory : public QObject, VectorWindowFixture
     void waitForWork()
     {
         QTRY_COMPARE_WITH_TIMEOUT(controller()->runningBooleans, 0, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller()->offsetThread, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(controller()->findChildren<QFutureWatcherBase *>().isEmpty(), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(!images()->isTracing() && !dither()->isBusy(), 60000);
         QThreadPool::globalInstance()->waitForDone();
         QTest::qWait(50);
@@ -160,6 +167,39 @@ private slots:
     {
         QFETCH(QString, step);
         QFETCH(QString, message);
+        refusedStepAddsNothing(step, message, false);
+    }
+
+    // Where the system has no room for another thread, each step that starts a worker says so;
+    // its wait box goes.
+    void aStepWhoseWorkerCannotStartSaysSoAndAddsNothing_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("message");
+        const QString noThread = QStringLiteral(" could not be started: the system has no room for another thread. ");
+        const QString added = noThread + QStringLiteral("Nothing was added.");
+        QTest::newRow("unite") << "vectorUniteAction" << "The United Object" + added;
+        QTest::newRow("subtract") << "vectorSubtractAction" << "The Subtracted Object" + added;
+        QTest::newRow("intersect") << "vectorIntersectAction" << "The Intersected Object" + added;
+        QTest::newRow("exclude") << "vectorExcludeAction" << "The Excluded Object" + added;
+        QTest::newRow("boundary") << "vectorBoundaryAction" << "The Boundary Object" + added;
+        QTest::newRow("simplify") << "vectorSimplifyAction" << "The Simplified Object" + added;
+        QTest::newRow("offset") << "offset" << "The offset" + added;
+        QTest::newRow("offset preview") << "offset preview" << "The offset preview" + added;
+        QTest::newRow("nesting") << "nesting" << "The nesting" + noThread + "Nothing was drawn.";
+        QTest::newRow("tracing") << "tracing" << "The traced outlines" + added;
+    }
+    void aStepWhoseWorkerCannotStartSaysSoAndAddsNothing()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, message);
+        refusedStepAddsNothing(step, message, true);
+    }
+
+private:
+    // Runs the step with nothing left of the memory budget, or with no thread to be had.
+    void refusedStepAddsNothing(const QString &step, const QString &message, bool noThread)
+    {
         PromptRecorder prompts;
         // Another document with an edit not saved.
         MV_DrawingItem *elsewhere = addCircles("in another document");
@@ -172,7 +212,9 @@ private slots:
         MV_ImageItem *picture = addPicture(1500, "picture");
 
         // What the step needs open before it runs.
-        if (step == "offset") {
+        if (step == "offset preview") {
+            click({circles});
+        } else if (step == "offset") {
             click({circles});
             QTest::mouseClick(frame()->vectorOffsetBtn, Qt::LeftButton);
             QTRY_VERIFY(controller()->offsetPreviewItem);
@@ -198,8 +240,15 @@ private slots:
         const Outcome before = outcome();
 
         {
-            const platform::MemoryBudgetForTests nothingLeft(0);
-            if (step == "offset") {
+            std::optional<platform::MemoryBudgetForTests> nothingLeft;
+            std::optional<platform::ThreadStartFailureForTests> noThreadLeft;
+            if (noThread)
+                noThreadLeft.emplace();
+            else
+                nothingLeft.emplace(0);
+            if (step == "offset preview") {
+                QTest::mouseClick(frame()->vectorOffsetBtn, Qt::LeftButton);
+            } else if (step == "offset") {
                 QTest::mouseClick(frame()->vectorOffsetGroupBox->okBtn, Qt::LeftButton);
             } else if (step == "nesting") {
                 QTest::mouseClick(frame()->vectorNestingGroupBox->okBtn, Qt::LeftButton);
@@ -227,6 +276,8 @@ private slots:
         QCOMPARE(warnings, QStringList{message});
         QCOMPARE(outcome(), before);
         QVERIFY(!controller()->processingBox);
+        QVERIFY(WaitBox::shown().isEmpty());
+        QVERIFY(!controller()->offsetPreviewItem);
         QCOMPARE(other->undoStack->count(), otherSteps);
         QVERIFY(elsewhere->scene() == other);
 

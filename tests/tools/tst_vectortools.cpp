@@ -152,9 +152,10 @@ class TestVectorTools : public QObject, VectorWindowFixture
         return false;
     }
 
-    // Lets every preview fetch finish and the results that were started arrive.
+    // Lets every offset (and other pool work) finish and the results that were started arrive.
     void settle()
     {
+        QTRY_VERIFY_WITH_TIMEOUT(!controller()->offsetThread, 60000);
         QThreadPool::globalInstance()->waitForDone();
         QTest::qWait(100);
         QCoreApplication::processEvents();
@@ -451,7 +452,15 @@ private slots:
     {
         MV_DrawingItem *squares = addSquares();
         const int steps = scene()->undoStack->index();
-        menu()->vectorExcludeAction->trigger();
+        {
+            // The work goes on once the window and its wait box have painted: the landing is
+            // watched turn by turn, apart from the first paints.
+            HeldWork held;
+            menu()->vectorExcludeAction->trigger();
+            QTRY_VERIFY(workHeld);
+            QVERIFY(QTest::qWaitForWindowExposed(controller()->processingBox));
+            QTest::qWait(50);
+        }
         QVERIFY(landingAt(int(Landing::Joining)));
         QVERIFY(controller()->processingBox && controller()->processingBox->isVisible());
         QVERIFY(controller()->processingBox->button(QMessageBox::Cancel)->isEnabled());
@@ -1196,6 +1205,7 @@ private slots:
         if (returnPressed)
             QTRY_VERIFY(preview() && preview()->path().boundingRect() == grown);
         QTest::mouseClick(offsetBox()->okBtn, Qt::LeftButton);
+        settle();
         const QList<MV_GroupItem *> groups = groupsNamed("square Offset");
         QCOMPARE(groups.size(), 1);
         QCOMPARE(groups.first()->sceneBoundingRect(), grown);
@@ -1213,9 +1223,11 @@ private slots:
         menu()->vectorOffsetAction->trigger();
         QTRY_VERIFY(preview());
         offsetBox()->okBtn->click();
-
         QVERIFY(!offsetBox()->isVisible());
         QVERIFY(!menu()->vectorOffsetAction->isChecked());
+        // The offsets are worked out in a worker, the wait box up meanwhile.
+        settle();
+        QVERIFY(!controller()->processingBox);
         QCOMPARE(scene()->undoStack->count(), steps + 2);
         for (const QString &name : {QStringLiteral("A Offset"), QStringLiteral("B Offset")}) {
             const QList<MV_GroupItem *> groups = groupsNamed(name);

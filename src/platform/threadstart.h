@@ -1,0 +1,53 @@
+#pragma once
+// Workers are started through here, and the start is checked: where the system has no room for
+// another thread, the step says so ("The United Object could not be started: the system has no
+// room for another thread. Nothing was added.") and its wait box goes, instead of waiting for a
+// worker that never runs.
+#include <QFutureInterface>
+#include <QFutureWatcher>
+#include <QString>
+#include <QThread>
+
+#include <utility>
+
+namespace platform {
+
+// Starts the thread; false when it could not be made (it then never runs nor reports finished).
+bool startThread(QThread *thread, QThread::Priority priority = QThread::InheritPriority);
+
+// What a step says when its worker could not be started: "<failed>: the system has no room
+// for another thread. <outcome>", where failed says what ("The nesting could not be started").
+QString threadStartFailedText(const QString &failed, const QString &outcome = QStringLiteral("Nothing was added."));
+
+// Runs work() in a thread of its own, its result reported through the watcher as a
+// QtConcurrent task's is. False, the watcher never finishing, when the thread could not be made.
+template<typename T, typename Work>
+bool runInThread(QFutureWatcher<T> *watcher, Work work)
+{
+    QFutureInterface<T> promise;
+    promise.reportStarted();
+    QThread *thread = QThread::create([promise, work = std::move(work)]() mutable {
+        promise.reportResult(work());
+        promise.reportFinished();
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (!startThread(thread)) {
+        delete thread;
+        return false;
+    }
+    watcher->setFuture(promise.future());
+    return true;
+}
+
+// While one lives, the next `starts` starts of a thread fail as where the system has no room
+// for another thread.
+class ThreadStartFailureForTests
+{
+public:
+    explicit ThreadStartFailureForTests(int starts = 1);
+    ~ThreadStartFailureForTests();
+    ThreadStartFailureForTests(const ThreadStartFailureForTests &) = delete;
+    ThreadStartFailureForTests &operator=(const ThreadStartFailureForTests &) = delete;
+};
+
+} // namespace platform
