@@ -850,22 +850,24 @@ bool closeSeams(std::vector<BorderEdge> &border, const std::vector<Edge> &seams,
 {
     if (seams.empty())
         return true;
-    // Each end of a seam, and the smallest corner it is joined with.
+    // Each end of a seam, and the smallest corner it is joined with; for the smallest, the box
+    // round the corners joined with it.
     struct Joined
     {
         IntPoint corner, to;
+        IntPoint low, high;
     };
     std::vector<Joined> joined;
     for (const Edge &seam : seams) {
-        joined.push_back({seam.a, seam.a});
-        joined.push_back({seam.b, seam.b});
+        joined.push_back({seam.a, seam.a, seam.a, seam.a});
+        joined.push_back({seam.b, seam.b, seam.b, seam.b});
     }
     const auto cornerLess = [](const Joined &j, const Joined &k) { return pointLess(j.corner, k.corner); };
     std::sort(joined.begin(), joined.end(), cornerLess);
     joined.erase(std::unique(joined.begin(), joined.end(), [](const Joined &j, const Joined &k) { return samePoint(j.corner, k.corner); }),
                  joined.end());
     const auto lookUp = [&](const IntPoint &p) -> Joined * {
-        const auto at = std::lower_bound(joined.begin(), joined.end(), Joined{p, p}, cornerLess);
+        const auto at = std::lower_bound(joined.begin(), joined.end(), Joined{p, p, p, p}, cornerLess);
         return at != joined.end() && samePoint(at->corner, p) ? &*at : nullptr;
     };
     const auto root = [&](IntPoint p) {
@@ -873,10 +875,20 @@ bool closeSeams(std::vector<BorderEdge> &border, const std::vector<Edge> &seams,
             p = at->to;
         return p;
     };
+    // Corners join only within a square of a step: a chain of seams would move a corner several
+    // steps, past edges of the border that run between the grid points on its way.
     for (const Edge &seam : seams) {
         const IntPoint a = root(seam.a), b = root(seam.b);
-        if (!samePoint(a, b))
-            lookUp(pointLess(a, b) ? b : a)->to = pointLess(a, b) ? a : b;
+        if (samePoint(a, b))
+            continue;
+        Joined &kept = *lookUp(pointLess(a, b) ? a : b), &gone = *lookUp(pointLess(a, b) ? b : a);
+        const IntPoint low(std::min(kept.low.X, gone.low.X), std::min(kept.low.Y, gone.low.Y));
+        const IntPoint high(std::max(kept.high.X, gone.high.X), std::max(kept.high.Y, gone.high.Y));
+        if (high.X - low.X > 1 || high.Y - low.Y > 1)
+            continue;
+        gone.to = kept.corner;
+        kept.low = low;
+        kept.high = high;
     }
     for (Joined &j : joined)
         j.to = root(j.corner);
@@ -1033,18 +1045,36 @@ bool fills(int winding, PolyFillType fill)
 // Gives, for each piece, the windings above it (on the left of a to b). With pieceBelow: for
 // each piece, the piece right below it where it starts (-1 for none). False when the work is to
 // stop.
+//
+// Pieces may also run along one another on one line, or start inside another one (as a border
+// whose corners were moved might): such pieces are told apart all the same, so that each has a
+// place of its own in the sweep. One that starts on another's line
+// goes by where it heads; of two on one line, the one that started later (or, starting at the
+// same point, comes later in the list) lies above, so that a piece coming into the sweep never
+// goes below one that is there already on its line, whose windings are known.
 bool windingsAbove(const std::vector<Edge> &pieces, ClipWork &work, std::vector<std::pair<int, int>> &above,
                    std::vector<int64_t> *pieceBelow = nullptr)
 {
+    // Whether piece f lies below piece g where both are in the sweep.
     const auto below = [&](uint32_t f, uint32_t g) {
-        const Edge &e = pieces[f], &h = pieces[g];
         if (f == g)
             return false;
-        if (samePoint(e.a, h.a))
-            return orientation(e.a, e.b, h.b) > 0;
-        if (pointLess(h.a, e.a))
-            return orientation(h.a, h.b, e.a) < 0;
-        return orientation(e.a, e.b, h.a) > 0;
+        const Edge &e = pieces[f], &h = pieces[g];
+        if (samePoint(e.a, h.a)) {
+            const int turn = sign(orientation(e.a, e.b, h.b));
+            return turn != 0 ? turn > 0 : f < g;
+        }
+        // The one that started later, by the side of the other's line where it starts, or
+        // else where it heads.
+        const bool later = pointLess(h.a, e.a);
+        const Edge &first = later ? h : e, &next = later ? e : h;
+        int side = sign(orientation(first.a, first.b, next.a));
+        if (side == 0)
+            side = sign(orientation(first.a, first.b, next.b));
+        if (side == 0)
+            return !later;
+        // side > 0: the later one lies above the first.
+        return later ? side < 0 : side > 0;
     };
     struct Order
     {
@@ -1079,9 +1109,7 @@ bool windingsAbove(const std::vector<Edge> &pieces, ClipWork &work, std::vector<
         size_t j = i + 1;
         while (j < starting.size() && samePoint(pieces[j].a, pieces[i].a))
             ++j;
-        if (j - i > 1 && !work.sort(starting.begin() + long(i), starting.begin() + long(j), [&](uint32_t f, uint32_t g) {
-                return orientation(pieces[f].a, pieces[f].b, pieces[g].b) > 0;
-            }))
+        if (j - i > 1 && !work.sort(starting.begin() + long(i), starting.begin() + long(j), below))
             return false;
         if (!work.step(j - i))
             return false;
@@ -1102,20 +1130,18 @@ bool windingsAbove(const std::vector<Edge> &pieces, ClipWork &work, std::vector<
         const IntPoint p = pieces[starting[s]].a;
         for (; e < ending.size() && !pointLess(p, pieces[ending[e]].b); ++e)
             across.erase(at[ending[e]]);
-        auto next = across.lower_bound(p);
-        std::pair<int, int> winding{0, 0};
-        int64_t below = next != across.begin() ? int64_t(*std::prev(next)) : -1;
-        if (below >= 0)
-            winding = above[size_t(below)];
+        const auto next = across.lower_bound(p);
         for (; s < starting.size() && samePoint(pieces[starting[s]].a, p); ++s) {
             const uint32_t f = starting[s];
+            // Right before the first piece not below p, unless f goes by another one through p.
+            at[f] = across.insert(next, f);
+            const int64_t under = at[f] != across.begin() ? int64_t(*std::prev(at[f])) : -1;
+            std::pair<int, int> winding = under >= 0 ? above[size_t(under)] : std::pair<int, int>{0, 0};
             if (pieceBelow)
-                (*pieceBelow)[f] = below;
-            below = f;
+                (*pieceBelow)[f] = under;
             winding.first += pieces[f].runs[0];
             winding.second += pieces[f].runs[1];
             above[f] = winding;
-            at[f] = across.insert(next, f);
         }
     }
     return true;
