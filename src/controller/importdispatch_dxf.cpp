@@ -61,8 +61,12 @@ void DxfImportDispatch::importDxfFile(const QString &fileName)
     });
     // All groups land as one undo step, selected; the box also goes when the document
     // went away before the reading ended.
-    connect(import, &StreamedImport::finished, this, [this] {
+    connect(import, &StreamedImport::finished, this, [this, import] {
         closeDxfWaitBox();
+        // Once the rest is in: what the file held that was left out.
+        const QString leftOut = import->notice();
+        if (!leftOut.isEmpty())
+            tellLeftOut(leftOut);
         emit dxfImportFinished();
     });
     connect(reader, &QThread::finished, reader, &QObject::deleteLater);
@@ -93,11 +97,21 @@ void DxfImportDispatch::onDXFReadComplete(QList<MV_GroupItem *> groupItems)
 void DxfImportDispatch::onDXFReadFailed(QString errorStr)
 {
     closeDxfWaitBox();
+    showFileText(QMessageBox::Critical, QStringLiteral("Error"), errorStr);
+}
+
+void DxfImportDispatch::tellLeftOut(const QString &text)
+{
+    showFileText(QMessageBox::Warning, QStringLiteral("Left Out"), text);
+}
+
+void DxfImportDispatch::showFileText(QMessageBox::Icon icon, const QString &title, const QString &text)
+{
     // The text holds words of the file (its name, the names of its blocks): shown as they are.
     Prompt::Message message;
-    message.icon = QMessageBox::Critical;
-    message.title = QStringLiteral("Error");
-    message.text = errorStr;
+    message.icon = icon;
+    message.title = title;
+    message.text = text;
     message.textFormat = Qt::PlainText;
     Prompt::show(m_dialogParent, message);
 }

@@ -3,6 +3,7 @@
 // to DXF: the work behind the central controller's "Add DXF" and "SaveAs DXF"
 // actions.
 #include <QList>
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -11,7 +12,6 @@
 
 class MV_GroupItem;
 class MV_QGraphicsScene;
-class QMessageBox;
 class QWidget;
 
 class DxfImportDispatch : public QObject
@@ -38,6 +38,10 @@ signals:
 
 private:
     void closeDxfWaitBox();
+    // Tells, once the drawings are in, what the file held that was left out.
+    void tellLeftOut(const QString &text);
+    // A box whose text holds words of the file, shown as they are.
+    void showFileText(QMessageBox::Icon icon, const QString &title, const QString &text);
 
     std::function<MV_QGraphicsScene *()> m_currentScene;
     QWidget *m_dialogParent = nullptr;

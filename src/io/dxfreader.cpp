@@ -393,6 +393,12 @@ DxfImportResult MV_DXF_Reader::readFile(const QString &fileName, bool mapPaths)
         result.ok = false;
     } else if (!result.ok) {
         result.error += QStringLiteral(" The entities read so far have been imported.");
+        // What was left out of those, in the same message.
+        const QStringList reasons = reader.overBudget() ? QStringList() : reader.leftOutReasons();
+        if (!reasons.isEmpty())
+            result.error += QLatin1Char('\n') + reasons.join(QLatin1Char('\n'));
+    } else {
+        result.leftOut = reader.leftOutMessage();
     }
     return result;
 }
@@ -654,6 +660,80 @@ bool MV_DXF_Reader::textDrawable(const QString &kind, const QString &text, doubl
     return true;
 }
 
+QStringList MV_DXF_Reader::leftOutReasons() const
+{
+    // "1 entity (LWPOLYLINE) has no vertices: it declares -5." or, for several,
+    // "3 entities (LWPOLYLINE, POLYLINE) have no vertices: the first declares -5."
+    QStringList why;
+    for (const LeftOutNote &n : m_leftOut) {
+        const bool one = n.count == 1;
+        const QString has = one ? QStringLiteral("has") : QStringLiteral("have");
+        const QString d = n.detail;
+        QString what;
+        switch (n.reason) {
+        case LeftOut::TooLarge:
+            what = QStringLiteral("%1 coordinates too large to draw, such as %2").arg(has, d);
+            break;
+        case LeftOut::NotANumber:
+            what = QStringLiteral("%1 coordinates that are not numbers").arg(has);
+            break;
+        case LeftOut::NoVertices:
+            what = QStringLiteral("%1 no vertices").arg(has);
+            if (!d.isEmpty())
+                what += (one ? QStringLiteral(": it declares %1") : QStringLiteral(": the first declares %1")).arg(d);
+            break;
+        case LeftOut::SplineDegree:
+            what = one ? QStringLiteral("has a degree of %1, above the %2 that can be drawn").arg(d).arg(kMaxSplineDegree)
+                       : QStringLiteral("have a degree above the %1 that can be drawn: the first %2")
+                             .arg(kMaxSplineDegree)
+                             .arg(d);
+            break;
+        case LeftOut::NoCurve:
+            what = QStringLiteral("%1 no control points and knots that make a curve").arg(has);
+            break;
+        case LeftOut::NoAxis:
+            what = QStringLiteral("%1 no major axis").arg(has);
+            break;
+        case LeftOut::NoText:
+            what = QStringLiteral("%1 no text to draw").arg(has);
+            break;
+        case LeftOut::NoHeight:
+            what = (one ? QStringLiteral("has a text height of %1")
+                        : QStringLiteral("have no text height above 0: the first %1"))
+                       .arg(d);
+            break;
+        case LeftOut::UnknownBlock:
+            what = (one ? QStringLiteral("inserts the block \"%1\", which the file does not define")
+                        : QStringLiteral("insert blocks that the file does not define, such as \"%1\""))
+                       .arg(d);
+            break;
+        case LeftOut::EmptyBlock:
+            what = (one ? QStringLiteral("inserts the block \"%1\", which draws nothing")
+                        : QStringLiteral("insert blocks that draw nothing, such as \"%1\""))
+                       .arg(d);
+            break;
+        case LeftOut::NotDrawn:
+            what = one ? QStringLiteral("is of a kind that is not drawn") : QStringLiteral("are of kinds that are not drawn");
+            break;
+        case LeftOut::PaperSpace:
+            what = QStringLiteral("%1 in paper space; only model space is imported")
+                       .arg(one ? QStringLiteral("is") : QStringLiteral("are"));
+            break;
+        }
+        why << QStringLiteral("%1 %2.").arg(entitiesNamed(n.count, n.kinds, n.moreKinds), what);
+    }
+    return why;
+}
+
+QString MV_DXF_Reader::entitiesNamed(qint64 count, const QStringList &kinds, bool moreKinds)
+{
+    QString named = kinds.join(QStringLiteral(", "));
+    if (moreKinds)
+        named += QStringLiteral(" and others");
+    return QStringLiteral("%1 (%2)")
+        .arg(count == 1 ? QStringLiteral("1 entity") : QStringLiteral("%1 entities").arg(count), named);
+}
+
 QString MV_DXF_Reader::nothingImportedMessage(const QString &readError) const
 {
     QStringList why;
@@ -662,69 +742,7 @@ QString MV_DXF_Reader::nothingImportedMessage(const QString &readError) const
     if (!overBudget() && m_modelEntities == 0 && readError.isEmpty())
         why << QStringLiteral("It has no entities to draw.");
     if (!overBudget() && m_modelEntities > 0) {
-        // "1 entity (LWPOLYLINE) has no vertices: it declares -5." or, for several,
-        // "3 entities (LWPOLYLINE, POLYLINE) have no vertices: the first declares -5."
-        for (const LeftOutNote &n : m_leftOut) {
-            const bool one = n.count == 1;
-            const QString has = one ? QStringLiteral("has") : QStringLiteral("have");
-            const QString d = n.detail;
-            QString what;
-            switch (n.reason) {
-            case LeftOut::TooLarge:
-                what = QStringLiteral("%1 coordinates too large to draw, such as %2").arg(has, d);
-                break;
-            case LeftOut::NotANumber:
-                what = QStringLiteral("%1 coordinates that are not numbers").arg(has);
-                break;
-            case LeftOut::NoVertices:
-                what = QStringLiteral("%1 no vertices").arg(has);
-                if (!d.isEmpty())
-                    what += (one ? QStringLiteral(": it declares %1") : QStringLiteral(": the first declares %1")).arg(d);
-                break;
-            case LeftOut::SplineDegree:
-                what = one ? QStringLiteral("has a degree of %1, above the %2 that can be drawn").arg(d).arg(kMaxSplineDegree)
-                           : QStringLiteral("have a degree above the %1 that can be drawn: the first %2")
-                                 .arg(kMaxSplineDegree)
-                                 .arg(d);
-                break;
-            case LeftOut::NoCurve:
-                what = QStringLiteral("%1 no control points and knots that make a curve").arg(has);
-                break;
-            case LeftOut::NoAxis:
-                what = QStringLiteral("%1 no major axis").arg(has);
-                break;
-            case LeftOut::NoText:
-                what = QStringLiteral("%1 no text to draw").arg(has);
-                break;
-            case LeftOut::NoHeight:
-                what = (one ? QStringLiteral("has a text height of %1")
-                            : QStringLiteral("have no text height above 0: the first %1"))
-                           .arg(d);
-                break;
-            case LeftOut::UnknownBlock:
-                what = (one ? QStringLiteral("inserts the block \"%1\", which the file does not define")
-                            : QStringLiteral("insert blocks that the file does not define, such as \"%1\""))
-                           .arg(d);
-                break;
-            case LeftOut::EmptyBlock:
-                what = (one ? QStringLiteral("inserts the block \"%1\", which draws nothing")
-                            : QStringLiteral("insert blocks that draw nothing, such as \"%1\""))
-                           .arg(d);
-                break;
-            case LeftOut::NotDrawn:
-                what = one ? QStringLiteral("is of a kind that is not drawn") : QStringLiteral("are of kinds that are not drawn");
-                break;
-            case LeftOut::PaperSpace:
-                what = QStringLiteral("%1 in paper space; only model space is imported")
-                           .arg(one ? QStringLiteral("is") : QStringLiteral("are"));
-                break;
-            }
-            QString kinds = n.kinds.join(QStringLiteral(", "));
-            if (n.moreKinds)
-                kinds += QStringLiteral(" and others");
-            why << QStringLiteral("%1 (%2) %3.")
-                       .arg(one ? QStringLiteral("1 entity") : QStringLiteral("%1 entities").arg(n.count), kinds, what);
-        }
+        why << leftOutReasons();
         if (m_leftOut.isEmpty() && readError.isEmpty())
             why << (m_modelEntities == 1 ? QStringLiteral("Its one entity makes no outline.")
                                          : QStringLiteral("None of its %1 entities makes an outline.").arg(m_modelEntities));
@@ -735,6 +753,31 @@ QString MV_DXF_Reader::nothingImportedMessage(const QString &readError) const
     if (!why.isEmpty())
         message += QLatin1Char('\n') + why.join(QLatin1Char('\n'));
     return message;
+}
+
+QString MV_DXF_Reader::leftOutMessage() const
+{
+    if (m_leftOut.isEmpty())
+        return QString();
+    // All the kinds left out, as each reason names them.
+    qint64 count = 0;
+    QStringList kinds;
+    bool moreKinds = false;
+    for (const LeftOutNote &n : m_leftOut) {
+        count += n.count;
+        moreKinds = moreKinds || n.moreKinds;
+        for (const QString &kind : n.kinds) {
+            if (kinds.contains(kind))
+                continue;
+            if (kinds.size() < namedKinds)
+                kinds << kind;
+            else
+                moreKinds = true;
+        }
+    }
+    return QStringLiteral("Not everything in the file \"%1\" could be imported: %2 %3 left out.\n%4")
+        .arg(QFileInfo(m_fileName).fileName(), entitiesNamed(count, kinds, moreKinds),
+             count == 1 ? QStringLiteral("was") : QStringLiteral("were"), leftOutReasons().join(QLatin1Char('\n')));
 }
 
 // --- the budget of what one import makes -------------------------------------

@@ -31,6 +31,9 @@ struct DxfImportResult {
     QTransform mapping;
     bool ok = false;      // read up to the end-of-file marker
     QString error;        // why not, for the user
+    // Read whole, with some entities left out: which and why, for the user once the rest is
+    // in (leftOutMessage); empty when nothing was left out, or when `error` says it.
+    QString leftOut;
 };
 
 // Receives the records of one DXF read and turns them into paths, one block
@@ -133,6 +136,12 @@ public:
     // in it could be imported, and why as far as the read knows (`readError`, the source's
     // failure, then what left the entities out).
     QString nothingImportedMessage(const QString &readError) const;
+    // What the user is told when the read brings in some entities and leaves others out: how
+    // many and of which kinds, then a line for each reason, in the words of
+    // nothingImportedMessage. Empty when nothing was left out.
+    QString leftOutMessage() const;
+    // A line for each reason entities were left out, with their number and kinds.
+    QStringList leftOutReasons() const;
 
     double unitScale() const { return m_unitScale; }
     QPointF extMin() const { return m_extMin; }
@@ -153,6 +162,8 @@ private:
         QString detail;         // of the first entity left out for this reason
     };
     void leftOut(LeftOut reason, const QString &kind, const QString &detail = QString());
+    // "1 entity (HATCH)", "3 entities (LINE, ARC and others)".
+    static QString entitiesNamed(qint64 count, const QStringList &kinds, bool moreKinds);
     // Whether an entity's coordinates (within what a path can hold) and other numbers (finite)
     // can be drawn; when not, the entity is noted as left out.
     bool drawable(const QString &kind, std::initializer_list<double> coordinates,

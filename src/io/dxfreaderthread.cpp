@@ -57,7 +57,7 @@ void feedBlocks(ImportFeed &feed, DxfImportResult result)
         paths.clear();
         feed.endGroup(group);
     }
-    feed.finish(result.ok ? QString() : result.error, true);
+    feed.finish(result.ok ? QString() : result.error, true, result.leftOut);
 }
 
 } // namespace

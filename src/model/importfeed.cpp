@@ -197,6 +197,7 @@ struct ImportFeed::Event {
     Kind kind = Skip;
     int group = -1;
     QString text;
+    QString notice;
     std::function<QString(int)> name;
     int count = -1;
     bool keep = false;
@@ -347,12 +348,13 @@ void ImportFeed::restart()
     post(std::move(event));
 }
 
-void ImportFeed::finish(const QString &error, bool keep)
+void ImportFeed::finish(const QString &error, bool keep, const QString &notice)
 {
     Event event;
     event.kind = Event::Finish;
     event.text = error;
     event.keep = keep;
+    event.notice = notice;
     post(std::move(event));
 }
 
@@ -503,6 +505,7 @@ void StreamedImport::handle(ImportFeed::Event &event)
             event.keep = false;
         }
         m_failed = !event.text.isEmpty() && !event.keep;
+        m_notice = event.notice;
         emit readingEnded(event.text);
         if (m_failed || !m_landing) {
             dropLanding();

@@ -45,8 +45,9 @@ public:
     // Everything handed over so far is void; it is handed over again.
     void restart();
     // The reading has ended; `error` says why it failed, empty when it did not. With
-    // `keep`, what was read before the failure is still added.
-    void finish(const QString &error, bool keep = false);
+    // `keep`, what was read before the failure is still added. `notice`: what the user is to
+    // be told once what was read is in (what the reading left out).
+    void finish(const QString &error, bool keep = false, const QString &notice = QString());
     // Whether the import has been given up (the document went away, or memory ran out):
     // reading on is of no use.
     bool cancelled() const;
@@ -101,6 +102,9 @@ public:
     void setSource(const QString &fileName) { m_source = fileName; }
     // Whether the reader failed (nothing is added then).
     bool failed() const { return m_failed; }
+    // What the reader left the user to be told once its drawings are in (see
+    // ImportFeed::finish); empty when it failed.
+    QString notice() const { return m_failed ? QString() : m_notice; }
 
 signals:
     // The reader has finished; `error` is empty when it read the whole file.
@@ -128,6 +132,7 @@ private:
     QHash<int, Group> m_groups;
     QPointer<SceneImport> m_landing;
     QString m_source;
+    QString m_notice;
     bool m_sceneAsked = false;
     bool m_readingEnded = false;
     bool m_failed = false;

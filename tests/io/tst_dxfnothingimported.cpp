@@ -6,6 +6,9 @@
 #include "../controller/tst_controllerfixture.h"
 #include "controller/importdispatch_dxf.h"
 #include "io/dxfreader.h"
+#include "model/itemstream.h"
+#include "model/mv_drawingitem.h"
+#include "model/mv_groupitem.h"
 #include "promptrecorder.h"
 #include "testregistry.h"
 #include "tst_dxfsupport.h"
@@ -270,80 +273,119 @@ private slots:
         QCOMPARE(scene->undoStack->count(), stepsBefore);
     }
 
-    // Every kind of entity that a file may hold and that is not drawn is named, alone, in
-    // paper space or in a block inserted; beside a LINE the LINE comes in. (HATCH and
-    // DIMENSION were once told "It has no entities to draw.", and a WIPEOUT beside a POINT
-    // left unnamed.)
+    // Every kind of entity that a file may hold and that is not drawn, and every reason an
+    // entity of a drawn kind is left out, is named, alone, in paper space or in a block
+    // inserted. Beside a LINE, imported through the window's Add DXF, the LINE comes in and one
+    // message, once it is in, names the rest in the same words. (HATCH and DIMENSION were once
+    // told "It has no entities to draw.", a WIPEOUT beside a POINT left unnamed, and an import
+    // that drew anything said nothing of what it left out.)
     void everyKindLeftOutIsNamed_data()
     {
         QTest::addColumn<Groups>("entities");
         QTest::addColumn<Groups>("blocks");
+        QTest::addColumn<QString>("leftOut"); // how many, of which kinds
         QTest::addColumn<QString>("why");
-        auto row = [](const char *name, const Groups &entities, const QString &why, const Groups &blocks = {}) {
-            QTest::newRow(name) << entities << blocks << why;
+        auto row = [](const char *name, const Groups &entities, const QString &leftOut, const QString &why,
+                      const Groups &blocks = {}) { QTest::newRow(name) << entities << blocks << leftOut << why; };
+        auto notDrawn = [&row](const char *name, const QString &kind, const Groups &entities) {
+            row(name, entities, QStringLiteral("1 entity (%1)").arg(kind),
+                QStringLiteral("1 entity (%1) is of a kind that is not drawn.").arg(kind));
         };
-        auto notDrawn = [](const QString &kind) { return QStringLiteral("1 entity (%1) is of a kind that is not drawn.").arg(kind); };
         const Groups at{{8, "0"}, {10, "0"}, {20, "0"}};
         // kinds the library reads and hands to no callback the reader has
-        row("HATCH", Groups{{0, "HATCH"}} + at + Groups{{2, "SOLID"}, {70, "1"}, {91, "0"}}, notDrawn("HATCH"));
-        row("DIMENSION", Groups{{0, "DIMENSION"}, {2, "*D1"}, {70, "1"}} + at, notDrawn("DIMENSION"));
-        row("LEADER", Groups{{0, "LEADER"}, {8, "0"}, {76, "2"}, {10, "0"}, {20, "0"}, {10, "5"}, {20, "5"}},
-            notDrawn("LEADER"));
-        row("IMAGE", Groups{{0, "IMAGE"}} + at + Groups{{11, "1"}, {22, "1"}, {13, "64"}, {23, "64"}},
-            notDrawn("IMAGE"));
+        notDrawn("HATCH", "HATCH", Groups{{0, "HATCH"}} + at + Groups{{2, "SOLID"}, {70, "1"}, {91, "0"}});
+        notDrawn("DIMENSION", "DIMENSION", Groups{{0, "DIMENSION"}, {2, "*D1"}, {70, "1"}} + at);
+        notDrawn("LEADER", "LEADER", Groups{{0, "LEADER"}, {8, "0"}, {76, "2"}, {10, "0"}, {20, "0"}, {10, "5"}, {20, "5"}});
+        notDrawn("IMAGE", "IMAGE", Groups{{0, "IMAGE"}} + at + Groups{{11, "1"}, {22, "1"}, {13, "64"}, {23, "64"}});
         // kinds the library does not know
         for (const char *kind : {"WIPEOUT", "VIEWPORT", "MLINE", "REGION", "3DSOLID", "MULTILEADER", "ACAD_TABLE"})
-            row(kind, Groups{{0, kind}} + at, notDrawn(kind));
-        row("a kind of its own", Groups{{0, "CUSTOM_THING"}, {1, "x"}}, notDrawn("CUSTOM_THING"));
+            notDrawn(kind, kind, Groups{{0, kind}} + at);
+        notDrawn("a kind of its own", "CUSTOM_THING", Groups{{0, "CUSTOM_THING"}, {1, "x"}});
         // kinds read as records that are not drawn
-        row("POINT", Groups{{0, "POINT"}} + at, notDrawn("POINT"));
-        row("RAY", Groups{{0, "RAY"}} + at + Groups{{11, "1"}, {21, "0"}}, notDrawn("RAY"));
-        row("XLINE", Groups{{0, "XLINE"}} + at + Groups{{11, "1"}, {21, "0"}}, notDrawn("XLINE"));
-        row("TRACE", Groups{{0, "TRACE"}} + at + Groups{{11, "1"}, {21, "0"}, {12, "0"}, {22, "1"}, {13, "1"}, {23, "1"}},
-            notDrawn("TRACE"));
-        row("3DFACE", Groups{{0, "3DFACE"}} + at + Groups{{11, "1"}, {21, "0"}, {12, "0"}, {22, "1"}, {13, "1"}, {23, "1"}},
-            notDrawn("3DFACE"));
-        row("POLYLINE mesh",
-            {{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {70, "64"}, {71, "3"}, {72, "1"}, {0, "VERTEX"}, {8, "0"},
-             {10, "0"}, {20, "0"}, {70, "192"}, {0, "SEQEND"}, {8, "0"}},
-            notDrawn("POLYLINE mesh"));
+        notDrawn("POINT", "POINT", Groups{{0, "POINT"}} + at);
+        notDrawn("RAY", "RAY", Groups{{0, "RAY"}} + at + Groups{{11, "1"}, {21, "0"}});
+        notDrawn("XLINE", "XLINE", Groups{{0, "XLINE"}} + at + Groups{{11, "1"}, {21, "0"}});
+        notDrawn("TRACE", "TRACE",
+                 Groups{{0, "TRACE"}} + at + Groups{{11, "1"}, {21, "0"}, {12, "0"}, {22, "1"}, {13, "1"}, {23, "1"}});
+        notDrawn("3DFACE", "3DFACE",
+                 Groups{{0, "3DFACE"}} + at + Groups{{11, "1"}, {21, "0"}, {12, "0"}, {22, "1"}, {13, "1"}, {23, "1"}});
+        notDrawn("POLYLINE mesh", "POLYLINE mesh",
+                 {{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {70, "64"}, {71, "3"}, {72, "1"}, {0, "VERTEX"}, {8, "0"},
+                  {10, "0"}, {20, "0"}, {70, "192"}, {0, "SEQEND"}, {8, "0"}});
+        // drawn kinds left out for what they hold
+        row("a LINE from \"nan\"", {{0, "LINE"}, {8, "0"}, {10, "nan"}, {20, "0"}, {11, "10"}, {21, "10"}},
+            "1 entity (LINE)", "1 entity (LINE) has coordinates that are not numbers.");
+        row("a CIRCLE too large to draw", {{0, "CIRCLE"}, {8, "0"}, {10, "1e300"}, {20, "0"}, {40, "1"}},
+            "1 entity (CIRCLE)", "1 entity (CIRCLE) has coordinates too large to draw, such as 1e+300.");
+        row("an LWPOLYLINE declaring -5 vertices", lwPolylineOfMinusFiveVertices, "1 entity (LWPOLYLINE)",
+            "1 entity (LWPOLYLINE) has no vertices: it declares -5.");
+        row("a SPLINE of degree 99", splineOfDegree("99"), "1 entity (SPLINE)",
+            "1 entity (SPLINE) has a degree of 99, above the 25 that can be drawn.");
         // where they stand
-        row("a VIEWPORT in paper space", Groups{{0, "VIEWPORT"}, {67, "1"}} + at,
+        row("a VIEWPORT in paper space", Groups{{0, "VIEWPORT"}, {67, "1"}} + at, "1 entity (VIEWPORT)",
             "1 entity (VIEWPORT) is in paper space; only model space is imported.");
         row("LINEs in paper space", Groups{{0, "LINE"}, {67, "1"}} + at + Groups{{11, "1"}, {21, "1"}, {0, "LINE"}, {67, "1"}} + at
             + Groups{{11, "2"}, {21, "1"}},
-            "2 entities (LINE) are in paper space; only model space is imported.");
-        row("a WIPEOUT beside a POINT", Groups{{0, "WIPEOUT"}} + at + Groups{{0, "POINT"}} + at,
+            "2 entities (LINE)", "2 entities (LINE) are in paper space; only model space is imported.");
+        row("a WIPEOUT beside a POINT", Groups{{0, "WIPEOUT"}} + at + Groups{{0, "POINT"}} + at, "2 entities (WIPEOUT, POINT)",
             "2 entities (WIPEOUT, POINT) are of kinds that are not drawn.");
-        row("a HATCH in a block inserted", Groups{{0, "INSERT"}, {2, "H"}} + at,
-            notDrawn("HATCH") + "\n1 entity (INSERT) inserts the block \"H\", which draws nothing.",
+        row("a HATCH in a block inserted", Groups{{0, "INSERT"}, {2, "H"}} + at, "2 entities (HATCH, INSERT)",
+            "1 entity (HATCH) is of a kind that is not drawn.\n1 entity (INSERT) inserts the block \"H\", which draws nothing.",
             Groups{{0, "BLOCK"}, {8, "0"}, {2, "H"}, {70, "0"}, {10, "0"}, {20, "0"}, {0, "HATCH"}} + at
                 + Groups{{2, "SOLID"}, {70, "1"}, {91, "0"}, {0, "ENDBLK"}, {8, "0"}});
         // a file names its kinds: a few are named, each in a few characters
         Groups many;
         for (int i = 0; i < 1000; ++i)
             many += {{0, "K" + QByteArray::number(i)}, {8, "0"}};
-        row("a thousand kinds of its own", many,
-            "1000 entities (K0, K1, K2, K3, K4, K5, K6, K7, K8, K9, K10, K11 and others) are of kinds that are not drawn.");
-        row("a kind named in 1000 characters", {{0, QByteArray(1000, 'N')}, {8, "0"}},
-            notDrawn(QString(dxfKindNameLength, QLatin1Char('N'))));
+        const QString firstKinds = "K0, K1, K2, K3, K4, K5, K6, K7, K8, K9, K10, K11 and others";
+        row("a thousand kinds of its own", many, "1000 entities (" + firstKinds + ")",
+            "1000 entities (" + firstKinds + ") are of kinds that are not drawn.");
+        notDrawn("a kind named in 1000 characters", QString(dxfKindNameLength, QLatin1Char('N')),
+                 {{0, QByteArray(1000, 'N')}, {8, "0"}});
     }
     void everyKindLeftOutIsNamed()
     {
         QFETCH(Groups, entities);
         QFETCH(Groups, blocks);
+        QFETCH(QString, leftOut);
         QFETCH(QString, why);
         const DxfImportResult alone = readText(QStringLiteral("kinds.dxf"), file({}, entities, blocks));
         QVERIFY(!alone.ok);
         QCOMPARE(alone.blocks.size(), 0);
         QCOMPARE(alone.error, nothingAdded(QStringLiteral("kinds.dxf"), why));
 
+        // Beside a LINE, through the window.
         const Groups line{{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "3"}, {21, "4"}};
-        const DxfImportResult besideALine = readText(QStringLiteral("kinds.dxf"), file({}, line + entities, blocks));
-        QVERIFY2(besideALine.ok, qPrintable(besideALine.error));
-        QCOMPARE(besideALine.blocks.size(), 1);
-        QCOMPARE(besideALine.blocks[0].paths.size(), 1);
-        QCOMPARE(besideALine.blocks[0].paths[0].boundingRect(), QRectF(0, 0, 3, 4));
+        const QString path = app->dir() + QStringLiteral("/kinds.dxf");
+        {
+            const QByteArray dxf = file({}, line + entities, blocks);
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(dxf) == dxf.size());
+        }
+        MV_QGraphicsScene *scene = app->central()->currentScene;
+        const QList<MV_PlotObject *> before = storedObjects(scene);
+        PromptRecorder prompts;
+        prompts.fileAnswers << QStringList{path};
+        QSignalSpy finished(app->central()->dxfImportDispatch, &DxfImportDispatch::dxfImportFinished);
+        app->menu()->addDXFAction->trigger();
+        QVERIFY(finished.wait(20000));
+
+        const QList<MV_PlotObject *> after = storedObjects(scene);
+        QCOMPARE(after.size(), before.size() + 1);
+        auto *group = qobject_cast<MV_GroupItem *>(after.last());
+        QVERIFY(group);
+        QCOMPARE(group->allChildren.size(), 1);
+        // The LINE, 3 by 4 drawing units.
+        auto *drawing = qobject_cast<MV_DrawingItem *>(group->allChildren.first());
+        QVERIFY(drawing);
+        const QRectF drawn = drawing->sceneTransform().mapRect(drawing->itemPath.boundingRect());
+        QCOMPARE(qRound(drawn.width() / drawn.height() * 1000), 750);
+        QCOMPARE(prompts.messages.size(), 1);
+        const Prompt::Message &message = prompts.messages.first();
+        QCOMPARE(message.icon, QMessageBox::Warning);
+        QCOMPARE(message.textFormat, Qt::PlainText);
+        QCOMPARE(message.text, QStringLiteral("Not everything in the file \"kinds.dxf\" could be imported: %1 %2 left out.\n%3")
+                                   .arg(leftOut, leftOut.startsWith(QLatin1String("1 ")) ? "was" : "were", why));
     }
 
     // The library reads "nan" and "inf" as 0, which made a line that the file does not hold.
