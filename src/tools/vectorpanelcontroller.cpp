@@ -77,6 +77,13 @@ QString noResultText(int operation)
     return QString();
 }
 
+// Subtract and Intersect need two objects at least; `what` says what for.
+void tellTooFewObjects(QWidget *parent, const QString &what)
+{
+    Prompt::information(parent, QStringLiteral("Info"),
+                        QStringLiteral("Select at least two objects (drawings or groups) %1. Nothing was added.").arg(what));
+}
+
 void tellNoResult(QWidget *parent, const QString &text)
 {
     qDebug() << "VectorPanelController: no result:" << text;
@@ -228,11 +235,15 @@ void VectorPanelController::performVectorAction()
     if (action == menu->vectorUniteAction) {
         startBoolean(scene, VectorBooleanThread::Unite, objects);
     } else if (action == menu->vectorSubtractAction) {
-        if (!objects.isEmpty())
+        if (objects.size() >= 2)
             startBoolean(scene, VectorBooleanThread::Subtract, objects);
+        else
+            tellTooFewObjects(mainWindow, QStringLiteral("to subtract: the one selected last is cut by the others"));
     } else if (action == menu->vectorIntersectAction) {
         if (objects.size() >= 2)
             startBoolean(scene, VectorBooleanThread::Intersect, objects);
+        else
+            tellTooFewObjects(mainWindow, QStringLiteral("to intersect"));
     } else if (action == menu->vectorExcludeAction) {
         startBoolean(scene, VectorBooleanThread::Exclude, objects);
     } else if (action == menu->vectorBoundaryAction) {

@@ -165,7 +165,7 @@ private slots:
         // One copy, on a circle about (15, 35) through the shown square's centre, at 0 degrees.
         const QRectF circled(30, 30, 10, 10);
         QTest::newRow("unite") << "vectorUniteBtn" << false << false << shown;
-        QTest::newRow("subtract") << "vectorSubtractBtn" << false << false << shown;
+        QTest::newRow("subtract, by a shape apart") << "vectorSubtractBtn" << false << false << shown;
         QTest::newRow("intersect, with a shape over both") << "vectorIntersectBtn" << false << false << shown;
         QTest::newRow("exclude") << "vectorExcludeBtn" << false << false << shown;
         QTest::newRow("boundary") << "vectorBoundaryBtn" << false << false << shown;
@@ -209,6 +209,13 @@ private slots:
             auto *cover = new MV_DrawingItem(over, "cover", QTransform());
             scene()->addPlotObject(cover);
             chosen << cover;
+        } else if (tool == "vectorSubtractBtn") {
+            // Subtract takes two objects: the group, selected last, cut by a shape away from it.
+            QPainterPath apart;
+            apart.addRect(200, 200, 10, 10);
+            auto *cutter = new MV_DrawingItem(apart, "apart", QTransform());
+            scene()->addPlotObject(cutter);
+            chosen.prepend(cutter);
         }
 
         GraphicsTreeWidget *tree = scene()->layersTree;
@@ -224,6 +231,10 @@ private slots:
         scene()->clearSelection();
         scene()->selectItems(chosen);
         QCOMPARE(scene()->selectionList.size(), chosen.size());
+        // Clicked in this order: the last one is what Subtract cuts.
+        scene()->selectionOrder.clear();
+        for (MV_PlotObject *object : qAsConst(chosen))
+            scene()->selectionOrder.append(object);
         const QList<QGraphicsItem *> before = scene()->items();
         QRectF made;
         PromptRecorder prompts;

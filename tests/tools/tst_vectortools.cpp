@@ -891,15 +891,41 @@ private slots:
         QCOMPARE(prompts.messages.size(), 1);
     }
 
-    void intersectNeedsTwoObjects()
+    // Subtract and Intersect with fewer than two objects (one, or one beside a text) say so and
+    // add nothing; they once did nothing without a word.
+    void subtractAndIntersectNeedTwoObjects_data()
     {
-        MV_DrawingItem *a = addRect(QRectF(0, 0, 10, 10), "A");
-        click({a});
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("withText");
+        QTest::addColumn<QString>("text");
+        const QString intersect = "Select at least two objects (drawings or groups) to intersect. Nothing was added.";
+        const QString subtract = "Select at least two objects (drawings or groups) to subtract: the one selected last "
+                                 "is cut by the others. Nothing was added.";
+        QTest::newRow("intersect of one") << "vectorIntersectAction" << false << intersect;
+        QTest::newRow("intersect of one and a text") << "vectorIntersectAction" << true << intersect;
+        QTest::newRow("subtract of one") << "vectorSubtractAction" << false << subtract;
+        QTest::newRow("subtract of one and a text") << "vectorSubtractAction" << true << subtract;
+    }
+    void subtractAndIntersectNeedTwoObjects()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, withText);
+        QFETCH(QString, text);
+        QList<MV_PlotObject *> selected{addRect(QRectF(0, 0, 10, 10), "A")};
+        if (withText)
+            selected << scene()->addTextItem("Edit", "Text", QTransform());
+        click(selected);
         const int steps = scene()->undoStack->count();
-        runBoolean(menu()->vectorIntersectAction);
+        const int objects = scene()->layersTree->topLevelItemCount();
+        PromptRecorder prompts;
+        runBoolean(menu()->findChild<QAction *>(action));
+        settle();
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages.first().icon, QMessageBox::Information);
+        QCOMPARE(prompts.messages.first().text, text);
         QCOMPARE(scene()->undoStack->count(), steps);
-
-        QVERIFY(groupsNamed("Intersected Object").isEmpty());
+        QCOMPARE(scene()->layersTree->topLevelItemCount(), objects);
+        QVERIFY(!controller()->processingBox);
     }
 
     // An operation that gives nothing says so and adds nothing: no group, no undo step.
