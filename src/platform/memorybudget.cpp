@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -24,6 +25,48 @@ qint64 countedInUse()
 {
     const qint64 now = memoryInUse();
     return setForTests.load() >= 0 ? qMax(now, inUseForTests.load()) : now;
+}
+
+// A number of pages of /proc/self/statm (0 all the program has mapped, 1 resident) in bytes,
+// read without allocating: it is asked where memory may be short.
+qint64 statmBytes(int field)
+{
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[128];
+    const ssize_t got = ::read(fd, text, sizeof(text) - 1);
+    ::close(fd);
+    if (got <= 0)
+        return 0;
+    text[got] = 0;
+    char *at = text;
+    for (int i = 0; i < field && at; ++i) {
+        at = std::strchr(at, ' ');
+        if (at)
+            ++at;
+    }
+    const long long pages = at ? std::strtoll(at, nullptr, 10) : 0;
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? qint64(pages) * pageSize : 0;
+}
+
+// The cap on the process's address space; 0 for none.
+qint64 addressSpaceCap()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 0;
+    return qint64(qMin<quint64>(limit.rlim_cur, quint64(std::numeric_limits<qint64>::max())));
+}
+
+// What is left of the budget with `reservedNow` reserved, before it is held to 0.
+qint64 leftWith(qint64 reservedNow)
+{
+    qint64 left = memoryBudget() - countedInUse();
+    if (const qint64 cap = addressSpaceCap())
+        left = qMin(left, cap - addressSpaceHeadroom(cap) - addressSpaceInUse());
+    return left - reservedNow;
 }
 } // namespace
 
@@ -44,26 +87,22 @@ qint64 memoryBudget()
 
 qint64 memoryInUse()
 {
-    // The second number of statm: resident pages. Read without allocating: it is asked where
-    // memory may be short.
-    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    char text[128];
-    const ssize_t got = ::read(fd, text, sizeof(text) - 1);
-    ::close(fd);
-    if (got <= 0)
-        return 0;
-    text[got] = 0;
-    char *at = std::strchr(text, ' ');
-    const long long pages = at ? std::strtoll(at + 1, nullptr, 10) : 0;
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    return pages > 0 && pageSize > 0 ? qint64(pages) * pageSize : 0;
+    return statmBytes(1);
+}
+
+qint64 addressSpaceInUse()
+{
+    return statmBytes(0);
+}
+
+qint64 addressSpaceHeadroom(qint64 cap)
+{
+    return qMax<qint64>(qint64(256) << 20, cap / 8);
 }
 
 qint64 memoryBudgetLeft()
 {
-    return qMax<qint64>(0, memoryBudget() - countedInUse() - reserved.load());
+    return qMax<qint64>(0, leftWith(reserved.load()));
 }
 
 qint64 memoryReserved()
@@ -94,7 +133,54 @@ void MemoryReservation::set(qint64 bytes)
 
 bool MemoryReservation::allows(qint64 bytes) const
 {
-    return bytes <= qMax<qint64>(0, memoryBudget() - countedInUse() - (reserved.load() - m_bytes.load()));
+    return bytes <= qMax<qint64>(0, leftWith(reserved.load() - m_bytes.load()));
+}
+
+bool MemoryReservation::reserve(qint64 bytes)
+{
+    bytes = qMax<qint64>(0, bytes);
+    qint64 reservedNow = reserved.load();
+    for (;;) {
+        // What is left is found without this one's own reservation, as allows() has it.
+        if (bytes > qMax<qint64>(0, leftWith(reservedNow - m_bytes.load())))
+            return false;
+        if (reserved.compare_exchange_weak(reservedNow, reservedNow + bytes))
+            break;
+    }
+    m_bytes.fetch_add(bytes);
+    return true;
+}
+
+StepMemory::StepMemory(qint64 expected)
+{
+    this->expect(expected);
+}
+
+void StepMemory::expect(qint64 bytes)
+{
+    m_expected.store(qMax<qint64>(0, bytes));
+    m_reservation.set(m_expected.load() - m_allowed.load());
+}
+
+bool StepMemory::mayHold(qint64 bytes)
+{
+    if (m_refused.load())
+        return false;
+    const qint64 before = m_allowed.load();
+    if (bytes <= before)
+        return true;
+    // The growth, asked with what the program holds now (what this step held before among it)
+    // and what the others have reserved.
+    if (!m_reservation.allows(bytes - before)) {
+        m_refused.store(true);
+        return false;
+    }
+    qint64 seen = before;
+    while (seen < bytes && !m_allowed.compare_exchange_weak(seen, bytes)) {
+    }
+    // What it expects and does not hold yet stays reserved.
+    m_reservation.set(m_expected.load() - m_allowed.load());
+    return true;
 }
 
 MemoryBudgetForTests::MemoryBudgetForTests(qint64 bytesLeft)

@@ -18,9 +18,22 @@ qint64 memoryBudget();
 // What the program holds now: its resident memory; 0 where the system does not say.
 qint64 memoryInUse();
 
-// What is left of the budget now: memoryBudget() less memoryInUse() and memoryReserved(), never
-// below 0.
+// The address space the program holds now (all it has mapped, used or not); 0 where the system
+// does not say.
+qint64 addressSpaceInUse();
+
+// What is left of the budget now, never below 0: memoryBudget() less memoryInUse() and
+// memoryReserved(). Where the system caps the process's address space, also no more than what
+// is left of that cap, less addressSpaceHeadroom(), once the address space the program holds
+// (addressSpaceInUse(), a few times what it holds resident: stacks, heaps made ready, libraries)
+// and memoryReserved() are counted: there an allocation fails as soon as the address space runs
+// out, and the budget is to say no first.
 qint64 memoryBudgetLeft();
+
+// What the budget leaves of a capped address space for what grows without asking (a thread's
+// stack and heap, pictures of the window, small allocations between two asks): an eighth of
+// the cap, and at least 256 MB.
+qint64 addressSpaceHeadroom(qint64 cap);
 
 // Memory that steps under way expect to take and have not taken yet (see MemoryReservation).
 qint64 memoryReserved();
@@ -45,9 +58,39 @@ public:
     // memoryBudgetAllows() for the step that holds it: its own reservation is not counted
     // against it.
     bool allows(qint64 bytes) const;
+    // Reserves `bytes` more where the budget allows them (as allows() says), in one step with
+    // the check: of two steps that ask at once for the last of the budget, one gets it. False,
+    // and nothing reserved, otherwise.
+    bool reserve(qint64 bytes);
 
 private:
     std::atomic<qint64> m_bytes{0};
+};
+
+// The memory of a step that knows what it holds as it goes (a clipping's structures): it asks
+// with the whole of what it is about to hold, and the budget is asked for the growth past the
+// most it was allowed before, with what the program holds and the other steps have reserved
+// then, so that steps running at once stay within the budget together. Until the step holds
+// it, what it expects to take stays reserved for it.
+class StepMemory
+{
+public:
+    explicit StepMemory(qint64 expected = 0);
+    StepMemory(const StepMemory &) = delete;
+    StepMemory &operator=(const StepMemory &) = delete;
+
+    // Whether the step may hold `bytes` in all; false from the first time it may not on.
+    bool mayHold(qint64 bytes);
+    // What the step now expects to take in all (found once it knows its input).
+    void expect(qint64 bytes);
+    // The most the step was allowed to hold.
+    qint64 allowed() const { return m_allowed.load(); }
+
+private:
+    std::atomic<qint64> m_expected{0};
+    MemoryReservation m_reservation;
+    std::atomic<qint64> m_allowed{0};
+    std::atomic<bool> m_refused{false};
 };
 
 // While one lives, the budget is what the program holds as it is made plus `bytesLeft`: tests of

@@ -21,7 +21,7 @@ bool ClipControl::proceed(size_t bytesHeld)
         return false;
     if (cancelled())
         stopReason.store(Cancelled, std::memory_order_relaxed);
-    else if (bytesHeld > budgetBytes)
+    else if (bytesHeld > budgetBytes || (!ownBudget && !memory.mayHold(qint64(bytesHeld))))
         stopReason.store(OverBudget, std::memory_order_relaxed);
     return stopReason.load(std::memory_order_relaxed) == NotStopped;
 }

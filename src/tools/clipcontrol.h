@@ -7,6 +7,8 @@
 // A control is installed for the calling thread by a Scope; clipping code reaches it through
 // current(). Without one the work runs unchecked (the budget of the machine still holds: see
 // withinBudget).
+#include "platform/memorybudget.h"
+
 #include <atomic>
 #include <cstddef>
 
@@ -22,15 +24,26 @@ public:
     void cancel() { cancelRequested.store(true, std::memory_order_relaxed); }
     bool cancelled() const { return cancelRequested.load(std::memory_order_relaxed); }
 
-    void setBudget(size_t bytes) { budgetBytes = bytes; }
+    // A budget of its own: the work is held to `bytes`, and not to what the program's budget
+    // has left as it goes.
+    void setBudget(size_t bytes)
+    {
+        budgetBytes = bytes;
+        ownBudget = true;
+    }
     size_t budget() const { return budgetBytes; }
+    // What the work expects to hold, reserved for it until it holds it (see
+    // platform::StepMemory): steps started together do not both count on the same memory.
+    void expect(size_t bytes) { memory.expect(qint64(bytes)); }
 
     // Why the work stopped, once it has.
     Stop stopped() const { return stopReason.load(std::memory_order_relaxed); }
 
     // For the work: whether it may go on holding `bytesHeld` bytes of its own. False when it was
     // cancelled or the bytes are over the budget; stopped() then says which, and every later call
-    // is false too.
+    // is false too. Without a budget of its own, the growth past what it held before is also
+    // asked of the program's budget as it is then, with what other steps hold and reserve
+    // meanwhile.
     bool proceed(size_t bytesHeld);
 
     // The control installed for the calling thread, or null.
@@ -65,5 +78,7 @@ private:
     std::atomic<bool> cancelRequested{false};
     std::atomic<Stop> stopReason{NotStopped};
     size_t budgetBytes;
+    bool ownBudget = false;
+    platform::StepMemory memory;
     static std::atomic<CheckHook> checkHook;
 };

@@ -26,6 +26,10 @@ qint64 resultBytes(const QList<QPolygonF> &result)
     return points * PathElementBytes + result.size() * DrawingBytes;
 }
 
+// What the clipping of outlines of `points` points in all holds at the least: its edges, the
+// points snapped and the contours made (more where many edges cross).
+constexpr qint64 ClippingBytesPerPoint = 96;
+
 } // namespace
 
 VectorBooleanThread::VectorBooleanThread(Operation op, QList<QPainterPath> paths, QList<QTransform> transforms,
@@ -91,6 +95,12 @@ void VectorBooleanThread::work()
         if (control.cancelled())
             return;
     }
+    // Reserved from here on: a boolean started beside this one does not count on it.
+    qint64 points = 0;
+    for (const QList<QPolygonF> &object : qAsConst(objects))
+        for (const QPolygonF &outline : object)
+            points += outline.size();
+    control.expect(size_t(points * ClippingBytesPerPoint));
     QList<QPolygonF> result;
     switch (operation) {
     case Unite:

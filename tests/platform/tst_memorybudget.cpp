@@ -1,4 +1,5 @@
 #include "platform/memorybudget.h"
+#include "peakmemory.h"
 #include "platform/physicalmemory.h"
 #include "testregistry.h"
 #include "tools/clipcontrol.h"
@@ -6,10 +7,15 @@
 #include <QFile>
 #include <QTest>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 class TestMemoryBudget : public QObject
 {
@@ -91,6 +97,83 @@ private slots:
         QVERIFY(platform::memoryBudgetLeft() <= 8 * mb);
         const platform::MemoryReservation other(0);
         QVERIFY(!other.allows(24 * mb));
+    }
+
+    // Where the address space is capped, the budget counts what the program holds of it (far
+    // more than it holds resident: stacks, heaps made ready, what is reserved and never
+    // touched), so that it says no before an allocation fails: memory taken 16 MB at a time,
+    // each asked for first, is refused before the address space runs out, and not long before
+    // (within its headroom). Counting only resident memory, the budget said yes until an
+    // allocation failed.
+    void theBudgetSaysNoBeforeTheAddressSpaceRunsOut()
+    {
+        if (libtest::SanitizerFactor > 1)
+            QSKIP("a sanitizer maps terabytes of shadow memory and takes more address space per allocation");
+        const qint64 mb = qint64(1) << 20;
+        // Address space held and never touched, as the program holds a few gigabytes of it.
+        const size_t untouched = size_t(2048 * mb);
+        void *reserved = mmap(nullptr, untouched, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        QVERIFY(reserved != MAP_FAILED);
+        rlimit before{};
+        QCOMPARE(getrlimit(RLIMIT_AS, &before), 0);
+        const qint64 cap = platform::addressSpaceInUse() + 768 * mb;
+        if (before.rlim_max != RLIM_INFINITY && quint64(cap) > before.rlim_max) {
+            munmap(reserved, untouched);
+            QSKIP("the system holds the process to less address space than the test needs");
+        }
+        const platform::PhysicalMemoryForTests installed(64 * 1024 * mb);
+        std::vector<std::unique_ptr<char[]>> held;
+        bool failed = false;
+        qint64 reached = 0;
+        {
+            rlimit limit = before;
+            limit.rlim_cur = rlim_t(cap);
+            QCOMPARE(setrlimit(RLIMIT_AS, &limit), 0);
+            // Half of the cap is resident budget to spare: the address space is what runs out.
+            const bool addressSpaceFirst = platform::memoryBudget() - platform::memoryInUse() > 768 * mb;
+            while (held.size() < 256 && platform::memoryBudgetAllows(16 * mb)) {
+                char *block = new (std::nothrow) char[size_t(16 * mb)];
+                if (!block) {
+                    failed = true;
+                    break;
+                }
+                std::memset(block, 1, size_t(16 * mb));
+                held.emplace_back(block);
+            }
+            reached = platform::addressSpaceInUse();
+            QCOMPARE(setrlimit(RLIMIT_AS, &before), 0);
+            QVERIFY(addressSpaceFirst);
+        }
+        held.clear();
+        munmap(reserved, untouched);
+        QVERIFY(!failed);
+        QVERIFY2(reached > cap - platform::addressSpaceHeadroom(cap) - 64 * mb,
+                 qPrintable(QStringLiteral("%1 MB of a cap of %2 MB").arg(reached / mb).arg(cap / mb)));
+    }
+
+    // Two steps asking at once for the last of the budget: one gets it, never both.
+    void aReservationTakesWhatIsLeftInOneStep()
+    {
+        const qint64 mb = qint64(1) << 20;
+        const platform::MemoryBudgetForTests small(64 * mb);
+        for (int round = 0; round < 200; ++round) {
+            platform::MemoryReservation a, b;
+            std::atomic<int> ready{0};
+            bool gotA = false, gotB = false;
+            auto ask = [&ready](platform::MemoryReservation &r, bool &got) {
+                ++ready;
+                while (ready.load() < 2) {
+                }
+                got = r.reserve(40 * mb);
+            };
+            std::thread first(ask, std::ref(a), std::ref(gotA));
+            std::thread second(ask, std::ref(b), std::ref(gotB));
+            first.join();
+            second.join();
+            QVERIFY(gotA != gotB);
+            QCOMPARE(platform::memoryReserved(), 40 * mb);
+        }
+        QCOMPARE(platform::memoryReserved(), qint64(0));
     }
 
     // A clipping step made under a small budget holds to it.
