@@ -108,7 +108,8 @@ void CentralWindowController::addNewDocument(QString docFileName)
     addDocument(docFileName, false);
 }
 
-void CentralWindowController::addDocument(const QString &docFileName, bool picturesChecked, qint64 picturesTogether)
+void CentralWindowController::addDocument(const QString &docFileName, bool picturesChecked, qint64 picturesTogether,
+                                          qint64 memoryExpected)
 {
     // A pipe or a device would hold the window while it is opened: no tab for it.
     const QString refusal = platform::irregularFileRefusal(docFileName);
@@ -136,7 +137,8 @@ void CentralWindowController::addDocument(const QString &docFileName, bool pictu
     scene->layersTree = new GraphicsTreeWidget(scene, centralWindow);
     // The file is read from here on, while the tab is made and shown. No tab stays bound to a
     // file that cannot be read: a later Save would replace it.
-    if (!docFileName.isEmpty() && !startReadingDocumentFile(document, picturesChecked, picturesTogether)) {
+    if (!docFileName.isEmpty()
+        && !startReadingDocumentFile(document, picturesChecked, picturesTogether, memoryExpected)) {
         discardDocument(document);
         return;
     }

@@ -191,7 +191,9 @@ private:
     Document *documentOfView(QWidget *view) const;
     // addNewDocument; `picturesChecked`: the file was just found fine by checkDocumentFile, or
     // the user agreed to open it with pictures of `picturesTogether` pixels, over the limit.
-    void addDocument(const QString &docFileName, bool picturesChecked, qint64 picturesTogether = 0);
+    // `memoryExpected`: what reading it is expected to take (0: unknown; see DocumentLoader).
+    void addDocument(const QString &docFileName, bool picturesChecked, qint64 picturesTogether = 0,
+                     qint64 memoryExpected = 0);
     // Opens the file in a tab of its own once a worker has looked at it (checkDocumentFile): a
     // file that cannot be opened, is no document or holds pictures over the size limits gets no
     // tab, only the message. A file open already has its tab made current instead.
@@ -200,13 +202,17 @@ private:
     // Asks whether to open the document whose pictures together pass the limit, saying how much
     // memory they need.
     bool mayOpenOverTheLimit(const QString &path, const DocumentFileCheck &check);
+    // Asks whether to open the document whose opening is expected to take `needed`, more than
+    // what is left of the memory budget (No by default).
+    bool mayOpenPastTheBudget(const QString &path, qint64 needed);
     // The files asked for that are being checked, in the order asked for.
     QStringList checkingPaths;
     // Set when the controller goes: the checks under way give up.
     std::shared_ptr<std::atomic_bool> stopChecking = std::make_shared<std::atomic_bool>(false);
     // Starts reading the document's file into its scene in the background; false (and said so)
     // when the file cannot be opened.
-    bool startReadingDocumentFile(Document *document, bool picturesChecked, qint64 picturesTogether = 0);
+    bool startReadingDocumentFile(Document *document, bool picturesChecked, qint64 picturesTogether = 0,
+                                  qint64 memoryExpected = 0);
     // The end of the reading: what the file held is in the scene, or the file was no document.
     void documentFileRead(Document *document);
     // Fits a view whose document was just read to what it shows, and lets it repaint.

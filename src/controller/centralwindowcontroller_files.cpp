@@ -118,7 +118,18 @@ void CentralWindowController::openCheckedDocument(const QString &path)
         // Asked while the file still counts as being checked: asked for again meanwhile, it is
         // not asked about twice.
         const bool agreed = check.verdict == DocumentFileCheck::OverTotal && mayOpenOverTheLimit(path, check);
+        // A document that may not fit in what is left of the memory budget is opened where the
+        // user agrees: it is read under the budget's checks all the same, which stop it, free
+        // what was read and say so where it does not fit.
+        const bool opens = check.verdict == DocumentFileCheck::Fine || agreed;
+        const bool fits = !opens || platform::memoryBudgetAllows(check.memoryNeeded);
+        const bool pastTheBudget = !fits && mayOpenPastTheBudget(path, check.memoryNeeded);
         checkingPaths.removeOne(path);
+        if (!fits && !pastTheBudget)
+            return;
+        // Opened past the budget, it counts on no more than is left: what the others being read
+        // count on stays theirs.
+        const qint64 expected = fits ? check.memoryNeeded : qMin(check.memoryNeeded, platform::memoryBudgetLeft());
         switch (check.verdict) {
         case DocumentFileCheck::CannotOpen:
             Prompt::information(centralWindow, tr("Unable to open file"), check.text);
@@ -139,7 +150,7 @@ void CentralWindowController::openCheckedDocument(const QString &path)
         // Another document may have been saved under its name meanwhile.
         if (isDocumentAlreadyOpened(path, true))
             return;
-        addDocument(path, true, agreed ? check.pixels : 0);
+        addDocument(path, true, agreed ? check.pixels : 0, qMax<qint64>(1, expected));
     });
     const std::shared_ptr<std::atomic_bool> stop = stopChecking;
     watcher->setFuture(QtConcurrent::run(documentCheckers(), [path, stop] {
@@ -161,6 +172,20 @@ bool CentralWindowController::mayOpenOverTheLimit(const QString &path, const Doc
            "document. Opened, they need %5. Open it all the same?")
             .arg(QFileInfo(path).fileName(), english.toString(check.pixels), english.toString(limit / 1000000),
                  english.toString(limit), memory);
+    return Prompt::question(centralWindow, tr("Large Document"), text, QMessageBox::Yes | QMessageBox::No,
+                            QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+bool CentralWindowController::mayOpenPastTheBudget(const QString &path, qint64 needed)
+{
+    const qint64 installed = platform::physicalMemory();
+    const QString memory = installed > 0 ? tr("%1 of memory (this computer has %2)")
+                                               .arg(memoryText(needed), memoryText(installed))
+                                         : tr("%1 of memory").arg(memoryText(needed));
+    const QString text = tr("The document \"%1\" may not fit in the memory the program allows itself: %2 of it is "
+                            "left. Opened, it needs about %3. Open it all the same?")
+                             .arg(QFileInfo(path).fileName(), memoryText(platform::memoryBudgetLeft()), memory);
     return Prompt::question(centralWindow, tr("Large Document"), text, QMessageBox::Yes | QMessageBox::No,
                             QMessageBox::No)
         == QMessageBox::Yes;
@@ -254,7 +279,7 @@ bool CentralWindowController::writeDocumentFile(Document *document, bool &change
 }
 
 bool CentralWindowController::startReadingDocumentFile(Document *document, bool picturesChecked,
-                                                       qint64 picturesTogether)
+                                                       qint64 picturesTogether, qint64 memoryExpected)
 {
     {
         QFile file(document->filePath);
@@ -262,15 +287,11 @@ bool CentralWindowController::startReadingDocumentFile(Document *document, bool 
             Prompt::information(centralWindow, tr("Unable to open file"), file.errorString());
             return false;
         }
-        // Refused before anything is read where the reading would pass the memory budget, with
-        // what the documents open (and those being read) hold.
-        if (!platform::memoryBudgetAllows(documentMemoryNeeded(file.size()))) {
-            Prompt::critical(centralWindow, tr("Error"), documentMemoryRefusal(document->fileName));
-            return false;
-        }
     }
-    document->loader =
-        new DocumentLoader(document->scene, document->filePath, document, picturesChecked, picturesTogether);
+    // No estimate refuses it: the readers ask the memory budget as they go, and a reading that
+    // passes it stops, frees what it read and says so.
+    document->loader = new DocumentLoader(document->scene, document->filePath, document, picturesChecked,
+                                          picturesTogether, memoryExpected);
     connect(document->loader, &DocumentLoader::finished, this, [this, document] { documentFileRead(document); });
     return true;
 }

@@ -84,6 +84,9 @@ struct DocumentLoader::Shared
 
 namespace {
 
+// Files up to this size are read side by side from memory (see DocumentReadThread).
+constexpr qint64 DocumentReadInPartsUpTo = qint64(1) << 30;
+
 // A worker hands its objects over at least this often, and in batches of at most this many.
 constexpr int HandOverMilliseconds = 10;
 constexpr int HandOverObjects = 512;
@@ -540,7 +543,7 @@ private:
     // 2,500 small objects is about 1 MB); larger ones than the second bound, rare, straight
     // from the file as the first object follows the next.
     static constexpr qint64 ReadInPartsFrom = 1 << 20;
-    static constexpr qint64 ReadInPartsUpTo = qint64(1) << 30;
+    static constexpr qint64 ReadInPartsUpTo = DocumentReadInPartsUpTo;
     static constexpr int MostPartReaders = 4;
 
     bool readInOrder(QFile &file, picturesize::Tally &pictures, QString &pictureDamage)
@@ -587,6 +590,9 @@ private:
 
     bool readInParts(QFile &file, picturesize::Tally &pictures, QString &pictureDamage)
     {
+        // The whole file is taken at once: asked first.
+        if (!m_shared->memory->allows(file.size()))
+            return false;
         FileInMemory inMemory(file);
         PartsReading reading(inMemory, m_firstZ, *m_shared, pictures, m_wake, this);
         // This thread walks the records, then reads parts as the others do.
@@ -641,7 +647,7 @@ private:
 // ---- opening ----------------------------------------------------------------------------
 
 DocumentLoader::DocumentLoader(MV_QGraphicsScene *scene, const QString &path, QObject *parent, bool picturesChecked,
-                               qint64 picturesTogether)
+                               qint64 picturesTogether, qint64 memoryExpected)
     : QObject(parent), m_scene(scene), m_shared(std::make_shared<Shared>())
 {
     // Qt's index of the scene rebuilds itself whole each time the number of items passes a
@@ -680,7 +686,8 @@ DocumentLoader::DocumentLoader(MV_QGraphicsScene *scene, const QString &path, QO
     const int firstZ = tree ? tree->topLevelItemCount() : -1;
     // Reserved from here on: a document opened next counts on none of the memory this one
     // will take.
-    m_shared->memory = std::make_unique<ReadingMemory>(documentMemoryNeeded(QFileInfo(path).size()));
+    m_shared->memory = std::make_unique<ReadingMemory>(
+        memoryExpected > 0 ? memoryExpected : documentMemoryNeeded(QFileInfo(path).size()));
     m_reader = new DocumentReadThread(path, picturesChecked, picturesTogether, firstZ, m_shared,
                                       [this, shared] { wake(this, *shared); });
     m_reader->start();
@@ -919,7 +926,33 @@ void DocumentLoader::finish(Outcome outcome)
     emit finished();
 }
 
-DocumentFileCheck checkDocumentFile(const QString &path, const std::function<bool()> &stopped)
+namespace {
+
+// Whether `file` holds the four bytes that begin an image record anywhere: a file without them
+// holds no picture. Read from where it stands; true when `stopped` says so.
+bool mayHoldPictures(QFile &file, const std::function<bool()> &stopped)
+{
+    char imageId[4];
+    qToBigEndian<qint32>(ItemType::Image, imageId);
+    const QByteArray signature(imageId, 4);
+    const QByteArrayMatcher matcher(signature);
+    // Blocks overlap by the id less a byte.
+    QByteArray carried;
+    for (;;) {
+        if (stopped && stopped())
+            return true;
+        const QByteArray block = carried + file.read(4 << 20);
+        if (block.size() <= carried.size())
+            return false;
+        if (matcher.indexIn(block) >= 0)
+            return true;
+        carried = block.right(signature.size() - 1);
+    }
+}
+
+// checkDocumentFile; with `picturesOnly`, a file without pictures is found fine without being
+// walked, and the memory opening it takes is not found.
+DocumentFileCheck lookAtDocumentFile(const QString &path, const std::function<bool()> &stopped, bool picturesOnly)
 {
     DocumentFileCheck check;
     const QString name = QFileInfo(path).fileName();
@@ -943,28 +976,11 @@ DocumentFileCheck checkDocumentFile(const QString &path, const std::function<boo
         check.verdict = DocumentFileCheck::NoDocument;
         return check;
     }
-    // Every picture is held by an image record, which begins with the image type id: a file
-    // without those four bytes anywhere holds no picture, and is not walked. Blocks overlap by
-    // the id less a byte.
-    char imageId[4];
-    qToBigEndian<qint32>(ItemType::Image, imageId);
-    const QByteArray signature(imageId, 4);
-    const QByteArrayMatcher matcher(signature);
-    QByteArray carried;
-    bool found = false;
-    while (!found) {
-        if (stopped && stopped())
-            return check;
-        const QByteArray block = carried + file.read(4 << 20);
-        if (block.size() <= carried.size())
-            break;
-        found = matcher.indexIn(block) >= 0;
-        carried = block.right(signature.size() - 1);
-    }
-    if (!found)
+    if (picturesOnly && !mayHoldPictures(file, stopped))
         return check;
-    // The records walked: in memory, where walking a large document of drawings is several
-    // times faster than through the file. Every picture is counted, to say what they all need.
+    // The records walked, each picture counted to say what they all need, and what reading
+    // them takes found from what they hold. In memory, where walking a large document of
+    // drawings is several times faster than through the file.
     picturesize::Tally tally(std::numeric_limits<qint64>::max());
     file.seek(0);
     QByteArray inMemory;
@@ -977,7 +993,7 @@ DocumentFileCheck checkDocumentFile(const QString &path, const std::function<boo
     }
     QDataStream in(device);
     in.setVersion(QDataStream::Qt_5_6);
-    walkDocumentRecords(in, [&](qint64) { return !stopped || !stopped(); }, {}, &tally);
+    walkDocumentRecords(in, [&](qint64) { return !stopped || !stopped(); }, {}, &tally, &check.counts);
     check.text = tally.refusal(name);
     if (!check.text.isEmpty()) {
         check.verdict = DocumentFileCheck::Refused;
@@ -985,6 +1001,7 @@ DocumentFileCheck checkDocumentFile(const QString &path, const std::function<boo
     }
     check.pixels = tally.pixels();
     check.memory = tally.decodedBytes();
+    check.memoryNeeded = documentMemoryNeeded(check.counts, check.memory, file.size());
     if (check.pixels <= picturesize::maxPixelsTogether())
         return check;
     const qint64 installed = platform::physicalMemory();
@@ -1000,9 +1017,36 @@ DocumentFileCheck checkDocumentFile(const QString &path, const std::function<boo
     return check;
 }
 
+} // namespace
+
+DocumentFileCheck checkDocumentFile(const QString &path, const std::function<bool()> &stopped)
+{
+    return lookAtDocumentFile(path, stopped, false);
+}
+
 qint64 documentMemoryNeeded(qint64 fileBytes)
 {
     return qMax<qint64>(0, fileBytes) * DocumentMemoryPerFileByte;
+}
+
+qint64 documentMemoryNeeded(const RecordCounts &counts, qint64 pictureBytes, qint64 fileBytes)
+{
+    // Measured at the peak of opening documents of each kind (the open benchmark shows each
+    // beside what this says): a drawing or group with its row, thumbnails and share of the scene
+    // and its index takes about 1,450 bytes besides its header (its strings twice their stored
+    // bytes) and 30 bytes for each element of its path; a text about 48 bytes for each byte of
+    // its stored text (its document and layout); a picture its pixels and a quarter more.
+    constexpr double PerObject = 1450, PerHeaderByte = 2, PerElement = 30, PerTextByte = 48, PerImage = 65536,
+                     PerPictureByte = 1.25;
+    // Short of the peak by up to a tenth for some kinds: counted a tenth more.
+    constexpr double Margin = 1.1;
+    const double objects = double(counts.drawings + counts.groups) * PerObject
+                           + double(counts.headerBytes) * PerHeaderByte + double(counts.pathElements) * PerElement
+                           + double(counts.textBytes) * PerTextByte + double(counts.images) * PerImage
+                           + double(pictureBytes) * PerPictureByte;
+    // A file read side by side by several threads is held whole while it is read.
+    const qint64 file = fileBytes <= DocumentReadInPartsUpTo ? qMax<qint64>(0, fileBytes) : 0;
+    return file + qint64(qMin(objects * Margin, 9e18));
 }
 
 QString documentMemoryRefusal(const QString &fileName)
@@ -1013,7 +1057,7 @@ QString documentMemoryRefusal(const QString &fileName)
 
 QString documentPictureRefusal(const QString &path, const std::function<bool()> &stopped)
 {
-    const DocumentFileCheck check = checkDocumentFile(path, stopped);
+    const DocumentFileCheck check = lookAtDocumentFile(path, stopped, true);
     return check.verdict == DocumentFileCheck::Refused || check.verdict == DocumentFileCheck::OverTotal ? check.text
                                                                                                        : QString();
 }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "model/itemstream.h"
 #include "model/mv_qgraphicsscene.h"
 #include "platform/freedmemory.h"
 
@@ -47,9 +48,11 @@ public:
     // checked before anything is read, unless `picturesChecked` says that checkDocumentFile
     // found them within the limits just before; the readers count them all the same. Their
     // pixels together may come to `picturesTogether` where that is more than the limit (the
-    // user agreed to open the file over it).
+    // user agreed to open the file over it). The reading is expected to take `memoryExpected`
+    // (0: as documentMemoryNeeded tells by the file's size), reserved until it takes it; it
+    // stops where it would pass the memory budget, whatever was expected.
     DocumentLoader(MV_QGraphicsScene *scene, const QString &path, QObject *parent = nullptr,
-                   bool picturesChecked = false, qint64 picturesTogether = 0);
+                   bool picturesChecked = false, qint64 picturesTogether = 0, qint64 memoryExpected = 0);
     // Stops reading; objects read and not yet added to the scene are freed. Waits for the
     // worker thread, which stops after the record it is reading.
     ~DocumentLoader() override;
@@ -115,11 +118,15 @@ private:
     bool m_fileWasEmpty = false;
 };
 
-// The memory that opening a document file of `fileBytes` takes, as measured of large documents
-// of drawings and pictures (the file in memory while it is read, the objects made of it, their
-// thumbnails, the scene's index and the layers-tree rows). Texts take more: the readers' own
-// asking catches them.
+// The memory that opening a document file of `fileBytes` takes at most, told by its size alone,
+// as measured of large documents of drawings and pictures (the file in memory while it is read,
+// the objects made of it, their thumbnails, the scene's index and the layers-tree rows). Texts
+// take more: the readers' own asking catches them.
 qint64 documentMemoryNeeded(qint64 fileBytes);
+// The memory that opening a document file of `fileBytes` whose records hold `counts` takes at
+// its peak, its pictures taking `pictureBytes` once decoded: what each object read makes, with
+// its row, thumbnails and share of the scene's index, as measured of each kind of object.
+qint64 documentMemoryNeeded(const RecordCounts &counts, qint64 pictureBytes, qint64 fileBytes);
 // What the user is told of a document whose reading passes the memory budget.
 QString documentMemoryRefusal(const QString &fileName);
 
@@ -143,14 +150,19 @@ struct DocumentFileCheck {
     // pictures were counted: a document that holds any).
     qint64 pixels = 0;
     qint64 memory = 0;
+    // What its records hold, and the memory that opening it takes (see documentMemoryNeeded),
+    // once the look found it fine or over the total.
+    RecordCounts counts;
+    qint64 memoryNeeded = 0;
 };
-// Looks at the document file at `path`, in any thread. A file that nowhere holds the four bytes
-// of the image record's type id holds no picture, and is not walked. Gives up once `stopped` (when given) says
-// so, finding it fine.
+// Looks at the document file at `path`, in any thread: walks its records, counting what they
+// hold, to find whether its pictures may be read and what opening it takes (memoryNeeded).
+// Gives up once `stopped` (when given) says so, finding it fine.
 DocumentFileCheck checkDocumentFile(const QString &path, const std::function<bool()> &stopped = {});
 // The refusal of the pictures of the document file at `path` (see checkDocumentFile), those
 // over the limit together included; empty when they may be read, and whatever else the look
-// finds.
+// finds. A file that nowhere holds the four bytes of the image record's type id holds no
+// picture, and is not walked.
 QString documentPictureRefusal(const QString &path, const std::function<bool()> &stopped = {});
 
 class SceneTeardown : public QObject

@@ -547,32 +547,56 @@ MV_DrawingItem *readNewDrawing(QDataStream &stream)
 }
 
 // A record's header and payload read as readObject reads them, into values that are let go:
-// where the record ends, and whether it is sound.
+// where the record ends, and whether it is sound. What it holds is counted in `counts`, when
+// given; `inGroup`: the record is a group's member.
 bool walkObject(QDataStream &stream, qint32 type, int depth, picturesize::Tally *tally, bool count,
-                const std::function<void()> &largeGroup = {})
+                const std::function<void()> &largeGroup = {}, RecordCounts *counts = nullptr, bool inGroup = false)
 {
     HeaderFields fields;
     PlotProperties record;
+    const qint64 headerBegin = counts ? stream.device()->pos() : 0;
     if (!readHeaderFields(stream, fields, record))
         return false;
+    if (counts)
+        counts->headerBytes += stream.device()->pos() - headerBegin;
     switch (type) {
     case ItemType::Image:
+        if (counts)
+            ++counts->images;
         return passStoredPicture(stream, tally, count) && passStoredPicture(stream, tally, count);
     case ItemType::Drawing: {
         DrawingPayload payload;
-        return readDrawingPayload(stream, payload);
+        if (!readDrawingPayload(stream, payload))
+            return false;
+        if (counts) {
+            ++counts->drawings;
+            counts->pathElements += payload.path.elementCount();
+            if (inGroup)
+                counts->memberElements += payload.path.elementCount();
+        }
+        return true;
     }
     case ItemType::Text: {
         QString html;
-        return readString(stream, html, 2);
+        if (!readString(stream, html, 2))
+            return false;
+        if (counts) {
+            ++counts->texts;
+            counts->textBytes += qint64(html.size()) * 2;
+        }
+        return true;
     }
     case ItemType::Group: {
-        qint32 count = 0;
-        if (!readCount(stream, count, 4))
+        qint32 members = 0;
+        if (!readCount(stream, members, 4))
             return false;
-        if (largeGroup && count >= MembersReadSideBySideFrom)
+        if (counts) {
+            ++counts->groups;
+            counts->groupMembers += members;
+        }
+        if (largeGroup && members >= MembersReadSideBySideFrom)
             largeGroup();
-        for (qint32 i = 0; i < count; ++i) {
+        for (qint32 i = 0; i < members; ++i) {
             qint32 childType = 0;
             stream >> childType;
             if (stream.status() != QDataStream::Ok)
@@ -581,7 +605,7 @@ bool walkObject(QDataStream &stream, qint32 type, int depth, picturesize::Tally 
                 markCorrupt(stream);
                 return false;
             }
-            if (!walkObject(stream, childType, depth + 1, tally, count))
+            if (!walkObject(stream, childType, depth + 1, tally, count, {}, counts, true))
                 return false;
         }
         return true;
@@ -1087,11 +1111,11 @@ MV_PlotObject *readItemRecord(QDataStream &stream, qint32 typeId, MV_GroupItem::
 }
 
 bool walkItemRecord(QDataStream &stream, qint32 typeId, const std::function<void()> &largeGroup,
-                    picturesize::Tally *pictures)
+                    picturesize::Tally *pictures, RecordCounts *counts)
 {
     if (!isPlotObjectType(typeId))
         return true;
-    if (!walkObject(stream, typeId, 1, pictures, pictures != nullptr, largeGroup)) {
+    if (!walkObject(stream, typeId, 1, pictures, pictures != nullptr, largeGroup, counts)) {
         markCorrupt(stream);
         return false;
     }
@@ -1197,14 +1221,17 @@ bool readDocumentRecords(QDataStream &stream, const std::function<bool(MV_PlotOb
 }
 
 bool walkDocumentRecords(QDataStream &stream, const std::function<bool(qint64)> &walked,
-                         const std::function<void(qint64)> &largeGroup, picturesize::Tally *pictures)
+                         const std::function<void(qint64)> &largeGroup, picturesize::Tally *pictures,
+                         RecordCounts *counts)
 {
     return forEachRecord(stream, [&](qint32 type) {
         const qint64 begin = stream.device()->pos() - qint64(sizeof(type));
         std::function<void()> groupBegins;
         if (largeGroup)
             groupBegins = [&] { largeGroup(begin); };
-        if (!walkItemRecord(stream, type, groupBegins, pictures))
+        if (counts)
+            ++counts->topLevel;
+        if (!walkItemRecord(stream, type, groupBegins, pictures, counts))
             return RecordStep::Damaged;
         return walked(stream.device()->pos()) ? RecordStep::Next : RecordStep::Stop;
     });

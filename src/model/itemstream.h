@@ -82,6 +82,22 @@ private:
     std::atomic<bool> m_short{false};
 };
 
+// What a walk of records finds in them (see walkDocumentRecords): what reading them makes
+// grows with these.
+struct RecordCounts
+{
+    qint64 topLevel = 0;       // top-level records
+    qint64 drawings = 0;       // drawing records, groups' members among them
+    qint64 pathElements = 0;   // the elements of their paths
+    qint64 memberElements = 0; // of those, the elements of drawings that are groups' members
+    qint64 groups = 0;
+    qint64 groupMembers = 0;
+    qint64 texts = 0;
+    qint64 textBytes = 0;      // the stored bytes of their texts
+    qint64 images = 0;
+    qint64 headerBytes = 0;    // the stored bytes of the records' headers (names, commands, points)
+};
+
 // Deepest group nesting a reader accepts.
 constexpr int MaxRecordGroupDepth = 64;
 
@@ -150,7 +166,8 @@ bool readDocumentRecords(QDataStream &stream, const std::function<bool(MV_PlotOb
 // over the limits of one picture is damage (as it is to the reader), and one that passes the
 // limit of those counted together too.
 bool walkDocumentRecords(QDataStream &stream, const std::function<bool(qint64)> &walked,
-                         const std::function<void(qint64)> &largeGroup = {}, picturesize::Tally *pictures = nullptr);
+                         const std::function<void(qint64)> &largeGroup = {}, picturesize::Tally *pictures = nullptr,
+                         RecordCounts *counts = nullptr);
 
 // The common header of a record.
 QDataStream &operator<<(QDataStream &stream, MV_PlotObject *object);
@@ -221,4 +238,4 @@ MV_PlotObject *readItemRecord(QDataStream &stream, qint32 typeId,
 // next record starts. `largeGroup` hears of a group of at least MembersReadSideBySideFrom
 // members once its member count is read. Its pictures are counted in `pictures` when given.
 bool walkItemRecord(QDataStream &stream, qint32 typeId, const std::function<void()> &largeGroup = {},
-                    picturesize::Tally *pictures = nullptr);
+                    picturesize::Tally *pictures = nullptr, RecordCounts *counts = nullptr);
