@@ -370,6 +370,12 @@ qint64 joiningBytes(const QList<QPolygonF> &fragments)
 
 } // namespace
 
+void mayHoldMore(qint64 bytes)
+{
+    if (budgetAsked && !platform::memoryBudgetAllows(bytes))
+        throw FlatteningOverBudget();
+}
+
 FlatteningBudgetScope::FlatteningBudgetScope()
     : previous(budgetAsked)
 {

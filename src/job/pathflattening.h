@@ -34,6 +34,11 @@ public:
     const char *what() const noexcept override;
 };
 
+// Where a FlatteningBudgetScope is installed in the calling thread, asks the memory budget
+// whether `bytes` more may be held, and throws FlatteningOverBudget when not: for what is made
+// of the polygons after they are flattened (a fill's rows).
+void mayHoldMore(qint64 bytes);
+
 // Euclidean distance as every geometry routine of the job builder measures it.
 double pointDistance(const QPointF &a, const QPointF &b);
 

@@ -94,6 +94,29 @@ void addBlockTime(ObjectPreview &preview, const QPainterPath &path, double speed
 
 } // namespace
 
+qint64 fillPreviewBytes(const QList<QPolygonF> &polygons, double pitch, const QRectF &rect)
+{
+    // Each crossing of a row: where the rows are found (a point, in a list grown by doubling),
+    // the row (a point) and the preview's path (an element each way, and Qt's conversion of
+    // them when shown, and the whole preview's path); each row its lists.
+    constexpr double BytesPerCrossing = 32 + 16 + 24 + 20 + 24;
+    constexpr double BytesPerRow = 128;
+    if (!(pitch > 0.0) || !std::isfinite(pitch) || !rect.isValid())
+        return 0;
+    const double rows = qMin(rect.height() / pitch, double(MaxScanRows) + 1.0);
+    double crossings = 0;
+    for (const QPolygonF &polygon : polygons) {
+        for (int i = 0; i < polygon.size(); ++i) {
+            const QPointF &a = polygon.at(i), &b = polygon.at(i + 1 < polygon.size() ? i + 1 : 0);
+            const double from = std::floor((qMin(a.y(), b.y()) - rect.y()) / pitch);
+            const double to = std::floor((qMax(a.y(), b.y()) - rect.y()) / pitch);
+            if (std::isfinite(from) && std::isfinite(to))
+                crossings += qBound(0.0, to, rows) - qBound(0.0, from, rows);
+        }
+    }
+    return qint64(qMin(crossings * BytesPerCrossing + rows * BytesPerRow, 9e18));
+}
+
 ObjectPreview buildObjectPreview(const QList<QPolygonF> &polygons, const QList<QPolygonF> &orderedPolygons,
                                  const ObjectSettings &settings, const QRectF &itemRect)
 {
@@ -107,8 +130,11 @@ ObjectPreview buildObjectPreview(const QList<QPolygonF> &polygons, const QList<Q
     if (settings.plotMode & 1) {
         HatchRows rows;
         // A fill without a row density has no rows.
-        if (settings.dpi > 0)
+        if (settings.dpi > 0) {
+            // The rows of a large fill at a fine pitch come to many crossings: asked first.
+            mayHoldMore(fillPreviewBytes(current, 25.4 / settings.dpi, itemRect));
             rows = getInfillLines(current, 25.4 / settings.dpi, itemRect);
+        }
         qDebug() << "INFILL POINTS:" << rows.size();
         preview.fillPath = fillPreviewPath(rows);
         addBlockTime(preview, preview.fillPath, settings.engravingSpeed, "Infill");

@@ -46,9 +46,15 @@ QPainterPath partialPreviewPath(const QPainterPath &path, int percent);
 QPainterPath fillPreviewPath(const HatchRows &rows);
 // A move to the first point of each polygon and lines to its other points.
 QPainterPath outlinePreviewPath(const QList<QPolygonF> &polygons);
+// What making the fill preview of `polygons` with rows `pitch` apart over `rect` (as
+// buildObjectPreview makes it) and showing it takes, from the crossings of the rows with the
+// polygons' edges, counted without making them.
+qint64 fillPreviewBytes(const QList<QPolygonF> &polygons, double pitch, const QRectF &rect);
 // The preview of one object from its polygons (fill) and its ordered polygons (outline):
 // a fill-only object uses the polygons, an object with an outline the ordered ones for both.
-// itemRect is the bounding rectangle of the object's path, the top of the fill rows.
+// itemRect is the bounding rectangle of the object's path, the top of the fill rows. Where a
+// FlatteningBudgetScope is installed, the memory its fill takes is asked first (see
+// fillPreviewBytes), and FlatteningOverBudget thrown when the budget refuses it.
 ObjectPreview buildObjectPreview(const QList<QPolygonF> &polygons, const QList<QPolygonF> &orderedPolygons,
                                  const ObjectSettings &settings, const QRectF &itemRect);
 

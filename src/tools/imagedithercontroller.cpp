@@ -11,6 +11,7 @@
 #include "platform/threadstart.h"
 #include "tools/imagemenu.h"
 #include "tools/imageops.h"
+#include "tools/objectrendering.h"
 #include "tools/imagepanelcontroller.h"
 #include "tools/imagetoolstopframe.h"
 #include "tools/toppanelcontroller.h"
@@ -27,6 +28,7 @@
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStyleOptionGraphicsItem>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include <new>
@@ -101,8 +103,7 @@ void ImageDitherPanelController::performDitheringAction()
                                 QMessageBox::Ok);
         if (answer == QMessageBox::Ok) {
             box->show();
-            onDitherPerform();
-            resizeDitherImage();
+            renderSelection([this] { resizeDitherImage(); });
         }
     } else {
         box->hide();
@@ -111,6 +112,12 @@ void ImageDitherPanelController::performDitheringAction()
 
 void ImageDitherPanelController::discardDitheringWidget()
 {
+    // A rendering under way is given up.
+    if (rendering || !toRender.isEmpty()) {
+        delete rendering.data();
+        toRender.clear();
+        endRendering({});
+    }
     mainWindow->mainMenu->imageMenu->imageDitheringAction->activate(QAction::Trigger);
     clearPreview();
 }
@@ -186,10 +193,15 @@ void ImageDitherPanelController::runStage(qint64 pixels, std::function<QImage()>
         watcher->deleteLater();
         busy = false;
         box->hideProcessingMessage();
-        qWarning() << "ImageDitherPanelController: no thread for the dithering";
-        Prompt::warning(mainWindow, QStringLiteral("Error"),
-                        platform::threadStartFailedText(QStringLiteral("The dithered image could not be started")));
+        tellNotStarted();
     }
+}
+
+void ImageDitherPanelController::tellNotStarted()
+{
+    qWarning() << "ImageDitherPanelController: no thread for the dithering";
+    Prompt::warning(mainWindow, QStringLiteral("Error"),
+                    platform::threadStartFailedText(QStringLiteral("The dithered image could not be started")));
 }
 
 void ImageDitherPanelController::tellNotEnoughMemory(platform::MemoryShortage shortage)
@@ -201,58 +213,107 @@ void ImageDitherPanelController::tellNotEnoughMemory(platform::MemoryShortage sh
 
 void ImageDitherPanelController::onDitherPerform()
 {
+    renderSelection({});
+}
+
+void ImageDitherPanelController::renderSelection(std::function<void()> then)
+{
+    // A rendering under way is given up for this one.
+    delete rendering.data();
+    toRender.clear();
     MV_QGraphicsScene *scene = topPanelController->imagePanelController->currentScene();
     const QList<QGraphicsItem *> selected = scene ? scene->selectionList : QList<QGraphicsItem *>();
+    // Levels and pattern of an earlier rendering do not belong to this one.
+    levelsImage = QImage();
+    ditheredImage = QImage();
     if (selected.isEmpty()) {
         qDebug() << "Copied Items are empty!";
         // Nothing selected: nothing to dither, rather than what was selected before.
         sourceImage = QImage();
         sourceName.clear();
         resizedImage = QImage();
-        levelsImage = QImage();
-        ditheredImage = QImage();
+        endRendering(then);
         return;
     }
-    // Levels and pattern of an earlier rendering do not belong to this one.
-    levelsImage = QImage();
-    ditheredImage = QImage();
-    QGraphicsScene *preview = imageToolsTopFrame->imageDitherGroupBox->previewScene;
-    const QGraphicsItem *rendered = nullptr;
     for (QGraphicsItem *item : selected) {
+        if (QGraphicsObject *object = item->toGraphicsObject())
+            toRender.append(object);
+    }
+    lastRendered = nullptr;
+    afterRendering = std::move(then);
+    busy = true;
+    // A rendering that takes a while shows the processing box meanwhile.
+    QTimer::singleShot(ProcessingBoxAfterMilliseconds, this, [this, current = renderings] {
+        if (busy && current == renderings)
+            topPanelController->imagePanelController->showProcessingMessage(QStringLiteral("Please wait, Processing..."));
+    });
+    renderNext();
+}
+
+void ImageDitherPanelController::renderNext()
+{
+    QGraphicsScene *preview = imageToolsTopFrame->imageDitherGroupBox->previewScene;
+    while (!toRender.isEmpty()) {
+        const QPointer<QGraphicsObject> next = toRender.takeFirst();
+        QGraphicsItem *item = next.data();
+        if (!item)
+            continue;
         if (item->type() == ItemType::Image || item->type() == ItemType::Drawing || item->type() == ItemType::Text
             || item->type() == ItemType::Group)
             sourceName = static_cast<MV_PlotObject *>(item)->name;
         const QRectF r = renderedRect(item);
         const QSize size(qRound(r.width()), qRound(r.height()));
-        QImage picture;
-        if (size.width() > 0 && size.height() > 0) {
-            // The rendering and the preview's picture of it.
-            const bool fits = platform::memoryBudgetAllows(qint64(size.width()) * size.height() * BytesPerStagePixel);
-            if (fits)
-                picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
-            if (picture.isNull()) {
-                sourceImage = QImage();
-                resizedImage = QImage();
-                tellNotEnoughMemory(fits ? platform::MemoryShortage::AllocationFailed
-                                         : platform::MemoryShortage::OverBudget);
-                return;
-            }
-            // On white: what the object leaves uncovered is not engraved.
-            picture.fill(Qt::white);
-            QPainter painter(&picture);
-            painter.translate(-r.x(), -r.y());
-            painter.setRenderHint(QPainter::Antialiasing, true);
-            QStyleOptionGraphicsItem option;
-            renderItemTree(&painter, &option, item);
+        lastRendered = next;
+        if (size.width() <= 0 || size.height() <= 0) {
+            sourceImage = QImage();
+            continue;
         }
-        sourceImage = picture;
-        rendered = item;
-        if (!picture.isNull())
-            preview->addPixmap(QPixmap::fromImage(picture))->setPos(item->pos());
+        // Drawn off the window's turns; the rendering asks the memory budget for the picture,
+        // the preview's picture of it and what drawing the object takes.
+        auto *render = new ObjectRendering(item, r, size, this);
+        rendering = render;
+        const QPointF at = item->pos();
+        connect(render, &ObjectRendering::rendered, this, [this, render, preview, at](const QImage &picture) {
+            render->deleteLater();
+            rendering = nullptr;
+            sourceImage = picture;
+            if (!picture.isNull())
+                preview->addPixmap(QPixmap::fromImage(picture))->setPos(at);
+            renderNext();
+        });
+        // Nothing rendered: the user is told, and nothing is left to dither.
+        auto fail = [this, render](const std::function<void()> &tell) {
+            render->deleteLater();
+            rendering = nullptr;
+            toRender.clear();
+            sourceImage = QImage();
+            resizedImage = QImage();
+            lastRendered = nullptr;
+            tell();
+            endRendering(std::move(afterRendering));
+        };
+        connect(render, &ObjectRendering::ranShort, this, [this, fail](platform::MemoryShortage shortage) {
+            fail([this, shortage] { tellNotEnoughMemory(shortage); });
+        });
+        connect(render, &ObjectRendering::notStarted, this, [this, fail] {
+            fail([this] { tellNotStarted(); });
+        });
+        return;
     }
     fitPreviewScene();
-    if (!sourceImage.isNull())
-        showSourceSize(rendered);
+    if (!sourceImage.isNull() && lastRendered)
+        showSourceSize(lastRendered);
+    endRendering(std::move(afterRendering));
+}
+
+void ImageDitherPanelController::endRendering(std::function<void()> then)
+{
+    ++renderings;
+    busy = false;
+    afterRendering = nullptr;
+    topPanelController->imagePanelController->hideProcessingMessage();
+    if (then)
+        then();
 }
 
 void ImageDitherPanelController::showSourceSize(const QGraphicsItem *item)

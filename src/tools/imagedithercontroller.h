@@ -3,7 +3,9 @@
 // in millimetres at a resolution, applies input levels, dithers with an error-diffusion kernel or
 // a halftone, and places the result as a new image object.
 #include <QImage>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -13,6 +15,8 @@ enum class MemoryShortage;
 }
 class ImageToolsTopFrame;
 class MainWindow;
+class ObjectRendering;
+class QGraphicsObject;
 class QStyleOptionGraphicsItem;
 class QGraphicsItem;
 class QPainter;
@@ -37,7 +41,7 @@ public:
     // Images up to this many pixels are worked on at once; larger ones in a thread of their own
     // behind the processing box.
     static constexpr qint64 InlinePixels = 1000000;
-    // True while a stage runs in its thread.
+    // True while the selection is rendered, or a stage runs in its thread.
     bool isBusy() const { return busy; }
 
     static QImage applyLevels(const QImage &image, double k, double gamma, double offset);
@@ -66,6 +70,8 @@ private:
     // pixel each.
     static constexpr qint64 BytesPerStagePixel = 8;
     void tellNotEnoughMemory(platform::MemoryShortage shortage);
+    // No worker could be started.
+    void tellNotStarted();
     // The levels image from the resized image and the level fields, then `then`.
     void makeLevels(std::function<void()> then);
     // The dithered image from the levels image with pattern `index`, then `then`.
@@ -77,6 +83,21 @@ private:
     void clearPreview();
     void showPreview(const QImage &image);
     void fitPreviewScene();
+
+    // Renders the selected objects, one picture each, off the window's turns (see
+    // ObjectRendering): the source is the last one's. Then `then`, also where nothing could be
+    // rendered.
+    void renderSelection(std::function<void()> then);
+    void renderNext();
+    void endRendering(std::function<void()> then);
+    // A rendering of this long shows the processing box.
+    static constexpr int ProcessingBoxAfterMilliseconds = 300;
+    QList<QPointer<QGraphicsObject>> toRender;
+    QPointer<ObjectRendering> rendering;
+    QPointer<QGraphicsObject> lastRendered;
+    std::function<void()> afterRendering;
+    // Counts the renderings ended.
+    int renderings = 0;
 
     bool busy = false;
 };

@@ -292,15 +292,25 @@ QImage renderDocumentImage(QTextDocument *document, const QSizeF &size)
     QImage image(pixels, QImage::Format_Grayscale8);
     if (image.isNull())
         return image;
-    image.setDevicePixelRatio(ImageScale);
     image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        document->drawContents(&painter, QRectF());
-    }
-    image.setDevicePixelRatio(1);
+    paintDocumentRows(document, image, 0, image.height());
     return image;
+}
+
+void paintDocumentRows(QTextDocument *document, QImage &picture, int fromRow, int toRow)
+{
+    picture.setDevicePixelRatio(ImageScale);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        // The rows, in the document's units: drawn only there, clipped to them.
+        const QRectF rows = fromRow <= 0 && toRow >= picture.height()
+                                ? QRectF()
+                                : QRectF(0, double(fromRow) / ImageScale, double(picture.width()) / ImageScale,
+                                         double(toRow - fromRow) / ImageScale);
+        document->drawContents(&painter, rows);
+    }
+    picture.setDevicePixelRatio(1);
 }
 
 } // namespace textconversion

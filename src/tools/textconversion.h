@@ -52,5 +52,10 @@ QSize imageSize(const QSizeF &size);
 // imageSize(size), device pixel ratio 1; a null image when that size has no pixels or more than
 // MaxImagePixels.
 QImage renderDocumentImage(QTextDocument *document, const QSizeF &size);
+// Paints the document into rows [fromRow, toRow) of `picture` (of imageSize(size), on white
+// already) as renderDocumentImage paints the whole of it; rows at whole units (multiples of
+// ImageScale) from each other give the very pixels painted in one go. The picture's device
+// pixel ratio is 1 afterwards.
+void paintDocumentRows(QTextDocument *document, QImage &picture, int fromRow, int toRow);
 
 } // namespace textconversion

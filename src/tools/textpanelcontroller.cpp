@@ -11,6 +11,7 @@
 #include "job/pathflattening.h"
 #include "model/document.h"
 #include "model/documentpictures.h"
+#include "model/grouppicture.h"
 #include "model/itemfactory.h"
 #include "model/itemtypes.h"
 #include "model/mv_groupitem.h"
@@ -18,6 +19,7 @@
 #include "model/mv_qgraphicsscene.h"
 #include "model/mv_textitem.h"
 #include "model/undocommands.h"
+#include "platform/memorybudget.h"
 #include "platform/threadstart.h"
 #include "tools/clipcontrol.h"
 #include "tools/polygonclipper.h"
@@ -28,6 +30,7 @@
 #include "widgets/mv_qtoolbutton.h"
 
 #include <QButtonGroup>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QFontComboBox>
 #include <QFontInfo>
@@ -472,32 +475,155 @@ void TextPanelController::addTextPathItemToCurrentDocumentScene()
     }
 }
 
+namespace {
+
+// A picture of a text being painted, a band of rows at a time.
+struct TextPicture {
+    QPointer<MV_TextItem> item;
+    // The text as it was when its painting began: one changed meanwhile is painted again.
+    int revision = 0;
+    QSize pixels;
+    QImage picture;
+    int nextRow = 0;
+    QTransform placement;
+    QString name;
+};
+
+// The pictures of the texts of one Text to Image, painted in the window's thread, bands of
+// rows per turn of the event loop, then added in order; the memory they take stays reserved
+// meanwhile.
+struct TextPictures {
+    QPointer<MV_QGraphicsScene> scene;
+    QList<TextPicture> texts;
+    int next = 0;
+    platform::MemoryReservation memory;
+};
+
+// Pictures up to this many pixels in all are painted at once; larger ones a band at a time.
+constexpr qint64 TextPicturesAtOnce = 4000000;
+// What a text picture takes per pixel (its grey pixels, shared with the image object and its
+// window picture) and per character painted (the glyphs drawn large).
+constexpr qint64 TextPictureBytesPerPixel = 2;
+constexpr qint64 TextPictureBytesPerCharacter = 4096;
+
+QString textPictureShortage(platform::MemoryShortage shortage)
+{
+    return platform::notEnoughMemoryText(QStringLiteral("The picture of the text could not be made"), shortage);
+}
+
+// Paints rows of the next picture until `deadline`; true once all are painted. False with
+// `failed` set where a picture could not be had.
+bool paintTextPictures(TextPictures &job, const QDeadlineTimer &deadline, bool &failed)
+{
+    // Bands of whole units, a few megapixels each.
+    while (job.next < job.texts.size()) {
+        TextPicture &text = job.texts[job.next];
+        MV_QGraphicsTextItem *textItem = text.item ? text.item->textItem : nullptr;
+        if (!textItem) {
+            job.texts.removeAt(job.next);
+            continue;
+        }
+        QTextDocument *document = textItem->document();
+        if (text.picture.isNull() || document->revision() != text.revision) {
+            text.revision = document->revision();
+            text.nextRow = 0;
+            if (text.picture.isNull())
+                text.picture = QImage(text.pixels, QImage::Format_Grayscale8);
+            if (text.picture.isNull()) {
+                failed = true;
+                return false;
+            }
+            text.picture.fill(Qt::white);
+        }
+        const int band = qMax(1, int(TextPicturesAtOnce / 4 / qMax(1, text.pixels.width()) / textconversion::ImageScale))
+                         * textconversion::ImageScale;
+        while (text.nextRow < text.pixels.height()) {
+            const int to = qMin(text.pixels.height(), text.nextRow + band);
+            textconversion::paintDocumentRows(document, text.picture, text.nextRow, to);
+            text.nextRow = to;
+            if (deadline.hasExpired())
+                return false;
+        }
+        ++job.next;
+    }
+    return true;
+}
+
+} // namespace
+
 void TextPanelController::addTextImageItemToCurrentDocumentScene()
 {
     MV_QGraphicsScene *scene = currentScene();
     if (!scene)
         return;
+    auto job = std::make_shared<TextPictures>();
+    job->scene = scene;
+    qint64 pixels = 0, need = 0;
     for (MV_TextItem *item : selectedTextItems()) {
         if (!item->textItem)
             continue;
         QTextDocument *document = item->textItem->document();
         // The picture covers the object's own rectangle, whatever the object's transform.
         const QSizeF size = item->boundingRect().size();
-        const QImage image = textconversion::renderDocumentImage(document, size);
-        if (image.isNull()) {
-            qDebug() << "Text to image: no picture of" << textconversion::imageSize(size) << "pixels for"
-                     << item->name;
+        const QSize picturePixels = textconversion::imageSize(size);
+        const qint64 count = qint64(picturePixels.width()) * picturePixels.height();
+        if (picturePixels.isEmpty() || count > textconversion::MaxImagePixels) {
+            qDebug() << "Text to image: no picture of" << picturePixels << "pixels for" << item->name;
             continue;
         }
+        TextPicture text;
+        text.item = item;
+        text.revision = document->revision();
+        text.pixels = picturePixels;
         const double scale = 1.0 / textconversion::ImageScale;
-        const QTransform placement = QTransform::fromScale(scale, scale) * item->sceneTransform();
-        auto *picture = new MV_ImageItem(image, document->toPlainText(), placement);
-        const QString refusal = admitPictures(scene, {picture}, QStringLiteral("No picture was made of the text."));
-        if (!refusal.isEmpty()) {
-            delete picture;
-            Prompt::critical(mainWindow, QStringLiteral("Error"), refusal);
-            return;
-        }
-        scene->addPlotObject(picture);
+        text.placement = QTransform::fromScale(scale, scale) * item->sceneTransform();
+        text.name = document->toPlainText();
+        job->texts << text;
+        pixels += count;
+        need += count * TextPictureBytesPerPixel + qint64(document->characterCount()) * TextPictureBytesPerCharacter;
     }
+    if (job->texts.isEmpty())
+        return;
+    // Asked before anything is painted: the pictures, and what painting the texts takes.
+    if (!job->memory.reserve(need)) {
+        Prompt::warning(mainWindow, QStringLiteral("Error"), textPictureShortage(platform::MemoryShortage::OverBudget));
+        return;
+    }
+    auto land = [this, job] {
+        MV_QGraphicsScene *into = job->scene;
+        if (!into)
+            return;
+        for (const TextPicture &text : qAsConst(job->texts)) {
+            auto *picture = new MV_ImageItem(text.picture, text.name, text.placement);
+            const QString refusal = admitPictures(into, {picture}, QStringLiteral("No picture was made of the text."));
+            if (!refusal.isEmpty()) {
+                delete picture;
+                Prompt::critical(mainWindow, QStringLiteral("Error"), refusal);
+                return;
+            }
+            into->addPlotObject(picture);
+        }
+    };
+    auto fail = [this] {
+        Prompt::warning(mainWindow, QStringLiteral("Error"), textPictureShortage(platform::MemoryShortage::AllocationFailed));
+    };
+    bool failed = false;
+    // Small pictures at once; large ones a band of rows per turn, the window going on.
+    if (pixels <= TextPicturesAtOnce) {
+        if (paintTextPictures(*job, QDeadlineTimer(QDeadlineTimer::Forever), failed))
+            land();
+        else if (failed)
+            fail();
+        return;
+    }
+    grouppicture::runInParts(this, [job, land, fail](const QDeadlineTimer &deadline) {
+        bool failed = false;
+        if (paintTextPictures(*job, deadline, failed)) {
+            land();
+            return true;
+        }
+        if (failed)
+            fail();
+        return failed;
+    });
 }

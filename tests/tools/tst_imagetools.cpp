@@ -8,6 +8,7 @@
 #include "canvas/mv_cropbox.h"
 #include "controller/centralwindowcontroller.h"
 #include "leftpanel/graphicstreewidget.h"
+#include "model/itemfactory.h"
 #include "model/itemstream.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
@@ -41,6 +42,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStyleOptionGraphicsItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
@@ -851,6 +853,100 @@ private slots:
         // Outside the circle, in the corners of its box, nothing is engraved.
         QCOMPARE(qGray(source.pixel(0, 0)), 255);
         QCOMPARE(qGray(dither()->resizedImage.pixel(0, 0)), 255);
+    }
+
+    // The dithering tool draws the selected object off the window's turns, drawing by drawing
+    // from copies of their paths (the window once painted every drawing at once, a group's as
+    // one path, and ended the program when that ran out of memory): its picture holds the very
+    // pixels the object's own painting gives, for each kind of object and what it holds.
+    void theRenderingShowsWhatTheObjectShows_data()
+    {
+        QTest::addColumn<QString>("object");
+        for (const char *object : {"filled circle", "turned outline", "group of looks", "group with a hidden member",
+                                   "group in a group", "group of many drawings", "picture", "text",
+                                   "group of a drawing and a picture"})
+            QTest::newRow(object) << QString::fromLatin1(object);
+    }
+    void theRenderingShowsWhatTheObjectShows()
+    {
+        QFETCH(QString, object);
+        PromptRecorder prompts;
+        auto drawing = [](const QPainterPath &path, int mode, const QTransform &place = QTransform()) {
+            auto *item = new MV_DrawingItem(path, QStringLiteral("d"), place);
+            item->setPlotMode(mode);
+            return item;
+        };
+        auto circle = [](double x, double y, double r) {
+            QPainterPath path;
+            path.addEllipse(QPointF(x, y), r, r);
+            return path;
+        };
+        auto zigzag = [](double x, double y) {
+            QPainterPath path(QPointF(x, y));
+            for (int i = 1; i < 40; ++i)
+                path.lineTo(x + i * 0.5, y + (i % 2) * 3);
+            return path;
+        };
+        MV_PlotObject *rendered = nullptr;
+        if (object == "filled circle") {
+            rendered = drawing(circle(20, 20, 10), PlotFill);
+        } else if (object == "turned outline") {
+            QTransform turned;
+            turned.rotate(30);
+            rendered = drawing(zigzag(5, 5), PlotOutline, turned);
+        } else if (object == "group of looks" || object == "group with a hidden member") {
+            QList<MV_PlotObject *> members{drawing(circle(10, 10, 6), PlotFill), drawing(zigzag(0, 20), PlotOutline),
+                                           drawing(circle(25, 12, 8), PlotFillAndOutline)};
+            if (object == "group with a hidden member")
+                members.at(2)->setVisible(false);
+            rendered = new MV_GroupItem(members, QStringLiteral("G"), QTransform());
+        } else if (object == "group in a group") {
+            auto *inner = new MV_GroupItem({drawing(circle(10, 10, 6), PlotFill), drawing(zigzag(0, 20), PlotOutline)},
+                                           QStringLiteral("inner"), QTransform::fromTranslate(5, 3));
+            rendered = new MV_GroupItem({inner, drawing(circle(30, 30, 4), PlotOutline)}, QStringLiteral("G"), QTransform());
+        } else if (object == "group of many drawings") {
+            QList<QPainterPath> paths;
+            for (int i = 0; i < 3000; ++i)
+                paths << zigzag((i % 60) * 2.0, (i / 60) * 1.5);
+            rendered = createGroupFromPaths(paths, QStringLiteral("SVG Item: 3000 Paths"), QTransform());
+            rendered->setPlotMode(PlotOutline);
+        } else if (object == "picture") {
+            rendered = new MV_ImageItem(gradient(60, 40), QStringLiteral("photo"), QTransform::fromScale(0.5, 0.5));
+        } else if (object == "text") {
+            rendered = scene()->addTextItem(QStringLiteral("Dither me"), QStringLiteral("T"), QTransform());
+        } else {
+            auto *picture = new MV_ImageItem(gradient(40, 40), QStringLiteral("photo"), QTransform::fromScale(0.5, 0.5));
+            rendered = new MV_GroupItem({picture, drawing(circle(10, 10, 6), PlotOutline)}, QStringLiteral("G"),
+                                        QTransform());
+        }
+        if (!rendered->scene())
+            scene()->addPlotObject(rendered);
+        QCoreApplication::processEvents();
+        selectOnly(rendered);
+        openDither(prompts);
+
+        // The object's own painting, at once, as the tool once drew it.
+        const QRectF r = rendered->visibleBoundingRect();
+        QImage expected(QSize(qRound(r.width()), qRound(r.height())), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::white);
+        {
+            QPainter painter(&expected);
+            painter.translate(-r.x(), -r.y());
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            QStyleOptionGraphicsItem option;
+            ImageDitherPanelController::renderItemTree(&painter, &option, rendered);
+        }
+        const QImage source = dither()->sourceImage;
+        QCOMPARE(source.size(), expected.size());
+        int inked = 0;
+        for (int y = 0; y < source.height(); ++y) {
+            for (int x = 0; x < source.width(); ++x) {
+                QCOMPARE(source.pixel(x, y), expected.pixel(x, y));
+                inked += source.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;
+            }
+        }
+        QVERIFY(inked > 0);
+        closeDither();
     }
 
     void emptySelectionClearsTheSource()

@@ -5,6 +5,8 @@
 #include "app/maincentralwidget.h"
 #include "model/itemstream.h"
 #include "model/mv_imageitem.h"
+#include "model/mv_textitem.h"
+#include "peakmemory.h"
 #include "platform/memorybudget.h"
 #include "platform/threadstart.h"
 #include "promptrecorder.h"
@@ -13,6 +15,7 @@
 #include "tools/imagemenu.h"
 #include "tools/imagepanelcontroller.h"
 #include "tools/imagetoolstopframe.h"
+#include "tools/toppanel.h"
 #include "tools/vectornestinggroupbox.h"
 #include "tools/vectoroffsetgroupbox.h"
 #include "tools/vectortoolstopframe.h"
@@ -144,30 +147,81 @@ private slots:
         QThreadPool::globalInstance()->waitForDone();
     }
 
+    // Two booleans started together on large drawings under a small budget stay within it
+    // together: each asks the budget as its work grows, with what the other holds and reserves
+    // then, where each once counted on all that was left as it started. Alone, each of them
+    // grows to about the whole budget. Each makes its result or says it could not, and nothing
+    // else happens.
+    void twoBooleansStartedTogetherStayWithinTheBudget()
+    {
+        auto circles = [this](double x, const QString &name) {
+            QPainterPath path;
+            for (int i = 0; i < 2000; ++i)
+                path.addEllipse(QPointF(x + (i % 100) * 2.0, (i / 100) * 2.0), 3, 3);
+            auto *item = new MV_DrawingItem(path, name, QTransform());
+            scene()->addPlotObject(item);
+            return item;
+        };
+        MV_DrawingItem *left = circles(0, "left"), *right = circles(300, "right");
+        const int objects = outcome().topLevelObjects;
+        PromptRecorder prompts;
+        constexpr qint64 BudgetMb = 128;
+        const libtest::PeakMemory peak;
+        {
+            const platform::MemoryBudgetForTests small(BudgetMb << 20);
+            click({left});
+            menu()->vectorUniteAction->trigger();
+            click({right});
+            menu()->vectorExcludeAction->trigger();
+            QCOMPARE(controller()->runningBooleans, 2);
+            waitForWork();
+        }
+        const double grownMb = peak.grownKb() / 1024.0;
+        const double allowedMb = BudgetMb + 64 * libtest::SanitizerFactor + libtest::SanitizerHeldBackMb;
+        if (peak.resettable)
+            QVERIFY2(grownMb <= allowedMb, qPrintable(QStringLiteral("%1 MB, %2 allowed").arg(grownMb).arg(allowedMb)));
+        const QString over = QStringLiteral(" could not be made: it needs more memory than the program allows itself. "
+                                            "Nothing was added.");
+        int refused = 0;
+        for (const Prompt::Message &shown : qAsConst(prompts.messages)) {
+            QVERIFY2(shown.text == "The United Object" + over || shown.text == "The Excluded Object" + over,
+                     qPrintable(shown.text));
+            ++refused;
+        }
+        QCOMPARE(outcome().topLevelObjects, objects + 2 - refused);
+    }
+
     void aStepOverTheMemoryBudgetSaysSoAndAddsNothing_data()
     {
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("megabytesLeft"); // of the budget while the step runs
         const QString over = QStringLiteral(": it needs more memory than the program allows itself. ");
         const QString added = over + QStringLiteral("Nothing was added.");
-        QTest::newRow("unite") << "vectorUniteAction" << "The United Object could not be made" + added;
-        QTest::newRow("subtract") << "vectorSubtractAction" << "The Subtracted Object could not be made" + added;
-        QTest::newRow("intersect") << "vectorIntersectAction" << "The Intersected Object could not be made" + added;
-        QTest::newRow("exclude") << "vectorExcludeAction" << "The Excluded Object could not be made" + added;
-        QTest::newRow("boundary") << "vectorBoundaryAction" << "The Boundary Object could not be made" + added;
-        QTest::newRow("simplify") << "vectorSimplifyAction" << "The Simplified Object could not be made" + added;
-        QTest::newRow("offset") << "offset" << "The circles Offset could not be made" + added;
-        QTest::newRow("nesting") << "nesting" << "The nesting could not be made" + over + "Nothing was drawn.";
-        QTest::newRow("tracing") << "tracing" << "The traced outlines could not be made" + added;
-        QTest::newRow("dithering") << "dithering" << "The dithered image could not be made" + added;
+        QTest::newRow("unite") << "vectorUniteAction" << "The United Object could not be made" + added << 0;
+        QTest::newRow("subtract") << "vectorSubtractAction" << "The Subtracted Object could not be made" + added << 0;
+        QTest::newRow("intersect") << "vectorIntersectAction" << "The Intersected Object could not be made" + added << 0;
+        QTest::newRow("exclude") << "vectorExcludeAction" << "The Excluded Object could not be made" + added << 0;
+        QTest::newRow("boundary") << "vectorBoundaryAction" << "The Boundary Object could not be made" + added << 0;
+        QTest::newRow("simplify") << "vectorSimplifyAction" << "The Simplified Object could not be made" + added << 0;
+        QTest::newRow("offset") << "offset" << "The circles Offset could not be made" + added << 0;
+        QTest::newRow("nesting") << "nesting" << "The nesting could not be made" + over + "Nothing was drawn." << 0;
+        QTest::newRow("tracing") << "tracing" << "The traced outlines could not be made" + added << 0;
+        QTest::newRow("dithering") << "dithering" << "The dithered image could not be made" + added << 0;
+        // A small picture, but a drawing of 1.5 million elements to draw into it.
+        QTest::newRow("dithering a dense drawing") << "dithering dense" << "The dithered image could not be made" + added
+                                                   << 32;
+        QTest::newRow("text to image") << "text to image"
+                                       << "The picture of the text could not be made" + added << 0;
         QTest::newRow("document reading") << "reading"
-                                          << "The document \"saved.vtd\" could not be opened" + over + "Nothing was opened.";
+                                          << "The document \"saved.vtd\" could not be opened" + over + "Nothing was opened." << 0;
     }
     void aStepOverTheMemoryBudgetSaysSoAndAddsNothing()
     {
         QFETCH(QString, step);
         QFETCH(QString, message);
-        refusedStepAddsNothing(step, message, false);
+        QFETCH(int, megabytesLeft);
+        refusedStepAddsNothing(step, message, false, megabytesLeft);
     }
 
     // Where the system has no room for another thread, each step that starts a worker says so;
@@ -188,17 +242,18 @@ private slots:
         QTest::newRow("offset preview") << "offset preview" << "The offset preview" + added;
         QTest::newRow("nesting") << "nesting" << "The nesting" + noThread + "Nothing was drawn.";
         QTest::newRow("tracing") << "tracing" << "The traced outlines" + added;
+        QTest::newRow("dithering") << "dithering" << "The dithered image" + added;
     }
     void aStepWhoseWorkerCannotStartSaysSoAndAddsNothing()
     {
         QFETCH(QString, step);
         QFETCH(QString, message);
-        refusedStepAddsNothing(step, message, true);
+        refusedStepAddsNothing(step, message, true, 0);
     }
 
 private:
-    // Runs the step with nothing left of the memory budget, or with no thread to be had.
-    void refusedStepAddsNothing(const QString &step, const QString &message, bool noThread)
+    // Runs the step with `megabytesLeft` of the memory budget, or with no thread to be had.
+    void refusedStepAddsNothing(const QString &step, const QString &message, bool noThread, int megabytesLeft)
     {
         PromptRecorder prompts;
         // Another document with an edit not saved.
@@ -225,6 +280,16 @@ private:
             QVERIFY(frame()->vectorNestingGroupBox->isVisible());
         } else if (step == "tracing" || step == "dithering") {
             click({picture});
+        } else if (step == "text to image") {
+            click({scene()->addTextItem(QStringLiteral("A text to picture"), QStringLiteral("Text"), QTransform())});
+        } else if (step == "dithering dense") {
+            // 100 by 40 mm: a picture of 4,000 pixels.
+            QPainterPath dense(QPointF(0, 0));
+            for (int i = 1; i < 1500000; ++i)
+                dense.lineTo((i % 1000) * 0.1, (i / 1000) * 0.026 + (i % 2) * 0.01);
+            auto *drawing = new MV_DrawingItem(dense, QStringLiteral("dense"), QTransform());
+            scene()->addPlotObject(drawing);
+            click({drawing});
         } else if (step == "reading") {
             QFile file(workDir.filePath("saved.vtd"));
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -233,6 +298,8 @@ private:
             out << scene();
             file.close();
             prompts.fileAnswers << QStringList{file.fileName()};
+            // Asked whether to open it though it may not fit: Yes reads it under the budget.
+            prompts.answers << QMessageBox::Yes;
         } else {
             click({circles, more});
         }
@@ -245,7 +312,7 @@ private:
             if (noThread)
                 noThreadLeft.emplace();
             else
-                nothingLeft.emplace(0);
+                nothingLeft.emplace(qint64(megabytesLeft) << 20);
             if (step == "offset preview") {
                 QTest::mouseClick(frame()->vectorOffsetBtn, Qt::LeftButton);
             } else if (step == "offset") {
@@ -256,7 +323,9 @@ private:
                 window->mainMenu->openAction->trigger();
             } else if (step == "tracing") {
                 window->mainMenu->imageMenu->imageTraceAction->trigger();
-            } else if (step == "dithering") {
+            } else if (step == "text to image") {
+                window->centralWidget->topPanel->stackedToolsWidget->textToolsTopFrame->textToImageBtn->click();
+            } else if (step.startsWith("dithering")) {
                 window->mainMenu->imageMenu->imageDitheringAction->trigger();
                 QTRY_VERIFY(!dither()->isBusy());
                 // Its Ok places what the stages made.

@@ -693,6 +693,33 @@ private slots:
         QCOMPARE(images.first()->currentImage.size(), pixels);
     }
 
+    // A text whose picture is large is painted a band of rows per turn of the event loop (the
+    // window answers meanwhile), into the very pixels painting it at once gives; the picture
+    // comes once all is painted.
+    void aLargeTextPictureIsPaintedInBandsAsAtOnce()
+    {
+        MV_TextItem *item = addText(QStringLiteral("Wide letters\nin three\nlines of text"), "DejaVu Sans", 60, 1,
+                                    QPointF(0, 0));
+        const QSizeF size = item->boundingRect().size();
+        const QSize pixels = textconversion::imageSize(size);
+        // More than the pictures painted at once.
+        QVERIFY(qint64(pixels.width()) * pixels.height() > 4000000);
+        const QImage atOnce = textconversion::renderDocumentImage(item->textItem->document(), size);
+        scene()->selectItems({item});
+        const int steps = scene()->undoStack->count();
+        frame()->textToImageBtn->click();
+        // Not yet: painted in bands, turn by turn.
+        QCOMPARE(scene()->undoStack->count(), steps);
+        QTRY_COMPARE_WITH_TIMEOUT(scene()->undoStack->count(), steps + 1, 60000);
+        MV_ImageItem *picture = nullptr;
+        for (QGraphicsItem *i : scene()->items())
+            if (i->type() == ItemType::Image)
+                picture = static_cast<MV_ImageItem *>(i);
+        QVERIFY(picture);
+        QCOMPARE(picture->currentImage.size(), pixels);
+        QCOMPARE(picture->currentImage, atOnce);
+    }
+
     // Each object gives its own picture, named by its text, placed over it (a shrunk object too),
     // black text on white; the objects themselves stay.
     void imagesOfSeveralObjects()
