@@ -128,18 +128,7 @@ QList<Drawing> drawings(const QTemporaryDir &dir)
         list << d;
     else
         std::printf("(the SVG test corpus is not unpacked: Wilber left out)\n");
-    if (readDrawing(QStringLiteral("strokes"), writeDrawing(dir, QStringLiteral("strokes"), svgOf(strokes(2000, 300), 300)), d))
-        list << d;
-    if (readDrawing(QStringLiteral("traced"), writeDrawing(dir, QStringLiteral("traced"), svgOf(traced(50, 800), 200)), d))
-        list << d;
-    if (readDrawing(QStringLiteral("fan100"), writeDrawing(dir, QStringLiteral("fan100"), svgOf(fan(100), 200, 4)), d))
-        list << d;
-    if (readDrawing(QStringLiteral("fan400"), writeDrawing(dir, QStringLiteral("fan400"), svgOf(fan(400), 200, 4)), d))
-        list << d;
-    if (readDrawing(QStringLiteral("stacked200"), writeDrawing(dir, QStringLiteral("stacked200"), svgOf(stacked(200), 200, 5)), d))
-        list << d;
-    if (readDrawing(QStringLiteral("bands2000"), writeDrawing(dir, QStringLiteral("bands2000"), svgOf(bands(2000), 200, 5)), d))
-        list << d;
+    list += generatedDrawings(dir);
     return list;
 }
 

@@ -7,10 +7,10 @@
 //   real ones: librsvg's Wilber, and the largest clipart of the openclipart-svg package
 //     (VT_BENCH_CLIPART=<n>, default 8; `scripts/install-deps --bench` unpacks the package into
 //     the test data cache), when they are there;
-//   generated families (bench_booleans has them): "strokes", 2,000 bands crossing one another
-//     and themselves; "traced", a traced colour map; "fan400", thin triangles crossing at tiny
-//     angles; "stacked200", a circle stacked 200 times 0.3 um apart; "bands2000", bands 10 um
-//     wide running along one another.
+//   the generated families of bench_booleans: "strokes", 2,000 bands crossing one another and
+//     themselves; "traced", a traced colour map; "fan100" and "fan400", thin triangles crossing
+//     at tiny angles; "stacked200", a circle stacked 200 times 0.3 um apart; "bands2000", bands
+//     10 um wide running along one another.
 // The peer is GEOS: the polygons made valid (each ring a polygon) and united, which is the
 // region the offset grows, then buffered with round joins: "GEOS" with as many segments to a
 // quarter circle as the tool's arc tolerance gives at that distance (the same curve), "GEOS 8"
@@ -80,16 +80,7 @@ QList<Drawing> drawings(const QTemporaryDir &dir)
     }
     if (clipart.isEmpty())
         std::printf("(the clipart is not unpacked: scripts/install-deps --bench)\n");
-    if (readDrawing(QStringLiteral("strokes"), writeDrawing(dir, QStringLiteral("strokes"), svgOf(strokes(2000, 300), 300)), d))
-        list << d;
-    if (readDrawing(QStringLiteral("traced"), writeDrawing(dir, QStringLiteral("traced"), svgOf(traced(50, 800), 200)), d))
-        list << d;
-    if (readDrawing(QStringLiteral("fan400"), writeDrawing(dir, QStringLiteral("fan400"), svgOf(fan(400), 200, 4)), d))
-        list << d;
-    if (readDrawing(QStringLiteral("stacked200"), writeDrawing(dir, QStringLiteral("stacked200"), svgOf(stacked(200), 200, 5)), d))
-        list << d;
-    if (readDrawing(QStringLiteral("bands2000"), writeDrawing(dir, QStringLiteral("bands2000"), svgOf(bands(2000), 200, 5)), d))
-        list << d;
+    list += generatedDrawings(dir);
     return list;
 }
 

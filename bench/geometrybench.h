@@ -238,6 +238,28 @@ inline QString writeDrawing(const QTemporaryDir &dir, const QString &name, const
     return path;
 }
 
+// The generated families, each written as an SVG file in `dir` and read back.
+inline QList<Drawing> generatedDrawings(const QTemporaryDir &dir)
+{
+    const struct
+    {
+        const char *name;
+        QList<QList<QPolygonF>> paths;
+        double size;
+        int decimals;
+    } families[] = {{"strokes", strokes(2000, 300), 300, 3}, {"traced", traced(50, 800), 200, 3},
+                    {"fan100", fan(100), 200, 4},           {"fan400", fan(400), 200, 4},
+                    {"stacked200", stacked(200), 200, 5},   {"bands2000", bands(2000), 200, 5}};
+    QList<Drawing> list;
+    for (const auto &family : families) {
+        Drawing d;
+        const QString name = QString::fromLatin1(family.name);
+        if (readDrawing(name, writeDrawing(dir, name, svgOf(family.paths, family.size, family.decimals)), d))
+            list << d;
+    }
+    return list;
+}
+
 // The processor time of the calling process: what the work takes where it runs alone, which
 // other work on a busy machine changes much less than the time on the clock.
 class CpuClock

@@ -223,20 +223,9 @@ private slots:
     void initTestCase() { open(); }
     void cleanupTestCase() { close(); }
 
-    void init()
-    {
-        central()->addNewDocument(QString());
-        // The box keeps its settings between openings; each test starts from the first ones.
-        offsetBox()->roundRadio->setChecked(true);
-        offsetBox()->valueEdit->setText("1");
-    }
+    void init() { newDocument(); }
 
-    void cleanup()
-    {
-        if (menu()->vectorOffsetAction->isChecked())
-            menu()->vectorOffsetAction->trigger();
-        QThreadPool::globalInstance()->waitForDone();
-    }
+    void cleanup() { closeOffsetBox(); }
 
     void booleanOperations_data()
     {

@@ -112,18 +112,11 @@ private slots:
     void initTestCase() { open(); }
     void cleanupTestCase() { close(); }
 
-    void init()
-    {
-        central()->addNewDocument(QString());
-        offsetBox()->roundRadio->setChecked(true);
-        offsetBox()->valueEdit->setText("1");
-    }
+    void init() { newDocument(); }
 
     void cleanup()
     {
-        if (menu()->vectorOffsetAction->isChecked())
-            menu()->vectorOffsetAction->trigger();
-        QThreadPool::globalInstance()->waitForDone();
+        closeOffsetBox();
         QTRY_VERIFY(!controller()->processingBox);
     }
 
@@ -202,8 +195,8 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("stopped: cancelled$"));
         QTest::mouseClick(frame()->vectorOffsetBtn, Qt::LeftButton);
         QVERIFY(QTest::qWaitForWindowExposed(offsetBox()));
-        for (const QString &value : {"20", "19", "18", "17"}) {
-            typeWithReturn(offsetBox()->valueEdit, value);
+        for (const char *value : {"20", "19", "18", "17"}) {
+            typeWithReturn(offsetBox()->valueEdit, QString::fromLatin1(value));
             QTRY_VERIFY(PolygonThread::running() > 0);
             QVERIFY(controller()->processingBox && controller()->processingBox->isVisible());
         }

@@ -11,11 +11,17 @@
 #include "tools/toppanel.h"
 #include "tools/toppanelcontroller.h"
 #include "tools/vectormenu.h"
+#include "tools/vectoroffsetgroupbox.h"
 #include "tools/vectorpanelcontroller.h"
+#include "tools/vectortoolstopframe.h"
+#include "widgets/mv_qaction.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QLoggingCategory>
+#include <QRadioButton>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -38,6 +44,22 @@ public:
     {
         window.reset();
         QDir::setCurrent(oldDir);
+    }
+
+    // Call from init: a new document, and the offset box at its first settings (it keeps them
+    // between openings).
+    void newDocument() const
+    {
+        central()->addNewDocument(QString());
+        frame()->vectorOffsetGroupBox->roundRadio->setChecked(true);
+        frame()->vectorOffsetGroupBox->valueEdit->setText("1");
+    }
+    // Call from cleanup: the offset box closed, and the pool's work done.
+    void closeOffsetBox() const
+    {
+        if (menu()->vectorOffsetAction->isChecked())
+            menu()->vectorOffsetAction->trigger();
+        QThreadPool::globalInstance()->waitForDone();
     }
 
     CentralWindowController *central() const { return window->controller->centralWindowController; }
