@@ -2,28 +2,41 @@
 // person uses them in the shown window: Return after Return, the pointer and the focus going to
 // the wait box and back. The program stays alive, the last value's result is what shows, and no
 // box is left behind.
+#include "app/maincentralwidget.h"
 #include "canvas/centralwindow.h"
 #include "heldwork.h"
 #include "model/document.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
+#include "model/mv_imageitem.h"
+#include "model/mv_textitem.h"
 #include "promptrecorder.h"
 #include "testregistry.h"
+#include "tools/imagedithercontroller.h"
+#include "tools/imagemenu.h"
+#include "tools/imagetoolstopframe.h"
 #include "tools/polygonthread.h"
+#include "tools/toppanel.h"
+#include "tools/vectornestinggroupbox.h"
 #include "tools/vectoroffsetgroupbox.h"
 #include "tools/vectortoolstopframe.h"
 #include "vectorwindowfixture.h"
 #include "widgets/mv_qaction.h"
+#include "widgets/mv_qcombobox.h"
 #include "widgets/mv_qslider.h"
 #include "widgets/mv_qtoolbutton.h"
 #include "widgets/waitbox.h"
 
 #include <QApplication>
+#include <QFutureWatcherBase>
+#include <QGraphicsPolygonItem>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QThreadPool>
@@ -85,6 +98,15 @@ class TestWaitBoxes : public QObject, VectorWindowFixture
     Q_OBJECT
 
     VectorOffsetGroupBox *offsetBox() const { return frame()->vectorOffsetGroupBox; }
+    TextToolsTopFrame *textFrame() const { return window->centralWidget->topPanel->stackedToolsWidget->textToolsTopFrame; }
+    ImageDitherGroupBox *ditherBox() const
+    {
+        return window->centralWidget->topPanel->stackedToolsWidget->imageToolsTopFrame->imageDitherGroupBox;
+    }
+    ImageDitherPanelController *ditherController() const
+    {
+        return window->controller->topPanelController->imageDitherPanelController;
+    }
 
     MV_DrawingItem *preview() const
     {
@@ -250,6 +272,98 @@ private slots:
         QTRY_COMPARE(controller()->runningBooleans, 0);
         QVERIFY(!controller()->processingBox);
         QVERIFY(shownBoxes().isEmpty());
+    }
+
+    // The other fields that start work as they are typed into, each given 20 values with Return
+    // as a person types them, the pointer and focus going to a wait box when one shows and back:
+    // the text tools' size field (the selected text's size), the dithering box's gamma and width
+    // fields (its stages, in a worker for a large picture), the nesting box's sheet width (with
+    // its OK after each value: the search runs in a worker). The program stays alive, the last
+    // value is what holds, and no box is left.
+    void returnAfterReturnInTheFieldsThatStartWork_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("text size") << "text size";
+        QTest::newRow("dithering gamma") << "dithering gamma";
+        QTest::newRow("dithering width") << "dithering width";
+        QTest::newRow("nesting width") << "nesting width";
+    }
+    void returnAfterReturnInTheFieldsThatStartWork()
+    {
+        QFETCH(QString, field);
+        PromptRecorder prompts;
+        QLineEdit *edit = nullptr;
+        QStringList values;
+        MV_TextItem *text = nullptr;
+        if (field == "text size") {
+            text = scene()->addTextItem(QStringLiteral("Laser"), QStringLiteral("Text"), QTransform());
+            click({text});
+            edit = textFrame()->fontSizeCombo->lineEdit();
+            for (int i = 0; i < 20; ++i)
+                values << QString::number(8 + (i * 7) % 33);
+        } else if (field.startsWith("dithering")) {
+            QImage stripes(1600, 1600, QImage::Format_ARGB32);
+            stripes.fill(Qt::white);
+            for (int y = 0; y < stripes.height(); y += 6)
+                for (int x = 0; x < stripes.width(); ++x)
+                    stripes.setPixel(x, y, qRgb(0, 0, 0));
+            auto *picture = new MV_ImageItem(stripes, QStringLiteral("stripes"), QTransform());
+            scene()->addPlotObject(picture);
+            click({picture});
+            window->mainMenu->imageMenu->imageDitheringAction->trigger();
+            QTRY_VERIFY(!ditherController()->isBusy());
+            edit = field == "dithering gamma" ? ditherBox()->gammaLevelLE : ditherBox()->widthLE;
+            for (int i = 0; i < 20; ++i)
+                values << (field == "dithering gamma" ? QString::number(0.5 + (i * 7 % 16) / 10.0, 'f', 2)
+                                                      : QString::number(40 + (i * 13) % 90));
+        } else {
+            click({addRect(QRectF(0, 0, 10, 10), "A"), addRect(QRectF(20, 0, 8, 8), "B")});
+            menu()->vectorNestingAction->trigger();
+            QVERIFY(frame()->vectorNestingGroupBox->isVisible());
+            edit = frame()->vectorNestingGroupBox->widthEdit;
+            for (int i = 0; i < 20; ++i)
+                values << QString::number(100 + (i * 37) % 200);
+        }
+        QVERIFY(edit && edit->isVisible());
+        for (int i = 0; i < values.size(); ++i) {
+            typeWithReturn(edit, values[i]);
+            if (field == "nesting width")
+                QTest::mouseClick(frame()->vectorNestingGroupBox->okBtn, Qt::LeftButton);
+            for (QMessageBox *box : WaitBox::shown())
+                visit(box);
+            // Every third value once its work is done; the others while it runs.
+            if (i % 3 == 2) {
+                QTRY_VERIFY_WITH_TIMEOUT(!ditherController()->isBusy() && WaitBox::shown().isEmpty()
+                                             && controller()->findChildren<QFutureWatcherBase *>().isEmpty(),
+                                         60000);
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!ditherController()->isBusy() && controller()->findChildren<QFutureWatcherBase *>().isEmpty(),
+                                 60000);
+        QTRY_VERIFY(shownBoxes().isEmpty());
+        QCOMPARE(edit->text(), values.last());
+        if (text) {
+            QTextCursor cursor(text->textItem->document());
+            cursor.setPosition(1);
+            QCOMPARE(cursor.charFormat().fontPointSize(), values.last().toDouble());
+        } else if (field == "dithering gamma") {
+            QCOMPARE(ditherBox()->gammaLevelSlider->value(), qRound(values.last().toDouble() * 10));
+        } else if (field == "nesting width") {
+            // The newest sheet (the first in stacking order from the top) is as wide as the last value.
+            QGraphicsPolygonItem *sheet = nullptr;
+            for (QGraphicsItem *item : scene()->items()) {
+                auto *polygon = qgraphicsitem_cast<QGraphicsPolygonItem *>(item);
+                if (!sheet && polygon && polygon->brush().style() == Qt::NoBrush)
+                    sheet = polygon;
+            }
+            QVERIFY(sheet);
+            QCOMPARE(sheet->polygon().boundingRect().width(), values.last().toDouble());
+        }
+        for (QAction *action : {static_cast<QAction *>(menu()->vectorNestingAction),
+                                static_cast<QAction *>(window->mainMenu->imageMenu->imageDitheringAction)}) {
+            if (action->isChecked())
+                action->trigger();
+        }
     }
 };
 
