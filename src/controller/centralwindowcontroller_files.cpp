@@ -1,5 +1,6 @@
 // Opening and saving document files, and paste.
 #include "controller/centralwindowcontroller.h"
+#include "controller/jobprompts.h"
 
 #include "app/mainwindow.h"
 #include "app/prompt.h"
@@ -9,6 +10,7 @@
 #include "app/maincentralwidget.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "leftpanel/leftpanel.h"
+#include "widgets/rangefield.h"
 #include "model/documentloader.h"
 #include "model/documentpictures.h"
 #include "model/document.h"
@@ -210,6 +212,8 @@ void CentralWindowController::saveCurrentDocumentToFile()
 
 bool CentralWindowController::storeDocument(Document *document)
 {
+    // A laser setting still being typed is saved as its field shows it once left.
+    RangeField::settleAll();
     const QPointer<Document> saved(document);
     bool changedMeanwhile = false;
     if (!writeDocumentFile(document, changedMeanwhile) || !saved)
@@ -344,7 +348,15 @@ void CentralWindowController::documentFileRead(Document *document)
         document->filePath.clear();
         scene->markChanged();
     }
-    // What was read matches the file, and the history is empty: nothing to save, nothing to undo.
+    // Laser settings outside what the machine takes were brought into range as they were read: the
+    // user hears which, and the document differs from its file until it is saved.
+    const laserranges::RangeReport ranges = loader->rangeReport();
+    if (!ranges.isEmpty()) {
+        jobprompts::reportBroughtIntoRange(centralWindow, ranges, tr("the document \"%1\"").arg(document->fileName),
+                                           tr("The file keeps its values until the document is saved."));
+        scene->markChanged();
+    }
+    // What was read otherwise matches the file, and the history is empty: nothing to save, nothing to undo.
     // The layers tree then lays out its rows and shows in place of its stand-in, the bounds of
     // what was read are found (a slice a turn), and the view is fitted to them and shows them,
     // each in turns of their own: in one turn they would hold the window for as long as all take with a large

@@ -20,6 +20,7 @@
 #include "platform/threadstart.h"
 #include "widgets/mv_qslider.h"
 #include "widgets/mv_qtoolbutton.h"
+#include "widgets/rangefield.h"
 #include "widgets/waitbox.h"
 
 #include <QDebug>
@@ -120,6 +121,13 @@ bool CentralWindowController::getPolyList()
                                   images ? tr("It draws the paths of drawings and groups; an image is "
                                               "engraved row by row from its pixels and has no path to draw.")
                                          : QString());
+        return false;
+    }
+    // The estimate is of the job that would be sent: of settings the machine takes, or of none.
+    RangeField::settleAll();
+    const QList<job::SettingOutOfRange> outOfRange = job::settingsOutOfRange(objects);
+    if (!outOfRange.isEmpty()) {
+        jobprompts::reportOutOfRange(centralWindow, jobprompts::preview(), outOfRange);
         return false;
     }
     if (!jobprompts::askToLeaveOutTexts(centralWindow, jobprompts::preview(), contents.leftOutTexts))

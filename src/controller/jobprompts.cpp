@@ -11,6 +11,7 @@ namespace {
 
 // Longer lists end with "and N more".
 constexpr int ListedTexts = 8;
+constexpr int ListedSettings = 12;
 // Characters of a text's words shown after its name.
 constexpr int QuotedCharacters = 40;
 
@@ -115,6 +116,32 @@ void reportNothing(QWidget *parent, const JobKind &kind, const QList<MV_PlotObje
         text += QStringLiteral("\n\n")
             + leftOutParagraph(tr("Text is not engraved as text, so these text objects are left out:"), texts);
     Prompt::show(parent, plainMessage(QMessageBox::Information, kind.nothingTitle, text));
+}
+
+void reportBroughtIntoRange(QWidget *parent, const laserranges::RangeReport &report, const QString &what,
+                            const QString &afterwards)
+{
+    if (report.isEmpty())
+        return;
+    QString text = report.message(what);
+    if (!afterwards.isEmpty())
+        text += QStringLiteral("\n\n") + afterwards;
+    Prompt::show(parent, plainMessage(QMessageBox::Warning, tr("Settings brought into range"), text));
+}
+
+void reportOutOfRange(QWidget *parent, const JobKind &kind, const QList<job::SettingOutOfRange> &settings)
+{
+    QStringList lines;
+    for (int i = 0; i < settings.size() && i < ListedSettings; ++i)
+        lines.append(QStringLiteral("  \u2022 \"%1\": %2")
+                         .arg(settings.at(i).objectName, laserranges::refusedText(settings.at(i).change)));
+    if (settings.size() > ListedSettings)
+        lines.append(tr("  and %1 more").arg(settings.size() - ListedSettings));
+    const QString text =
+        tr("%1 was refused: the machine cannot take these settings, so nothing was sent.").arg(kind.noun)
+        + QLatin1Char('\n') + lines.join(QLatin1Char('\n')) + QStringLiteral("\n\n")
+        + tr("Select the objects and correct their laser settings, then try again.");
+    Prompt::show(parent, plainMessage(QMessageBox::Warning, tr("Settings out of range"), text));
 }
 
 } // namespace jobprompts

@@ -13,6 +13,7 @@
 #include "model/plotproperties.h"
 #include "platform/savefile.h"
 #include "platform/threadstart.h"
+#include "widgets/rangefield.h"
 #include "widgets/waitbox.h"
 
 #include <QAbstractButton>
@@ -148,10 +149,19 @@ bool RunDispatch::initiateRunProcess(GraphicsTreeWidget *tree, QGraphicsScene *s
         return false;
     }
     qCDebug(jobLog) << "Main UI thread:" << QThread::currentThreadId();
+    // A setting still being typed counts as its field shows it once left.
+    RangeField::settleAll();
     // Text is not engraved as text: the user hears which objects stay out before anything starts.
     const job::JobContents contents = job::jobContents(visibleTopLevelObjects(tree));
     if (contents.objects.isEmpty()) {
         jobprompts::reportNothing(dialogParent, jobKind(), contents.leftOutTexts, nothingShownReason(contents));
+        refuse();
+        return false;
+    }
+    // The last guard, whatever way a value got into a record: nothing is built, nothing sent.
+    const QList<job::SettingOutOfRange> outOfRange = job::settingsOutOfRange(contents.objects);
+    if (!outOfRange.isEmpty()) {
+        jobprompts::reportOutOfRange(dialogParent, jobKind(), outOfRange);
         refuse();
         return false;
     }
@@ -163,6 +173,7 @@ bool RunDispatch::initiateRunProcess(GraphicsTreeWidget *tree, QGraphicsScene *s
     preparing = true;
     runModeError = false;
     jobHoldsNothing = false;
+    emptyJobReason.clear();
     setRunButtonsEnabled(false);
     // The job file of an earlier preparation must never be taken for this one's.
     if (isChecked(wifiBtn))
@@ -214,9 +225,10 @@ void RunDispatch::runModeToChange(bool error)
     runModeError = error;
 }
 
-void RunDispatch::noteJobHoldsNothing()
+void RunDispatch::noteJobHoldsNothing(const QString &reason)
 {
     jobHoldsNothing = true;
+    emptyJobReason = reason;
 }
 
 void RunDispatch::endRefused()
@@ -239,9 +251,10 @@ void RunDispatch::runProcessCallBack(const QString &fullRunData)
     if (jobHoldsNothing) {
         closePerformerMessage();
         jobHoldsNothing = false;
-        jobprompts::reportNothing(dialogParent, jobKind(), {},
-                                  tr("Its images have no dark pixel to engrave and its shapes no area "
-                                     "to fill or outline to cut."));
+        const QString reason = !emptyJobReason.isEmpty()
+            ? emptyJobReason
+            : tr("Its images have no dark pixel to engrave and its shapes no area to fill or outline to cut.");
+        jobprompts::reportNothing(dialogParent, jobKind(), {}, reason);
         endRefused();
         return;
     }
@@ -291,7 +304,7 @@ bool RunDispatch::writeWifiJobFile(const QRectF &rect, const QString &fullRunDat
                               .arg(rect.y(), 0, 'f', 2)
                               .arg(rect.width(), 0, 'f', 2)
                               .arg(rect.height(), 0, 'f', 2)
-                              .arg(100.0, 0, 'f', 2)
+                              .arg(wifiFrameSpeed(), 0, 'f', 2)
                               .arg(0.0, 0, 'f', 2);
     // Binary: every payload byte must reach the machine as it is, on every platform.
     QSaveFile file(wifiFilePath);
@@ -321,10 +334,18 @@ void RunDispatch::removeStaleWifiJobFile()
         QFile::remove(wifiFilePath);
 }
 
+double RunDispatch::wifiFrameSpeed()
+{
+    // The frame line's speed, never above the configuration's Machine Speed.
+    const laserranges::Range range = laserranges::rangeOf(laserranges::Field::JogSpeed);
+    return range.bring(100.0);
+}
+
 void RunDispatch::initiateBoxProcess(const GraphicsTreeWidget *tree)
 {
     if (preparing)
         return;
+    RangeField::settleAll();
     setRunButtonsEnabled(false);
     qCDebug(jobLog) << "CentralWindowController::initiateBoxProcess";
     const job::JobContents contents = job::jobContents(visibleTopLevelObjects(tree));
@@ -337,9 +358,16 @@ void RunDispatch::initiateBoxProcess(const GraphicsTreeWidget *tree)
         snapshots.reserve(contents.objects.size());
         for (const MV_PlotObject *object : contents.objects)
             snapshots.append(job::takeRunSnapshot(object));
-        const int speed = travelSpeedCombo ? int(travelSpeedCombo->currentText().toDouble()) : 0;
+        double speed = 0;
         const int power = laserSlider ? laserSlider->value() : 0;
-        emit boxProcessSignal(job::jobRect(snapshots), power, speed);
+        // The frame goes at the jog pad's speed, which its field keeps within range.
+        if (travelSpeedCombo && laserranges::readNumber(travelSpeedCombo->currentText(), speed)
+            && laserranges::rangeOf(laserranges::Field::JogSpeed).holds(speed))
+            emit boxProcessSignal(job::jobRect(snapshots), power, int(speed));
+        else
+            Prompt::warning(dialogParent, tr("Settings out of range"),
+                            tr("The frame was refused: the jog speed \"%1\" is no speed the machine takes.")
+                                .arg(travelSpeedCombo ? travelSpeedCombo->currentText() : QString()));
     }
     setRunButtonsEnabled(true);
 }

@@ -47,8 +47,10 @@ public:
     bool runPolygonMode = false;
     // Set when an outline of the run yielded no polygon.
     bool runModeError = false;
-    // Set when the built job holds no row to engrave and no outline to cut.
+    // Set when the built job holds no row to engrave and no outline to cut, with the setting that
+    // made it so where one explains it.
     bool jobHoldsNothing = false;
+    QString emptyJobReason;
     // The WiFi job file; by default "wifiFile.txt" in the data folder.
     QString wifiFilePath;
 
@@ -89,9 +91,11 @@ public slots:
     void showPerformerMessage();
     void closePerformerMessage();
     void runModeToChange(bool error);
-    void noteJobHoldsNothing();
+    void noteJobHoldsNothing(const QString &reason);
 
 private:
+    // The speed of the WiFi job file's frame line.
+    static double wifiFrameSpeed();
     void setRunButtonsEnabled(bool enabled);
     bool writeWifiJobFile(const QRectF &rect, const QString &fullRunData);
     void removeStaleWifiJobFile();

@@ -21,7 +21,7 @@ constexpr int LoggedPairTextRows = 10;
 
 } // namespace
 
-QStringList hatchRowStrings(const HatchRows &rows, const QRectF &rect, bool endToEnd, uint speed,
+QStringList hatchRowStrings(const HatchRows &rows, const QRectF &rect, bool endToEnd, qint64 speed,
                             bool bottomUp, QList<double> &progressMarks, HatchSegments &segments)
 {
     QStringList out;
@@ -63,7 +63,7 @@ FillBlock buildHatchBlock(const HatchRows &rows, const QRectF &sceneRect,
 {
     FillBlock block;
     const QStringList rowStrings =
-        hatchRowStrings(rows, sceneRect, s.EndToEnd != 0, uint(qint64(s.EngravingSpeed)),
+        hatchRowStrings(rows, sceneRect, s.EndToEnd != 0, stream::engravingSpeedNumber(s.EngravingSpeed),
                         uint(s.DrawPatternIndex) > 2u, block.progressMarks, segments);
     const QString header = stream::vectorFillHeader(sceneRect, s);
     qCDebug(jobLog).noquote() << "---------------\n" << header << "---------------\n";

@@ -18,7 +18,7 @@ using HatchSegments = QVector<QLineF>;
 // Row header / pair text entries for the hatch rows (reversed when bottomUp), with one progress
 // mark per emitted row appended to progressMarks and every written segment to segments.
 QStringList hatchRowStrings(const HatchRows &rows, const QRectF &sceneRect, bool endToEnd,
-                            uint speed, bool bottomUp, QList<double> &progressMarks,
+                            qint64 speed, bool bottomUp, QList<double> &progressMarks,
                             HatchSegments &segments);
 
 // The whole block: header, rows, "Q".

@@ -62,6 +62,13 @@ void appendPackedCoordinate(QString &out, double mm)
     appendPackedNumber(out, packedCoordinate(mm));
 }
 
+qint64 engravingSpeedNumber(double engravingSpeed)
+{
+    if (!std::isfinite(engravingSpeed))
+        return 0;
+    return qint64(std::trunc(qBound(-9.0e15, engravingSpeed, 9.0e15)));
+}
+
 static QString fillHeader(const QRectF &r, const InfillProperties &s, const QString &widthField,
                           const QString &heightField, uint plannedRows)
 {
@@ -72,7 +79,8 @@ static QString fillHeader(const QRectF &r, const InfillProperties &s, const QStr
     h += QLatin1Char('s') + general(s.TravelSpeed);
     h += QLatin1Char('x') + fixed4(r.width());
     h += QLatin1Char('y') + fixed4(r.height());
-    h += QLatin1Char('s') + general(s.EngravingSpeed);
+    // The rows' number, in the header's format (the same digits for every speed in range).
+    h += QLatin1Char('s') + general(double(engravingSpeedNumber(s.EngravingSpeed)));
     h += QLatin1Char('x') + widthField;
     h += QLatin1Char('y') + heightField;
     h += QLatin1Char('p') + QString::number(uint(s.PulsePerPixel));
@@ -97,7 +105,7 @@ QString vectorFillHeader(const QRectF &sceneRect, const InfillProperties &s)
     return fillHeader(sceneRect, s, fixed4(sceneRect.width()), fixed4(sceneRect.height()), 0);
 }
 
-QString rowHeader(const QString &y, const QString &firstX, const QString &lastX, uint speed,
+QString rowHeader(const QString &y, const QString &firstX, const QString &lastX, qint64 speed,
                   int payloadLength)
 {
     QString h;

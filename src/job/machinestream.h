@@ -33,13 +33,19 @@ void appendPackedNumber(QString &out, quint32 value);
 quint32 packedCoordinate(double mm);
 void appendPackedCoordinate(QString &out, double mm);
 
+// The engraving speed as a fill block carries it, in its header (G6) and in every row that goes
+// at that speed (INT): the whole part of the setting, in 64 bits, never wrapped to 32 (a job is
+// built only from speeds within their range, which both formats write alike; a value that is no
+// number gives 0).
+qint64 engravingSpeedNumber(double engravingSpeed);
+
 // Header of an image fill block ("I...e"): width and height are those of the sampled image.
 QString imageFillHeader(const QRectF &sceneRect, const InfillProperties &s, int imageWidth,
                         int imageHeight, uint plannedRows);
 // Header of a vector fill block: the rectangle's size in mm stands in both size fields.
 QString vectorFillHeader(const QRectF &sceneRect, const InfillProperties &s);
 // Header of a raster or hatch row: "y%1x%2x%3s%4l%5e".
-QString rowHeader(const QString &y, const QString &firstX, const QString &lastX, uint speed,
+QString rowHeader(const QString &y, const QString &firstX, const QString &lastX, qint64 speed,
                   int payloadLength);
 // Header of an outline block ("O...e").
 QString outlineHeader(const QRectF &sceneRect, const OutlineProperties &s, uint packedLength);

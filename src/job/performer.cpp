@@ -28,9 +28,11 @@ Performer::~Performer()
 void Performer::setRunList(const QList<MV_PlotObject *> &objects)
 {
     runList.clear();
+    runNames.clear();
     runObjects.clear();
     for (MV_PlotObject *object : objects) {
         runList.append(takeRunSnapshot(object));
+        runNames.append(object->name);
         runObjects.append(object);
     }
 }
@@ -38,6 +40,7 @@ void Performer::setRunList(const QList<MV_PlotObject *> &objects)
 void Performer::setRunSnapshots(const QList<RunObjectSnapshot> &snapshots)
 {
     runList = snapshots;
+    runNames.clear();
     runObjects.clear();
 }
 
@@ -50,6 +53,7 @@ void Performer::clearRunData()
 {
     fullRunData.clear();
     runList.clear();
+    runNames.clear();
     runObjects.clear();
     objectResults.clear();
 }
@@ -62,7 +66,7 @@ void Performer::run()
     buildRunData();
     emit runListsBuilt();
     if (!holdsWork(runList, objectResults))
-        emit jobHoldsNothing();
+        emit jobHoldsNothing(emptyJobReason(runList, objectResults, runNames));
     emit runProcessPrepared(fullRunData);
     emit requestCloseLoadingMessage();
 }

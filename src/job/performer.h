@@ -11,6 +11,7 @@
 #include <QPolygonF>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 class MV_PlotObject;
@@ -47,8 +48,9 @@ signals:
     void changeRunMode(bool);
     void requestShowLoadingMessage();
     void requestCloseLoadingMessage();
-    // The job holds no row to engrave and no outline to cut; emitted before runProcessPrepared.
-    void jobHoldsNothing();
+    // The job holds no row to engrave and no outline to cut; emitted before runProcessPrepared,
+    // with the setting that made it so where one explains it (else empty).
+    void jobHoldsNothing(const QString &reason);
     // Internal: the lists are ready to be stored into the objects (reaches the GUI thread first).
     void runListsBuilt();
 
@@ -69,6 +71,7 @@ private:
     void buildOutlineBlock(const job::RunObjectSnapshot &object, job::RunObjectResult &result);
 
     QList<job::RunObjectSnapshot> runList;
+    QStringList runNames;
     QList<QPointer<MV_PlotObject>> runObjects;
     bool runPolygonMode = false;
     QList<job::RunObjectResult> objectResults;

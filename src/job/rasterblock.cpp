@@ -71,7 +71,7 @@ uint plannedRasterRows(int dpi, double heightMm)
     return rounded > 0 ? uint(rounded) : 0u;
 }
 
-void buildRasterRow(const QImage &work, double y, bool endToEnd, uint speed,
+void buildRasterRow(const QImage &work, double y, bool endToEnd, qint64 speed,
                     QStringList &commands, QList<double> &progressMarks)
 {
     const int row = int(y);
@@ -101,7 +101,7 @@ void buildRasterRow(const QImage &work, double y, bool endToEnd, uint speed,
         if (first == last)
             return;
         const int span = last - first + 1;
-        const uint rowSpeed = uint(span * (double(speed) / w) + 10.0);
+        const qint64 rowSpeed = qint64(span * (double(speed) / w) + 10.0);
         text = payload(sums, first, last);
         header = stream::rowHeader(stream::fixed4(y), QString::number(first),
                                    QString::number(last + 1), rowSpeed, span);
@@ -123,7 +123,7 @@ FillBlock buildRasterBlock(const QImage &displayed, const QTransform &sceneTrans
     block.commands.append(stream::imageFillHeader(sceneRect, s, w, h, rows));
     const bool bottomUp = uint(s.DrawPatternIndex) > 2u;
     const bool endToEnd = s.EndToEnd != 0;
-    const uint speed = uint(qint64(s.EngravingSpeed));
+    const qint64 speed = stream::engravingSpeedNumber(s.EngravingSpeed);
     for (uint i = 0; i < rows; ++i) {
         const uint n = bottomUp ? rows - 1 - i : i;
         const double y = double(qint64(n) * h) / rows;

@@ -30,7 +30,7 @@ FillBlock buildRasterBlock(const QImage &displayed, const QTransform &sceneTrans
                            const QRectF &sceneRect, const InfillProperties &settings);
 
 // Appends zero or one row (header and payload as two entries) for the pixel row at position y.
-void buildRasterRow(const QImage &work, double y, bool endToEnd, uint speed,
+void buildRasterRow(const QImage &work, double y, bool endToEnd, qint64 speed,
                     QStringList &commands, QList<double> &progressMarks);
 
 } // namespace job

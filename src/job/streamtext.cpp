@@ -125,7 +125,7 @@ void appendInteger(Latin1Text &out, qint64 value)
     appendScaled(out, magnitude, 0, 0);
 }
 
-void appendRowHeader(Latin1Text &out, double y, double firstX, double lastX, uint speed,
+void appendRowHeader(Latin1Text &out, double y, double firstX, double lastX, qint64 speed,
                      int payloadLength)
 {
     out += 'y';

@@ -23,7 +23,7 @@ void appendZeroPadded8x3(Latin1Text &out, double value);
 void appendInteger(Latin1Text &out, qint64 value);
 
 // Row header "y%1x%2x%3s%4l%5e" with the three positions in F4.
-void appendRowHeader(Latin1Text &out, double y, double firstX, double lastX, uint speed,
+void appendRowHeader(Latin1Text &out, double y, double firstX, double lastX, qint64 speed,
                      int payloadLength);
 
 inline QString toQString(const Latin1Text &text)

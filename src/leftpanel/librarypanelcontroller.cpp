@@ -5,6 +5,7 @@
 #include "app/mainwindowcontroller.h"
 #include "app/prompt.h"
 #include "controller/centralwindowcontroller.h"
+#include "controller/jobprompts.h"
 #include "leftpanel/leftpanel.h"
 #include "leftpanel/leftpanelcontroller.h"
 #include "leftpanel/libraryheaderwidget.h"
@@ -566,6 +567,10 @@ void LibraryPanelController::insertInBackground(const QString &path, bool custom
         }
         for (MV_PlotObject *object : read.objects)
             target->addPlotObject(object);
+        // Settings outside what the machine takes were brought into range as they were read.
+        jobprompts::reportBroughtIntoRange(libraryHeader, read.rangeReport,
+                                           QStringLiteral("the library item \"%1\"").arg(QFileInfo(path).fileName()),
+                                           QStringLiteral("The library file keeps its values."));
         if (custom) {
             target->update(QRectF());
             qDebug() << "Successfully added" << read.objects.size() << "items to scene";

@@ -1,6 +1,7 @@
 #include "machine/machine.h"
 
 #include "machine/mv_qserialport.h"
+#include "model/laserranges.h"
 #include "machine/serialthread.h"
 
 
@@ -13,6 +14,7 @@ Machine::Machine()
     serialThread = new SerialThread(this);
     serialPort->moveToThread(serialThread);
     serialThread->start(QThread::InheritPriority);
+    laserranges::setWorkArea(workAreaWidth, workAreaHeight);
 }
 
 Machine::~Machine()
@@ -47,4 +49,6 @@ void Machine::setModel(int model)
     default:
         break;
     }
+    // A jog goes no farther than the work area.
+    laserranges::setWorkArea(workAreaWidth, workAreaHeight);
 }

@@ -13,6 +13,7 @@
 #include "machinepanel/machineconnectioncontrollers.h"
 #include "machinepanel/machinepanelcontroller.h"
 #include "machinepanel/machinewidget.h"
+#include "model/laserranges.h"
 #include "widgets/mv_qcheckbox.h"
 #include "widgets/mv_qpushbutton.h"
 
@@ -21,6 +22,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 MachineController::MachineController(MainWindowController *parent)
     : MachineController(parent->mainWindow->machine, parent->mainWindow, nullptr, parent)
@@ -141,14 +143,26 @@ void MachineController::goHome()
 {
 }
 
+bool MachineController::takes(laserranges::Field field, double value)
+{
+    // The last guard of the jog pad, the laser test and the frame: their fields pass on only
+    // values within range, and no other reaches the machine.
+    if (laserranges::rangeOf(field).holds(value))
+        return true;
+    qWarning() << "MachineController: not sent," << laserranges::nameOf(field) << value << "is out of range";
+    return false;
+}
+
 void MachineController::setSpeed(int speed)
 {
-    sendSerialData(MachineMessages::speedMessage(speed));
+    if (takes(laserranges::Field::JogSpeed, speed))
+        sendSerialData(MachineMessages::speedMessage(speed));
 }
 
 void MachineController::setLaserPower(int power)
 {
-    sendSerialData(MachineMessages::laserPowerMessage(power));
+    if (takes(laserranges::Field::LaserTestPower, power))
+        sendSerialData(MachineMessages::laserPowerMessage(power));
 }
 
 void MachineController::onRotaryStateChanged(int checkedState)
@@ -158,17 +172,22 @@ void MachineController::onRotaryStateChanged(int checkedState)
 
 void MachineController::moveAbsXY(QPointF xyDistance, int speed)
 {
-    sendSerialData(MachineMessages::moveAbsXYMessage(xyDistance, speed));
+    if (takes(laserranges::Field::JogSpeed, speed))
+        sendSerialData(MachineMessages::moveAbsXYMessage(xyDistance, speed));
 }
 
 void MachineController::moveXY(QPointF xyDistance, int speed)
 {
-    sendSerialData(MachineMessages::moveXYMessage(xyDistance, speed));
+    using laserranges::Field;
+    if (takes(Field::JogSpeed, speed) && takes(Field::JogStepX, std::fabs(xyDistance.x()))
+        && takes(Field::JogStepY, std::fabs(xyDistance.y())))
+        sendSerialData(MachineMessages::moveXYMessage(xyDistance, speed));
 }
 
 void MachineController::moveZ(double zDistance)
 {
-    sendSerialData(MachineMessages::moveZMessage(zDistance));
+    if (takes(laserranges::Field::JogStepZ, std::fabs(zDistance)))
+        sendSerialData(MachineMessages::moveZMessage(zDistance));
 }
 
 void MachineController::sendStateButton(int stateButton)
@@ -178,7 +197,8 @@ void MachineController::sendStateButton(int stateButton)
 
 void MachineController::boxProcess(QRectF rect, double power, double speed)
 {
-    sendSerialData(MachineMessages::boxMessage(rect, speed, power));
+    if (takes(laserranges::Field::JogSpeed, speed) && takes(laserranges::Field::LaserTestPower, power))
+        sendSerialData(MachineMessages::boxMessage(rect, speed, power));
 }
 
 void MachineController::onBoxProcessSignal(QRectF rect, int power, int speed)

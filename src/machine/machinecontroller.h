@@ -3,6 +3,7 @@
 // panel actions and job requests into messages, queues them for the serial thread, and follows
 // the machine's replies (acknowledgements, switch states, progress, positions, errors).
 #include "machine/machinestatus.h"
+#include "model/laserranges.h"
 
 #include <QObject>
 #include <QPointF>
@@ -77,6 +78,8 @@ private slots:
     void flushUnfinishedReply();
 
 private:
+    // Whether the machine takes the value; a value it cannot take is logged and not sent.
+    static bool takes(laserranges::Field field, double value);
     void connectPort();
     void connectNeighbours();
     void sendSerialData(const QString &message);

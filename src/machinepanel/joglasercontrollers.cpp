@@ -1,16 +1,16 @@
 #include "machinepanel/joglasercontrollers.h"
 
 #include "machinepanel/machinewidget.h"
+#include "model/laserranges.h"
 #include "widgets/mv_qcheckbox.h"
 #include "widgets/mv_qcombobox.h"
 #include "widgets/mv_qpushbutton.h"
 #include "widgets/mv_qslider.h"
+#include "widgets/rangefield.h"
 
 #include <QDebug>
 #include <QIcon>
 #include <QLineEdit>
-#include <QLocale>
-#include <QtMath>
 
 MotorControlController::MotorControlController(MachinePanelController *panel, MotorControlGroupBox *box,
                                                QObject *parent)
@@ -30,17 +30,42 @@ MotorControlController::MotorControlController(MachinePanelController *panel, Mo
         connect(distance, &QAbstractButton::clicked, this, &MotorControlController::distanceSelectionSlot);
     for (QLineEdit *field : {box->xValueEdit, box->yValueEdit, box->zValueEdit})
         connect(field, &QLineEdit::returnPressed, this, &MotorControlController::xyzValueEditSlot);
+    // The speed and the distances take only values the machine takes (the speed up to the
+    // configuration's Machine Speed, a distance up to the work area's size).
+    using laserranges::Field;
+    RangeField::attach(box->travelSpeedCombo, [] { return laserranges::rangeOf(Field::JogSpeed); });
+    const QPair<QLineEdit *, Field> distances[] = {
+        {box->xValueEdit, Field::JogStepX}, {box->yValueEdit, Field::JogStepY}, {box->zValueEdit, Field::JogStepZ}};
+    for (const auto &distance : distances) {
+        const Field field = distance.second;
+        RangeField::attach(distance.first, [field] { return laserranges::rangeOf(field); });
+    }
 }
 
-int MotorControlController::travelSpeed() const
+bool MotorControlController::fieldValue(const QString &text, laserranges::Field field, double &value)
 {
-    // Text that is no whole number gives 0.
-    return motorControlGroupBox->travelSpeedCombo->currentText().toInt(nullptr, 10);
+    if (laserranges::readNumber(text, value) && laserranges::rangeOf(field).holds(value))
+        return true;
+    qWarning() << "MotorControlController: nothing sent," << laserranges::nameOf(field) << text << "is out of range";
+    return false;
+}
+
+bool MotorControlController::travelSpeed(int &speed) const
+{
+    double value = 0;
+    if (!fieldValue(motorControlGroupBox->travelSpeedCombo->currentText(), laserranges::Field::JogSpeed, value))
+        return false;
+    speed = int(value);
+    return true;
 }
 
 void MotorControlController::setJoyStickSpeedFn()
 {
-    emit setSpeed(travelSpeed());
+    // A speed still being typed counts as the field shows it once left.
+    RangeField::settleAll();
+    int speed = 0;
+    if (travelSpeed(speed))
+        emit setSpeed(speed);
 }
 
 void MotorControlController::showDistanceInFields()
@@ -96,6 +121,9 @@ void MotorControlController::xyzValueEditSlot()
     if (!field)
         return;
     MotorControlGroupBox *box = motorControlGroupBox;
+    // Return settles the field first: a distance beyond the work area goes to its end.
+    if (RangeField *range = RangeField::of(field))
+        range->settle();
     jogDistance = field->text();
     box->oneBtn->setChecked(jogDistance == QLatin1String("1"));
     box->tenBtn->setChecked(jogDistance == QLatin1String("10"));
@@ -106,12 +134,20 @@ void MotorControlController::moveXYZSlot()
 {
     MotorControlGroupBox *box = motorControlGroupBox;
     const double sign = sender() == box->minusBtn ? -1.0 : 1.0;
+    // The fields are read as they show their values once left (a click need not leave them).
+    RangeField::settleAll();
+    using laserranges::Field;
+    double x = 0, y = 0, z = 0;
+    int speed = 0;
+    if (currentAxisButton == box->zBtn) {
+        if (fieldValue(box->zValueEdit->text(), Field::JogStepZ, z))
+            emit moveZ(sign * z + 0.0);
+        return;
+    }
     // Adding 0.0 turns a negative zero into zero, so an axis not moved is written "0.00".
-    auto distance = [sign](const QLineEdit *field) { return sign * field->text().toDouble() + 0.0; };
-    if (currentAxisButton == box->zBtn)
-        emit moveZ(distance(box->zValueEdit));
-    else
-        emit moveXY(QPointF(distance(box->xValueEdit), distance(box->yValueEdit)), travelSpeed());
+    if (fieldValue(box->xValueEdit->text(), Field::JogStepX, x)
+        && fieldValue(box->yValueEdit->text(), Field::JogStepY, y) && travelSpeed(speed))
+        emit moveXY(QPointF(sign * x + 0.0, sign * y + 0.0), speed);
 }
 
 LaserControlController::LaserControlController(MachinePanelController *panel, LaserControlGroupBox *box,
@@ -123,24 +159,29 @@ LaserControlController::LaserControlController(MachinePanelController *panel, La
     connect(box->laserSwitchCB, &QCheckBox::stateChanged, this, &LaserControlController::powerSend);
     connect(box->laserSlider, &QSlider::valueChanged, this, &LaserControlController::intensitySliderFn);
     connect(box->powerValueEdit, &QLineEdit::textChanged, this, &LaserControlController::intensityValueFn);
+    // A power outside 0 to 100, or no number, waits for the field to be left: then it goes to the
+    // nearer end, or the field shows the slider's power again.
+    RangeField::attach(box->powerValueEdit, [] { return laserranges::rangeOf(laserranges::Field::LaserTestPower); });
 }
 
-int LaserControlController::powerFromText(const QString &text)
+bool LaserControlController::powerFromText(const QString &text, int &power)
 {
-    bool ok = false;
     QString number = text.trimmed();
     // A decimal point just typed: the number before it counts until the next digit comes.
     if (number.endsWith(QLatin1Char('.')))
         number.chop(1);
-    const double value = QLocale::c().toDouble(number, &ok);
-    if (!ok || !qIsFinite(value))
-        return 0;
-    return qBound(0, qRound(value), 100);
+    double value = 0;
+    const laserranges::Range range = laserranges::rangeOf(laserranges::Field::LaserTestPower);
+    if (!laserranges::readNumber(number, value) || value < range.min || value > range.max)
+        return false;
+    power = int(range.bring(value));
+    return true;
 }
 
 void LaserControlController::powerSend(int checkedState)
 {
     qDebug() << "powerSend\n";
+    RangeField::settleAll();
     emit powerChange(checkedState == Qt::Checked ? laserControlGroupBox->laserSlider->value() : 0);
 }
 
@@ -155,5 +196,7 @@ void LaserControlController::intensitySliderFn(int currentValue)
 void LaserControlController::intensityValueFn(const QString &currentText)
 {
     qDebug() << "LaserControlController::intensityValueFn--> SIGNAL textChanged ";
-    laserControlGroupBox->laserSlider->setValue(powerFromText(currentText));
+    int power = 0;
+    if (powerFromText(currentText, power))
+        laserControlGroupBox->laserSlider->setValue(power);
 }

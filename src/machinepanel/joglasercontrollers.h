@@ -2,6 +2,8 @@
 // The jog box and the laser box of the connected page: axis, distance and direction of a jog,
 // the travel speed, and the laser power kept in step between slider and field and sent while
 // the laser switch is on.
+#include "model/laserranges.h"
+
 #include <QObject>
 #include <QPointF>
 #include <QString>
@@ -38,7 +40,9 @@ private slots:
 private:
     // Each value field shows the jog distance when its axis is selected, else "0".
     void showDistanceInFields();
-    int travelSpeed() const;
+    // The speed or distance a field shows, when it lies within its range (else logged, false).
+    static bool fieldValue(const QString &text, laserranges::Field field, double &value);
+    bool travelSpeed(int &speed) const;
 };
 
 class LaserControlController : public QObject
@@ -50,9 +54,10 @@ public:
     MachinePanelController *machinePanelController = nullptr;
     LaserControlGroupBox *laserControlGroupBox = nullptr;
 
-    // The power a text of the field stands for: rounded and kept within 0..100; text that is no
-    // number gives 0 and a text still being typed ("5.") the number so far.
-    static int powerFromText(const QString &text);
+    // The power a text of the field stands for while it is typed: a number within 0 to 100,
+    // rounded (a text still being typed, "5.", the number so far); false for any other text,
+    // which waits for the field to be left.
+    static bool powerFromText(const QString &text, int &power);
 
 signals:
     void powerChange(int laserPower);

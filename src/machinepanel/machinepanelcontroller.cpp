@@ -7,6 +7,7 @@
 #include "machinepanel/joglasercontrollers.h"
 #include "machinepanel/machineconnectioncontrollers.h"
 #include "machinepanel/machinewidget.h"
+#include "model/laserranges.h"
 #include "widgets/mv_qcombobox.h"
 #include "widgets/mv_qlabel.h"
 #include "widgets/mv_qpushbutton.h"
@@ -63,19 +64,22 @@ void MachinePanelController::updateMachineModel(int model)
     motorControlGroupBox->zBtn->setEnabled(model != 0);
 
     MV_QComboBox *travelSpeedCombo = motorControlGroupBox->travelSpeedCombo;
+    // The model's jog speed, never above the configuration's Machine Speed.
+    const laserranges::Range jogSpeed = laserranges::rangeOf(laserranges::Field::JogSpeed);
+    auto showSpeed = [&](double speed) { travelSpeedCombo->setEditText(jogSpeed.text(jogSpeed.bring(speed))); };
     QWidget *wifiBtn = centralWindow->pathPlanningWidget->wifiBtn;
     QWidget *sendToHW = centralWindow->machineRunWidget->sendToHW;
     switch (model) {
     case 2:
         qDebug() << "MachinePanelController::updateMachineModel" << 2;
-        travelSpeedCombo->setEditText(tr("100"));
+        showSpeed(100);
         wifiBtn->show();
         sendToHW->show();
         stateButtonGB()->show();
         break;
     case 1:
         qDebug() << "MachinePanelController::updateMachineModel" << 1;
-        travelSpeedCombo->setEditText(tr("50"));
+        showSpeed(50);
         Q_FALLTHROUGH();
     case 0:
         wifiBtn->hide();

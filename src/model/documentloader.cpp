@@ -4,6 +4,7 @@
 #include "model/itemfactory.h"
 #include "model/itemstream.h"
 #include "model/itemtypes.h"
+#include "model/laserranges.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/mv_treeitem.h"
@@ -63,6 +64,20 @@ struct DocumentLoader::Shared
     QString refusal;
     // What the readers check the memory they take against.
     std::unique_ptr<ReadingMemory> memory;
+    // The laser settings the readers brought into range, by object.
+    laserranges::RangeReport rangeReport;
+
+    // Brings the records of an object read into range and notes what changed (any reading
+    // thread, without `mutex` held).
+    void bringIntoRange(MV_PlotObject *object)
+    {
+        laserranges::RangeReport report;
+        laserranges::bringIntoRange(object, report);
+        if (report.isEmpty())
+            return;
+        QMutexLocker locker(&mutex);
+        rangeReport.add(report);
+    }
 
     // Hands `objects` over, dropping those taken since the last hand-over (with `mutex` held).
     // Returns the list of those taken, to be let go of once `mutex` is: freeing it may wait
@@ -322,6 +337,7 @@ public:
                 sound = readDocumentRecords(
                     in,
                     [&](MV_PlotObject *object) {
+                        m_shared.bringIntoRange(object);
                         prepareObjectRead(object, m_firstZ, index++);
                         batch.append(object);
                         if (batch.size() >= HandOverObjects)
@@ -572,6 +588,7 @@ private:
             sound = readDocumentRecords(
                 in,
                 [&](MV_PlotObject *object) {
+                    m_shared->bringIntoRange(object);
                     prepareObjectRead(object, m_firstZ, read++);
                     batch.append(object);
                     if (batch.size() >= HandOverObjects || sinceHandOver.elapsed() >= HandOverMilliseconds)
@@ -691,6 +708,12 @@ DocumentLoader::DocumentLoader(MV_QGraphicsScene *scene, const QString &path, QO
     m_reader = new DocumentReadThread(path, picturesChecked, picturesTogether, firstZ, m_shared,
                                       [this, shared] { wake(this, *shared); });
     m_reader->start();
+}
+
+laserranges::RangeReport DocumentLoader::rangeReport() const
+{
+    QMutexLocker locker(&m_shared->mutex);
+    return m_shared->rangeReport;
 }
 
 DocumentLoader::~DocumentLoader()

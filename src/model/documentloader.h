@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "model/itemstream.h"
+#include "model/laserranges.h"
 #include "model/mv_qgraphicsscene.h"
 #include "platform/freedmemory.h"
 
@@ -67,6 +68,9 @@ public:
     int objectsAdded() const { return m_phase >= Finishing ? m_objectsAdded : m_added.size(); }
     // Whether the file held no bytes at all (known once finished).
     bool fileWasEmpty() const { return m_fileWasEmpty; }
+    // The laser settings of the objects read that lay outside their ranges and were brought into
+    // them as they were read (the file is not changed).
+    laserranges::RangeReport rangeReport() const;
 
     // What the worker thread hands over.
     struct Shared;

@@ -2,6 +2,7 @@
 
 #include "model/itemstream.h"
 #include "model/itemtypes.h"
+#include "model/laserranges.h"
 #include "model/mv_plotobject.h"
 #include "model/picturesize.h"
 #include "platform/regularfile.h"
@@ -28,6 +29,7 @@ ReadResult failed(ReadResult result, ReadResult::Status status, int entry)
     qDeleteAll(result.objects);
     result.objects.clear();
     result.fitting = 0;
+    result.rangeReport = laserranges::RangeReport();
     result.status = status;
     result.failedEntry = entry;
     return result;
@@ -50,6 +52,7 @@ bool readEntry(QDataStream &stream, qint32 typeId, int kind, picturesize::Tally 
         return false;
     }
     if (typeFitsKind(typeId, kind)) {
+        laserranges::bringIntoRange(object, result.rangeReport);
         result.objects.append(object);
         ++result.fitting;
     } else {

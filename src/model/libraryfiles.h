@@ -9,6 +9,7 @@
 // are walked first, their pictures counted without being decoded: a file whose pictures pass
 // the size limits, one alone or all together, is refused before anything is made. The readers
 // may run in any thread; the objects then live in that thread.
+#include "model/laserranges.h"
 #include <QList>
 #include <QString>
 
@@ -45,6 +46,9 @@ struct ReadResult {
     int failedEntry = -1;
     // Entries whose type fits the wanted kind (all of them read).
     int fitting = 0;
+    // The laser settings of the objects kept that were outside their ranges and were brought
+    // into them as they were read (the file is not changed).
+    laserranges::RangeReport rangeReport;
     // The objects of the fitting entries, in file order; the caller owns them.
     QList<MV_PlotObject *> objects;
 };

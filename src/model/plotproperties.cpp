@@ -1,5 +1,6 @@
 #include "model/plotproperties.h"
 
+#include "model/laserranges.h"
 #include "model/recordfile.h"
 
 #include <QDebug>
@@ -33,7 +34,7 @@ bool writePlotPropertiesFile(const QString &filePath, const PlotProperties &reco
     return writeRecordFile(filePath, [&record](QDataStream &out) { out << record; });
 }
 
-bool loadDefaultPlotProperties(const QString &filePath)
+bool loadDefaultPlotProperties(const QString &filePath, laserranges::RangeReport *report)
 {
     PlotPropertiesPtr record = readPlotPropertiesFile(filePath);
     if (!record) {
@@ -41,6 +42,9 @@ bool loadDefaultPlotProperties(const QString &filePath)
         qWarning() << "loadDefaultPlotProperties: unreadable preset file" << filePath;
         return false;
     }
+    const QList<laserranges::Change> changes = laserranges::bringIntoRange(*record);
+    if (report)
+        report->add(QString(), changes);
     // The preset list finds the default by this name.
     record->name = QStringLiteral("Default");
     defaultPlotProperties = record;

@@ -12,6 +12,10 @@
 
 class QGraphicsItem;
 
+namespace laserranges {
+class RangeReport;
+}
+
 struct InfillProperties
 {
     double EngravingSpeed = 500;
@@ -84,9 +88,10 @@ bool writePlotPropertiesFile(const QString &filePath, const PlotProperties &reco
 
 // The preset list's start-up step: when the preset file at `filePath`
 // ("savedPlotProperties/Default.vtp") reads completely, its record, named
-// "Default" whatever name the file stores, becomes the default record. Returns
-// whether it did; otherwise the default stays as it was.
-bool loadDefaultPlotProperties(const QString &filePath);
+// "Default" whatever name the file stores and brought into range (what was changed goes to
+// `report`), becomes the default record. Returns whether it did; otherwise the default stays
+// as it was.
+bool loadDefaultPlotProperties(const QString &filePath, laserranges::RangeReport *report = nullptr);
 
 // Mixed-value markers of the merge.
 constexpr double MixedDoubleMarker = 1e8;

@@ -81,36 +81,50 @@ struct AdvanceRow {
     const char *items;
     int startIndex;
     const char *startText;
-    double cap;
+    laserranges::Field range;  // its row of the table of ranges
     double AdvanceConfigProperties::*field;
 };
 
 using A = AdvanceConfigProperties;
+using laserranges::Field;
 const AdvanceRow advanceRows[] = {
-    {"Max Laser Power Multiplier", "maxLaserPowerCombo", "0.85,0.80", 1, nullptr, 0.85, &A::maxLaserPowerMultiplier},
-    {"Default Color", nullptr, nullptr, 0, nullptr, 0, nullptr},
-    {"Rotary Reduction Ratio", "rotaryReductionRatioCombo", "2, 10.36, 3.76", 1, nullptr, 10.36,
-     &A::rotaryReductionRatio},
-    {"Workspace X Size", "workingXSizeCombo", "610.0, 1300.0", 0, nullptr, 1300, &A::workspaceXSize},
-    {"Workspace Y Size", "workingYSizeCombo", "458.0, 920.0", 0, nullptr, 920, &A::workspaceYSize},
-    {"Min Speed with Jerk", "minSpeedJerkCombo", "10.0,0.0", 0, nullptr, 10, &A::minSpeedWithJerk},
-    {"Max Speed with Jerk", "maxSpeedJerkCombo", "100.0, 80.0", 0, nullptr, 100, &A::maxSpeedWithJerk},
-    {"Max Cutting Speed", "maxCuttingSpeedCombo", "20,30,50,100,150", 0, nullptr, 150, &A::maxCuttingSpeed},
-    {"Max Speed X Axis", "maxSpeedXAxisCombo", "500,600,800,1800", 0, nullptr, 1800, &A::maxSpeedXAxis},
-    {"Max Speed Y Axis", "maxSpeedYAxisCombo", "30,150,200,300,600", 2, nullptr, 600, &A::maxSpeedYAxis},
-    {"Max Speed XY Axes", "maxSpeedXYAxesCombo", "30,150,200,300,600", 2, nullptr, 600, &A::maxSpeedXYAxes},
-    {"Max Speed End Travel", "maxSpeedEndTravelCombo", "20,30,50,100,150", 2, nullptr, 150, &A::maxSpeedEndTravel},
-    {"Offset Initial X", "offsetInitialXComboBox", "0.5,7", 1, nullptr, 7, &A::offsetInitialX},
-    {"Offset Initial Y", "offsetInitialYComboBox", "2,5", 0, nullptr, 5, &A::offsetInitialY},
-    {"MOTOR_X_MM_PER_ROTATION", nullptr, nullptr, 0, "80", 80, &A::motorXMmPerRotation},
-    {"MOTOR_Y_MM_PER_ROTATION", nullptr, nullptr, 0, "40", 40, &A::motorYMmPerRotation},
-    {"MOTOR_Z_MM_PER_ROTATION", nullptr, nullptr, 0, "5", 5, &A::motorZMmPerRotation},
-    {"MOTOR_X_STEPS_PER_ROTATION", nullptr, nullptr, 0, "5000", 5000, &A::motorXStepsPerRotation},
-    {"MOTOR_Y_STEPS_PER_ROTATION", nullptr, nullptr, 0, "5000", 5000, &A::motorYStepsPerRotation},
-    {"MOTOR_Z_STEPS_PER_ROTATION", nullptr, nullptr, 0, "5000", 5000, &A::motorZStepsPerRotation},
-    {"MAX_LASER_POWER_FROM_KEYPAD", nullptr, nullptr, 0, "800", 800, &A::maxLaserPowerFromKeypad},
-    {"KEYPAD_DEFAULT_SPEED", nullptr, nullptr, 0, "800", 800, &A::keypadDefaultSpeed},
-    {"HOME_POSITION_SPEED", nullptr, nullptr, 0, "80", 80, &A::homePositionSpeed},
+    {"Max Laser Power Multiplier", "maxLaserPowerCombo", "0.85,0.80", 1, nullptr,
+     Field::AdvMaxLaserPowerMultiplier, &A::maxLaserPowerMultiplier},
+    {"Default Color", nullptr, nullptr, 0, nullptr, Field::Count, nullptr},
+    {"Rotary Reduction Ratio", "rotaryReductionRatioCombo", "2, 10.36, 3.76", 1, nullptr,
+     Field::AdvRotaryReductionRatio, &A::rotaryReductionRatio},
+    {"Workspace X Size", "workingXSizeCombo", "610.0, 1300.0", 0, nullptr,
+     Field::AdvWorkspaceXSize, &A::workspaceXSize},
+    {"Workspace Y Size", "workingYSizeCombo", "458.0, 920.0", 0, nullptr, Field::AdvWorkspaceYSize, &A::workspaceYSize},
+    {"Min Speed with Jerk", "minSpeedJerkCombo", "10.0,0.0", 0, nullptr,
+     Field::AdvMinSpeedWithJerk, &A::minSpeedWithJerk},
+    {"Max Speed with Jerk", "maxSpeedJerkCombo", "100.0, 80.0", 0, nullptr,
+     Field::AdvMaxSpeedWithJerk, &A::maxSpeedWithJerk},
+    {"Max Cutting Speed", "maxCuttingSpeedCombo", "20,30,50,100,150", 0, nullptr,
+     Field::AdvMaxCuttingSpeed, &A::maxCuttingSpeed},
+    {"Max Speed X Axis", "maxSpeedXAxisCombo", "500,600,800,1800", 0, nullptr,
+     Field::AdvMaxSpeedXAxis, &A::maxSpeedXAxis},
+    {"Max Speed Y Axis", "maxSpeedYAxisCombo", "30,150,200,300,600", 2, nullptr,
+     Field::AdvMaxSpeedYAxis, &A::maxSpeedYAxis},
+    {"Max Speed XY Axes", "maxSpeedXYAxesCombo", "30,150,200,300,600", 2, nullptr,
+     Field::AdvMaxSpeedXYAxes, &A::maxSpeedXYAxes},
+    {"Max Speed End Travel", "maxSpeedEndTravelCombo", "20,30,50,100,150", 2, nullptr,
+     Field::AdvMaxSpeedEndTravel, &A::maxSpeedEndTravel},
+    {"Offset Initial X", "offsetInitialXComboBox", "0.5,7", 1, nullptr, Field::AdvOffsetInitialX, &A::offsetInitialX},
+    {"Offset Initial Y", "offsetInitialYComboBox", "2,5", 0, nullptr, Field::AdvOffsetInitialY, &A::offsetInitialY},
+    {"MOTOR_X_MM_PER_ROTATION", nullptr, nullptr, 0, "80", Field::AdvMotorXMmPerRotation, &A::motorXMmPerRotation},
+    {"MOTOR_Y_MM_PER_ROTATION", nullptr, nullptr, 0, "40", Field::AdvMotorYMmPerRotation, &A::motorYMmPerRotation},
+    {"MOTOR_Z_MM_PER_ROTATION", nullptr, nullptr, 0, "5", Field::AdvMotorZMmPerRotation, &A::motorZMmPerRotation},
+    {"MOTOR_X_STEPS_PER_ROTATION", nullptr, nullptr, 0, "5000",
+     Field::AdvMotorXStepsPerRotation, &A::motorXStepsPerRotation},
+    {"MOTOR_Y_STEPS_PER_ROTATION", nullptr, nullptr, 0, "5000",
+     Field::AdvMotorYStepsPerRotation, &A::motorYStepsPerRotation},
+    {"MOTOR_Z_STEPS_PER_ROTATION", nullptr, nullptr, 0, "5000",
+     Field::AdvMotorZStepsPerRotation, &A::motorZStepsPerRotation},
+    {"MAX_LASER_POWER_FROM_KEYPAD", nullptr, nullptr, 0, "800",
+     Field::AdvMaxLaserPowerFromKeypad, &A::maxLaserPowerFromKeypad},
+    {"KEYPAD_DEFAULT_SPEED", nullptr, nullptr, 0, "800", Field::AdvKeypadDefaultSpeed, &A::keypadDefaultSpeed},
+    {"HOME_POSITION_SPEED", nullptr, nullptr, 0, "80", Field::AdvHomePositionSpeed, &A::homePositionSpeed},
 };
 
 // The rows of one kind, in row order.
@@ -222,11 +236,16 @@ ConfigProperties ConfigGroupBox::getCurrentConfigProperties() const
     qDebug() << "ConfigGroupBox::getCurrentConfigProperties()";
     ConfigProperties config;
     config.machineModel = machineModelComboBox->currentText();
-    config.machineSpeed = machineSpeedComboBox->currentText().toDouble();
-    config.laserPower = machinePowerComboBox->currentText().toDouble();
-    config.engravingSpeed = engravingSpeedComboBox->currentText().toDouble();
-    config.cuttingSpeed = cuttingSpeedComboBox->currentText().toDouble();
-    config.reverseOffset = reverseOffsetEdit->text().toDouble();
+    const QString texts[] = {machineSpeedComboBox->currentText(), machinePowerComboBox->currentText(),
+                             engravingSpeedComboBox->currentText(), cuttingSpeedComboBox->currentText(),
+                             reverseOffsetEdit->text()};
+    const auto numbers = configNumbers(config);
+    for (int i = 0; i < numbers.size(); ++i) {
+        // The fields let no other text stay once they are left.
+        if (!laserranges::readNumber(texts[i], *numbers.at(i).second))
+            *numbers.at(i).second = laserranges::fallbackOf(numbers.at(i).first);
+    }
+    bringIntoRange(config);
     return config;
 }
 
@@ -252,12 +271,12 @@ int ConfigGroupBox::showStoredConfig(const ConfigProperties &config)
 
 void ConfigGroupBox::showStartValues()
 {
-    showEntry(machineSpeedComboBox, 0);
-    // The highest power of the list; an empty field would be stored as a power of 0.
-    showEntry(machinePowerComboBox, machinePowerComboBox->count() - 1);
-    showEntry(engravingSpeedComboBox, 2);
-    showEntry(cuttingSpeedComboBox, 2);
-    reverseOffsetEdit->setText(storedNumberText(ConfigProperties().reverseOffset));
+    // What is in force while nothing is stored: the speeds' caps, the highest power of the list
+    // (an empty field would be no value to store) and no offset.
+    ConfigProperties start;
+    for (const auto &number : configNumbers(start))
+        *number.second = laserranges::fallbackOf(number.first);
+    showStoredConfig(start);
 }
 
 void ConfigGroupBox::closeEvent(QCloseEvent *event)
@@ -326,20 +345,20 @@ void AdvanceConfigGroupBox::buildUi()
     page->addSpacing(40);
 }
 
-QList<double> AdvanceConfigGroupBox::comboCaps()
+QList<laserranges::Field> AdvanceConfigGroupBox::comboFields()
 {
-    QList<double> caps;
+    QList<laserranges::Field> fields;
     for (const AdvanceRow *row : advanceRowsWith(true))
-        caps.append(row->cap);
-    return caps;
+        fields.append(row->range);
+    return fields;
 }
 
-QList<double> AdvanceConfigGroupBox::lineEditCaps()
+QList<laserranges::Field> AdvanceConfigGroupBox::lineEditFields()
 {
-    QList<double> caps;
+    QList<laserranges::Field> fields;
     for (const AdvanceRow *row : advanceRowsWith(false))
-        caps.append(row->cap);
-    return caps;
+        fields.append(row->range);
+    return fields;
 }
 
 void AdvanceConfigGroupBox::setAdvConfigProps(const AdvanceConfigProperties &config)
@@ -359,12 +378,18 @@ AdvanceConfigProperties AdvanceConfigGroupBox::getAdvConfigProps() const
 {
     AdvanceConfigProperties config;
     config.defaultColorRed = redRadioButton->isChecked();
+    // The fields let no text that is no number stay once they are left.
+    auto read = [&config](const AdvanceRow *row, const QString &text) {
+        if (!laserranges::readNumber(text, config.*(row->field)))
+            config.*(row->field) = laserranges::fallbackOf(row->range);
+    };
     const QList<const AdvanceRow *> comboRows = advanceRowsWith(true);
     for (int i = 0; i < comboRows.size(); ++i)
-        config.*(comboRows.at(i)->field) = comboBoxes.at(i)->currentText().toDouble();
+        read(comboRows.at(i), comboBoxes.at(i)->currentText());
     const QList<const AdvanceRow *> editRows = advanceRowsWith(false);
     for (int i = 0; i < editRows.size(); ++i)
-        config.*(editRows.at(i)->field) = lineEdits.at(i)->text().toDouble();
+        read(editRows.at(i), lineEdits.at(i)->text());
+    bringIntoRange(config);
     return config;
 }
 

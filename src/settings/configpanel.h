@@ -33,7 +33,8 @@ public:
     // Shows the numbers of a stored record as the file gives them; returns the model combo's
     // entry of the stored model, -1 when no entry has that name (the combo is left as it is).
     int showStoredConfig(const ConfigProperties &config);
-    // The start values, shown when nothing is stored; each field holds a value that Apply stores.
+    // The start values, shown when nothing is stored: the speeds in force without a configuration
+    // (the caps) and the largest laser power; each field holds a value that Apply stores.
     void showStartValues();
 
     MV_QComboBox *machineModelComboBox = nullptr;
@@ -75,9 +76,9 @@ public:
     MV_QToolButton *updateConfigBtn = nullptr;
     MV_QToolButton *cancelConfigBtn = nullptr;
 
-    // The largest value each combo and each line edit takes, in the lists' order.
-    static QList<double> comboCaps();
-    static QList<double> lineEditCaps();
+    // The rows of the table of ranges of the combos and of the line edits, in the lists' order.
+    static QList<laserranges::Field> comboFields();
+    static QList<laserranges::Field> lineEditFields();
 
 signals:
     void closeAdvanceConfigPage();
@@ -128,11 +129,19 @@ public slots:
     // both model combos. Without a stored record the page shows its start values and the model
     // in force.
     ConfigProperties readConfigPropertiesFromFile();
+    // Caps a number at maxValue. Nothing connects it: each number field keeps to its own range
+    // of the table of ranges (see RangeField).
     void validateComboBoxInput(QComboBox *senderComboBox, QString inputText, int maxValue);
 
 private slots:
     void discardConfigPanel();
     void updateConfig();
+
+private:
+    // The speeds of a configuration limit the laser settings and the jog speed from now on.
+    void applySpeedLimits(const ConfigProperties &config);
+    // The message of the last read that brought the file's values into range, told once.
+    QString toldBroughtIntoRange;
 };
 
 class AdvanceConfigPanelController : public QObject
@@ -150,10 +159,15 @@ public:
 
 public slots:
     void performAdvanceConfigPanelAction();
+    // Cap a number at maxValue. Nothing connects them: each number field keeps to its own range
+    // of the table of ranges (see RangeField).
     void validateLineEditInput(QLineEdit *senderLineEdit, double maxValue);
     void validateComboBoxInput(QComboBox *senderComboBox, QString inputText, double maxValue);
 
 private slots:
     void discardAdvanceConfigPanel();
     void updateAdvanceConfig();
+
+private:
+    QString toldBroughtIntoRange;
 };

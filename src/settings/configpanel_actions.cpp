@@ -7,6 +7,7 @@
 #include "app/mainwindow.h"
 #include "app/mainwindowcontroller.h"
 #include "app/prompt.h"
+#include "controller/jobprompts.h"
 #include "canvas/centralwindow.h"
 #include "controller/centralwindowcontroller.h"
 #include "machine/machine.h"
@@ -16,10 +17,35 @@
 #include "widgets/mv_qaction.h"
 #include "widgets/mv_qcombobox.h"
 #include "widgets/mv_qtoolbutton.h"
+#include "widgets/rangefield.h"
 
 #include <QDebug>
+#include <QApplication>
+#include <QFileInfo>
+#include <QTimer>
 #include <QLineEdit>
 #include <QSignalBlocker>
+
+namespace {
+
+// Tells which values of a configuration file were brought into range, once for what the file
+// holds (the page reads it each time it opens), and once the window runs: the machine
+// configuration is read while the window is being built.
+void tellBroughtIntoRange(QObject *controller, QString &told, const laserranges::RangeReport &report,
+                          const QString &what, const QString &afterwards)
+{
+    const QString message = report.isEmpty() ? QString() : report.message(what);
+    if (message == told)
+        return;
+    told = message;
+    if (report.isEmpty())
+        return;
+    QTimer::singleShot(0, controller, [report, what, afterwards] {
+        jobprompts::reportBroughtIntoRange(QApplication::activeWindow(), report, what, afterwards);
+    });
+}
+
+} // namespace
 
 ConfigPanelController::ConfigPanelController(TopPanelController *parent, MainWindow *mainWindow,
                                              MainToolsTopFrame *frame)
@@ -33,18 +59,17 @@ ConfigPanelController::ConfigPanelController(TopPanelController *parent, MainWin
 void ConfigPanelController::setupConnections()
 {
     ConfigGroupBox *page = mainToolsTopFrame->configGroupBox;
-    const QList<QPair<MV_QComboBox *, int>> capped{{page->machineSpeedComboBox, 1000},
-                                                   {page->machinePowerComboBox, 130},
-                                                   {page->engravingSpeedComboBox, 500},
-                                                   {page->cuttingSpeedComboBox, 500}};
-    for (const auto &entry : capped) {
-        MV_QComboBox *combo = entry.first;
-        const int cap = entry.second;
-        connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-                [this, combo, cap](int index) { validateComboBoxInput(combo, combo->itemText(index), cap); });
-        connect(combo, &QComboBox::editTextChanged, this,
-                [this, combo, cap](const QString &text) { validateComboBoxInput(combo, text, cap); });
+    // Each number takes only values within its range, brought there as the field is left.
+    using laserranges::Field;
+    const QList<QPair<MV_QComboBox *, Field>> numbers{{page->machineSpeedComboBox, Field::ConfigMachineSpeed},
+                                                      {page->machinePowerComboBox, Field::ConfigLaserPower},
+                                                      {page->engravingSpeedComboBox, Field::ConfigEngravingSpeed},
+                                                      {page->cuttingSpeedComboBox, Field::ConfigCuttingSpeed}};
+    for (const auto &entry : numbers) {
+        const Field field = entry.second;
+        RangeField::attach(entry.first, [field] { return laserranges::rangeOf(field); });
     }
+    RangeField::attach(page->reverseOffsetEdit, [] { return laserranges::rangeOf(Field::ConfigReverseOffset); });
     QComboBox *model = page->machineModelComboBox;
     connect(model, QOverload<int>::of(&QComboBox::currentIndexChanged), model,
             [this](int index) { emit machineModelIndexChanged(index); }, Qt::DirectConnection);
@@ -86,10 +111,18 @@ ConfigProperties ConfigPanelController::readConfigPropertiesFromFile()
             page->machineModelComboBox->currentText());
     };
     if (!configfiles::readConfig(configfiles::configFilePath(), config)) {
+        laserranges::clearSpeedLimits();
         page->showStartValues();
         showModelInForce();
         return config;
     }
+    laserranges::RangeReport report;
+    report.add(QString(), bringIntoRange(config));
+    tellBroughtIntoRange(this, toldBroughtIntoRange, report,
+                         QStringLiteral("the machine configuration \"%1\"")
+                             .arg(QFileInfo(configfiles::configFilePath()).fileName()),
+                         QStringLiteral("The file keeps its values until the page is applied."));
+    applySpeedLimits(config);
     qDebug() << config.machineModel;
     qDebug() << config.machineSpeed;
     qDebug() << config.laserPower;
@@ -126,14 +159,32 @@ void ConfigPanelController::discardConfigPanel()
     mainWindow->mainMenu->settingsMenu->configPanelAction->trigger();
 }
 
+void ConfigPanelController::applySpeedLimits(const ConfigProperties &config)
+{
+    laserranges::setSpeedLimits(config.machineSpeed, config.engravingSpeed, config.cuttingSpeed);
+    // The jog speed shows a speed the machine takes.
+    MachineWidget *machinePanel = mainWindow->centralWidget->centralWindow->settingsAndMachineWidget->machineWidget;
+    QComboBox *jogSpeed = machinePanel->machineControlGroupBox->motorControlGroupBox->travelSpeedCombo;
+    double speed = 0;
+    const laserranges::Range range = laserranges::rangeOf(laserranges::Field::JogSpeed);
+    if (laserranges::readNumber(jogSpeed->currentText(), speed) && !range.holds(speed))
+        jogSpeed->setEditText(range.text(range.bring(speed)));
+}
+
 void ConfigPanelController::updateConfig()
 {
     qDebug() << "update btn clicked";
+    // A value still being typed counts as the field shows it once left.
+    RangeField::settleAll();
     const ConfigProperties config = mainToolsTopFrame->configGroupBox->getCurrentConfigProperties();
     qDebug() << config.machineModel << config.machineSpeed << config.laserPower << config.engravingSpeed
              << config.cuttingSpeed << config.reverseOffset;
-    if (!configfiles::writeConfig(configfiles::configFilePath(), config))
+    if (!configfiles::writeConfig(configfiles::configFilePath(), config)) {
         Prompt::critical(mainWindow, "Error", "The machine configuration could not be saved to configProperties.txt.");
+        return;
+    }
+    toldBroughtIntoRange.clear();
+    applySpeedLimits(config);
 }
 
 AdvanceConfigPanelController::AdvanceConfigPanelController(TopPanelController *parent, MainWindow *mainWindow,
@@ -150,21 +201,16 @@ AdvanceConfigPanelController::AdvanceConfigPanelController(TopPanelController *p
 void AdvanceConfigPanelController::setupConnections()
 {
     AdvanceConfigGroupBox *page = advanceConfigGroupBox;
-    const QList<double> comboCaps = AdvanceConfigGroupBox::comboCaps();
+    // Each number takes only values within its range, brought there as the field is left.
+    const QList<laserranges::Field> comboFields = AdvanceConfigGroupBox::comboFields();
     for (int i = 0; i < page->comboBoxes.size(); ++i) {
-        MV_QComboBox *combo = page->comboBoxes.at(i);
-        const double cap = comboCaps.at(i);
-        if (i == 0)
-            connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-                    [this, combo, cap](int index) { validateComboBoxInput(combo, combo->itemText(index), cap); });
-        connect(combo, &QComboBox::currentTextChanged, this,
-                [this, combo, cap](const QString &text) { validateComboBoxInput(combo, text, cap); });
+        const laserranges::Field field = comboFields.at(i);
+        RangeField::attach(page->comboBoxes.at(i), [field] { return laserranges::rangeOf(field); });
     }
-    const QList<double> editCaps = AdvanceConfigGroupBox::lineEditCaps();
+    const QList<laserranges::Field> editFields = AdvanceConfigGroupBox::lineEditFields();
     for (int i = 0; i < page->lineEdits.size(); ++i) {
-        QLineEdit *edit = page->lineEdits.at(i);
-        const double cap = editCaps.at(i);
-        connect(edit, &QLineEdit::editingFinished, this, [this, edit, cap] { validateLineEditInput(edit, cap); });
+        const laserranges::Field field = editFields.at(i);
+        RangeField::attach(page->lineEdits.at(i), [field] { return laserranges::rangeOf(field); });
     }
     connect(page->updateConfigBtn, &QToolButton::clicked, this, &AdvanceConfigPanelController::updateAdvanceConfig);
     connect(page->cancelConfigBtn, &QToolButton::clicked, this,
@@ -185,10 +231,17 @@ void AdvanceConfigPanelController::performAdvanceConfigPanelAction()
         return;
     qDebug() << "readAdvConfigFile";
     AdvanceConfigProperties config;
-    if (configfiles::readAdvanceConfig(configfiles::advanceConfigFilePath(), config))
-        advanceConfigGroupBox->setAdvConfigProps(config);
-    else
+    if (!configfiles::readAdvanceConfig(configfiles::advanceConfigFilePath(), config)) {
         advanceConfigGroupBox->showStartValues();
+        return;
+    }
+    laserranges::RangeReport report;
+    report.add(QString(), bringIntoRange(config));
+    advanceConfigGroupBox->setAdvConfigProps(config);
+    tellBroughtIntoRange(this, toldBroughtIntoRange, report,
+                         QStringLiteral("the advance configuration \"%1\"")
+                             .arg(QFileInfo(configfiles::advanceConfigFilePath()).fileName()),
+                         QStringLiteral("The file keeps its values until the page is updated."));
 }
 
 void AdvanceConfigPanelController::validateLineEditInput(QLineEdit *senderLineEdit, double maxValue)
@@ -211,9 +264,12 @@ void AdvanceConfigPanelController::discardAdvanceConfigPanel()
 void AdvanceConfigPanelController::updateAdvanceConfig()
 {
     qDebug() << "updateAdvanceConfig";
+    RangeField::settleAll();
     const AdvanceConfigProperties config = advanceConfigGroupBox->getAdvConfigProps();
-    if (configfiles::writeAdvanceConfig(configfiles::advanceConfigFilePath(), config))
+    if (configfiles::writeAdvanceConfig(configfiles::advanceConfigFilePath(), config)) {
+        toldBroughtIntoRange.clear();
         Prompt::information(mainWindow, "Update", "Updated in file successfully");
-    else
+    } else {
         Prompt::critical(mainWindow, "Error", "The advance configuration could not be saved to advanceConfig.txt.");
+    }
 }

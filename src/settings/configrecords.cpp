@@ -65,6 +65,51 @@ QDataStream &operator>>(QDataStream &stream, AdvanceConfigProperties &config)
     return stream;
 }
 
+namespace {
+
+QList<laserranges::Change> bringNumbers(const QList<QPair<laserranges::Field, double *>> &numbers)
+{
+    QList<laserranges::Change> changes;
+    // The page's own limits, whatever the configuration in force says.
+    const laserranges::Limits caps;
+    for (const auto &number : numbers)
+        *number.second = laserranges::bringValue(number.first, *number.second, changes, caps);
+    return changes;
+}
+
+} // namespace
+
+QList<QPair<laserranges::Field, double *>> configNumbers(ConfigProperties &c)
+{
+    using laserranges::Field;
+    return {{Field::ConfigMachineSpeed, &c.machineSpeed},
+            {Field::ConfigLaserPower, &c.laserPower},
+            {Field::ConfigEngravingSpeed, &c.engravingSpeed},
+            {Field::ConfigCuttingSpeed, &c.cuttingSpeed},
+            {Field::ConfigReverseOffset, &c.reverseOffset}};
+}
+
+QList<laserranges::Change> bringIntoRange(ConfigProperties &config)
+{
+    return bringNumbers(configNumbers(config));
+}
+
+QList<QPair<laserranges::Field, double *>> advanceConfigNumbers(AdvanceConfigProperties &c)
+{
+    QList<QPair<laserranges::Field, double *>> numbers{
+        {laserranges::Field::AdvMaxLaserPowerMultiplier, &c.maxLaserPowerMultiplier}};
+    int field = int(laserranges::Field::AdvRotaryReductionRatio);
+    visitAdvanceDoubles(c, [&numbers, &field](double &value) {
+        numbers.append({laserranges::Field(field++), &value});
+    });
+    return numbers;
+}
+
+QList<laserranges::Change> bringIntoRange(AdvanceConfigProperties &config)
+{
+    return bringNumbers(advanceConfigNumbers(config));
+}
+
 namespace configfiles {
 
 QString configFilePath()

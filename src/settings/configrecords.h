@@ -2,6 +2,9 @@
 // Records of the machine configuration page and the advance configuration page, and their files
 // "configProperties.txt" and "advanceConfig.txt" (bare QDataStream records despite the
 // extension) in the working directory.
+#include "model/laserranges.h"
+
+#include <QList>
 #include <QString>
 
 class QDataStream;
@@ -19,6 +22,12 @@ struct ConfigProperties
 
 QDataStream &operator<<(QDataStream &stream, const ConfigProperties &config);
 QDataStream &operator>>(QDataStream &stream, ConfigProperties &config);
+
+// The page's numbers with their fields of the table of ranges, in row order.
+QList<QPair<laserranges::Field, double *>> configNumbers(ConfigProperties &config);
+// Brings the numbers into their ranges (a value that is no number to the page's start value);
+// returns what changed.
+QList<laserranges::Change> bringIntoRange(ConfigProperties &config);
 
 // The record of the advance configuration page: one double, the default colour, 21 doubles.
 struct AdvanceConfigProperties
@@ -50,6 +59,10 @@ struct AdvanceConfigProperties
 
 QDataStream &operator<<(QDataStream &stream, const AdvanceConfigProperties &config);
 QDataStream &operator>>(QDataStream &stream, AdvanceConfigProperties &config);
+
+// The page's 22 numbers with their fields of the table of ranges, in row order.
+QList<QPair<laserranges::Field, double *>> advanceConfigNumbers(AdvanceConfigProperties &config);
+QList<laserranges::Change> bringIntoRange(AdvanceConfigProperties &config);
 
 namespace configfiles {
 

@@ -2,18 +2,21 @@
 
 #include "app/mainwindow.h"
 #include "app/prompt.h"
+#include "controller/jobprompts.h"
 #include "platform/workingdir.h"
 #include "settings/settingspanelcontroller.h"
 #include "settings/settingsscrollarea.h"
 #include "widgets/mv_qcombobox.h"
 #include "widgets/mv_qlabel.h"
 #include "widgets/mv_qpushbutton.h"
+#include "widgets/rangefield.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QTimer>
 
 namespace presets {
 
@@ -86,9 +89,16 @@ void PropertiesFileGroupBox::loadPresets()
 
     propertiesFileCombo->addItem(QStringLiteral("Default"));
     const QString defaultFile = QStringLiteral("Default.vtp");
+    QList<QPair<QString, laserranges::RangeReport>> broughtIntoRange;
+    auto noteBrought = [&broughtIntoRange](const laserranges::RangeReport &report, const QString &name) {
+        if (!report.isEmpty())
+            broughtIntoRange.append({name, report});
+    };
     if (files.contains(defaultFile)) {
         // A damaged file leaves the built-in default in place.
-        loadDefaultPlotProperties(QDir(folder).filePath(defaultFile));
+        laserranges::RangeReport report;
+        loadDefaultPlotProperties(QDir(folder).filePath(defaultFile), &report);
+        noteBrought(report, QStringLiteral("Default"));
         files.removeAll(defaultFile);
     } else {
         // Sent while the panel is built, before the presets controller listens: nothing is saved.
@@ -102,20 +112,41 @@ void PropertiesFileGroupBox::loadPresets()
             qWarning() << "PropertiesFileGroupBox::loadPresets: preset name not allowed" << file;
             continue;
         }
-        PlotPropertiesPtr record = readPresetFile(QDir(folder).filePath(file));
+        laserranges::RangeReport report;
+        PlotPropertiesPtr record = readPresetFile(QDir(folder).filePath(file), &report);
         if (!record) {
             qWarning() << "PropertiesFileGroupBox::loadPresets: unreadable preset" << file;
             continue;
         }
+        noteBrought(report, name);
         propertiesFileCombo->addItem(name);
         presetList.append(record);
     }
+    tellBroughtIntoRange(broughtIntoRange);
 }
 
-PlotPropertiesPtr PropertiesFileGroupBox::readPresetFile(const QString &path)
+void PropertiesFileGroupBox::tellBroughtIntoRange(const QList<QPair<QString, laserranges::RangeReport>> &reports)
+{
+    if (reports.isEmpty())
+        return;
+    // The presets are read while the window is being built: the user hears of it once it runs,
+    // one message per preset file.
+    QTimer::singleShot(0, this, [this, reports] {
+        for (const auto &preset : reports)
+            jobprompts::reportBroughtIntoRange(window(), preset.second,
+                                               QStringLiteral("the preset \"%1\"").arg(preset.first),
+                                               QStringLiteral("The preset file keeps its values until the preset "
+                                                              "is saved."));
+    });
+}
+
+PlotPropertiesPtr PropertiesFileGroupBox::readPresetFile(const QString &path, laserranges::RangeReport *report)
 {
     PlotPropertiesPtr record = readPlotPropertiesFile(path);
     if (record) {
+        const QList<laserranges::Change> changes = laserranges::bringIntoRange(*record);
+        if (report)
+            report->add(QString(), changes);
         // The combo lists a preset under its file's name, and choosing or deleting the entry
         // looks the record up by that name (a stored "Custom" would also pass for a private record).
         const QString fileName = QFileInfo(path).fileName();
@@ -182,6 +213,8 @@ QString PropertiesFileGBController::checkedPresetFilePath(const QString &name)
 
 void PropertiesFileGBController::onSavePlotProperties()
 {
+    // A value still being typed counts as the field shows it once left.
+    RangeField::settleAll();
     MV_QComboBox *combo = propertiesFileGroupBox->propertiesFileCombo;
     const QString name = combo->currentText();
     const QString path = checkedPresetFilePath(name);
@@ -191,6 +224,8 @@ void PropertiesFileGBController::onSavePlotProperties()
     PlotPropertiesPtr listed = propertiesFileGroupBox->presetNamed(name);
     // A mixed (empty) field keeps the preset's value, or the default's for a new preset.
     PlotPropertiesPtr record = panel->currentPlotProperties(listed ? *listed : *defaultPlotProperties);
+    // The fields hold values within range; the configuration may have lowered a speed since.
+    laserranges::bringIntoRange(*record);
     if (listed) {
         // Every object that shares the preset, and new objects for "Default", take the values.
         listed->infill = record->infill;

@@ -1,6 +1,7 @@
 #pragma once
 // Named presets of laser settings: the presets row of the settings panel with its list of
 // preset records, its controller, and the preset files in the folder "savedPlotProperties".
+#include "model/laserranges.h"
 #include "model/plotproperties.h"
 
 #include <QGroupBox>
@@ -40,8 +41,9 @@ public:
     // Fills the list and the combo from the preset folder; a stored "Default.vtp" replaces the
     // built-in default record.
     void loadPresets();
-    // The record of a preset file, named after its file; null when the file cannot be read.
-    static PlotPropertiesPtr readPresetFile(const QString &path);
+    // The record of a preset file, named after its file and brought into range (what was changed
+    // goes to `report`); null when the file cannot be read.
+    static PlotPropertiesPtr readPresetFile(const QString &path, laserranges::RangeReport *report = nullptr);
     // The first preset of that name (case-sensitive), or null.
     PlotPropertiesPtr presetNamed(const QString &name) const;
 
@@ -54,6 +56,10 @@ public:
 signals:
     void plotPropertyChanged(PlotPropertiesPtr props);
     void savePlotPropertiesSignal();
+
+private:
+    // Tells, once the window runs, which settings of which preset files were brought into range.
+    void tellBroughtIntoRange(const QList<QPair<QString, laserranges::RangeReport>> &reports);
 };
 
 // Applies, saves and deletes presets from the presets row.

@@ -11,7 +11,9 @@
 #include "settings/settingsscrollarea.h"
 #include "widgets/mv_qcheckbox.h"
 #include "widgets/mv_qcombobox.h"
+#include "widgets/rangefield.h"
 
+#include <QDebug>
 #include <algorithm>
 
 using namespace settingsfields;
@@ -28,6 +30,7 @@ SettingsPanelController::SettingsPanelController(CentralWindowController *parent
 {
     propertiesFileGBController =
         new PropertiesFileGBController(this, mainWindow, centralWindow, propertiesFileGroupBox);
+    attachRangeFields();
     connectInfillSlots();
     connectOutlineSlots();
     QComboBox *mode = outlinePropertiesGroupBox->runPolygonModeCombo;
@@ -161,40 +164,70 @@ void SettingsPanelController::editSelectedRecords(const std::function<void(PlotP
     propertiesFileGroupBox->propertiesFileCombo->setCurrentText(QStringLiteral("Custom"));
 }
 
+laserranges::Range SettingsPanelController::fieldRange(laserranges::Field field) const
+{
+    using laserranges::Field;
+    laserranges::Range range = laserranges::rangeOf(field);
+    MV_QGraphicsScene *scene = centralWindowController->currentScene;
+    if (!scene || (field != Field::MaxLaserPower && field != Field::MinLaserPower))
+        return range;
+    // The minimum power of no selected object may end above its maximum.
+    for (QGraphicsItem *item : qAsConst(scene->selectionList)) {
+        const MV_PlotObject *object = plotObjectOf(item);
+        if (!object || !object->plotProperties)
+            continue;
+        const OutlineProperties &outline = object->plotProperties->outline;
+        if (field == Field::MaxLaserPower && outline.MinLaserPower > range.min)
+            range.min = qMin(outline.MinLaserPower, range.max);
+        if (field == Field::MinLaserPower && outline.MaxLaserPower < range.max)
+            range.max = qMax(outline.MaxLaserPower, range.min);
+    }
+    return range;
+}
+
+void SettingsPanelController::writeField(laserranges::Field field, const QString &text,
+                                         const std::function<void(PlotProperties &, double)> &write)
+{
+    // Only a value the field may take is written: the fields pass only such values on, and a
+    // call with any other text changes nothing.
+    double value = 0;
+    if (!laserranges::readNumber(text, value) || !fieldRange(field).holds(value)) {
+        qWarning() << "SettingsPanelController: not written, out of range:" << laserranges::nameOf(field) << text;
+        return;
+    }
+    editSelectedRecords([&write, value](PlotProperties &p) { write(p, value); });
+}
+
+using laserranges::Field;
+
 void SettingsPanelController::on_Infill_EngravingSpeed_Changed(const QString &propStr)
 {
-    const double value = doubleOf(propStr);
-    editSelectedRecords([value](PlotProperties &p) { p.infill.EngravingSpeed = value; });
+    writeField(Field::EngravingSpeed, propStr, [](PlotProperties &p, double v) { p.infill.EngravingSpeed = v; });
 }
 
 void SettingsPanelController::on_Infill_TravelSpeed_Changed(const QString &propStr)
 {
-    const double value = doubleOf(propStr);
-    editSelectedRecords([value](PlotProperties &p) { p.infill.TravelSpeed = value; });
+    writeField(Field::InfillTravelSpeed, propStr, [](PlotProperties &p, double v) { p.infill.TravelSpeed = v; });
 }
 
 void SettingsPanelController::on_Infill_MaxLaserPower_Changed(const QString &propStr)
 {
-    const double value = doubleOf(propStr);
-    editSelectedRecords([value](PlotProperties &p) { p.infill.MaxLaserPower = value; });
+    writeField(Field::InfillLaserPower, propStr, [](PlotProperties &p, double v) { p.infill.MaxLaserPower = v; });
 }
 
 void SettingsPanelController::on_Infill_Frequency_Changed(const QString &propStr)
 {
-    const qint32 value = integerOf(propStr);
-    editSelectedRecords([value](PlotProperties &p) { p.infill.Frequency = value; });
+    writeField(Field::InfillFrequency, propStr, [](PlotProperties &p, double v) { p.infill.Frequency = qint32(v); });
 }
 
 void SettingsPanelController::on_Infill_PulsePerPixel_Changed(const QString &propStr)
 {
-    const qint32 value = integerOf(propStr);
-    editSelectedRecords([value](PlotProperties &p) { p.infill.PulsePerPixel = value; });
+    writeField(Field::PulsePerPixel, propStr, [](PlotProperties &p, double v) { p.infill.PulsePerPixel = qint32(v); });
 }
 
 void SettingsPanelController::on_Infill_DPI_Changed(const QString &propStr)
 {
-    const qint32 value = integerOf(propStr);
-    editSelectedRecords([value](PlotProperties &p) { p.infill.DPI = value; });
+    writeField(Field::ScanLinesPerInch, propStr, [](PlotProperties &p, double v) { p.infill.DPI = qint32(v); });
 }
 
 void SettingsPanelController::on_Infill_DrawPatternIndex_Changed(int index)
@@ -207,8 +240,7 @@ void SettingsPanelController::on_Infill_DrawPatternIndex_Changed(int index)
 
 void SettingsPanelController::on_Infill_RevOffset_Changed(const QString &propStr)
 {
-    const double value = doubleOf(propStr);
-    editSelectedRecords([value](PlotProperties &p) { p.infill.RevOffset = value; });
+    writeField(Field::ReverseOffset, propStr, [](PlotProperties &p, double v) { p.infill.RevOffset = v; });
 }
 
 void SettingsPanelController::on_Infill_EndToEnd_Changed(int state)
@@ -223,50 +255,69 @@ void SettingsPanelController::on_Infill_BandSelection_Changed(int state)
 
 void SettingsPanelController::on_Outline_CuttingSpeed_Changed(const QString &propStr)
 {
-    const double value = doubleOf(propStr);
-    editSelectedRecords([value](PlotProperties &p) { p.outline.CuttingSpeed = value; });
+    writeField(Field::CuttingSpeed, propStr, [](PlotProperties &p, double v) { p.outline.CuttingSpeed = v; });
 }
 
 void SettingsPanelController::on_Outline_TravelSpeed_Changed(const QString &propStr)
 {
-    const double value = doubleOf(propStr);
-    editSelectedRecords([value](PlotProperties &p) { p.outline.TravelSpeed = value; });
+    writeField(Field::OutlineTravelSpeed, propStr, [](PlotProperties &p, double v) { p.outline.TravelSpeed = v; });
 }
 
 void SettingsPanelController::on_Outline_MaxLaserPower_Changed(const QString &propStr)
 {
-    const double value = doubleOf(propStr);
-    editSelectedRecords([value](PlotProperties &p) { p.outline.MaxLaserPower = value; });
+    writeField(Field::MaxLaserPower, propStr, [](PlotProperties &p, double v) { p.outline.MaxLaserPower = v; });
 }
 
 void SettingsPanelController::on_Outline_MinLaserPower_Changed(const QString &propStr)
 {
-    const double value = doubleOf(propStr);
-    editSelectedRecords([value](PlotProperties &p) { p.outline.MinLaserPower = value; });
+    writeField(Field::MinLaserPower, propStr, [](PlotProperties &p, double v) { p.outline.MinLaserPower = v; });
 }
 
 void SettingsPanelController::on_Outline_Frequency_Changed(const QString &propStr)
 {
-    const qint32 value = integerOf(propStr);
-    editSelectedRecords([value](PlotProperties &p) { p.outline.Frequency = value; });
+    writeField(Field::OutlineFrequency, propStr, [](PlotProperties &p, double v) { p.outline.Frequency = qint32(v); });
 }
 
 void SettingsPanelController::on_Outline_NoOfPass_Changed(const QString &propStr)
 {
-    const qint32 value = integerOf(propStr);
-    editSelectedRecords([value](PlotProperties &p) { p.outline.NoOfPass = value; });
+    writeField(Field::Passes, propStr, [](PlotProperties &p, double v) { p.outline.NoOfPass = qint32(v); });
 }
 
 void SettingsPanelController::on_Outline_ZDistance_Changed(const QString &propStr)
 {
-    const double value = doubleOf(propStr);
-    editSelectedRecords([value](PlotProperties &p) { p.outline.ZDistance = value; });
+    writeField(Field::ZDistance, propStr, [](PlotProperties &p, double v) { p.outline.ZDistance = v; });
 }
 
 QMetaObject::Connection SettingsPanelController::connectText(QComboBox *combo,
                                                              void (SettingsPanelController::*slot)(const QString &))
 {
-    return connect(combo, &QComboBox::currentTextChanged, this, slot);
+    // A field's value counts once the field is left or an entry picked, within its range.
+    return connect(RangeField::of(combo), &RangeField::accepted, this, slot);
+}
+
+void SettingsPanelController::attachRangeFields()
+{
+    const QList<QPair<MV_QComboBox *, Field>> fields{
+        {infillPropertiesGroupBox->engravingSpeedCombo, Field::EngravingSpeed},
+        {infillPropertiesGroupBox->travelSpeedCombo, Field::InfillTravelSpeed},
+        {infillPropertiesGroupBox->maxLaserPowerCombo, Field::InfillLaserPower},
+        {infillPropertiesGroupBox->frequencyCombo, Field::InfillFrequency},
+        {infillPropertiesGroupBox->pulsePerPixelCombo, Field::PulsePerPixel},
+        {infillPropertiesGroupBox->dpiCombo, Field::ScanLinesPerInch},
+        {infillPropertiesGroupBox->revOffsetCombo, Field::ReverseOffset},
+        {outlinePropertiesGroupBox->cuttingSpeedCombo, Field::CuttingSpeed},
+        {outlinePropertiesGroupBox->travelSpeedCombo, Field::OutlineTravelSpeed},
+        {outlinePropertiesGroupBox->maxLaserPowerCombo, Field::MaxLaserPower},
+        {outlinePropertiesGroupBox->minLaserPowerCombo, Field::MinLaserPower},
+        {outlinePropertiesGroupBox->frequencyCombo, Field::OutlineFrequency},
+        {outlinePropertiesGroupBox->noOfPassCombo, Field::Passes},
+        {outlinePropertiesGroupBox->zDistanceCombo, Field::ZDistance},
+    };
+    for (const auto &entry : fields) {
+        const Field field = entry.second;
+        RangeField::attach(entry.first, [this, field] { return fieldRange(field); },
+                           field == Field::ReverseOffset ? RangeField::Format(&revOffsetText) : RangeField::Format());
+    }
 }
 
 void SettingsPanelController::dropConnections(QList<QMetaObject::Connection> &connections)

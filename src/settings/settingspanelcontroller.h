@@ -1,4 +1,5 @@
 #pragma once
+#include "model/laserranges.h"
 #include "model/plotproperties.h"
 
 #include <QList>
@@ -19,8 +20,8 @@ class QComboBox;
 // Binds the laser settings panel to the records of the objects selected in the current
 // document: shows their merged settings, writes edited fields into each object's own "Custom"
 // record, points the selection at a chosen or saved preset, and relays the run polygon mode.
-// Edits change the records at once, without the undo stack, and mark the document as changed;
-// the next run reads them.
+// Edits change the records as soon as a field is left with a value in its range, without the
+// undo stack, and mark the document as changed; the next run reads them.
 class SettingsPanelController : public QObject
 {
     Q_OBJECT
@@ -70,7 +71,17 @@ public slots:
     void on_Outline_NoOfPass_Changed(const QString &propStr);
     void on_Outline_ZDistance_Changed(const QString &propStr);
 
+    // The range of a settings field over the selection: the table's, with the minimum laser
+    // power kept at or below every selected object's maximum and the maximum at or above its
+    // minimum.
+    laserranges::Range fieldRange(laserranges::Field field) const;
+
 private:
+    // Every number field takes only values within its range (see RangeField).
+    void attachRangeFields();
+    // Writes a field's value into the selected objects' records when it lies in its range.
+    void writeField(laserranges::Field field, const QString &text,
+                    const std::function<void(PlotProperties &, double)> &write);
     void connectInfillSlots();
     void disconnectInfillSlots();
     void connectOutlineSlots();

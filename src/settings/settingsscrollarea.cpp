@@ -1,5 +1,6 @@
 #include "settings/settingsscrollarea.h"
 
+#include "model/laserranges.h"
 #include "settings/presets.h"
 #include "widgets/dropshadow.h"
 #include "widgets/mv_qcheckbox.h"
@@ -27,21 +28,6 @@ QString revOffsetText(double value)
 QString integerText(qint32 value)
 {
     return quint32(value) <= 999999u ? QString::number(quint32(value)) : QString();
-}
-
-double doubleOf(const QString &text)
-{
-    return text.toDouble();
-}
-
-qint32 integerOf(const QString &text)
-{
-    bool ok = false;
-    const uint value = text.toUInt(&ok, 10);
-    // A negative number is no unsigned number, even where the conversion would wrap it.
-    if (!ok || text.contains(QLatin1Char('-')))
-        return 0;
-    return qint32(value);
 }
 
 } // namespace settingsfields
@@ -98,17 +84,20 @@ void showRows(const QList<QWidget *> &labels, const QList<QWidget *> &widgets, b
     }
 }
 
-// An empty field stands for a mixed value: the caller's value is kept.
+// An empty field stands for a mixed value: the caller's value is kept, and so it is for a text
+// that is no number (the fields let none stay once they are left).
 double doubleField(const QComboBox *combo, double forEmpty)
 {
-    const QString text = combo->currentText();
-    return text.isEmpty() ? forEmpty : doubleOf(text);
+    double value = 0;
+    return laserranges::readNumber(combo->currentText(), value) ? value : forEmpty;
 }
 
 qint32 integerField(const QComboBox *combo, qint32 forEmpty)
 {
-    const QString text = combo->currentText();
-    return text.isEmpty() ? forEmpty : integerOf(text);
+    double value = 0;
+    if (!laserranges::readNumber(combo->currentText(), value) || value < -2147483648.0 || value > 2147483647.0)
+        return forEmpty;
+    return qint32(value);
 }
 
 const FieldRow infillRows[] = {

@@ -112,9 +112,4 @@ QString doubleText(double value);
 QString revOffsetText(double value);
 QString integerText(qint32 value);
 
-// How the fields read a text: a double, or an unsigned decimal integer within 32 bits; any other
-// text, the empty one included, reads as 0.
-double doubleOf(const QString &text);
-qint32 integerOf(const QString &text);
-
 } // namespace settingsfields

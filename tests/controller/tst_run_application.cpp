@@ -23,6 +23,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -195,7 +196,10 @@ private slots:
         rect->setSelected(true);
         QComboBox *passes = window->centralWidget->centralWindow->settingsAndMachineWidget->settingsScrollArea
                                 ->propertiesGroupBox->outlinePropertiesGroupBox->noOfPassCombo;
-        passes->setCurrentText("3");
+        // Typed, and counted once the field is left.
+        passes->lineEdit()->selectAll();
+        QTest::keyClicks(passes->lineEdit(), "3");
+        QTest::keyClick(passes->lineEdit(), Qt::Key_Return);
         QCOMPARE(rect->plotProperties->outline.NoOfPass, 3);
 
         QSignalSpy run(central(), &CentralWindowController::runProcessSignal);

@@ -440,7 +440,7 @@ private slots:
         performer.setRunList(visibleTopLevelObjects(tree.get()));
         QStringList order;
         QObject receiver;
-        connect(&performer, &Performer::jobHoldsNothing, &receiver, [&order] { order << "nothing"; });
+        connect(&performer, &Performer::jobHoldsNothing, &receiver, [&order](const QString &) { order << "nothing"; });
         connect(&performer, &Performer::runProcessPrepared, &receiver, [&order] { order << "prepared"; });
         QVERIFY(streamdecoder::decode(runPerformer(performer)).ok);
         const QStringList expected = holdsNothing ? QStringList{"nothing", "prepared"} : QStringList{"prepared"};

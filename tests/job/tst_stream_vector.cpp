@@ -1,5 +1,7 @@
 #include "job/hatchblock.h"
 #include "job/outlineblock.h"
+#include "job/rasterblock.h"
+#include "model/laserranges.h"
 #include "streamdecoder.h"
 #include "testregistry.h"
 
@@ -128,6 +130,43 @@ private slots:
         QCOMPARE(block.progressMarks.size(), 99);
         QCOMPARE(segments.size(), 99);
         QCOMPARE(segments.first(), QLineF(50, 20.1, 60, 20.1));
+    }
+
+    // Every engraving speed of the range, its ends included, goes out as the same number in a
+    // fill block's header and in each of its rows (hatch rows, and raster rows sent end to end).
+    // Beyond the range, which a job refuses, the writer still never wraps it to 32 bits (1e11
+    // came out of the rows as 1215752192).
+    void headerAndRowsCarryTheSameSpeed()
+    {
+        const laserranges::Range range =
+            laserranges::rangeOf(laserranges::Field::EngravingSpeed, laserranges::Limits());
+        QCOMPARE(range.min, 1.0);
+        QCOMPARE(range.max, 500.0);
+        QList<double> speeds;
+        for (double speed = range.min; speed <= range.max; ++speed)
+            speeds << speed;
+        speeds << 999999 << 1e11;
+        QImage dark(4, 4, QImage::Format_Grayscale8);
+        dark.fill(0);
+        for (const double speed : qAsConst(speeds)) {
+            InfillProperties s;
+            s.EngravingSpeed = speed;
+            HatchSegments segments;
+            const streamdecoder::Block hatch =
+                decodeOne(buildHatchBlock(squareRows(), QRectF(50, 20, 10, 10), s, segments).commands);
+            s.DPI = 254;
+            const streamdecoder::Block raster =
+                decodeOne(buildRasterBlock(dark, QTransform::fromScale(0.25, 0.25), QRectF(0, 0, 1, 1), s).commands);
+            for (const streamdecoder::FillBlock &block : {hatch.fill, raster.fill}) {
+                QVERIFY(!block.rows.isEmpty());
+                if (speed <= range.max)
+                    QVERIFY2(block.header.contains(QStringLiteral("s%1x").arg(qint64(speed))),
+                             qPrintable(block.header));
+                QCOMPARE(block.engravingSpeed, speed);
+                for (const streamdecoder::Row &row : block.rows)
+                    QCOMPARE(row.speed, quint64(speed));
+            }
+        }
     }
 
     void endToEndChangesOnlyTheHeaderXFields()

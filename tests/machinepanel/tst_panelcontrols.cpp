@@ -226,6 +226,8 @@ private slots:
         QCOMPARE(int(shadow->blurRadius()), connectBtn->normalBlurRadius);
     }
 
+    // While the power is typed, a number within 0 to 100 moves the slider at once; any other text
+    // waits for the field to be left (-1 here).
     void powerFromText_data()
     {
         QTest::addColumn<QString>("text");
@@ -233,16 +235,20 @@ private slots:
         QTest::newRow("whole") << "75" << 75;
         QTest::newRow("point just typed") << "5." << 5;
         QTest::newRow("rounded") << "5.5" << 6;
-        QTest::newRow("empty") << "" << 0;
-        QTest::newRow("above 100") << "130" << 100;
-        QTest::newRow("below 0") << "-4" << 0;
-        QTest::newRow("no number") << "abc" << 0;
+        QTest::newRow("the ends") << "100" << 100;
+        QTest::newRow("empty") << "" << -1;
+        QTest::newRow("above 100") << "130" << -1;
+        QTest::newRow("below 0") << "-4" << -1;
+        QTest::newRow("no number") << "abc" << -1;
+        QTest::newRow("nan") << "nan" << -1;
     }
     void powerFromText()
     {
         QFETCH(QString, text);
         QFETCH(int, power);
-        QCOMPARE(LaserControlController::powerFromText(text), power);
+        int read = -1;
+        QCOMPARE(LaserControlController::powerFromText(text, read), power >= 0);
+        QCOMPARE(read, power);
     }
 
     // A switch report of the machine sets the buttons' look and sends nothing back.

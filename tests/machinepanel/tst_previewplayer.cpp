@@ -124,15 +124,17 @@ private slots:
     }
 
     // The estimate counts the outline as often as the job sends it: 60 mm at 30 mm/s is 0.04 min
-    // a pass (the number of passes bounded as the run bounds it).
+    // a pass. A count the job would refuse (given behind the fields' back) gives no estimate but
+    // the job's refusal, naming the setting.
     void estimateCountsEveryPass_data()
     {
         QTest::addColumn<int>("passes");
         QTest::addColumn<QString>("estimate");
         QTest::newRow("1 pass") << 1 << QStringLiteral("0.04");
         QTest::newRow("3 passes") << 3 << QStringLiteral("0.12");
-        QTest::newRow("0 passes cut once") << 0 << QStringLiteral("0.04");
-        QTest::newRow("150 passes cut 100 times") << 150 << QStringLiteral("4.00");
+        QTest::newRow("100 passes") << 100 << QStringLiteral("4.00");
+        QTest::newRow("0 passes refused") << 0 << QString();
+        QTest::newRow("150 passes refused") << 150 << QString();
     }
     void estimateCountsEveryPass()
     {
@@ -141,9 +143,18 @@ private slots:
         PanelApp &app = *shared;
         PromptRecorder prompts;
         MV_DrawingItem *rect = outlineRect(app, QRectF(10, 10, 20, 10));
+        rect->name = QStringLiteral("passes");
         rect->plotProperties->outline.NoOfPass = passes;
         select(app, {rect});
         QTest::mouseClick(app.tabs()->pathPlanningWidget->prepareBtn, Qt::LeftButton);
+        if (estimate.isEmpty()) {
+            QCOMPARE(prompts.messages.size(), 1);
+            QCOMPARE(prompts.messages.first().title, QStringLiteral("Settings out of range"));
+            QVERIFY2(prompts.messages.first().text.contains(
+                         QStringLiteral("\"passes\": No. of Passes %1, where the machine takes 1 to 100").arg(passes)),
+                     qPrintable(prompts.messages.first().text));
+            return;
+        }
         QTRY_COMPARE(app.previewBox()->previewView->previewPath.elementCount(), 5);
         QTRY_COMPARE(app.previewBox()->estimatedTimeLabel->text(), estimate);
         QVERIFY(prompts.messages.isEmpty());

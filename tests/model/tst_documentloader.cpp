@@ -142,8 +142,9 @@ PlotPropertiesPtr woodRecord()
 {
     auto record = PlotPropertiesPtr::create();
     record->name = QStringLiteral("Wood 3mm");
-    record->infill = {120.5, 250, 6.5, 15000, 80, 300, 0, 1, 0.25, 0};
-    record->outline = {12.5, 210, 7, 3.5, 18000, 3, 1.5};
+    // Every value within its range: the readers bring any other into it.
+    record->infill = {120, 250, 6.5, 15000, 80, 300, 0, 1, 0.25, 0};
+    record->outline = {12, 210, 7, 3.5, 18000, 3, 1.5};
     return record;
 }
 

@@ -60,6 +60,12 @@ public:
         QTest::keyClick(combo->lineEdit(), Qt::Key_Backspace);
         QTest::keyClicks(combo->lineEdit(), text);
     }
+    // Typed, then Return: the value counts (brought into the field's range).
+    static void enter(QComboBox *combo, const QString &text)
+    {
+        type(combo, text);
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    }
 
     // The preset typed into the presets combo, then saved with its button.
     void savePreset(const QString &name) const

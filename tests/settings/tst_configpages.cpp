@@ -94,7 +94,8 @@ private slots:
     void init() { app.reset(new SettingsFixture); }
     void cleanup() { app.reset(); }
 
-    // Nothing stored: the built-in model 1 everywhere, the page's own start values, no file.
+    // Nothing stored: the built-in model 1 everywhere, the page shows the speeds in force (the
+    // caps) and the largest laser power, no file.
     void withoutAStoredConfigurationModelOneStays()
     {
         QCOMPARE(machineModel(), 1);
@@ -102,7 +103,7 @@ private slots:
         configAction()->trigger();
         QVERIFY(page()->isVisible());
         QCOMPARE(page()->machineModelComboBox->currentText(), QStringLiteral("Vantrel Plus"));
-        QCOMPARE(pageNumbers(), QStringList({"100", "130", "100", "100", "0"}));
+        QCOMPARE(pageNumbers(), QStringList({"1000", "130", "500", "500", "0"}));
         QCOMPARE(machineModel(), 1);
         QVERIFY(!QFile::exists(configfiles::configFilePath()));
         QVERIFY(QDir(app->dir() + "/savedConfigProperties").exists());
@@ -141,26 +142,32 @@ private slots:
         QCOMPARE(overlay->wifiBtn->isVisibleTo(overlay), model == 2);
     }
 
-    void typedNumbersAreCapped_data()
+    // A typed number goes to its range's nearer end as the field is left; a text that is no
+    // number gives way to the value shown before.
+    void typedNumbersGoToTheirRange_data()
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
         QTest::newRow("speed 2000") << "machineSpeedComboBox" << "2000" << "1000";
+        QTest::newRow("speed 0") << "machineSpeedComboBox" << "0" << "1";
         QTest::newRow("power 150") << "machinePowerComboBox" << "150" << "130";
         QTest::newRow("power 130.5 compared as a number") << "machinePowerComboBox" << "130.5" << "130";
         QTest::newRow("power 99.5") << "machinePowerComboBox" << "99.5" << "99.5";
         QTest::newRow("cutting 700") << "machineCuttingSpeed" << "700" << "500";
-        QTest::newRow("engraving text") << "engravingSpeed" << "fast" << "fast";
+        QTest::newRow("engraving text") << "engravingSpeed" << "fast" << "500";
     }
-    void typedNumbersAreCapped()
+    void typedNumbersGoToTheirRange()
     {
         QFETCH(QString, field);
         QFETCH(QString, typed);
         QFETCH(QString, shown);
+        configAction()->trigger();
         auto *combo = page()->findChild<QComboBox *>(field);
         QVERIFY(combo);
         type(combo, typed);
+        QCOMPARE(combo->currentText(), typed);  // brought into range only when the field is left
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
         QCOMPARE(combo->currentText(), shown);
     }
 
@@ -173,6 +180,8 @@ private slots:
         QCOMPARE(machineModel(), 2);
         page()->machineSpeedComboBox->setCurrentText("300");
         page()->machinePowerComboBox->setCurrentIndex(0);
+        page()->engravingSpeedComboBox->setCurrentText("100");
+        page()->cuttingSpeedComboBox->setCurrentText("100");
         page()->reverseOffsetEdit->setText("0.3");
         page()->updateConfigBtn->click();
         QCOMPARE(SettingsFixture::fileBytes(configfiles::configFilePath()), proConfigBytes);
@@ -214,15 +223,17 @@ private slots:
         QComboBox *multiplier = advancePage()->comboBoxes.at(0);
         QCOMPARE(multiplier->currentText(), QStringLiteral("0.80"));
         type(multiplier, "0.9");
+        QTest::keyClick(multiplier->lineEdit(), Qt::Key_Return);
         QCOMPARE(multiplier->currentText(), QStringLiteral("0.85"));
         multiplier->setCurrentIndex(1);
         QCOMPARE(multiplier->currentText(), QStringLiteral("0.80"));
         type(advancePage()->comboBoxes.at(2), "1400");  // Workspace X Size
-        QCOMPARE(advancePage()->comboBoxes.at(2)->currentText(), QStringLiteral("1300.00"));
+        QTest::keyClick(advancePage()->comboBoxes.at(2)->lineEdit(), Qt::Key_Return);
+        QCOMPARE(advancePage()->comboBoxes.at(2)->currentText(), QStringLiteral("1300"));
 
         QLineEdit *motorX = advancePage()->lineEdits.at(0);
         QCOMPARE(motorX->text(), QStringLiteral("80"));
-        for (const auto &typed : {qMakePair(QString("100"), QString("80.00")), qMakePair(QString("60"), QString("60"))}) {
+        for (const auto &typed : {qMakePair(QString("100"), QString("80")), qMakePair(QString("60"), QString("60"))}) {
             motorX->clear();
             QTest::keyClicks(motorX, typed.first);
             QCOMPARE(motorX->text(), typed.first);  // capped only when editing finishes
@@ -231,8 +242,8 @@ private slots:
         }
     }
 
-    // Update stores the page in the Part's layout; opening shows the stored values, capped where
-    // a combo's cap is lower, while the file keeps them.
+    // Update stores the page in the Part's layout; opening shows the stored values, brought into
+    // their ranges, while the file keeps them.
     void updateStoresTheAdvancePage()
     {
         PromptRecorder prompts;
@@ -257,9 +268,14 @@ private slots:
         QVERIFY(!advanceAction()->isChecked());
         advanceAction()->trigger();
         QVERIFY(advancePage()->redRadioButton->isChecked());
-        QCOMPARE(advancePage()->comboBoxes.at(2)->currentText(), QStringLiteral("1300.00"));
+        QCOMPARE(advancePage()->comboBoxes.at(2)->currentText(), QStringLiteral("1300"));
         QCOMPARE(advancePage()->lineEdits.at(0)->text(), QStringLiteral("80"));
-        QCOMPARE(advancePage()->lineEdits.at(7)->text(), QString());
+        QCOMPARE(advancePage()->lineEdits.at(7)->text(), QStringLiteral("800"));
+        // Once, naming both values the file holds.
+        QTRY_COMPARE(prompts.messages.size(), 2);
+        QCOMPARE(prompts.messages.last().title, QStringLiteral("Settings brought into range"));
+        QVERIFY(prompts.messages.last().text.contains(QStringLiteral("Workspace X Size 1400 is now 1300")));
+        QVERIFY(prompts.messages.last().text.contains(QStringLiteral("KEYPAD_DEFAULT_SPEED 1000000 is now 800")));
         AdvanceConfigProperties onDisk;
         QVERIFY(configfiles::readAdvanceConfig(configfiles::advanceConfigFilePath(), onDisk));
         QCOMPARE(onDisk.workspaceXSize, 1400.0);

@@ -110,7 +110,7 @@ private slots:
         app->savePreset("Default");
         QCOMPARE(SettingsFixture::fileBytes(app->presetPath("Default")), golden::defaultPlotPropertiesBytes());
 
-        app->infill()->maxLaserPowerCombo->setCurrentText("70");
+        SettingsFixture::enter(app->infill()->maxLaserPowerCombo, "70");
         QCOMPARE(app->presetCombo()->currentText(), QStringLiteral("Custom"));
         app->savePreset("Default");
         QCOMPARE(shown->plotProperties, defaultPlotProperties);
@@ -130,7 +130,7 @@ private slots:
         MV_DrawingItem *b = app->addRect(QRectF(10, 0, 5, 5));
         MV_DrawingItem *c = app->addRect(QRectF(20, 0, 5, 5));
         app->select({a});
-        app->infill()->engravingSpeedCombo->setCurrentText("350");
+        SettingsFixture::enter(app->infill()->engravingSpeedCombo, "350");
         app->savePreset("Wood");
         const PlotPropertiesPtr wood = app->presetsRow()->presetNamed("Wood");
         QVERIFY(wood);
@@ -140,7 +140,7 @@ private slots:
         c->plotProperties = wood;
         app->select({a, b});  // engraving speeds 350 and 500: an empty field
         QCOMPARE(app->infill()->engravingSpeedCombo->currentText(), QString());
-        app->infill()->dpiCombo->setCurrentText("300");
+        SettingsFixture::enter(app->infill()->dpiCombo, "300");
         app->savePreset("Wood");
         QCOMPARE(entries(app->presetCombo()), QStringList({"Default", "Wood"}));
         QCOMPARE(app->presetsRow()->presetNamed("Wood"), wood);
@@ -181,7 +181,7 @@ private slots:
                 scene->undoStack->setClean();
             app->select({});
             if (step == 0) {
-                app->infill()->dpiCombo->setCurrentText("300");
+                SettingsFixture::enter(app->infill()->dpiCombo, "300");
                 app->savePreset("Wood");
                 QCOMPARE(wood->infill.DPI, 300);
             } else {
@@ -225,7 +225,7 @@ private slots:
         MV_DrawingItem *rect = app->addRect(QRectF(0, 0, 5, 5));
         app->select({rect});
         app->savePreset("Oak");
-        app->infill()->maxLaserPowerCombo->setCurrentText("70");
+        SettingsFixture::enter(app->infill()->maxLaserPowerCombo, "70");
         app->savePreset("Pine");
         const PlotPropertiesPtr pine = app->presetsRow()->presetNamed("Pine");
         QVERIFY(app->presetsRow()->presetNamed("Oak")->infill.MaxLaserPower != 70.0);

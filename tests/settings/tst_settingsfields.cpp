@@ -1,4 +1,5 @@
 // The laser settings widgets: how fields show and read values, mixed values, expanding a group.
+#include "model/laserranges.h"
 #include "settings/presets.h"
 #include "settings/settingsscrollarea.h"
 #include "testregistry.h"
@@ -72,25 +73,31 @@ private slots:
         QCOMPARE(shown, text);
     }
 
+    // What the fields take for a number: the C locale's, blanks around it ignored; any other text
+    // is no number (and never reads as 0).
     void textsReadAs_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<double>("asDouble");
-        QTest::addColumn<int>("asInteger");
-        QTest::newRow("number") << "600" << 600.0 << 600;
-        QTest::newRow("empty") << "" << 0.0 << 0;
-        QTest::newRow("fraction") << "2.5" << 2.5 << 0;
-        QTest::newRow("negative") << "-5" << -5.0 << 0;
-        QTest::newRow("letters") << "abc" << 0.0 << 0;
-        QTest::newRow("beyond 32 bits") << "4294967296" << 4294967296.0 << 0;
+        QTest::addColumn<bool>("number");
+        QTest::addColumn<double>("value");
+        QTest::newRow("number") << "600" << true << 600.0;
+        QTest::newRow("blanks around") << " 2.5 " << true << 2.5;
+        QTest::newRow("negative") << "-5" << true << -5.0;
+        QTest::newRow("exponent") << "1e11" << true << 1e11;
+        QTest::newRow("empty") << "" << false << 0.0;
+        QTest::newRow("letters") << "abc" << false << 0.0;
+        QTest::newRow("nan") << "nan" << false << 0.0;
+        QTest::newRow("inf") << "inf" << false << 0.0;
+        QTest::newRow("decimal comma") << "1,5" << false << 0.0;
     }
     void textsReadAs()
     {
         QFETCH(QString, text);
-        QFETCH(double, asDouble);
-        QFETCH(int, asInteger);
-        QCOMPARE(doubleOf(text), asDouble);
-        QCOMPARE(integerOf(text), asInteger);
+        QFETCH(bool, number);
+        QFETCH(double, value);
+        double read = 0;
+        QCOMPARE(laserranges::readNumber(text, read), number);
+        QCOMPARE(read, value);
     }
 
     // A multi-selection whose records differ in some fields: those show empty, the others show

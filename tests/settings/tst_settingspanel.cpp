@@ -34,8 +34,8 @@ private slots:
     void init() { app.reset(new SettingsFixture); }
     void cleanup() { app.reset(); }
 
-    // Ten objects that share a preset, one field typed: ten private copies carrying each
-    // keystroke's value; the preset keeps its own.
+    // Ten objects that share a preset, one field typed: nothing is written while it is typed;
+    // once the field is left, ten private copies carry the value; the preset keeps its own.
     void editingTenObjectsMakesTenCustomCopies()
     {
         PlotPropertiesPtr wood = PlotPropertiesPtr::create();
@@ -49,11 +49,9 @@ private slots:
         QCOMPARE(app->infill()->engravingSpeedCombo->currentText(), QStringLiteral("500"));
         QCOMPARE(recordsOf(objects), QSet<PlotProperties *>{wood.data()});  // showing writes nothing
 
-        QList<double> seen;
-        connect(app->infill()->engravingSpeedCombo, &QComboBox::currentTextChanged, this,
-                [&] { seen << objects.first()->plotProperties->infill.EngravingSpeed; });
-        SettingsFixture::type(app->infill()->engravingSpeedCombo, "600");
-        QCOMPARE(seen, QList<double>({0, 6, 60, 600}));
+        SettingsFixture::type(app->infill()->engravingSpeedCombo, "450");
+        QCOMPARE(recordsOf(objects), QSet<PlotProperties *>{wood.data()});
+        QTest::keyClick(app->infill()->engravingSpeedCombo->lineEdit(), Qt::Key_Return);
 
         const QSet<PlotProperties *> copies = recordsOf(objects);
         QCOMPARE(copies.size(), 10);
@@ -61,7 +59,7 @@ private slots:
         for (MV_PlotObject *o : objects) {
             PlotProperties expected = *wood;
             expected.name = QStringLiteral("Custom");
-            expected.infill.EngravingSpeed = 600;
+            expected.infill.EngravingSpeed = 450;
             QCOMPARE(*o->plotProperties, expected);
         }
         QCOMPARE(wood->infill.EngravingSpeed, 500.0);
@@ -72,7 +70,7 @@ private slots:
         QVERIFY(!app->scene()->undoStack->isClean());
 
         // A second edit of the same objects writes into their copies.
-        app->outline()->noOfPassCombo->setCurrentText("3");
+        SettingsFixture::enter(app->outline()->noOfPassCombo, "3");
         QCOMPARE(recordsOf(objects), copies);
         QCOMPARE(objects.last()->plotProperties->outline.NoOfPass, 3);
         QCOMPARE(wood->outline.NoOfPass, 1);
@@ -84,7 +82,7 @@ private slots:
     {
         const QList<MV_PlotObject *> objects = addRects(4);
         app->select(objects);
-        app->outline()->cuttingSpeedCombo->setCurrentText("45");
+        SettingsFixture::enter(app->outline()->cuttingSpeedCombo, "45");
         QList<QWeakPointer<PlotProperties>> copies;
         for (MV_PlotObject *o : objects)
             copies << o->plotProperties.toWeakRef();
@@ -101,7 +99,7 @@ private slots:
         app->scene()->deleteSelectedItems();
         app->scene()->undoStack->undo();
         app->select(objects);
-        app->infill()->dpiCombo->setCurrentText("300");
+        SettingsFixture::enter(app->infill()->dpiCombo, "300");
         app->scene()->undoStack->redo();  // deleted again, with their new copies
         app->scene()->undoStack->undo();
         for (MV_PlotObject *o : objects) {
@@ -121,7 +119,7 @@ private slots:
         for (MV_PlotObject *o : objects)
             o->plotProperties = shared;
         app->select({objects[0]});
-        app->infill()->dpiCombo->setCurrentText("300");
+        SettingsFixture::enter(app->infill()->dpiCombo, "300");
         QVERIFY(objects[0]->plotProperties != shared);
         QCOMPARE(objects[0]->plotProperties->infill.DPI, 300);
         QCOMPARE(objects[1]->plotProperties, shared);
@@ -140,7 +138,7 @@ private slots:
         QCOMPARE(app->infill()->travelSpeedCombo->currentText(), QStringLiteral("300"));
         QCOMPARE(app->presetCombo()->currentText(), QStringLiteral("Default"));
 
-        app->infill()->travelSpeedCombo->setCurrentText("250");
+        SettingsFixture::enter(app->infill()->travelSpeedCombo, "250");
         QCOMPARE(objects[0]->plotProperties->infill.EngravingSpeed, 400.0);
         QCOMPARE(objects[1]->plotProperties->infill.EngravingSpeed, 500.0);
         QCOMPARE(objects[0]->plotProperties->infill.TravelSpeed, 250.0);
@@ -174,9 +172,9 @@ private slots:
             emit tabs->tabCloseRequested(0);
         QVERIFY(!app->central()->currentScene);
         const QString shown = app->presetCombo()->currentText();
-        app->infill()->engravingSpeedCombo->setCurrentText("123");
+        SettingsFixture::enter(app->infill()->engravingSpeedCombo, "123");
         app->infill()->endToEndCheckBox->setCheckState(Qt::Unchecked);
-        app->outline()->zDistanceCombo->setCurrentText("0.1");
+        SettingsFixture::enter(app->outline()->zDistanceCombo, "0.1");
         emit app->presetCombo()->activated(0);
         app->savePreset(QStringLiteral("Loose"));
         QCOMPARE(app->presetCombo()->currentText(), QStringLiteral("Loose"));

@@ -78,20 +78,20 @@ private slots:
         cut->setPlotMode(PlotOutline);
 
         app->select({engraved});
-        SettingsFixture::type(app->infill()->engravingSpeedCombo, "250");
-        app->infill()->travelSpeedCombo->setCurrentText("150");
-        app->infill()->maxLaserPowerCombo->setCurrentText("60");
-        app->infill()->pulsePerPixelCombo->setCurrentText("5");
+        SettingsFixture::enter(app->infill()->engravingSpeedCombo, "250");
+        SettingsFixture::enter(app->infill()->travelSpeedCombo, "150");
+        SettingsFixture::enter(app->infill()->maxLaserPowerCombo, "60");
+        SettingsFixture::enter(app->infill()->pulsePerPixelCombo, "5");
         app->infill()->patternCombo->setCurrentIndex(4);
-        app->infill()->revOffsetCombo->setCurrentText("0.2");
+        SettingsFixture::enter(app->infill()->revOffsetCombo, "0.2");
         app->infill()->bandSelectionCheckBox->setCheckState(Qt::Unchecked);
 
         app->select({cut});
         QCOMPARE(app->outline()->cuttingSpeedCombo->currentText(), QStringLiteral("30"));
-        SettingsFixture::type(app->outline()->cuttingSpeedCombo, "40");
-        app->outline()->travelSpeedCombo->setCurrentText("200");
-        app->outline()->maxLaserPowerCombo->setCurrentText("80");
-        app->outline()->minLaserPowerCombo->setCurrentText("30");
+        SettingsFixture::enter(app->outline()->cuttingSpeedCombo, "40");
+        SettingsFixture::enter(app->outline()->travelSpeedCombo, "200");
+        SettingsFixture::enter(app->outline()->maxLaserPowerCombo, "80");
+        SettingsFixture::enter(app->outline()->minLaserPowerCombo, "30");
         QCOMPARE(*defaultPlotProperties, app->builtInValues);
 
         checkBlocks(runBlocks());
