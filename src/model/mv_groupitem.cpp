@@ -59,6 +59,20 @@ void removeObject(QList<T *> &list, MV_PlotObject *object)
                list.end());
 }
 
+// A drawing's area where it lies in its group.
+QRectF placedBounds(const MV_DrawingItem *drawing)
+{
+    return drawing->transform().isIdentity() ? drawing->boundingRect()
+                                             : drawing->mapRectToParent(drawing->boundingRect());
+}
+
+// A drawing of a group as a picture of the group draws it: its path where its own transform
+// places it in the group.
+void addPlacedStroke(PictureStrokes &strokes, const MV_DrawingItem *drawing, const QPen &pen, const QBrush &brush)
+{
+    strokes.add(drawing->itemPath, placedBounds(drawing), pen, brush, drawing->transform());
+}
+
 } // namespace
 
 QList<MV_PlotObject *> MV_GroupItem::releaseMembers()
@@ -432,17 +446,17 @@ QRectF MV_GroupItem::boundingRect() const
     return bounds;
 }
 
-// A group of drawings alone, each in the group's own coordinates and drawn as it is
-// (unselected, opaque, without progress), draws them itself: the scene then need not
-// visit tens of thousands of children at every paint. Once a child has been selected,
-// moved or shows progress, the children draw themselves again for good.
+// A group of drawings alone, each drawn as it is (unselected, opaque, without progress) where
+// its own transform places it in the group, draws them itself: the scene then need not visit
+// tens of thousands of children at every paint. Drawings read from a file or copied carry the
+// group's placement each, the group itself the identity. Once a child has been selected, moved
+// or shows progress, the children draw themselves again for good.
 void MV_GroupItem::updateChildDrawing()
 {
     bool draws = !m_childEdited && !allChildren.isEmpty() && drawingChildren.size() == allChildren.size();
     for (int i = 0; draws && i < drawingChildren.size(); ++i) {
         const MV_DrawingItem *child = drawingChildren.at(i);
-        draws = child->pos().isNull() && child->transform().isIdentity() && !child->isSelected()
-                && child->opacity() == 1.0 && !child->hasProgress();
+        draws = child->pos().isNull() && !child->isSelected() && child->opacity() == 1.0 && !child->hasProgress();
     }
     if (draws == m_drawsChildren)
         return;
@@ -606,8 +620,7 @@ std::shared_ptr<const PictureStrokes> MV_GroupItem::gatherPictureStrokes(grouppi
                                        [this](int i, PictureStrokes &strokes) {
                                            const MV_DrawingItem *child = drawingChildren.at(i);
                                            if (child->isVisible())
-                                               strokes.add(child->itemPath, child->boundingRect(), child->normalPen,
-                                                           child->normalBrush);
+                                               addPlacedStroke(strokes, child, child->normalPen, child->normalBrush);
                                        });
 }
 
@@ -787,7 +800,7 @@ void MV_GroupItem::paintChildren(QPainter *painter)
         m_childAreas.clear();
         m_childAreas.reserve(drawingChildren.size());
         for (const MV_DrawingItem *child : qAsConst(drawingChildren))
-            m_childAreas.push_back(child->boundingRect());
+            m_childAreas.push_back(placedBounds(child));
         m_childAreasVersion = m_pathsVersion;
     }
     QStyleOptionGraphicsItem option;
@@ -802,7 +815,16 @@ void MV_GroupItem::paintChildren(QPainter *painter)
         MV_DrawingItem *child = drawingChildren.at(i);
         if (!child->isVisible())
             continue;
-        child->paint(painter, &option, nullptr);
+        // A drawing that carries a placement of its own is drawn through it, as the scene
+        // would draw it.
+        const QTransform placement = child->transform();
+        if (placement.isIdentity()) {
+            child->paint(painter, &option, nullptr);
+        } else {
+            painter->setWorldTransform(placement * world);
+            child->paint(painter, &option, nullptr);
+            painter->setWorldTransform(world);
+        }
     }
 }
 
@@ -912,7 +934,7 @@ bool MV_GroupItem::renderThumbnailLater(int) const
                         look = self->m_descendantLooks->value(child);
                     else
                         static_cast<const MV_PlotObject *>(child)->recordedThumbnailLook(look);
-                    g.strokes->add(child->itemPath, child->boundingRect(), look.pen, look.brush);
+                    addPlacedStroke(*g.strokes, child, look.pen, look.brush);
                 }
                 std::array<Canvas, 3> canvases;
                 for (int kind = 0; kind < 3 && g.drawn; ++kind)

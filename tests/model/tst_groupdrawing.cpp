@@ -549,6 +549,88 @@ private slots:
         }
     }
 
+    // Drawings that each carry where they lie in their group, as reading a document or a paste
+    // gives them (the group's own placement kept by each drawing, the group's the identity), are
+    // drawn by their group as the children drew themselves: straight, from a picture drawn by a
+    // worker, and in the thumbnails a worker draws.
+    void drawingsPlacedByTransformsOfTheirOwnAreDrawnByTheGroup_data()
+    {
+        QTest::addColumn<QString>("placing");
+        QTest::newRow("all moved alike") << "moved";
+        QTest::newRow("all turned and scaled alike") << "turned";
+        QTest::newRow("each placed its own way") << "each";
+        QTest::newRow("all moved alike, the group turned") << "group turned";
+    }
+    void drawingsPlacedByTransformsOfTheirOwnAreDrawnByTheGroup()
+    {
+        QFETCH(QString, placing);
+        for (quint32 seed = 1; seed <= 3; ++seed) {
+            QRandomGenerator random(seed);
+            Canvas canvas;
+            const QList<QPainterPath> paths = randomOutlines(random, 80);
+            auto placed = [&] {
+                QList<MV_PlotObject *> drawings;
+                for (int i = 0; i < paths.size(); ++i) {
+                    QTransform place = QTransform::fromTranslate(7.5, -3.25);
+                    if (placing == "turned")
+                        place = QTransform().translate(30, 5).rotate(20).scale(0.7, 0.9);
+                    else if (placing == "each")
+                        place = QTransform().translate(i % 4, i % 3).rotate(i % 5);
+                    auto *drawing = new MV_DrawingItem(paths.at(i), "d", QTransform());
+                    drawing->setTransform(place);
+                    drawings << drawing;
+                }
+                auto *group = new MV_GroupItem(drawings, "g", QTransform());
+                group->setPlotMode(seed % 2 ? 2 : 3);
+                if (placing == "group turned")
+                    group->setTransform(QTransform().translate(20, 0).rotate(-15));
+                return group;
+            };
+            MV_GroupItem *group = placed();
+            canvas.doc.scene->addPlotObject(group);
+            QVERIFY(group->drawsChildren());
+            const QImage straight = canvas.pictureDrawnStraight();
+            QImage fromPicture;
+            {
+                const PictureBudget pictures(0);
+                fromPicture = canvas.settledPicture();
+                QVERIFY(group->drewPicture());
+            }
+            // Thumbnails drawn here, child by child, and by a worker.
+            std::unique_ptr<MV_GroupItem> twin(placed());
+            QImage drawnHere[3];
+            {
+                const PictureBudget unlimited(1e300);
+                drawnHere[0] = group->thumbnail().toImage();
+                drawnHere[1] = group->selectedThumbnail().toImage();
+                drawnHere[2] = group->hoverThumbnail().toImage();
+            }
+            {
+                const PictureBudget pictures(0);
+                twin->thumbnail();
+                QVERIFY(QTest::qWaitFor([] { return grouppicture::rendersInFlight() == 0; }, 10000));
+                QCOMPARE(twin->thumbnail().toImage(), drawnHere[0]);
+                QCOMPARE(twin->selectedThumbnail().toImage(), drawnHere[1]);
+                QCOMPARE(twin->hoverThumbnail().toImage(), drawnHere[2]);
+            }
+
+            // A child selected once: from then on the children draw themselves.
+            auto *other = group->allChildren.at(3);
+            other->setFlag(QGraphicsItem::ItemIsSelectable, true);
+            other->setSelected(true);
+            other->setSelected(false);
+            other->setFlag(QGraphicsItem::ItemIsSelectable, false);
+            QVERIFY(!group->drawsChildren());
+            const QImage childByChild = canvas.picture();
+            const QString row = QStringLiteral("seed %1: ").arg(seed);
+            QVERIFY2(straight == childByChild, qPrintable(row + unlike(straight, childByChild, false)));
+            // A drawing's own transform composed with the picture's rounds in the last place
+            // otherwise than with the view's: a few edge pixels blend a little otherwise, as
+            // where the view cuts a line.
+            QVERIFY2(unlike(fromPicture, straight, true).isEmpty(), qPrintable(row + unlike(fromPicture, straight, true)));
+        }
+    }
+
     // Moving a child hands the drawing back to the children.
     void aMovedChildDrawsItself()
     {
