@@ -104,7 +104,7 @@ void MV_GroupItem::memberGone(MV_PlotObject *child)
     removeObject(drawingChildren, child);
     removeObject(groupChildren, child);
     child->m_holder = nullptr;
-    unitedPathChanged();
+    memberPathsChanged();
     ++m_pathsVersion;
     dropJoinedCosts();
     drawingsChanged();
@@ -292,6 +292,14 @@ void MV_GroupItem::takeJoinedBounds()
     m_joinedBounds = QRectF();
 }
 
+void MV_GroupItem::memberPathsChanged()
+{
+    unitedPathChanged();
+    // So does the combined path of the group this one is a member of.
+    if (m_holder)
+        m_holder->memberChanged(this, true);
+}
+
 void MV_GroupItem::unitedPathChanged()
 {
     m_unitedPathDue = true;
@@ -477,6 +485,7 @@ void MV_GroupItem::memberChanged(MV_PlotObject *member, bool pathChanged)
     m_childPathChanged = m_childPathChanged || pathChanged;
     if (pathChanged) {
         ++m_pathsVersion;
+        memberPathsChanged();
         // The group's area holds what its members draw: the scene finds them through it,
         // and its picture covers it.
         const QRectF grown = bounds | member->mapRectToParent(member->boundingRect());
@@ -636,9 +645,12 @@ QVariant MV_GroupItem::itemChange(GraphicsItemChange change, const QVariant &val
     return MV_PlotObject::itemChange(change, value);
 }
 
-void MV_GroupItem::memberEdited()
+void MV_GroupItem::memberEdited(bool placeChanged)
 {
     ++m_pathsVersion;
+    // The combined path holds each member's path where it lies.
+    if (placeChanged)
+        memberPathsChanged();
     if (m_childEdited)
         return;
     m_childEdited = true;

@@ -104,6 +104,8 @@ public:
         m_unitedPathComingFor = m_pathsVersion;
     }
     quint64 pathsVersion() const { return m_pathsVersion; }
+    // Counts the changes of its drawings, their looks or which of them show.
+    quint64 drawingsVersion() const { return m_drawingsVersion; }
     // Whether its combined path is made, or its runs (else it is made from the children
     // when first asked for).
     bool hasUnitedPath() const { return !m_unitedPathDue; }
@@ -149,8 +151,9 @@ public:
 protected:
     // A child whose path, look or visibility changed.
     void memberChanged(MV_PlotObject *member, bool pathChanged) override;
-    // A child was selected, moved, or shows progress: from then on the children draw themselves.
-    void memberEdited() override;
+    // A child was selected, moved (`placeChanged`), or shows progress: from then on the children
+    // draw themselves.
+    void memberEdited(bool placeChanged) override;
     // Drops a child that is destroyed or adopted by another group from the lists.
     void memberGone(MV_PlotObject *child) override;
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
@@ -192,6 +195,9 @@ private:
 
     // The paths of the drawings changed: the combined path is to be made again.
     void unitedPathChanged();
+    // A member's path changed, or where it lies, or it left: the combined path is to be made
+    // again, and so is that of the group this one is a member of.
+    void memberPathsChanged();
     // The combined path stroked with `pen` (one look shared by all the drawings) as picture
     // strokes: the runs it was joined from, which the workers of a picture draw side by
     // side, or the whole.

@@ -367,10 +367,12 @@ QVariant MV_PlotObject::itemChange(GraphicsItemChange change, const QVariant &va
                 m_holder->memberChanged(this, false);
             break;
         case ItemSelectedHasChanged:
+        case ItemOpacityHasChanged:
+            m_holder->memberEdited(false);
+            break;
         case ItemTransformHasChanged:
         case ItemPositionHasChanged:
-        case ItemOpacityHasChanged:
-            m_holder->memberEdited();
+            m_holder->memberEdited(true);
             break;
         default:
             break;
@@ -444,7 +446,7 @@ void MV_PlotObject::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 void MV_PlotObject::progressChanged(int itemProgress)
 {
     if (m_holder)
-        m_holder->memberEdited();
+        m_holder->memberEdited(false);
     else
         tellScenePicture(true);
     if (itemProgress != progress().value) {

@@ -141,7 +141,7 @@ protected:
     // or visibility changed; a member was selected, moved or shows progress; a member goes
     // (destroyed, or adopted by another holder). Other objects hold none and ignore them.
     virtual void memberChanged(MV_PlotObject * /*member*/, bool /*pathChanged*/) {}
-    virtual void memberEdited() {}
+    virtual void memberEdited(bool /*placeChanged*/) {}
     virtual void memberGone(MV_PlotObject * /*member*/) {}
     // Tells this object's holder, if any.
     void tellHolderChanged(bool pathChanged)

@@ -4,6 +4,7 @@
 #include "model/itemfactory.h"
 #include "model/mv_groupitem.h"
 #include "model/itemtypes.h"
+#include "model/visiblepathgathering.h"
 #include "tools/polygonclipper.h"
 
 #include "platform/memorybudget.h"
@@ -32,14 +33,30 @@ constexpr qint64 ClippingBytesPerPoint = 96;
 
 } // namespace
 
-VectorBooleanThread::VectorBooleanThread(Operation op, QList<QPainterPath> paths, QList<QTransform> transforms,
-                                         size_t budgetBytes)
+VectorBooleanThread::VectorBooleanThread(Operation op, Sources taken, size_t budgetBytes)
     : operation(op)
-    , sourcePaths(std::move(paths))
-    , toScene(std::move(transforms))
+    , sources(std::move(taken))
 {
     if (budgetBytes)
         control.setBudget(budgetBytes);
+}
+
+namespace {
+
+VectorBooleanThread::Sources pathsTaken(const QList<QPainterPath> &paths, const QList<QTransform> &toScene)
+{
+    VectorBooleanThread::Sources sources;
+    for (int i = 0; i < paths.size(); ++i)
+        sources.push_back(std::make_shared<const VisiblePathGathering>(paths.at(i), toScene.value(i)));
+    return sources;
+}
+
+} // namespace
+
+VectorBooleanThread::VectorBooleanThread(Operation op, const QList<QPainterPath> &sourcePaths,
+                                         const QList<QTransform> &toScene, size_t budgetBytes)
+    : VectorBooleanThread(op, pathsTaken(sourcePaths, toScene), budgetBytes)
+{
 }
 
 VectorBooleanThread::~VectorBooleanThread() = default;
@@ -87,9 +104,10 @@ void VectorBooleanThread::work()
     const PolygonClipper clipper{};
     const int refusedBefore = PolygonClipper::refusals();
     QList<QList<QPolygonF>> objects;
-    objects.reserve(sourcePaths.size());
-    for (int i = 0; i < sourcePaths.size(); ++i) {
-        const QPainterPath path = toScene.value(i).map(sourcePaths.at(i));
+    objects.reserve(int(sources.size()));
+    const auto stop = [this] { return control.cancelled(); };
+    for (const std::shared_ptr<const VisiblePathGathering> &source : sources) {
+        const QPainterPath path = source->scenePath(stop);
         // Simplify takes the outlines as a run does, fragments joined and thinned out.
         objects.append(operation == Simplify ? getPolygonsFromPath(path) : getPolygonsFromPathUnrefined(path));
         if (control.cancelled())

@@ -1,6 +1,7 @@
 #pragma once
 // Worker thread of one boolean operation of the vector tools (Unite, Subtract, Intersect,
-// Exclude, Boundary) or of Simplify: flattens its own copies of the sources' paths, works out
+// Exclude, Boundary) or of Simplify: makes the sources' paths from what was taken of them (see
+// VisiblePathGathering), flattens them, works out
 // the result and makes the result's group, which it moves to the GUI thread. Created without a
 // parent; whoever starts it reads the outcome once finished() has come and connects finished()
 // to deleteLater(). It can be told to stop from any thread (control.cancel()), and it stops
@@ -14,8 +15,10 @@
 #include <QTransform>
 
 #include <memory>
+#include <vector>
 
 class MV_GroupItem;
+class VisiblePathGathering;
 
 class VectorBooleanThread : public QThread
 {
@@ -23,10 +26,14 @@ class VectorBooleanThread : public QThread
 public:
     enum Operation { Unite, Subtract, Intersect, Exclude, Boundary, Simplify };
 
-    // sourcePaths: each eligible object's path in its own coordinates, in object order (for
-    // Subtract the subject last); toScene: each one's transform to scene millimetres (the worker
-    // maps them). budgetBytes: what the clipping may hold; 0 for the default (see ClipControl).
-    VectorBooleanThread(Operation operation, QList<QPainterPath> sourcePaths, QList<QTransform> toScene,
+    using Sources = std::vector<std::shared_ptr<const VisiblePathGathering>>;
+    // sources: each eligible object as it was taken (complete), in object order (for Subtract
+    // the subject last). budgetBytes: what the clipping may hold; 0 for the default (see
+    // ClipControl).
+    VectorBooleanThread(Operation operation, Sources sources, size_t budgetBytes = 0);
+    // The same of paths taken already: each object's path in its own coordinates and its
+    // transform to scene millimetres.
+    VectorBooleanThread(Operation operation, const QList<QPainterPath> &sourcePaths, const QList<QTransform> &toScene,
                         size_t budgetBytes = 0);
     ~VectorBooleanThread() override;
 
@@ -34,8 +41,7 @@ public:
     static QString groupName(Operation operation);
 
     const Operation operation;
-    const QList<QPainterPath> sourcePaths;
-    const QList<QTransform> toScene;
+    const Sources sources;
     ClipControl control;
 
     // Once finished: the result's group, in the GUI thread; null when the operation was

@@ -12,6 +12,7 @@
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/sceneimport.h"
+#include "model/visiblepathgathering.h"
 #include "platform/memorybudget.h"
 #include "platform/threadstart.h"
 #include "tools/polygonclipper.h"
@@ -36,7 +37,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QDeadlineTimer>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -284,36 +287,67 @@ void VectorPanelController::startBoolean(MV_QGraphicsScene *scene, int operation
                 running->control.cancel();
         }
     }
-    // The paths are taken here, in the GUI thread; the worker has its own copies (sharing
-    // their data until either changes), so the sources may change or go meanwhile. It maps
-    // them to the scene itself: a large path takes a while to map.
-    QList<QPainterPath> paths;
-    QList<QTransform> toScene;
-    paths.reserve(objects.size());
-    toScene.reserve(objects.size());
+    // The sources are taken as they are now, in the GUI thread a slice per turn: each drawing's
+    // path (shared with it, so it may change or go meanwhile) and where it lies, each group's
+    // members that show. The worker makes their paths of them, joined and mapped to the scene.
+    SourcesTaken taken;
+    VectorBooleanThread::Sources sources;
     for (MV_PlotObject *object : objects) {
-        paths.append(object->visiblePath());
-        toScene.append(object->sceneTransform());
+        taken.sources.push_back(std::make_shared<VisiblePathGathering>(object));
+        sources.push_back(taken.sources.back());
     }
-    auto *thread =
-        new VectorBooleanThread(VectorBooleanThread::Operation(operation), paths, toScene, booleanBudget);
+    auto *thread = new VectorBooleanThread(VectorBooleanThread::Operation(operation), sources, booleanBudget);
     const QPointer<Document> target(document);
     connect(thread, &QThread::finished, this, [this, thread, target] { finishBoolean(thread, target); });
     // Closing the document stops the work: nothing of it arrives later.
     connect(document, &QObject::destroyed, thread, [thread] { thread->control.cancel(); });
     booleanThreads.append(thread);
     ++runningBooleans;
-    showProcessingMessage(BooleanWaitText);
-    if (!platform::startThread(thread)) {
-        const QString name = VectorBooleanThread::groupName(thread->operation);
-        booleanThreads.removeOne(thread);
-        --runningBooleans;
-        delete thread;
-        hideProcessingMessage();
-        qWarning() << "VectorPanelController::startBoolean:" << name << "not started: no thread";
-        Prompt::warning(mainWindow, QStringLiteral("Error"),
-                        platform::threadStartFailedText(QStringLiteral("The %1 could not be started").arg(name)));
+    taken.thread = thread;
+    taken.document = document;
+    sourcesTaken.append(taken);
+    if (!sourceTurns) {
+        sourceTurns = new QTimer(this);
+        sourceTurns->setInterval(1);
+        connect(sourceTurns, &QTimer::timeout, this, &VectorPanelController::gatherSources);
     }
+    sourceTurns->start();
+    showProcessingMessage(BooleanWaitText);
+}
+
+void VectorPanelController::gatherSources()
+{
+    const QDeadlineTimer deadline(SceneImport::SliceMilliseconds);
+    while (!sourcesTaken.isEmpty()) {
+        SourcesTaken &first = sourcesTaken.first();
+        VectorBooleanThread *thread = first.thread;
+        // Cancelled (or its document closed) while its sources were taken: it ends here.
+        if (thread->control.cancelled()) {
+            const QPointer<Document> document = first.document;
+            sourcesTaken.removeFirst();
+            finishBoolean(thread, document);
+            continue;
+        }
+        bool complete = true;
+        for (const std::shared_ptr<VisiblePathGathering> &source : first.sources)
+            complete = source->gather(deadline) && complete;
+        if (!complete)
+            return;
+        sourcesTaken.removeFirst();
+        if (!platform::startThread(thread)) {
+            const QString name = VectorBooleanThread::groupName(thread->operation);
+            booleanThreads.removeOne(thread);
+            --runningBooleans;
+            delete thread;
+            hideProcessingMessage();
+            qWarning() << "VectorPanelController::gatherSources:" << name << "not started: no thread";
+            Prompt::warning(mainWindow, QStringLiteral("Error"),
+                            platform::threadStartFailedText(QStringLiteral("The %1 could not be started").arg(name)));
+        }
+        if (deadline.hasExpired())
+            return;
+    }
+    sourceTurns->stop();
 }
 
 void VectorPanelController::finishBoolean(VectorBooleanThread *thread, const QPointer<Document> &document)

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class Document;
 class MainWindow;
@@ -26,6 +27,8 @@ class SceneImport;
 class TopPanelController;
 class VectorBooleanThread;
 class VectorToolsTopFrame;
+class VisiblePathGathering;
+class QTimer;
 
 class VectorPanelController : public QObject
 {
@@ -63,6 +66,8 @@ public:
     // Raised when the controller goes, so a nesting search still running stops soon.
     std::shared_ptr<std::atomic_bool> nestingCancel = std::make_shared<std::atomic_bool>(false);
 
+    // Booleans whose sources are still being taken (their workers start once they are).
+    int booleansTakingSources() const { return sourcesTaken.size(); }
     // The scene of the current document, or null.
     MV_QGraphicsScene *currentScene() const;
     // The drawings and groups the boolean operations, Simplify and Restore work on: the
@@ -153,8 +158,21 @@ private:
     bool offsetsAwaited() const;
     void removeOffsetPreview(const char *caller);
 
+    // Takes the sources of the booleans whose workers are yet to start a slice per turn, and
+    // starts each worker once its sources are taken (or ends it, cancelled meanwhile).
+    void gatherSources();
+
     // Workers of booleans that have not ended, and groups of booleans that are landing.
     QList<VectorBooleanThread *> booleanThreads;
+    // Booleans whose sources are being taken: their workers (in booleanThreads, not started),
+    // the sources as they are taken, and their documents.
+    struct SourcesTaken {
+        VectorBooleanThread *thread = nullptr;
+        std::vector<std::shared_ptr<VisiblePathGathering>> sources;
+        QPointer<Document> document;
+    };
+    QList<SourcesTaken> sourcesTaken;
+    QTimer *sourceTurns = nullptr;
     QList<QPointer<SceneImport>> landings;
     // Each offset preview run has a number; results of older runs are ignored. The preview
     // goes to the document it was started in, while that is open.

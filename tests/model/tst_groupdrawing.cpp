@@ -15,6 +15,7 @@
 #include "model/scenepicture.h"
 #include "model/mv_textitem.h"
 #include "model/themeitemcolor.h"
+#include "model/visiblepathgathering.h"
 #include "widgets/viewportfactory.h"
 
 #include <QDeadlineTimer>
@@ -384,6 +385,76 @@ private slots:
             QCOMPARE(differenceOf(group.unitedPath(), unitedPathAsAdopted(&group)), QString());
             QCOMPARE(differenceOf(group.path(), unitedPathAsAdopted(&group)), QString());
         }
+    }
+
+    // What a worker makes of an object taken a slice at a time is the very path the object's
+    // visible path mapped to the scene is: nested groups, members hidden at any depth, members
+    // placed by transforms of their own, images and texts among them, empty paths and lone moves,
+    // groups whose combined path is made already or not.
+    void visiblePathTakenInSlicesIsTheObjectsOwn()
+    {
+        for (quint32 seed = 1; seed <= 80; ++seed) {
+            QRandomGenerator random(seed);
+            MV_GroupItem group(randomChildren(random, 0), "g", randomTransform(random));
+            // Some members hidden, at any depth.
+            QList<QGraphicsItem *> members = group.childItems();
+            for (int i = 0; i < members.size(); ++i) {
+                members += members.at(i)->childItems();
+                if (random.bounded(5) == 0)
+                    members.at(i)->setVisible(false);
+            }
+            if (seed % 3 == 0)
+                group.unitedPath();
+            VisiblePathGathering taken(&group);
+            // A slice of a member at most each time.
+            int slices = 0;
+            while (!taken.gather(QDeadlineTimer(0)))
+                QVERIFY(++slices < 100000);
+            QCOMPARE(differenceOf(taken.scenePath(), group.mapToScene(group.visiblePath())), QString());
+        }
+        QPainterPath path;
+        path.addEllipse(QRectF(1, 2, 30, 20));
+        MV_DrawingItem drawing(path, "d", QTransform().rotate(30).scale(2, 1));
+        VisiblePathGathering taken(&drawing);
+        QVERIFY(taken.complete());
+        QCOMPARE(differenceOf(taken.scenePath(), drawing.mapToScene(drawing.visiblePath())), QString());
+    }
+
+    // A member that is hidden, moved or freed while its group is being taken is taken as it is
+    // at the end: the group is taken again.
+    void aGroupChangedWhileItIsTakenIsTakenAsItThenIs_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("hidden") << "hidden";
+        QTest::newRow("moved") << "moved";
+        QTest::newRow("freed") << "freed";
+    }
+    void aGroupChangedWhileItIsTakenIsTakenAsItThenIs()
+    {
+        QFETCH(QString, change);
+        QList<QPainterPath> paths;
+        for (int i = 0; i < 3000; ++i) {
+            QPainterPath p;
+            p.addRect(QRectF((i % 60) * 2.0, (i / 60) * 2.0, 1, 1));
+            paths << p;
+        }
+        std::unique_ptr<MV_GroupItem> group(createGroupFromPaths(paths, "g", QTransform::fromTranslate(5, 7)));
+        const QPainterPath before = group->mapToScene(group->visiblePath());
+        VisiblePathGathering taken(group.get());
+        QVERIFY(!taken.gather(QDeadlineTimer(0)));
+        // One of the members taken already.
+        MV_PlotObject *member = group->allChildren.at(3);
+        if (change == "hidden")
+            member->setVisible(false);
+        else if (change == "moved")
+            member->setTransform(QTransform::fromTranslate(0, 500));
+        else
+            delete member;
+        while (!taken.gather(QDeadlineTimer(0))) {
+        }
+        const QPainterPath now = group->mapToScene(group->visiblePath());
+        QVERIFY(differenceOf(now, before) != QString());
+        QCOMPARE(differenceOf(taken.scenePath(), now), QString());
     }
 
     // A group whose children wait to become child items has its whole path, bounds

@@ -14,6 +14,7 @@
 #include "heldwork.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "model/document.h"
+#include "model/itemfactory.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
@@ -404,6 +405,74 @@ private slots:
         QCOMPARE(scene()->undoStack->index(), steps);
         scene()->undoStack->undo();
         QVERIFY(groupsNamed("Excluded Object").isEmpty());
+    }
+
+    // What a boolean or Simplify reads is the drawing as the user sees it at the click: a member
+    // of a group moved, hidden or deleted just before is taken as it now is, also when an earlier
+    // operation read the group before the change.
+    void aBooleanReadsTheGroupAsItShowsAtTheClick_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QRectF>("bounds");
+        QTest::addColumn<int>("rings");
+        const QList<QPair<QString, QString>> operations{{"vectorUniteAction", "United Object"},
+                                                        {"vectorBoundaryAction", "Boundary Object"},
+                                                        {"vectorSimplifyAction", "Simplified Object"}};
+        // Three 10 mm squares in a row, 10 mm apart; the middle one changes.
+        for (const auto &operation : operations) {
+            const QByteArray row = operation.second.toLatin1();
+            QTest::newRow(row + ", a member moved") << operation.first << operation.second << "moved"
+                                                    << QRectF(0, 0, 50, 40) << 3;
+            QTest::newRow(row + ", a member hidden") << operation.first << operation.second << "hidden"
+                                                     << QRectF(0, 0, 50, 10) << 2;
+            QTest::newRow(row + ", a member deleted") << operation.first << operation.second << "deleted"
+                                                      << QRectF(0, 0, 50, 10) << 2;
+        }
+    }
+    void aBooleanReadsTheGroupAsItShowsAtTheClick()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, name);
+        QFETCH(QString, change);
+        QFETCH(QRectF, bounds);
+        QFETCH(int, rings);
+        QList<QPainterPath> squares;
+        for (int i = 0; i < 3; ++i) {
+            QPainterPath square;
+            square.addRect(QRectF(i * 20, 0, 10, 10));
+            squares << square;
+        }
+        // As Add SVG brings a drawing: one group, in outline.
+        MV_GroupItem *group = createGroupFromPaths(squares, "SVG Item: 3 Paths", QTransform());
+        group->setPlotMode(PlotOutline);
+        scene()->addPlotObject(group);
+        QAction *operation = menu()->findChild<QAction *>(action);
+        click({group});
+        runBoolean(operation);
+        QCOMPARE(groupsNamed(name).size(), 1);
+        scene()->undoStack->undo();
+
+        MV_PlotObject *middle = group->allChildren.at(1);
+        if (change == "moved")
+            middle->setTransform(QTransform::fromTranslate(0, 30));
+        else if (change == "hidden")
+            middle->setVisible(false);
+        else
+            delete middle;
+        click({group});
+        PromptRecorder prompts;
+        runBoolean(operation);
+
+        QVERIFY(prompts.messages.isEmpty());
+        const QList<MV_GroupItem *> groups = groupsNamed(name);
+        QCOMPARE(groups.size(), 1);
+        QCOMPARE(groups.first()->drawingChildren.size(), rings);
+        QRectF made;
+        for (MV_DrawingItem *contour : groups.first()->drawingChildren)
+            made |= contour->sceneBoundingRect();
+        QCOMPARE(made, bounds);
     }
 
     // ManySquares separate 2 mm squares, one drawing, selected: Exclude makes a group of as many.
