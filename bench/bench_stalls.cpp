@@ -9,9 +9,24 @@
 //    shapes, one group as Add SVG makes it), from the action until its group has landed in the
 //    document and a frame shows it. The peer is the old road: a worker flattens the outlines, and
 //    the union and the result's group are made in the window's thread.
+//  - large: a document as a user builds it, of 370,000 drawings in 24 groups (an SVG drawing of
+//    15,426 paths added, the results of Exclude and Unite of it, and pastes of them moved aside),
+//    saved and opened through File > Open, each action on the whole selection:
+//      File > Open (old road: the file read in the window's thread);
+//      typing X, Y, W, H and R in the selection panel, measured from the Return (old road: each
+//        drawing moved, as where every drawing of the groups drew itself);
+//      each boolean and Simplify from its action until its worker runs (then cancelled; old road:
+//        the groups' combined paths made in the window's thread), and on two of the groups until
+//        its result has landed (old road: that result added in one turn, as Redo adds it);
+//      File > Save (old road: written in the window's thread).
+//    VT_BENCH_GROUPS=<n> builds n groups; VT_BENCH_ONLY=<names> runs only the parts named
+//    (open, typing, boolean, save); VT_BENCH_VERBOSE=1 tells each run.
 // Each is run 3 times; the medians are shown, the stall with the ratio of the old road's to ours.
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
+#include "app/mainwindowcontroller.h"
+#include "canvas/centralwindow.h"
+#include "canvas/mv_selectionpropertywidget.h"
 #include "canvas/mv_qgraphicsview.h"
 #include "controller/centralwindowcontroller.h"
 #include "job/pathflattening.h"
@@ -27,6 +42,7 @@
 #include "promptrecorder.h"
 #include "tools/polygonclipper.h"
 #include "tools/toppanelcontroller.h"
+#include "tools/vectorbooleanthread.h"
 #include "tools/vectormenu.h"
 #include "tools/vectorpanelcontroller.h"
 #include "userwait.h"
@@ -35,7 +51,12 @@
 #include <QApplication>
 #include <QDataStream>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QFutureWatcher>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QAbstractButton>
+#include <QTest>
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QtConcurrent>
@@ -237,6 +258,371 @@ void simplify(int runs)
         std::printf("  (a message was shown: %s)\n", qPrintable(w.prompts().messages.first().text));
 }
 
+
+// ---- a document as a user builds it ---------------------------------------------------------
+
+// An SVG drawing's paths as Add SVG brings them: small closed shapes of lines and curves (about
+// 20 elements each), on a grid of 150 columns, each overlapping its neighbours.
+QList<QPainterPath> svgPaths(int count)
+{
+    QList<QPainterPath> paths;
+    paths.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const double x = (i % 150) * 3.0, y = (i / 150) * 3.0, r = 1.7 + 0.2 * std::sin(i * 0.7);
+        QPainterPath p(QPointF(x - r, y));
+        p.cubicTo(x - r, y - 0.55 * r, x - 0.55 * r, y - r, x, y - r);
+        for (int k = 1; k <= 4; ++k)
+            p.lineTo(x + 0.2 * r * k, y - r + 0.05 * k * (k % 2));
+        p.cubicTo(x + r, y - r, x + r, y - 0.55 * r, x + r, y);
+        p.cubicTo(x + r, y + 0.55 * r, x + 0.55 * r, y + r, x, y + r);
+        p.lineTo(x - 0.5 * r, y + r);
+        p.closeSubpath();
+        paths << p;
+    }
+    return paths;
+}
+
+// A boolean's result as it lands: contours in scene millimetres, every other one a hole.
+QList<QPolygonF> resultContours(int count)
+{
+    QList<QPolygonF> contours;
+    contours.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const double x = (i / 2 % 150) * 3.0, y = (i / 2 / 150) * 3.0 + 500, r = (i % 2) ? 0.6 : 1.3;
+        QPolygonF c;
+        for (int k = 0; k <= 12; ++k) {
+            const double a = (i % 2 ? -1 : 1) * k * M_PI / 6;
+            c << QPointF(x + r * std::cos(a), y + r * std::sin(a));
+        }
+        contours << c;
+    }
+    return contours;
+}
+
+// The drawing of 15,426 paths added, the results of Exclude and Unite of it, and the three pasted
+// again and again, each paste moved aside: `groups` top-level groups, about 15,400 drawings each.
+QList<MV_PlotObject *> builtDocument(int groups, int &drawings)
+{
+    constexpr int SvgPaths = 15426;
+    MV_GroupItem *svg = createGroupFromPaths(svgPaths(SvgPaths), QStringLiteral("SVG Item: %1 Paths").arg(SvgPaths),
+                                             QTransform());
+    svg->setPlotMode(2);
+    MV_GroupItem *excluded = createGroupFromPolygons(resultContours(SvgPaths), QStringLiteral("Excluded Object"),
+                                                     QTransform());
+    MV_GroupItem *united = createGroupFromPolygons(resultContours(SvgPaths - 26), QStringLiteral("United Object"),
+                                                   QTransform());
+    QList<MV_PlotObject *> objects{svg, excluded, united};
+    for (int i = 3; i < groups; ++i) {
+        MV_GroupItem *copy = cloneGroup(static_cast<MV_GroupItem *>(objects.at(i % 3)));
+        copy->setTransform(QTransform::fromTranslate(500.0 * (i / 3 % 3), 1000.0 * (i / 9)), true);
+        objects << copy;
+    }
+    drawings = 0;
+    for (MV_PlotObject *object : qAsConst(objects))
+        drawings += static_cast<MV_GroupItem *>(object)->allChildren.size();
+    return objects;
+}
+
+QLineEdit *field(ShownWindow &w, char which)
+{
+    TransformToolsGroupBox *t = w.central()->centralWindow->selectionPropertyWidget->transformTools;
+    switch (which) {
+    case 'X':
+        return t->xEdit;
+    case 'Y':
+        return t->yEdit;
+    case 'W':
+        return t->widthEdit;
+    case 'H':
+        return t->heightEdit;
+    default:
+        return t->rotationEdit;
+    }
+}
+
+// Types `text` into the field as a person does, a key a turn (its old text selected first),
+// then Return; the measure starts with the Return.
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    for (const QChar c : text) {
+        QTest::keyClick(edit, c.toLatin1());
+        QCoreApplication::processEvents();
+    }
+}
+
+// The group's combined path made from its members where they lie, as a group made it in the
+// window's thread when a boolean first asked for it.
+QPainterPath unitedInTheWindowsThread(const MV_PlotObject *object)
+{
+    if (object->type() != ItemType::Group)
+        return object->path();
+    QList<QPainterPath> parts;
+    int elements = 0;
+    for (const MV_PlotObject *member : static_cast<const MV_GroupItem *>(object)->allChildren) {
+        const QPainterPath part = member->mapToParent(unitedInTheWindowsThread(member));
+        if (!part.isEmpty()) {
+            parts << part;
+            elements += part.elementCount();
+        }
+    }
+    QPainterPath united;
+    MV_GroupItem::joinPaths(united, parts, elements + 1);
+    return united;
+}
+
+// The old road of a boolean's start: the sources' combined paths made in the window's thread,
+// then the worker started.
+void startBooleanInTheWindowsThread(VectorBooleanThread *&thread, const QList<QGraphicsItem *> &selection, int operation)
+{
+    QList<QPainterPath> paths;
+    QList<QTransform> toScene;
+    for (QGraphicsItem *item : selection) {
+        auto *object = static_cast<MV_PlotObject *>(item);
+        paths << unitedInTheWindowsThread(object);
+        toScene << object->sceneTransform();
+    }
+    thread = new VectorBooleanThread(VectorBooleanThread::Operation(operation), paths, toScene);
+    thread->start();
+}
+
+// What each measure shows: ours beside the old road, each the median of the runs.
+struct Rows {
+    QList<QPair<QString, QPair<Wait, Wait>>> rows;
+    void add(const QString &what, const QList<Wait> &ours, const QList<Wait> &old)
+    {
+        rows.append({what, {userwait::median(ours), userwait::median(old)}});
+    }
+    void print() const
+    {
+        int missed = 0;
+        for (const auto &r : rows) {
+            const Wait &ours = r.second.first, &old = r.second.second;
+            std::printf("  %-48s longest stall %7.1f ms (CPU %6.1f), old road %7.1f ms: %5.1fx; %s\n",
+                        qPrintable(r.first), ours.longestStallMs, ours.longestTurnCpuMs, old.longestStallMs,
+                        old.longestStallMs / qMax(ours.longestStallMs, 0.1), ours.longestStallMs <= GoalMs ? "met" : "MISSED");
+            missed += ours.longestStallMs > GoalMs;
+        }
+        std::printf("  %d of %d over the goal of %.0f ms\n", missed, int(rows.size()), GoalMs);
+        std::fflush(stdout);
+    }
+};
+
+void large(int runs)
+{
+    ShownWindow w;
+    CentralWindowController *central = w.central();
+    const int groups = qEnvironmentVariableIntValue("VT_BENCH_GROUPS") > 0 ? qEnvironmentVariableIntValue("VT_BENCH_GROUPS")
+                                                                          : 24;
+    const QString only = qEnvironmentVariable("VT_BENCH_ONLY");
+    auto part = [&](const char *name) { return only.isEmpty() || only.contains(QLatin1String(name)); };
+    const bool verbose = qEnvironmentVariableIsSet("VT_BENCH_VERBOSE");
+    int drawings = 0;
+    const QString file = userwait::documentFile(w.workFile(QStringLiteral("built.vtd")), builtDocument(groups, drawings));
+    std::printf("A document of %d groups, %d drawings, %.0f MB (%s), median of %d:\n", groups, drawings,
+                QFileInfo(file).size() / 1e6, qPrintable(userwait::canvasName()), runs);
+    std::fflush(stdout);
+    Rows rows;
+    auto canvas = [&] { return w.currentCanvas(); };
+    auto measured = [&](const QString &what, bool oldRoad, QList<Wait> &into, const std::function<void()> &start,
+                        const std::function<bool()> &ready, bool shown = true) {
+        if (verbose)
+            std::fprintf(stderr, "action: %s%s\n", qPrintable(what), oldRoad ? " (old road)" : "");
+        const Wait wait = userwait::measure(start, ready, shown ? std::function<QWidget *()>(canvas) : [] {
+            return static_cast<QWidget *>(nullptr);
+        });
+        if (verbose)
+            std::printf("    %s%s: %s\n", qPrintable(what), oldRoad ? " (old road)" : "", qPrintable(wait.text()));
+        into << wait;
+    };
+
+    // File > Open; the old road reads the file in the window's thread.
+    auto opened = [&] {
+        Document *document = central->currentDocument;
+        return document && document->filePath == file && !document->loader
+            && document->scene->selectionList.size() == groups && !document->view->sceneRepaintsHeld();
+    };
+    {
+        QList<Wait> ours, old;
+        for (int r = 0; r < runs; ++r) {
+            if (r > 0 || !part("open")) {
+                // Each open from a window without the document.
+                w.closeTabOf(central->currentView);
+                userwait::settle(3000);
+            }
+            measured("File > Open", false, ours, [&] { w.openThroughMenu(file); }, opened);
+            userwait::settle(1000);
+            if (!part("open"))
+                break;
+            std::unique_ptr<MV_QGraphicsScene> read(new MV_QGraphicsScene(QRectF(-10000, -10000, 20000, 20000)));
+            bool done = false;
+            measured("File > Open", true, old,
+                     [&] {
+                         QFile in(file);
+                         in.open(QIODevice::ReadOnly);
+                         QDataStream stream(&in);
+                         stream.setVersion(QDataStream::Qt_5_6);
+                         stream >> read.get();
+                         done = true;
+                     },
+                     [&] { return done; }, false);
+            QCoreApplication::processEvents();
+            read.reset();
+            userwait::settle(500);
+        }
+        if (part("open"))
+            rows.add(QStringLiteral("File > Open"), ours, old);
+    }
+    Document *document = central->currentDocument;
+    MV_QGraphicsScene *scene = document->scene;
+    MainMenu *menu = w.window()->mainMenu;
+    QList<QGraphicsItem *> everything = scene->selectionList;
+
+    // Typing X, Y, W, H and R for the whole selection, then Return. The old road moves each
+    // drawing, as a move did where every drawing of the groups drew itself; it leaves them so,
+    // and the document is opened anew after it.
+    const struct {
+        char field;
+        const char *values[2];
+    } typed[] = {{'X', {"20", "30"}}, {'Y', {"30", "40"}}, {'W', {"900", "950"}}, {'H', {"1200", "1100"}}, {'R', {"10", "0"}}};
+    if (part("typing")) {
+        QVector<QList<Wait>> ours(5), old(5);
+        for (int r = 0; r < runs; ++r) {
+            for (int f = 0; f < 5; ++f) {
+                QLineEdit *edit = field(w, typed[f].field);
+                typeInto(edit, QString::fromLatin1(typed[f].values[r % 2]));
+                const int steps = scene->undoStack->index();
+                measured(QStringLiteral("typing %1").arg(typed[f].field), false, ours[f],
+                         [&] { QTest::keyClick(edit, Qt::Key_Return); },
+                         [&] { return scene->undoStack->index() == steps + 1; });
+                userwait::settle(500);
+            }
+        }
+        for (int r = 0; r < runs; ++r) {
+            for (int f = 0; f < 5; ++f) {
+                const QTransform move = QTransform::fromTranslate(0.5 - r, 0.25 * f);
+                bool done = false;
+                measured(QStringLiteral("typing %1").arg(typed[f].field), true, old[f],
+                         [&] {
+                             for (QGraphicsItem *item : everything) {
+                                 for (MV_PlotObject *member : static_cast<MV_GroupItem *>(item)->allChildren)
+                                     member->setTransform(move, true);
+                             }
+                             done = true;
+                         },
+                         [&] { return done; });
+                userwait::settle(500);
+            }
+        }
+        for (int f = 0; f < 5; ++f)
+            rows.add(QStringLiteral("typing %1 for the selection, Return").arg(typed[f].field), ours[f], old[f]);
+        w.closeTabOf(central->currentView);
+        userwait::settle(3000);
+        w.openThroughMenu(file);
+        while (!opened())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        userwait::settle(1000);
+        document = central->currentDocument;
+        scene = document->scene;
+        everything = scene->selectionList;
+    }
+
+    // Each boolean: its start on the whole selection, until its worker runs (then cancelled); the
+    // old road makes the sources' combined paths in the window's thread. Then the operation on
+    // two groups, until its result has landed; the old road adds that result in one turn (as
+    // Redo does).
+    VectorPanelController *vector = w.window()->findChild<VectorPanelController *>();
+    VectorMenu *vectorMenu = menu->vectorMenu;
+    const struct {
+        const char *what;
+        MV_QAction *action;
+        int operation;
+    } booleans[] = {{"Unite", vectorMenu->vectorUniteAction, VectorBooleanThread::Unite},
+                    {"Subtract", vectorMenu->vectorSubtractAction, VectorBooleanThread::Subtract},
+                    {"Intersect", vectorMenu->vectorIntersectAction, VectorBooleanThread::Intersect},
+                    {"Exclude", vectorMenu->vectorExcludeAction, VectorBooleanThread::Exclude},
+                    {"Boundary", vectorMenu->vectorBoundaryAction, VectorBooleanThread::Boundary},
+                    {"Simplify", vectorMenu->vectorSimplifyAction, VectorBooleanThread::Simplify}};
+    auto select = [&](const QList<QGraphicsItem *> &items) {
+        scene->clearSelection();
+        scene->selectionOrder.clear();
+        for (QGraphicsItem *item : items) {
+            item->setSelected(true);
+            scene->selectionOrder.append(static_cast<MV_PlotObject *>(item));
+        }
+        userwait::settle(300);
+    };
+    auto cancelBoolean = [&] {
+        if (vector->processingBox)
+            vector->processingBox->button(QMessageBox::Cancel)->click();
+        while (vector->runningBooleans > 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        userwait::settle(500);
+    };
+    for (const auto &b : booleans) {
+        if (!part("boolean"))
+            break;
+        QList<Wait> ours, old;
+        select(everything);
+        for (int r = 0; r < runs; ++r) {
+            measured(QStringLiteral("%1 start").arg(b.what), false, ours, [&] { b.action->trigger(); },
+                     [&] { return vector->booleansTakingSources() == 0; });
+            cancelBoolean();
+            VectorBooleanThread *thread = nullptr;
+            measured(QStringLiteral("%1 start").arg(b.what), true, old,
+                     [&] { startBooleanInTheWindowsThread(thread, everything, b.operation); },
+                     [&] { return thread != nullptr; });
+            thread->control.cancel();
+            thread->wait();
+            delete thread;
+            userwait::settle(300);
+        }
+        rows.add(QStringLiteral("Vector > %1: its start, %2 drawings").arg(b.what).arg(drawings), ours, old);
+    }
+    for (const auto &b : booleans) {
+        if (!part("boolean"))
+            break;
+        QList<Wait> ours, old;
+        select({everything.at(0), everything.at(1)});
+        for (int r = 0; r < runs; ++r) {
+            const int steps = scene->undoStack->index();
+            measured(QStringLiteral("%1 landing").arg(b.what), false, ours, [&] { b.action->trigger(); },
+                     [&] { return vector->runningBooleans == 0; });
+            if (scene->undoStack->index() != steps + 1) {
+                std::printf("  (%s added nothing)\n", b.what);
+                break;
+            }
+            scene->undoStack->undo();
+            userwait::settle(500);
+            measured(QStringLiteral("%1 landing").arg(b.what), true, old, [&] { scene->undoStack->redo(); },
+                     [&] { return scene->undoStack->index() == steps + 1; });
+            scene->undoStack->undo();
+            userwait::settle(1000);
+        }
+        rows.add(QStringLiteral("Vector > %1 of 2 groups, until it landed").arg(b.what), ours, old);
+    }
+
+    if (part("save")) {
+        QList<Wait> ours, old;
+        select(everything);
+        for (int r = 0; r < runs; ++r) {
+            scene->markChanged();
+            measured(QStringLiteral("File > Save"), false, ours, [&] { menu->saveAction->trigger(); },
+                     [&] { return scene->undoStack->isClean(); });
+            userwait::settle(500);
+            scene->markChanged();
+            measured(QStringLiteral("File > Save"), true, old, [&] { saveInTheWindowsThread(document); },
+                     [&] { return scene->undoStack->isClean(); });
+            userwait::settle(500);
+        }
+        rows.add(QStringLiteral("File > Save"), ours, old);
+    }
+    rows.print();
+    if (!w.prompts().messages.isEmpty())
+        std::printf("  (a message was shown: %s)\n", qPrintable(w.prompts().messages.first().text));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -253,5 +639,7 @@ int main(int argc, char **argv)
         save(3);
     if (wanted("simplify"))
         simplify(3);
+    if (wanted("large"))
+        large(3);
     return 0;
 }
