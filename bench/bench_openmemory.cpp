@@ -6,7 +6,9 @@
 // what the file's records hold ("estimate"), what the size alone said before (7 bytes for each
 // of the file's), and the peak of the resident memory from the action until every object is in
 // and selected and the view fitted (the peak less what the process held before the action);
-// then the estimate over the peak. VT_BENCH_OPEN_CASES=<name,...> runs some of them (the names
+// then the estimate over the peak; and how long the look at the file (which walks the records to
+// find the estimate, in a worker before the open) takes beside the whole open, from the action
+// until all is in (timed in the child with the peak, so on a loaded machine). VT_BENCH_OPEN_CASES=<name,...> runs some of them (the names
 // before the colons); VT_BENCH_OPEN_COUNTS=1 also prints what each file's records hold.
 #include "app/mainwindow.h"
 #include "controller/centralwindowcontroller.h"
@@ -26,6 +28,7 @@
 #include "userwait.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcess>
@@ -140,7 +143,10 @@ int openOne(const QString &file, int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\ndefault.warning=false"));
     userwait::ShownWindow shown;
     CentralWindowController *central = shown.central();
+    QElapsedTimer look;
+    look.start();
     const DocumentFileCheck check = checkDocumentFile(file);
+    const double lookMs = look.nsecsElapsed() / 1e6;
     const int objects = int(check.counts.topLevel);
     userwait::settle(1000);
     libtest::resetPeakMemory();
@@ -156,9 +162,10 @@ int openOne(const QString &file, int argc, char **argv)
     };
     while (!opened() && shown.prompts().messages.isEmpty() && clock.elapsed() < 600000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const double openMs = clock.nsecsElapsed() / 1e6;
     userwait::settle(1000);
     const double peakMb = (libtest::statusKb("VmHWM") - startKb) / 1024.0;
-    std::printf("%.1f %.1f %d\n", check.memoryNeeded / 1048576.0, peakMb, opened() ? 1 : 0);
+    std::printf("%.1f %.1f %d %.0f %.0f\n", check.memoryNeeded / 1048576.0, peakMb, opened() ? 1 : 0, lookMs, openMs);
     return 0;
 }
 
@@ -175,7 +182,8 @@ int main(int argc, char **argv)
     const QStringList only = qEnvironmentVariable("VT_BENCH_OPEN_CASES").split(',', Qt::SkipEmptyParts);
     QTemporaryDir dir;
     std::printf("Opening documents: File > Open's estimate against the peak of reading\n");
-    std::printf("%-34s %9s %10s %10s %10s %9s\n", "document", "file", "estimate", "size x 7", "peak", "est/peak");
+    std::printf("%-34s %9s %10s %10s %10s %9s %15s\n", "document", "file", "estimate", "size x 7", "peak", "est/peak",
+                "look / open");
     for (const Case &c : cases()) {
         if (!only.isEmpty() && !only.contains(QString::fromLatin1(c.name).section(':', 0, 0)))
             continue;
@@ -201,9 +209,9 @@ int main(int argc, char **argv)
         child.waitForFinished(-1);
         const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
         const double estimateMb = figures.value(0).toDouble(), peakMb = figures.value(1).toDouble();
-        std::printf("%-34s %6.1f MB %7.1f MB %7.1f MB %7.1f MB %8.2fx%s\n", c.name, bytes / 1048576.0, estimateMb,
-                    documentMemoryNeeded(bytes) / 1048576.0, peakMb, peakMb > 0 ? estimateMb / peakMb : 0.0,
-                    figures.value(2) == "1" ? "" : " (not opened)");
+        std::printf("%-34s %6.1f MB %7.1f MB %7.1f MB %7.1f MB %8.2fx %6.0f / %5.0f ms%s\n", c.name, bytes / 1048576.0,
+                    estimateMb, documentMemoryNeeded(bytes) / 1048576.0, peakMb, peakMb > 0 ? estimateMb / peakMb : 0.0,
+                    figures.value(3).toDouble(), figures.value(4).toDouble(), figures.value(2) == "1" ? "" : " (not opened)");
         std::fflush(stdout);
     }
     return 0;

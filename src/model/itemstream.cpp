@@ -242,6 +242,32 @@ bool readPath(QDataStream &stream, QPainterPath &path)
     return true;
 }
 
+// Passes over a stored painter path by its element count, checked against the data left, without
+// reading its elements: `elements` gets the count.
+bool passPath(QDataStream &stream, qint64 &elements)
+{
+    qint32 count = 0;
+    stream >> count;
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    if (count < 0 || (count > 0 && !countFits(stream, count, 20))) {
+        markCorrupt(stream);
+        return false;
+    }
+    elements = count;
+    // Each element is a type and two doubles; a non-empty path adds two ints.
+    qint64 left = count > 0 ? qint64(count) * 20 + 8 : 0;
+    while (left > 0) {
+        const int step = int(qMin<qint64>(left, 1 << 30));
+        if (stream.skipRawData(step) != step) {
+            stream.setStatus(QDataStream::ReadPastEnd);
+            return false;
+        }
+        left -= step;
+    }
+    return true;
+}
+
 // The data `device` reads where it lies in memory: `data` holds it, and the device's position 0
 // is at `offset` in it. False where it does not.
 bool dataInMemory(QIODevice *device, QByteArray &data, qint64 &offset)
@@ -548,7 +574,8 @@ MV_DrawingItem *readNewDrawing(QDataStream &stream)
 
 // A record's header and payload read as readObject reads them, into values that are let go:
 // where the record ends, and whether it is sound. What it holds is counted in `counts`, when
-// given; `inGroup`: the record is a group's member.
+// given (its paths then passed over by their element counts, not read: damage inside a path is
+// found by reading it); `inGroup`: the record is a group's member.
 bool walkObject(QDataStream &stream, qint32 type, int depth, picturesize::Tally *tally, bool count,
                 const std::function<void()> &largeGroup = {}, RecordCounts *counts = nullptr, bool inGroup = false)
 {
@@ -565,16 +592,21 @@ bool walkObject(QDataStream &stream, qint32 type, int depth, picturesize::Tally 
             ++counts->images;
         return passStoredPicture(stream, tally, count) && passStoredPicture(stream, tally, count);
     case ItemType::Drawing: {
-        DrawingPayload payload;
-        if (!readDrawingPayload(stream, payload))
-            return false;
+        // Counted, the path is passed over by its element count, not read.
         if (counts) {
+            qint64 elements = 0;
+            quint8 hole = 0, kind = 0;
+            if (!passPath(stream, elements))
+                return false;
+            stream >> hole >> kind;
             ++counts->drawings;
-            counts->pathElements += payload.path.elementCount();
+            counts->pathElements += elements;
             if (inGroup)
-                counts->memberElements += payload.path.elementCount();
+                counts->memberElements += elements;
+            return stream.status() == QDataStream::Ok;
         }
-        return true;
+        DrawingPayload payload;
+        return readDrawingPayload(stream, payload);
     }
     case ItemType::Text: {
         QString html;

@@ -165,6 +165,8 @@ bool readDocumentRecords(QDataStream &stream, const std::function<bool(MV_PlotOb
 // Pictures are passed over without being decoded, and counted in `pictures` when given; one
 // over the limits of one picture is damage (as it is to the reader), and one that passes the
 // limit of those counted together too.
+// With `counts`, what the records hold is counted there, and the paths of drawings are passed
+// over by their element counts without being read (damage inside a path is not found then).
 bool walkDocumentRecords(QDataStream &stream, const std::function<bool(qint64)> &walked,
                          const std::function<void(qint64)> &largeGroup = {}, picturesize::Tally *pictures = nullptr,
                          RecordCounts *counts = nullptr);

@@ -33,7 +33,6 @@ struct Piece {
     QTransform place;
 };
 
-
 QImage drawPieces(const std::vector<Piece> &pieces, const QRectF &rect, const QSize &size,
                   const std::atomic_bool &stopped)
 {
