@@ -13,6 +13,8 @@
 //    15,426 paths added, the results of Exclude and Unite of it, and pastes of them moved aside),
 //    saved and opened through File > Open, each action on the whole selection:
 //      File > Open (old road: the file read in the window's thread);
+//      View > Change Theme > Dark and > Light, until all of the theme is applied (old road: the
+//        whole theme applied in one turn);
 //      typing X, Y, W, H and R in the selection panel, measured from the Return (old road: each
 //        drawing moved, as where every drawing of the groups drew itself);
 //      each boolean and Simplify from its action until its worker runs (then cancelled; old road:
@@ -20,7 +22,7 @@
 //        its result has landed (old road: that result added in one turn, as Redo adds it);
 //      File > Save (old road: written in the window's thread).
 //    VT_BENCH_GROUPS=<n> builds n groups; VT_BENCH_ONLY=<names> runs only the parts named
-//    (open, typing, boolean, save); VT_BENCH_VERBOSE=1 tells each run.
+//    (open, theme, typing, boolean, save); VT_BENCH_VERBOSE=1 tells each run.
 // Each is run 3 times; the medians are shown, the stall with the ratio of the old road's to ours.
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
@@ -478,6 +480,33 @@ void large(int runs)
     MV_QGraphicsScene *scene = document->scene;
     MainMenu *menu = w.window()->mainMenu;
     QList<QGraphicsItem *> everything = scene->selectionList;
+
+    // View > Change Theme > Dark and > Light, until the whole theme is applied; the old road is
+    // the whole pass in one turn.
+    if (part("theme")) {
+        MainWindowController *controller = w.window()->controller;
+        QVector<QList<Wait>> ours(2), old(2);
+        for (int r = 0; r < runs; ++r) {
+            for (int dark : {1, 0}) {
+                MV_QAction *chosen = dark ? menu->BlackThemeAction : menu->whiteThemeAction;
+                measured(chosen->text(), false, ours[dark], [&] { chosen->trigger(); },
+                         [&] { return !controller->themeBeingApplied(); });
+                userwait::settle(500);
+            }
+            for (int dark : {1, 0}) {
+                bool done = false;
+                measured(dark ? menu->BlackThemeAction->text() : menu->whiteThemeAction->text(), true, old[dark],
+                         [&] {
+                             controller->themeSelectionChanged(dark ? QStringLiteral("Black") : QStringLiteral("White"));
+                             done = true;
+                         },
+                         [&] { return done; });
+                userwait::settle(500);
+            }
+        }
+        rows.add(QStringLiteral("View > Change Theme > Dark"), ours[1], old[1]);
+        rows.add(QStringLiteral("View > Change Theme > Light"), ours[0], old[0]);
+    }
 
     // Typing X, Y, W, H and R for the whole selection, then Return. The old road moves each
     // drawing, as a move did where every drawing of the groups drew itself; it leaves them so,

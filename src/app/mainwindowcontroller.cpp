@@ -128,11 +128,11 @@ void MainWindowController::connectActions()
                             static_cast<QAction *>(vectorMenu->vectorRestoreAction)})
         connect(action, &QAction::triggered, vector, &VectorPanelController::performVectorAction);
     onTriggered(menu->BlackThemeAction, [this](bool) {
-        themeSelectionChanged("Black");
+        themeChosen("Black");
         saveThemeSelection("Black");
     });
     onTriggered(menu->whiteThemeAction, [this](bool) {
-        themeSelectionChanged("White");
+        themeChosen("White");
         saveThemeSelection("White");
     });
     // No tutorial comes with the program: its entry stays in the Help menu but cannot be chosen.

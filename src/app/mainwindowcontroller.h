@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class CentralWindowController;
@@ -44,9 +45,16 @@ public slots:
     void saveThemeSelection(QString theme);
     void readThemeSelection();
     void themeSelectionChanged(QString theme);
+    // A theme action's word: stored and applied as themeSelectionChanged applies it, the window
+    // and the documents' own widgets at once, the panels and the drawings in the turns after.
+    void themeChosen(const QString &theme);
+    // Whether a theme chosen is still being applied.
+    bool themeBeingApplied() const { return m_themeTurns; }
 
 private:
     void connectActions();
+    // The theme being applied a part per turn, while it is.
+    QPointer<QObject> m_themeTurns;
     // The word the whole window was last styled for.
     QString appliedTheme;
 };

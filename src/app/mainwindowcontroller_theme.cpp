@@ -19,6 +19,9 @@
 #include "model/document.h"
 #include "model/mv_plotobject.h"
 #include "model/mv_qgraphicsscene.h"
+#include "model/documentloader.h"
+#include "model/mv_groupitem.h"
+#include "model/plotmoderestyle.h"
 #include "model/themeitemcolor.h"
 #include "platform/savefile.h"
 #include "platform/workingdir.h"
@@ -32,6 +35,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QTimer>
 #include <QComboBox>
 #include <QDebug>
 #include <QFile>
@@ -41,6 +46,9 @@
 #include <QTextStream>
 #include <QTreeWidget>
 #include <QUndoView>
+
+#include <iterator>
+#include <memory>
 
 namespace {
 QString themeFilePath()
@@ -410,17 +418,34 @@ public:
 
     void themeRows(TreeItemDelegate *rows) const;
     void topPanel() const;
+    // Its three parts: the bar, its banner and main tools; the tool pages; the boxes over them.
+    void topPanelBar() const;
+    void topPanelTools() const;
+    void topPanelBoxes() const;
     void leftPanel() const;
     void canvasOverlays() const;
     void machinePanel() const;
     void settingsPanel() const;
     void tabsAndToggles() const;
     void windowAndDocuments() const;
-    // One document's own widgets and canvas: history, layers rows, scene colours, view.
+    // The window itself, its menu and the path planning box, and each document's own widgets
+    // and canvas, but for the groups' drawings; the documents' top-level groups, in order.
+    QList<MV_GroupItem *> windowAndDocumentsLook() const;
+    // One document's own widgets and canvas: history, layers rows, scene colours, view; and
+    // its groups' drawings.
     void document(Document *document) const;
+    // The same but for the groups' drawings; the top-level groups, in the rows' order.
+    QList<MV_GroupItem *> documentLook(Document *document) const;
 };
 
 void ThemePass::topPanel() const
+{
+    topPanelBar();
+    topPanelTools();
+    topPanelBoxes();
+}
+
+void ThemePass::topPanelBar() const
 {
     TopPanel *panel = window->centralWidget->topPanel;
     panel->setStyleSheet(light ? "background: #F7F9FA" : "background: #3E3E3E;");
@@ -436,6 +461,11 @@ void ThemePass::topPanel() const
             banner->logoLabel->setPixmap(QPixmap(light ? ":/VanTrel_icon_L.png" : ":/VanTrel_icon.png"));
     }
     pictured(std::begin(kMainToolPictures), std::end(kMainToolPictures), &ThemePass::top, true);
+}
+
+void ThemePass::topPanelTools() const
+{
+    TopPanel *panel = window->centralWidget->topPanel;
     // Bound to an action, a button takes its checkability from the action.
     for (const char *name : {"newPlotBtn", "openVtdBtn"})
         for (MV_QToolButton *b : named<MV_QToolButton>(name))
@@ -473,7 +503,10 @@ void ThemePass::topPanel() const
     const Picture textPictures[] = {{"textToImageBtn", "textToImageIcon.png"},
                                     {"textToVectorBtn", "textToVectorIcon.png"}};
     pictured(std::begin(textPictures), std::end(textPictures), &ThemePass::top, true);
+}
 
+void ThemePass::topPanelBoxes() const
+{
     for (QWidget *box : ofClass("ImageDitherGroupBox")) {
         box->setStyleSheet(kCombo.in(light) + kNumericField.in(light) + kTabButton.in(light) + kSlider.in(light)
                            + (light ? "QGroupBox {background: #C9D7D9; border: 1px solid rgba(0, 0, 0, 0); "
@@ -806,6 +839,14 @@ void themeView(MV_QGraphicsView *view, const QString &theme, bool light)
 
 void ThemePass::windowAndDocuments() const
 {
+    const QList<MV_GroupItem *> groups = windowAndDocumentsLook();
+    // Groups restyle their children, so holes take the new item colour.
+    for (MV_GroupItem *group : groups)
+        group->setPlotMode(group->plotMode);
+}
+
+QList<MV_GroupItem *> ThemePass::windowAndDocumentsLook() const
+{
     const QString theme = light ? QStringLiteral("White") : QStringLiteral("Black");
     if (Graphics_PathPlanningWidget *planning = window->centralWidget->centralWindow->pathPlanningWidget) {
         planning->setStyleSheet(light ? "Graphics_PathPlanningWidget{background:#1c1c1c;}QLabel{background:"
@@ -824,18 +865,27 @@ void ThemePass::windowAndDocuments() const
     if (window->mainMenu)
         window->mainMenu->setStyleSheet(kMenu.in(light));
 
+    QList<MV_GroupItem *> groups;
     CentralWindowController *documents = c->centralWindowController;
     if (!documents)
-        return;
+        return groups;
     for (Document *each : qAsConst(documents->documents)) {
         if (each)
-            document(each);
+            groups += documentLook(each);
     }
+    return groups;
 }
 
 void ThemePass::document(Document *document) const
 {
+    for (MV_GroupItem *group : documentLook(document))
+        group->setPlotMode(group->plotMode);
+}
+
+QList<MV_GroupItem *> ThemePass::documentLook(Document *document) const
+{
     const QString theme = light ? QStringLiteral("White") : QStringLiteral("Black");
+    QList<MV_GroupItem *> groups;
     if (MV_QGraphicsScene *scene = document->scene) {
         if (scene->historyView)
             scene->historyView->setStyleSheet(
@@ -854,15 +904,15 @@ void ThemePass::document(Document *document) const
                     qDebug() << "graphicsItemTreeWidget->topLevelItemCounts" << row;
                 auto *item = static_cast<MV_TreeItem *>(tree->topLevelItem(row));
                 MV_PlotObject *object = item ? item->plotObject : nullptr;
-                // Groups restyle their children, so holes take the new item colour.
                 if (object && object->type() == ItemType::Group)
-                    object->setPlotMode(object->plotMode);
+                    groups << static_cast<MV_GroupItem *>(object);
             }
             tree->viewport()->update();
         }
     }
     if (document->view)
         themeView(document->view, theme, light);
+    return groups;
 }
 
 } // namespace
@@ -890,9 +940,68 @@ void styleButtonShadow(MV_QToolButton *button, const QString &sheet, int normalB
 
 } // namespace
 
+// The theme a theme action chose, a part per turn of the event loop: in the action's own turn
+// the window, its menu and each document's own widgets and canvas; then a turn each for the top
+// panel's three parts, the left panel, the canvas overlays, the machine panel, the settings
+// panel and the tabs and toggles; then the documents' groups give their drawings the new look a slice per
+// turn (a new hole colour reaches hundreds of thousands of drawings). What the window shows once
+// they are done is what the whole pass in one turn gives.
+class ThemeTurns : public QObject
+{
+public:
+    ThemeTurns(MainWindowController *controller, bool light) : QObject(controller), m_pass(controller, light)
+    {
+        m_restyle = std::make_unique<PlotModeRestyle>(m_pass.windowAndDocumentsLook());
+        m_turns.setInterval(1);
+        connect(&m_turns, &QTimer::timeout, this, &ThemeTurns::step);
+        m_turns.start();
+    }
+
+private:
+    void step()
+    {
+        using Part = void (ThemePass::*)() const;
+        static constexpr Part parts[] = {&ThemePass::topPanelBar,   &ThemePass::topPanelTools,
+                                         &ThemePass::topPanelBoxes, &ThemePass::leftPanel,
+                                         &ThemePass::canvasOverlays, &ThemePass::machinePanel,
+                                         &ThemePass::settingsPanel,  &ThemePass::tabsAndToggles};
+        if (m_next < int(std::size(parts))) {
+            (m_pass.*parts[m_next++])();
+            return;
+        }
+        if (!m_restyle->restyle(QDeadlineTimer(DocumentSliceMilliseconds)))
+            return;
+        m_turns.stop();
+        deleteLater();
+    }
+
+    ThemePass m_pass;
+    std::unique_ptr<PlotModeRestyle> m_restyle;
+    QTimer m_turns;
+    int m_next = 0;
+};
+
+void MainWindowController::themeChosen(const QString &theme)
+{
+    qDebug() << "MainWindowController::themeChosen ->" << theme;
+    // One chosen before, still being applied, gives way.
+    delete m_themeTurns;
+    themeSelection = theme;
+    bool light = false;
+    if (!namesTheme(theme, light))
+        return;
+    setThemeColor(theme);
+    if (!mainWindow || !mainWindow->centralWidget)
+        return;
+    m_themeTurns = new ThemeTurns(this, light);
+    appliedTheme = theme;
+}
+
 void MainWindowController::themeSelectionChanged(QString theme)
 {
     qDebug() << "MainWindowController::ThemeChanged ->" << theme;
+    // The whole pass now: one being applied a part per turn gives way.
+    delete m_themeTurns;
     themeSelection = theme;
     bool light = false;
     if (!namesTheme(theme, light))

@@ -13,6 +13,7 @@
 #include "controller/centralwindowcontroller.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "model/document.h"
+#include "model/itemfactory.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
@@ -32,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -209,6 +211,66 @@ private slots:
             QCOMPARE(d->view->backgroundBrush().color(), QColor(Qt::white));
             QCOMPARE(d->scene->layersTree->delegate->textColor, QColor(Qt::black));
         }
+    }
+
+    // A theme action applies the theme a part per turn: the window, its menu and each document's
+    // own widgets at once, the panels and the drawings of a large group in the turns after. Once
+    // done, the window looks exactly as the whole pass in one turn makes it, and every hole among
+    // the drawings has the theme's colour. A theme chosen while another is being applied gives
+    // way to it.
+    void aThemeActionAppliesTheThemeOverTurns_data()
+    {
+        QTest::addColumn<QStringList>("chosen");
+        QTest::newRow("dark") << QStringList{"Black"};
+        QTest::newRow("light") << QStringList{"White"};
+        QTest::newRow("dark, then light at once") << QStringList{"Black", "White"};
+        QTest::newRow("light, then dark at once") << QStringList{"White", "Black"};
+    }
+    void aThemeActionAppliesTheThemeOverTurns()
+    {
+        QFETCH(QStringList, chosen);
+        const QString theme = chosen.last();
+        controller()->themeSelectionChanged(theme == "Black" ? "White" : "Black");
+        // 30,000 contours in fill, every other one a hole (turning the other way).
+        QList<QPolygonF> contours;
+        for (int i = 0; i < 30000; ++i) {
+            const QRectF r((i % 200) * 2.0, (i / 200) * 2.0, 1.5, 1.5);
+            QPolygonF square(r);
+            if (i % 2)
+                std::reverse(square.begin(), square.end());
+            contours << square;
+        }
+        MV_GroupItem *group = createGroupFromPolygons(contours, "United Object", QTransform());
+        MV_QGraphicsScene *scene = documents()->currentScene;
+        scene->addPlotObject(group);
+        int holes = 0;
+        for (MV_DrawingItem *drawing : group->drawingChildren)
+            holes += drawing->isHole;
+        QCOMPARE(holes, 15000);
+
+        for (const QString &word : chosen)
+            (word == "Black" ? window->mainMenu->BlackThemeAction : window->mainMenu->whiteThemeAction)->trigger();
+        // At once: the word, the item colour, the window and the documents' own widgets.
+        const QColor colour = theme == "Black" ? QColor(13, 12, 12) : QColor(Qt::white);
+        QCOMPARE(controller()->themeSelection, theme);
+        QCOMPARE(themeFile(), theme.toLatin1());
+        QCOMPARE(themeItemColor, colour);
+        QCOMPARE(window->styleSheet().contains("transparent"), theme == "Black");
+        QCOMPARE(documents()->currentView->backgroundBrush().color(),
+                 theme == "Black" ? QColor(40, 43, 46) : QColor(Qt::white));
+        QVERIFY(controller()->themeBeingApplied());
+        QTRY_VERIFY_WITH_TIMEOUT(!controller()->themeBeingApplied(), 30000);
+
+        const QStringList inTurns = lookOf(window.get());
+        for (MV_DrawingItem *drawing : group->drawingChildren) {
+            if (drawing->isHole) {
+                QCOMPARE(drawing->normalBrush.color(), colour);
+                QCOMPARE(drawing->selectedBrush.color(), colour);
+            }
+        }
+        controller()->themeSelectionChanged(theme);
+        QCOMPARE(lookOf(window.get()), inTurns);
+        scene->undoStack->undo();
     }
 
     void holesInsideGroupsTakeTheNewColourAtOnce()
