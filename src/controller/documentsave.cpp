@@ -26,6 +26,7 @@
 #include <QtConcurrent>
 
 #include <atomic>
+#include <deque>
 #include <exception>
 #include <new>
 
@@ -37,6 +38,39 @@ namespace {
 
 std::atomic<WorkerHook> workerHook{nullptr};
 bool underWay = false;
+
+// The records copied, in file order: a deque, as a list of hundreds of thousands that grows by
+// moving them all to a larger block took a turn of its own at each growth.
+using Records = std::deque<ItemRecordCopy>;
+
+// Lets go of records in the window's thread a slice per turn, the last first: each takes a
+// little (its shares of the objects' data), hundreds of thousands took a turn of their own.
+// Goes itself once all are gone.
+class RecordRelease : public QObject
+{
+public:
+    explicit RecordRelease(Records records) : QObject(QCoreApplication::instance()), m_records(std::move(records))
+    {
+        m_turns.setInterval(1);
+        connect(&m_turns, &QTimer::timeout, this, [this] {
+            QElapsedTimer clock;
+            clock.start();
+            while (!m_records.empty()) {
+                for (int i = 0; i < 64 && !m_records.empty(); ++i)
+                    m_records.pop_back();
+                if (clock.elapsed() >= SceneImport::SliceMilliseconds)
+                    return;
+            }
+            m_turns.stop();
+            deleteLater();
+        });
+        m_turns.start();
+    }
+
+private:
+    Records m_records;
+    QTimer m_turns;
+};
 
 // One thread of its own: other work filling the global pool does not hold a save up.
 QThreadPool *writer()
@@ -51,7 +85,7 @@ QThreadPool *writer()
 
 // The worker: the copies go to the file, which replaces the old one only once it is complete
 // and on the disk.
-Result writeRecords(const QString &path, const QVector<ItemRecordCopy> &records)
+Result writeRecords(const QString &path, const Records &records)
 {
     if (const WorkerHook hook = workerHook.load())
         hook();
@@ -173,7 +207,7 @@ public:
                 restart();
                 continue;
             }
-            records.append(copyItemRecord(object));
+            records.push_back(copyItemRecord(object));
             if (object->type() == ItemType::Group)
                 push(storedMembers(static_cast<MV_GroupItem *>(object)));
             if (++sinceLook == 64) {
@@ -188,7 +222,7 @@ public:
     DocumentHistory *history() const { return scene->undoStack; }
 
     QPointer<MV_QGraphicsScene> scene;
-    QVector<ItemRecordCopy> records;
+    Records records;
     quint64 changesAtStart = 0;
 
 private:
@@ -210,7 +244,9 @@ private:
     void restart()
     {
         changesAtStart = history()->changes();
-        records.clear();
+        if (!records.empty())
+            new RecordRelease(std::move(records));
+        records = Records();
         frames.clear();
         push(storedObjects(scene));
     }
@@ -252,8 +288,8 @@ Result save(MV_QGraphicsScene *scene, const QString &path, QWidget *window, cons
 
     RecordCopy copy(scene);
     // The copies the worker writes; they go in this thread once it has ended (a picture shown
-    // on a canvas is let go where it was shown).
-    QVector<ItemRecordCopy> copied;
+    // on a canvas is let go where it was shown), a slice per turn.
+    Records copied;
     QFutureWatcher<Result> watcher;
     QObject::connect(&watcher, &QFutureWatcherBase::finished, [&] {
         result = watcher.result();
@@ -274,7 +310,7 @@ Result save(MV_QGraphicsScene *scene, const QString &path, QWidget *window, cons
             return;
         slices.stop();
         copied = std::move(copy.records);
-        const QVector<ItemRecordCopy> *records = &copied;
+        const Records *records = &copied;
         watcher.setFuture(QtConcurrent::run(writer(), [path, records] { return writeRecords(path, *records); }));
     });
     slices.start();
@@ -285,6 +321,10 @@ Result save(MV_QGraphicsScene *scene, const QString &path, QWidget *window, cons
 
     if (result.outcome != Dropped && copy.scene)
         result.changedMeanwhile = copy.history()->changes() != copy.changesAtStart;
+    if (!copied.empty())
+        new RecordRelease(std::move(copied));
+    if (!copy.records.empty())
+        new RecordRelease(std::move(copy.records));
     waitBoxTimer.stop();
     WaitBox::close(waitBox);
     underWay = false;
