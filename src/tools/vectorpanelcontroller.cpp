@@ -807,15 +807,19 @@ void VectorPanelController::performNesting()
         return;
     }
     paths.clear();
+    // Drawn in the order they were asked for, once those asked for before are drawn.
+    auto run = std::make_shared<NestingRun>();
+    run->target = scene;
+    run->sheet = sheet;
+    nestingRuns.append(run);
     if (width == 0 || height == 0) {
         // A sheet without area holds nothing: only its outline is drawn.
-        qDebug() << "No polygons were placed!";
-        drawNestingResult(scene, sheet, {});
+        run->done = true;
+        drawFinishedNestings();
         return;
     }
     // The search runs in the pool and may take a while; the result is drawn in the document it
     // was started for, if that is still open.
-    const QPointer<MV_QGraphicsScene> target(scene);
     const quint64 seed = nestingSeed;
     const std::shared_ptr<std::atomic_bool> cancel = nestingCancel;
     struct Outcome
@@ -824,22 +828,13 @@ void VectorPanelController::performNesting()
         QString failure;
     };
     auto *watcher = new QFutureWatcher<Outcome>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, target, sheet] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, run] {
         watcher->deleteLater();
         const Outcome outcome = watcher->result();
-        if (!outcome.failure.isEmpty()) {
-            qWarning() << "VectorPanelController::performNesting: not nested:" << outcome.failure;
-            Prompt::warning(mainWindow, QStringLiteral("Error"),
-                            QStringLiteral("The nesting could not be made: %1. Nothing was drawn.").arg(outcome.failure));
-            return;
-        }
-        const QVector<QPolygonF> &solution = outcome.solution;
-        if (solution.isEmpty())
-            qDebug() << "No polygons were placed!";
-        else
-            qDebug() << "Best Solution contains" << solution.size() << "polygons.";
-        if (target)
-            drawNestingResult(target, sheet, solution);
+        run->solution = outcome.solution;
+        run->failure = outcome.failure;
+        run->done = true;
+        drawFinishedNestings();
     });
     const bool started = platform::runInThread(watcher, [sheet, input, seed, cancel] {
         Outcome outcome;
@@ -868,9 +863,30 @@ void VectorPanelController::performNesting()
     });
     if (!started) {
         watcher->deleteLater();
+        nestingRuns.removeOne(run);
+        drawFinishedNestings();
         qWarning() << "VectorPanelController::performNesting: no thread for the nesting";
         Prompt::warning(mainWindow, QStringLiteral("Error"),
                         platform::threadStartFailedText(QStringLiteral("The nesting could not be started"), nothingDrawn));
+    }
+}
+
+void VectorPanelController::drawFinishedNestings()
+{
+    while (!nestingRuns.isEmpty() && nestingRuns.first()->done) {
+        const std::shared_ptr<NestingRun> run = nestingRuns.takeFirst();
+        if (!run->failure.isEmpty()) {
+            qWarning() << "VectorPanelController::performNesting: not nested:" << run->failure;
+            Prompt::warning(mainWindow, QStringLiteral("Error"),
+                            QStringLiteral("The nesting could not be made: %1. Nothing was drawn.").arg(run->failure));
+            continue;
+        }
+        if (run->solution.isEmpty())
+            qDebug() << "No polygons were placed!";
+        else
+            qDebug() << "Best Solution contains" << run->solution.size() << "polygons.";
+        if (run->target)
+            drawNestingResult(run->target, run->sheet, run->solution);
     }
 }
 

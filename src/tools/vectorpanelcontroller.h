@@ -126,6 +126,18 @@ private:
                                int plotMode = 0);
     void setOffsetBoxOpen(bool open);
     void setNestingBoxOpen(bool open);
+    // A nesting asked for: where it is to be drawn, and once its search has ended, what it gave.
+    struct NestingRun {
+        QPointer<MV_QGraphicsScene> target;
+        QPolygonF sheet;
+        bool done = false;
+        QVector<QPolygonF> solution;
+        QString failure;
+    };
+    // The nestings asked for whose results are not drawn yet, in the order asked for: each is
+    // drawn once it and those before it are done, so the newest lies on top.
+    QList<std::shared_ptr<NestingRun>> nestingRuns;
+    void drawFinishedNestings();
     // The sheet outline and the nested polygons, as plain items outside the undo history.
     static void drawNestingResult(MV_QGraphicsScene *scene, const QPolygonF &sheet,
                                   const QVector<QPolygonF> &solution);
