@@ -9,6 +9,7 @@
 #include "model/documentpictures.h"
 #include "model/itemstream.h"
 #include "openlanding.h"
+#include "peakmemory.h"
 #include "platform/memorybudget.h"
 #include "promptrecorder.h"
 #include "testregistry.h"
@@ -145,9 +146,11 @@ private slots:
         {
             std::unique_ptr<platform::MemoryBudgetForTests> small;
             if (way == QLatin1String("fits") || way == QLatin1String("asked")) {
-                small.reset(new platform::MemoryBudgetForTests(bySize * 9 / 10));
+                // A sanitizer holds back what is freed, and the process grows by it meanwhile.
+                const qint64 left = bySize * 9 / 10 + qint64(libtest::SanitizerHeldBackMb) * (1 << 20);
+                small.reset(new platform::MemoryBudgetForTests(left));
                 if (way == QLatin1String("asked"))
-                    held.set(bySize * 9 / 10 - needed / 2);
+                    held.set(left - needed / 2);
             } else if (way == QLatin1String("too large")) {
                 small.reset(new platform::MemoryBudgetForTests(needed / 4));
             } else if (way == QLatin1String("second")) {

@@ -255,7 +255,9 @@ DocumentLoader::Outcome openInBackground(const QString &path, Document &doc, boo
 {
     DocumentLoader loader(doc.scene.get(), path);
     QSignalSpy finished(&loader, &DocumentLoader::finished);
-    if (!finished.wait(20000))
+    // A long text takes a while to lay out, many times as long under a sanitizer on a busy
+    // machine: waited for generously.
+    if (!finished.wait(120000))
         return DocumentLoader::Reading;
     if (fileWasEmpty)
         *fileWasEmpty = loader.fileWasEmpty();
