@@ -48,8 +48,9 @@ size_t ClipControl::machineBudget()
     return size_t(platform::memoryBudgetLeft());
 }
 
-ClipControl::Scope::Scope(ClipControl &control)
-    : previous(installed)
+ClipControl::Scope::Scope(ClipControl &work)
+    : control(work)
+    , previous(installed)
 {
     installed = &control;
 }
@@ -57,4 +58,6 @@ ClipControl::Scope::Scope(ClipControl &control)
 ClipControl::Scope::~Scope()
 {
     installed = previous;
+    // The work is over: what it expected and never came to hold is no longer kept for it.
+    control.expect(0);
 }

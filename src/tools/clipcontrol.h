@@ -34,7 +34,11 @@ public:
     size_t budget() const { return budgetBytes; }
     // What the work expects to hold, reserved for it until it holds it (see
     // platform::StepMemory): steps started together do not both count on the same memory.
+    // What it did not come to hold is given back when its Scope ends.
     void expect(size_t bytes) { memory.expect(qint64(bytes)); }
+    // What clipping outlines of `points` points in all holds at the least: its edges, the points
+    // snapped and the contours made (more where many edges cross).
+    static constexpr qint64 BytesPerOutlinePoint = 96;
 
     // Why the work stopped, once it has.
     Stop stopped() const { return stopReason.load(std::memory_order_relaxed); }
@@ -71,6 +75,7 @@ public:
         Scope &operator=(const Scope &) = delete;
 
     private:
+        ClipControl &control;
         ClipControl *previous;
     };
 

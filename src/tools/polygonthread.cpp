@@ -55,6 +55,11 @@ PolygonThread::Outcome PolygonThread::offsetOf(int source)
             sourcePolygons = polygons;
             emit fetched();
         }
+        // Reserved from here on: a step started beside this one does not count on it.
+        qint64 points = 0;
+        for (const QPolygonF &outline : polygons)
+            points += outline.size();
+        control.expect(size_t(points * ClipControl::BytesPerOutlinePoint));
         outcome.offset = PolygonClipper().offsetPolygons(polygons, offsetValue, joinType, 3.0);
         if (PolygonClipper::refusals() != refusedBefore)
             outcome.failure = PolygonClipper::refusalText(PolygonClipper::lastRefusal());

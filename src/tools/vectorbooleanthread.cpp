@@ -27,10 +27,6 @@ qint64 resultBytes(const QList<QPolygonF> &result)
     return points * PathElementBytes + result.size() * DrawingBytes;
 }
 
-// What the clipping of outlines of `points` points in all holds at the least: its edges, the
-// points snapped and the contours made (more where many edges cross).
-constexpr qint64 ClippingBytesPerPoint = 96;
-
 } // namespace
 
 VectorBooleanThread::VectorBooleanThread(Operation op, Sources taken, size_t budgetBytes)
@@ -118,7 +114,7 @@ void VectorBooleanThread::work()
     for (const QList<QPolygonF> &object : qAsConst(objects))
         for (const QPolygonF &outline : object)
             points += outline.size();
-    control.expect(size_t(points * ClippingBytesPerPoint));
+    control.expect(size_t(points * ClipControl::BytesPerOutlinePoint));
     QList<QPolygonF> result;
     switch (operation) {
     case Unite:
