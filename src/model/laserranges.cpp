@@ -54,7 +54,8 @@ const Spec specs[] = {
     {Field::OutlineFrequency, "Outline Frequency", 2000, 25000, 0, 20000, Top::Table},
     {Field::Passes, "No. of Passes", 1, 100, 0, 1, Top::Table},
     {Field::ZDistance, "Z Distance", 0, 10, 2, 0, Top::Table},
-    // The machine configuration page: its caps, and what the start entries show.
+    // The machine configuration page: its caps; with nothing stored it shows the caps (the
+    // speeds in force) and the largest laser power of its list.
     {Field::ConfigMachineSpeed, "Machine Speed", 1, 1000, 0, 1000, Top::Table},
     {Field::ConfigLaserPower, "Laser Power", 1, 130, 2, 130, Top::Table},
     {Field::ConfigEngravingSpeed, "Engraving Speed", 1, 500, 0, 500, Top::Table},
@@ -278,9 +279,10 @@ QList<Change> bringIntoRange(OutlineProperties &p, const Limits &limits)
     bringDouble(Field::CuttingSpeed, p.CuttingSpeed, changes, limits);
     bringDouble(Field::OutlineTravelSpeed, p.TravelSpeed, changes, limits);
     bringDouble(Field::MaxLaserPower, p.MaxLaserPower, changes, limits);
+    // The minimum is told as one change, from what was read to where it ends.
     const double minRead = p.MinLaserPower;
-    QList<Change> minChanges;
-    bringDouble(Field::MinLaserPower, p.MinLaserPower, minChanges, limits);
+    QList<Change> notTold;
+    bringDouble(Field::MinLaserPower, p.MinLaserPower, notTold, limits);
     // The minimum power is never above the maximum: it comes down to it.
     if (p.MinLaserPower > p.MaxLaserPower)
         p.MinLaserPower = p.MaxLaserPower;
@@ -328,20 +330,21 @@ void RangeReport::add(const RangeReport &other)
 
 QString RangeReport::message(const QString &what) const
 {
-    // Longer lists end with "and N more objects".
-    constexpr int ListedObjects = 12;
+    // A setting a line; longer lists end with "and N more settings".
+    constexpr int ListedSettings = 20;
     QStringList lines;
-    for (int i = 0; i < m_entries.size() && i < ListedObjects; ++i) {
-        const Entry &entry = m_entries.at(i);
-        QStringList settings;
-        for (const Change &change : entry.changes)
-            settings.append(broughtText(change));
-        const QString joined = settings.join(QStringLiteral(", "));
-        lines.append(entry.objectName.isNull() ? QStringLiteral("  \u2022 ") + joined
-                                               : QStringLiteral("  \u2022 \"%1\": %2").arg(entry.objectName, joined));
+    int settings = 0;
+    for (const Entry &entry : m_entries) {
+        for (const Change &change : entry.changes) {
+            if (settings++ >= ListedSettings)
+                continue;
+            lines.append(entry.objectName.isNull()
+                             ? QStringLiteral("  \u2022 ") + broughtText(change)
+                             : QStringLiteral("  \u2022 \"%1\": %2").arg(entry.objectName, broughtText(change)));
+        }
     }
-    if (m_entries.size() > ListedObjects)
-        lines.append(QStringLiteral("  and %1 more objects").arg(m_entries.size() - ListedObjects));
+    if (settings > ListedSettings)
+        lines.append(QStringLiteral("  and %1 more settings").arg(settings - ListedSettings));
     return QStringLiteral("Some settings in %1 were outside what the machine can take and were brought into range:\n")
                .arg(what)
         + lines.join(QLatin1Char('\n'));

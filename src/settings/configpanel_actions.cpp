@@ -7,9 +7,9 @@
 #include "app/mainwindow.h"
 #include "app/mainwindowcontroller.h"
 #include "app/prompt.h"
-#include "controller/jobprompts.h"
 #include "canvas/centralwindow.h"
 #include "controller/centralwindowcontroller.h"
+#include "controller/jobprompts.h"
 #include "machine/machine.h"
 #include "machinepanel/machinewidget.h"
 #include "tools/toppanel.h"
@@ -19,12 +19,12 @@
 #include "widgets/mv_qtoolbutton.h"
 #include "widgets/rangefield.h"
 
-#include <QDebug>
 #include <QApplication>
+#include <QDebug>
 #include <QFileInfo>
-#include <QTimer>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QTimer>
 
 namespace {
 
