@@ -10,6 +10,8 @@
 //    one-bit PNG as both its pictures) and a click on a Mobile library item holding the same:
 //    the time until it is refused (or in, where nothing refuses it), the longest stall and how
 //    far the resident memory grew;
+//  - small files with a length that passes their end (a PNG chunk declaring 2^31 - 1 bytes, an
+//    icon file's entry declaring 2 GB), through Add Images: the same figures;
 //  - the Default library list opened with four items, each a 5,000 x 5,000 grey photograph (25
 //    megapixels) as the program stores one: from the click that opens the section until all
 //    four rows are in and the list has painted them, and the longest stall meanwhile.
@@ -20,6 +22,7 @@
 #include "app/mainmenu.h"
 #include "app/mainwindowcontroller.h"
 #include "controller/centralwindowcontroller.h"
+#include "damagedpictures.h"
 #include "declaredpictures.h"
 #include "libraryfixtures.h"
 #include "peakmemory.h"
@@ -71,11 +74,14 @@ struct Case {
     QString way; // "add", "open", "library" or "list"
     Kind kind;
     QSize size;
+    // The file as it is, where given (a file named `fileName`), not a picture of `kind` declaring `size`.
+    QByteArray bytes = QByteArray();
+    QString fileName = QString();
 };
 
 QList<Case> cases()
 {
-    return {
+    QList<Case> all{
         {"honest 100 MP grey", "add", Kind::PngGrey, QSize(10000, 10000)},
         {"add PNG one-bit 40000x40000", "add", Kind::PngOneBit, QSize(40000, 40000)},
         {"add PNG grey 30000x30000", "add", Kind::PngGrey, QSize(30000, 30000)},
@@ -87,6 +93,12 @@ QList<Case> cases()
         {"library item of PNG one-bit 40000x40000", "library", Kind::PngOneBit, QSize(40000, 40000)},
         {"Default list of four 25 MP photographs", "list", Kind::PngGrey, QSize(5000, 5000)},
     };
+    // Small files with a length passing their end (a PNG chunk of 2^31 - 1 bytes, an icon entry
+    // of 2 GB), refused from their fixed parts.
+    for (const picturetest::DamagedPicture &damaged : picturetest::lengthsPastTheEnd())
+        all.append({"add " + QString(damaged.name).replace(QLatin1String(", "), QLatin1String(": ")), "add", Kind::PngGrey,
+                    QSize(), damaged.bytes, damaged.fileName});
+    return all;
 }
 
 // A grey photograph-like picture: soft waves with grain, saved as PNG the way a drawing
@@ -257,6 +269,9 @@ int main(int argc, char **argv)
             file = dir.filePath(QStringLiteral("case%1.vtdl").arg(index));
             libtest::writeFile(file, picturetest::libraryItemOfPicture(read.readAll(), QStringLiteral("photo")));
             QFile::remove(png);
+        } else if (!c.bytes.isEmpty()) {
+            file = dir.filePath(QStringLiteral("case%1-%2").arg(index).arg(c.fileName));
+            libtest::writeFile(file, c.bytes);
         } else if (c.name.startsWith(QLatin1String("honest"))) {
             QElapsedTimer made;
             made.start();

@@ -124,6 +124,14 @@ ImportedImage importImageFile(const QString &fileName, DocumentPictures *documen
         imported.text = unreadable;
         return imported;
     }
+    // A length in its header passing the end of the file: nothing more of it is read.
+    if (header.fault != picturefile::Fault::None) {
+        picturefile::Decoded damaged;
+        damaged.header = header;
+        damaged.fault = header.fault;
+        imported.text = picturefile::refusal(name, damaged);
+        return imported;
+    }
     const picturesize::Excess excess = picturesize::excessOf(declared);
     if (excess != picturesize::Excess::None) {
         imported.text = picturesize::refusal(name, excess, declared);

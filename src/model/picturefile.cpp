@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QtEndian>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -94,6 +95,10 @@ qint32 little32(const QByteArray &bytes, int at)
 struct GifFrame {
     QSize screen;
     QRect frame;
+    // The colour of the pixels the frame leaves uncovered: the screen's background colour, from
+    // the global colour table; transparent where the frame has a transparent colour, or where
+    // the file names no colour of its table.
+    QRgb background = 0;
     bool found = false;
     Fault fault = Fault::None;
 };
@@ -110,10 +115,22 @@ GifFrame gifFirstFrame(Bytes &bytes)
     }
     found.screen = QSize(qFromLittleEndian<quint16>(head + 6), qFromLittleEndian<quint16>(head + 8));
     const uchar flags = uchar(head[10]);
-    if ((flags & 0x80) && !bytes.skip(3 * (2 << (flags & 7)))) {
-        found.fault = Fault::Truncated;
-        return found;
+    const int backgroundIndex = uchar(head[11]);
+    QRgb background = 0;
+    if (flags & 0x80) {
+        const int colours = 2 << (flags & 7);
+        char table[3 * 256];
+        if (!bytes.bytes(table, 3 * colours)) {
+            found.fault = Fault::Truncated;
+            return found;
+        }
+        if (backgroundIndex < colours) {
+            const char *colour = table + 3 * backgroundIndex;
+            background = qRgb(uchar(colour[0]), uchar(colour[1]), uchar(colour[2]));
+        }
     }
+    // The last graphic control block before the frame says whether it has a transparent colour.
+    bool transparent = false;
     for (;;) {
         uchar introducer = 0;
         if (!bytes.byte(introducer)) {
@@ -133,6 +150,7 @@ GifFrame gifFirstFrame(Bytes &bytes)
                 found.fault = Fault::Truncated;
                 return found;
             }
+            found.background = transparent ? 0 : background;
             found.found = true;
             return found;
         }
@@ -146,7 +164,7 @@ GifFrame gifFirstFrame(Bytes &bytes)
             found.fault = Fault::Truncated;
             return found;
         }
-        for (;;) {
+        for (bool first = true;; first = false) {
             uchar length = 0;
             if (!bytes.byte(length)) {
                 found.fault = Fault::Truncated;
@@ -154,10 +172,13 @@ GifFrame gifFirstFrame(Bytes &bytes)
             }
             if (length == 0)
                 break;
-            if (!bytes.skip(length)) {
+            char block[255];
+            if (!bytes.bytes(block, length)) {
                 found.fault = Fault::Truncated;
                 return found;
             }
+            if (label == 0xf9 && first && length >= 4)
+                transparent = (block[0] & 1) != 0;
         }
     }
 }
@@ -173,6 +194,29 @@ QSize gifSize(const GifFrame &gif)
     };
     return QSize(side(gif.screen.width(), gif.frame.x(), gif.frame.width()),
                  side(gif.screen.height(), gif.frame.y(), gif.frame.height()));
+}
+
+// Gives the pixels that a GIF's first frame leaves uncovered the colour the file states for
+// them: its reader fills them from a colour table it has not read yet, or leaves them as the
+// memory was.
+void fillUncovered(QImage &image, const GifFrame &gif)
+{
+    const QRect covered = gif.frame & image.rect();
+    if (covered == image.rect())
+        return;
+    const bool opaque = qAlpha(gif.background) == 255;
+    if (image.format() != QImage::Format_ARGB32 && !(opaque && image.format() == QImage::Format_RGB32))
+        image = image.convertToFormat(QImage::Format_ARGB32);
+    const int width = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        QRgb *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        if (covered.isEmpty() || y < covered.top() || y > covered.bottom()) {
+            std::fill(row, row + width, gif.background);
+            continue;
+        }
+        std::fill(row, row + covered.left(), gif.background);
+        std::fill(row + covered.right() + 1, row + width, gif.background);
+    }
 }
 
 // Follows the first frame's code stream, as the decoder does, counting the pixels it gives:
@@ -391,10 +435,64 @@ Fault bmpWalk(QIODevice *device, qint64 start)
     return at + rowBytes * rows <= size ? Fault::None : Fault::Truncated;
 }
 
+// ---- PNG's chunks ----------------------------------------------------------------------------
+
+const char pngSignature[] = "\x89PNG\r\n\x1a\n";
+
+// A PNG's size, from its header chunk, and its chunks followed by their lengths to the end
+// chunk, reading only the length and type of each: a chunk whose length passes the end of the
+// data (`end`) is a file cut short or a length damaged, and its reader would first make room for
+// all the length declares.
+struct PngChunks {
+    QSize size;
+    Fault fault = Fault::None;
+};
+
+PngChunks pngChunks(QIODevice *device, qint64 start, qint64 end)
+{
+    PngChunks png;
+    Bytes bytes(device, start);
+    // The signature, then the header chunk: its length and type, 13 bytes of data, its checksum.
+    char head[8 + 8 + 13 + 4];
+    if (end - start < qint64(sizeof(head)) || !bytes.bytes(head, int(sizeof(head))) || memcmp(head, pngSignature, 8) != 0
+        || qFromBigEndian<quint32>(head + 8) != 13 || memcmp(head + 12, "IHDR", 4) != 0) {
+        png.fault = Fault::Header;
+        return png;
+    }
+    const quint32 width = qFromBigEndian<quint32>(head + 16);
+    const quint32 height = qFromBigEndian<quint32>(head + 20);
+    if (width == 0 || height == 0 || width > INT_MAX || height > INT_MAX) {
+        png.fault = Fault::Header;
+        return png;
+    }
+    png.size = QSize(int(width), int(height));
+    // Data that end between two chunks, or in a chunk's length or type, are left to the reader:
+    // it makes nothing of them.
+    for (qint64 at = start + qint64(sizeof(head)); at + 8 <= end;) {
+        char chunk[8];
+        if (!bytes.bytes(chunk, 8))
+            break;
+        const quint32 length = qFromBigEndian<quint32>(chunk);
+        if (length > quint32(INT_MAX)) {
+            png.fault = Fault::Header;
+            break;
+        }
+        if (at + 12 + qint64(length) > end) {
+            png.fault = Fault::Truncated;
+            break;
+        }
+        if (memcmp(chunk + 4, "IEND", 4) == 0 || !bytes.skip(qint64(length) + 4))
+            break;
+        at += 12 + qint64(length);
+    }
+    return png;
+}
+
 // ---- Icon files ------------------------------------------------------------------------------
 
 // The first picture of an icon file, the one its reader decodes: where its data lie, and its
-// size as decoded.
+// size as decoded; `fault` where its entry's length passes the end of the file, or the PNG it
+// holds is damaged so.
 struct IconEntry {
     bool found = false;
     bool png = false;
@@ -402,6 +500,7 @@ struct IconEntry {
     qint64 length = 0;
     QSize size;
     QByteArray dib; // the start of a bitmap's header
+    Fault fault = Fault::None;
 };
 
 IconEntry firstIcon(QIODevice *device, qint64 start)
@@ -414,15 +513,18 @@ IconEntry firstIcon(QIODevice *device, qint64 start)
     const int dirHeight = uchar(head.at(7));
     icon.length = quint32(little32(head, 6 + 8));
     icon.offset = quint32(little32(head, 6 + 12));
+    // Its reader reads as many bytes as the entry says it has.
+    if (start + icon.offset + icon.length > device->size()) {
+        icon.fault = Fault::Truncated;
+        return icon;
+    }
     const QByteArray picture = bytesAt(device, start + icon.offset, 40);
-    if (picture.startsWith("\x89PNG\r\n\x1a\n")) {
+    if (picture.startsWith(pngSignature)) {
         icon.png = true;
-        if (picture.size() < 24)
-            return icon;
-        const quint32 w = qFromBigEndian<quint32>(picture.constData() + 16);
-        const quint32 h = qFromBigEndian<quint32>(picture.constData() + 20);
-        icon.size = QSize(int(qMin<quint32>(w, INT_MAX)), int(qMin<quint32>(h, INT_MAX)));
-        icon.found = true;
+        const PngChunks png = pngChunks(device, start + icon.offset, start + icon.offset + icon.length);
+        icon.fault = png.fault;
+        icon.size = png.size;
+        icon.found = png.fault == Fault::None;
         return icon;
     }
     if (picture.size() < 40)
@@ -1087,17 +1189,28 @@ Fault pnmWalk(QIODevice *device, qint64 start, const QSize &size)
     return values >= samples ? Fault::Undecodable : Fault::Truncated;
 }
 
-// Why an icon file's reader refused its first picture.
-Fault iconWalk(QIODevice *device, qint64 start)
+// A PNG's reader refuses damage itself, but for the colours the rows of a palette picture
+// name: those are walked.
+Fault pngPaletteWalk(QIODevice *device, qint64 start)
+{
+    const QByteArray head = bytesAt(device, start, 26);
+    return head.size() == 26 && head.at(25) == 3 ? pngWalk(device, start) : Fault::None;
+}
+
+// Walks an icon file's first picture, the one its reader decodes: a bitmap's header, colours,
+// rows and mask all there, of a depth its reader decodes; a PNG as a PNG file is walked
+// (`whole`: followed to the end of its rows, to say why its reader refused it).
+Fault iconWalk(QIODevice *device, qint64 start, bool whole)
 {
     const IconEntry icon = firstIcon(device, start);
     if (!icon.found)
-        return icon.png ? Fault::Truncated : Fault::Header;
+        return icon.fault != Fault::None ? icon.fault : Fault::Header;
     if (icon.png) {
+        // Its length checked against the bytes there.
         QBuffer png;
         png.setData(bytesAt(device, start + icon.offset, icon.length));
         png.open(QIODevice::ReadOnly);
-        return pngWalk(&png, 0);
+        return whole ? pngWalk(&png, 0) : pngPaletteWalk(&png, 0);
     }
     // The reader decodes the sides its directory gives, of at most 256 pixels.
     const qint64 infoSize = little32(icon.dib, 0);
@@ -1105,11 +1218,12 @@ Fault iconWalk(QIODevice *device, qint64 start)
     const qint64 h = icon.size.height();
     const int bits = little16(icon.dib, 14);
     const qint64 colours = bits <= 8 ? (little32(icon.dib, 32) ? little32(icon.dib, 32) : 1 << bits) : 0;
-    if (w <= 0 || h <= 0 || w > 256 || h > 256 || infoSize < 40 || infoSize > (1 << 20) || bits < 1 || bits > 32
+    const bool decodedDepth = bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32;
+    if (w <= 0 || h <= 0 || w > 256 || h > 256 || infoSize < 40 || infoSize > (1 << 20) || !decodedDepth
         || colours < 0 || colours > 256)
         return Fault::Header;
     const qint64 wanted = infoSize + colours * 4 + (w * bits + 31) / 32 * 4 * h + (w + 31) / 32 * 4 * h;
-    return device->size() - start - icon.offset >= wanted ? Fault::Undecodable : Fault::Truncated;
+    return device->size() - start - icon.offset >= wanted ? Fault::None : Fault::Truncated;
 }
 
 const QList<QByteArray> &readFormats()
@@ -1123,7 +1237,15 @@ const QList<QByteArray> &readFormats()
 // (a PNG too, but for the colours its rows name; see walk()).
 bool refusesDamage(const QByteArray &format)
 {
-    return format == "pbm" || format == "pgm" || format == "ppm" || format == "ico" || format == "cur";
+    return format == "pbm" || format == "pgm" || format == "ppm";
+}
+
+// The formats whose header is read here, not by their reader: its reader reads more than the
+// parts of fixed size to learn the size (a PNG's chunks up to its rows, whatever length they
+// declare; every frame of a GIF), or takes it otherwise than it decodes.
+bool sizedHere(const QByteArray &format)
+{
+    return format == "png" || format == "gif" || format == "bmp" || format == "ico" || format == "cur";
 }
 
 } // namespace
@@ -1146,11 +1268,16 @@ Header readHeader(QIODevice *device, const QByteArray &format)
             reader.setAutoDetectImageFormat(false);
         if (reader.canRead()) {
             header.format = reader.format();
-            said = reader.size();
+            if (!sizedHere(header.format))
+                said = reader.size();
         }
     }
     device->seek(start);
-    if (header.format == "gif") {
+    if (header.format == "png") {
+        const PngChunks png = pngChunks(device, start, device->size());
+        header.size = png.size;
+        header.fault = png.fault;
+    } else if (header.format == "gif") {
         Bytes bytes(device, start);
         const GifFrame gif = gifFirstFrame(bytes);
         if (gif.found)
@@ -1164,6 +1291,7 @@ Header readHeader(QIODevice *device, const QByteArray &format)
         const IconEntry icon = firstIcon(device, start);
         if (icon.found)
             header.size = icon.size;
+        header.fault = icon.fault;
     } else if (said.width() > 0 && said.height() > 0) {
         header.size = said;
     }
@@ -1175,15 +1303,17 @@ Fault walk(QIODevice *device, const Header &header)
 {
     if (!isReadFormat(header.format))
         return Fault::Unknown;
+    if (header.fault != Fault::None)
+        return header.fault;
     if (!header.size.isValid() || header.size.isEmpty())
         return Fault::Header;
     const qint64 start = device->pos();
     Fault fault = Fault::None;
-    if (header.format == "png") {
-        // Only a palette picture: its reader refuses the other damage itself.
-        const QByteArray head = bytesAt(device, start, 26);
-        fault = head.size() == 26 && head.at(25) == 3 ? pngWalk(device, start) : Fault::None;
-    } else if (header.format == "gif")
+    if (header.format == "png")
+        fault = pngPaletteWalk(device, start);
+    else if (header.format == "ico" || header.format == "cur")
+        fault = iconWalk(device, start, false);
+    else if (header.format == "gif")
         fault = gifWalk(device, start);
     else if (header.format == "bmp")
         fault = bmpWalk(device, start);
@@ -1233,6 +1363,10 @@ Decoded read(QIODevice *device, const QByteArray &format)
         decoded.fault = Fault::Unknown;
         return decoded;
     }
+    if (header.fault != Fault::None) {
+        decoded.fault = header.fault;
+        return decoded;
+    }
     if (!header.size.isValid() || header.size.isEmpty()) {
         decoded.fault = header.cut ? Fault::Truncated : Fault::Header;
         return decoded;
@@ -1264,7 +1398,7 @@ Decoded read(QIODevice *device, const QByteArray &format)
         else if (header.format == "pbm" || header.format == "pgm" || header.format == "ppm")
             why = pnmWalk(device, start, header.size);
         else if (header.format == "ico" || header.format == "cur")
-            why = iconWalk(device, start);
+            why = iconWalk(device, start, true);
         device->seek(start);
         decoded.fault = why == Fault::None ? Fault::Undecodable : why;
         return decoded;
@@ -1273,6 +1407,12 @@ Decoded read(QIODevice *device, const QByteArray &format)
         decoded.resized = decoded.image.size();
         decoded.image = QImage();
         decoded.fault = Fault::Resized;
+        return decoded;
+    }
+    if (header.format == "gif") {
+        Bytes bytes(device, start);
+        fillUncovered(decoded.image, gifFirstFrame(bytes));
+        device->seek(start);
     }
     return decoded;
 }

@@ -8,7 +8,9 @@
 // refused before it is decoded; a decode that fails or comes out at another size than its
 // header said is refused too. The size is the one the reader will make, each side as it takes
 // it (a GIF's screen side by side, or its first frame's extent; a BMP stored top-down; an
-// icon file's first picture, the one that is decoded).
+// icon file's first picture, the one that is decoded). Where a GIF's first frame leaves part
+// of its screen uncovered, those pixels take the screen's background colour (transparent where
+// the frame has a transparent colour, or the file names none), not what the reader left there.
 #include "model/picturesize.h"
 
 #include <QByteArray>
@@ -41,13 +43,18 @@ struct Header {
     QSize size;
     // The file ends inside the header.
     bool cut = false;
+    // Damage found in the parts of fixed size read for the header: a length they give (a PNG
+    // chunk's, an icon directory entry's) passing the end of the file. Nothing more is read.
+    Fault fault = Fault::None;
 };
 
 // The formats read, whose files are walked before they are decoded.
 bool isReadFormat(const QByteArray &format);
 
 // Reads the header of the picture at the device's position (open, not sequential), leaving the
-// device there. With `format`, the data are read as that format only.
+// device there. With `format`, the data are read as that format only. Only parts of a fixed
+// size are read, and nothing is made of the size a length in them declares: a PNG's chunks are
+// followed by their lengths, an icon file's first entry checked against the bytes there.
 Header readHeader(QIODevice *device, const QByteArray &format = QByteArray());
 
 // Walks the data of the picture at the device's position as its reader will read them,

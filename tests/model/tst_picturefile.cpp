@@ -3,6 +3,7 @@
 // whose screen has a side of 0, a small side or a huge one are decoded at the size checked or
 // refused.
 #include "damagedpictures.h"
+#include "fuzzentries.h"
 #include "modelfixture.h"
 #include "peakmemory.h"
 #include "testregistry.h"
@@ -87,21 +88,57 @@ QByteArray bmpOf(const QSize &size, int bits, bool topDown, const std::function<
     return out;
 }
 
-// A GIF of one 1-colour-per-code frame: its screen and its frame's place and size of their own.
-QByteArray gifOf(const QSize &screen, const QRect &frame)
+// A GIF of one frame, all of one colour of the table it uses.
+struct Gif {
+    QSize screen;
+    QRect frame;
+    QVector<QRgb> global{qRgb(0, 0, 0), qRgb(255, 255, 255)}; // none where empty
+    int background = 0;
+    QVector<QRgb> local; // none where empty
+    int transparent = -1; // the first frame's transparent colour, where it has one
+    int index = 1;        // the colour of its pixels, of at most 4
+};
+
+void putColourTable(QByteArray &out, const QVector<QRgb> &table)
 {
+    for (const QRgb colour : table) {
+        out += char(qRed(colour));
+        out += char(qGreen(colour));
+        out += char(qBlue(colour));
+    }
+}
+
+// The flags bits of a colour table of at least 2 colours, all of whose colours are given.
+int colourTableBits(const QVector<QRgb> &table)
+{
+    int bits = 0;
+    while ((2 << bits) < table.size())
+        ++bits;
+    Q_ASSERT((2 << bits) == table.size());
+    return 0x80 | bits;
+}
+
+QByteArray gifOf(const Gif &gif)
+{
+    const QSize &screen = gif.screen;
+    const QRect &frame = gif.frame;
     QByteArray out("GIF89a", 6);
     putLittle<quint16>(out, quint16(screen.width()));
     putLittle<quint16>(out, quint16(screen.height()));
-    out += QByteArray("\x80\x00\x00", 3);
-    out += QByteArray("\x00\x00\x00\xff\xff\xff", 6);
+    out += char(gif.global.isEmpty() ? 0 : colourTableBits(gif.global));
+    out += char(gif.background);
+    out += char(0);
+    putColourTable(out, gif.global);
+    if (gif.transparent >= 0)
+        out += QByteArray("\x21\xf9\x04\x01\x00\x00", 6) + char(gif.transparent) + char(0);
     out += char(0x2c);
     putLittle<quint16>(out, quint16(frame.x()));
     putLittle<quint16>(out, quint16(frame.y()));
     putLittle<quint16>(out, quint16(frame.width()));
     putLittle<quint16>(out, quint16(frame.height()));
-    out += char(0);
-    // Codes of 3 bits, a clear code before every pixel (white, 1) so that the code size stays.
+    out += char(gif.local.isEmpty() ? 0 : colourTableBits(gif.local));
+    putColourTable(out, gif.local);
+    // Codes of 3 bits, a clear code before every pixel so that the code size stays.
     const qint64 pixels = qint64(frame.width()) * frame.height();
     QByteArray codes;
     quint32 bits = 0;
@@ -117,7 +154,7 @@ QByteArray gifOf(const QSize &screen, const QRect &frame)
     };
     for (qint64 i = 0; i < pixels; ++i) {
         put(4);
-        put(1);
+        put(gif.index);
     }
     put(5);
     if (count > 0)
@@ -131,6 +168,63 @@ QByteArray gifOf(const QSize &screen, const QRect &frame)
     out += char(0);
     out += char(0x3b);
     return out;
+}
+
+// A GIF of a frame of white pixels on a screen whose background is black.
+QByteArray gifOf(const QSize &screen, const QRect &frame)
+{
+    Gif gif;
+    gif.screen = screen;
+    gif.frame = frame;
+    return gifOf(gif);
+}
+
+// An icon (1) or cursor (2) file of one bitmap of `size` (sides of up to 255) and `bits`, with
+// its colours, rows and mask.
+QByteArray bitmapIconOf(int kind, const QSize &size, int bits)
+{
+    const int colours = bits <= 8 ? 1 << bits : 0;
+    const int rows = (size.width() * bits + 31) / 32 * 4 * size.height();
+    const int mask = (size.width() + 31) / 32 * 4 * size.height();
+    QByteArray out;
+    putLittle<quint16>(out, 0);
+    putLittle<quint16>(out, quint16(kind));
+    putLittle<quint16>(out, 1);
+    out += char(size.width());
+    out += char(size.height());
+    out += QByteArray(2, '\0');
+    putLittle<quint16>(out, 1);
+    putLittle<quint16>(out, quint16(bits));
+    putLittle<quint32>(out, quint32(40 + colours * 4 + rows + mask));
+    putLittle<quint32>(out, 22);
+    putLittle<quint32>(out, 40);
+    putLittle<qint32>(out, size.width());
+    putLittle<qint32>(out, 2 * size.height());
+    putLittle<quint16>(out, 1);
+    putLittle<quint16>(out, quint16(bits));
+    out += QByteArray(24, '\0');
+    for (int i = 0; i < colours; ++i)
+        putLittle<quint32>(out, quint32(qRgb(i * 37, i * 91, i * 13)));
+    for (int i = 0; i < rows + mask; ++i)
+        out += char(i * 7 + 3);
+    return out;
+}
+
+// How two decodes of a picture, into memory filled with other bytes each time, differ; empty
+// where they are alike.
+QString readingsDiffer(const picturefile::Decoded &first, const picturefile::Decoded &second)
+{
+    if (first.isNull() != second.isNull() || first.fault != second.fault)
+        return QStringLiteral("read once, refused once: %1").arg(picturefile::faultTextOf(first.isNull() ? first : second));
+    const QImage a = first.image.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = second.image.convertToFormat(QImage::Format_ARGB32);
+    if (a.size() != b.size())
+        return QStringLiteral("read at two sizes");
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return QStringLiteral("pixel %1,%2 differs").arg(x).arg(y);
+    return QString();
 }
 
 } // namespace
@@ -275,6 +369,171 @@ private slots:
         } else if (peak.resettable) {
             QVERIFY2(peak.grownKb() < 64 * 1024, qPrintable(QString::number(peak.grownKb())));
         }
+    }
+
+    // Where a GIF's first frame leaves part of its screen uncovered, those pixels take the
+    // screen's background colour, from the global colour table, or are transparent where the
+    // frame has a transparent colour or the file names no colour of its table; every pixel the
+    // same however the memory was filled before.
+    void gifPixelsLeftUncoveredTakeTheStatedColour_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QRect>("covered");
+        QTest::addColumn<QRgb>("frameColour");
+        QTest::addColumn<QRgb>("uncovered");
+        const QRgb black = qRgb(0, 0, 0);
+        const QRgb white = qRgb(255, 255, 255);
+        const QRgb transparent = 0;
+        const QVector<QRgb> four{qRgb(10, 20, 30), qRgb(40, 50, 60), qRgb(70, 80, 90), qRgb(100, 110, 120)};
+        const QVector<QRgb> own{qRgb(200, 0, 0), qRgb(0, 200, 0)};
+        // A 10 x 10 screen, its background the global table's fourth colour, a frame of its own
+        // table's second colour.
+        const auto gif = [&](const QRect &frame) {
+            Gif made;
+            made.screen = QSize(10, 10);
+            made.frame = frame;
+            made.global = four;
+            made.background = 3;
+            made.local = own;
+            return made;
+        };
+        QTest::newRow("a frame of one pixel with its own colours")
+            << QByteArray::fromHex("4749463839610a000a0081000000070e151c232a31383f464d2c020000000100010080000d1a2734"
+                                   "4102024401003b")
+            << QRect(2, 0, 1, 1) << qRgb(0x00, 0x0d, 0x1a) << qRgb(0x00, 0x07, 0x0e);
+        for (const QRect &frame : {QRect(3, 3, 4, 4), QRect(0, 2, 3, 5), QRect(7, 2, 3, 5), QRect(2, 0, 5, 3),
+                                   QRect(2, 7, 5, 3), QRect(0, 0, 10, 9), QRect(8, 8, 5, 5), QRect(12, 2, 3, 3)})
+            QTest::newRow(qPrintable(QStringLiteral("its own colours, a frame at %1,%2 of %3 x %4")
+                                         .arg(frame.x())
+                                         .arg(frame.y())
+                                         .arg(frame.width())
+                                         .arg(frame.height())))
+                << gifOf(gif(frame)) << (frame & QRect(0, 0, 10, 10)) << own[1] << four[3];
+        QTest::newRow("its own colours, a frame 0 wide") << gifOf(gif(QRect(4, 4, 0, 3))) << QRect() << own[1] << four[3];
+        QTest::newRow("its own colours, a frame 0 high") << gifOf(gif(QRect(4, 4, 3, 0))) << QRect() << own[1] << four[3];
+        Gif global = gif(QRect(3, 3, 4, 4));
+        global.local.clear();
+        QTest::newRow("the global colours") << gifOf(global) << QRect(3, 3, 4, 4) << four[1] << four[3];
+        Gif zeroWide = global;
+        zeroWide.frame = QRect(4, 4, 0, 3);
+        QTest::newRow("the global colours, a frame 0 wide") << gifOf(zeroWide) << QRect() << four[1] << four[3];
+        Gif seeThrough = gif(QRect(3, 3, 4, 4));
+        seeThrough.transparent = 0;
+        QTest::newRow("a frame with a transparent colour") << gifOf(seeThrough) << QRect(3, 3, 4, 4) << own[1]
+                                                           << transparent;
+        Gif noGlobal = gif(QRect(3, 3, 4, 4));
+        noGlobal.global.clear();
+        QTest::newRow("no global colours") << gifOf(noGlobal) << QRect(3, 3, 4, 4) << own[1] << transparent;
+        Gif pastTable = gif(QRect(3, 3, 4, 4));
+        pastTable.global = {black, white};
+        QTest::newRow("a background past the global colours") << gifOf(pastTable) << QRect(3, 3, 4, 4) << own[1]
+                                                                << transparent;
+    }
+    void gifPixelsLeftUncoveredTakeTheStatedColour()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QRect, covered);
+        QFETCH(QRgb, frameColour);
+        QFETCH(QRgb, uncovered);
+        const picturefile::Decoded first = fuzzentry::readPictureInto(0x5a, bytes);
+        const picturefile::Decoded second = fuzzentry::readPictureInto(0xa5, bytes);
+        QVERIFY2(!first.isNull(), qPrintable(picturefile::refusal(QStringLiteral("x"), first)));
+        const QString differ = readingsDiffer(first, second);
+        QVERIFY2(differ.isEmpty(), qPrintable(differ));
+        const QImage image = first.image.convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(image.size(), QSize(10, 10));
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb expected = covered.contains(x, y) ? frameColour : uncovered;
+                if (image.pixel(x, y) != expected)
+                    QFAIL(qPrintable(QStringLiteral("%1,%2: %3, not %4")
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(image.pixel(x, y), 8, 16, QLatin1Char('0'))
+                                         .arg(expected, 8, 16, QLatin1Char('0'))));
+            }
+    }
+
+    // A file with a length that passes its end is refused from its fixed parts, before anything
+    // is made of the length: within a few megabytes.
+    void lengthsPastTheEndAreRefusedUnread_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("fault");
+        for (const picturetest::DamagedPicture &each : picturetest::lengthsPastTheEnd())
+            QTest::newRow(qPrintable(each.name)) << each.bytes << each.fileName << each.fault;
+    }
+    void lengthsPastTheEndAreRefusedUnread()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, fileName);
+        QFETCH(QString, fault);
+        const libtest::PeakMemory peak;
+        const picturefile::Decoded read = readPicture(bytes);
+        QCOMPARE(picturefile::refusal(fileName, read),
+                 QStringLiteral("The picture in \"%1\" cannot be read: %2. It was not read.").arg(fileName, fault));
+        if (peak.resettable)
+            QVERIFY2(peak.grownKb() < 8 * 1024, qPrintable(QString::number(peak.grownKb())));
+    }
+
+    // An icon or cursor file damaged (cut short, a length, a place, a depth or a side changed)
+    // is refused, or read the same however the memory was filled before.
+    void damagedIconsAreRefusedOrReadAlike_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QList<QPair<QString, QByteArray>> icons;
+        for (const picturetest::PictureFile &file : picturetest::wholePictures())
+            if (file.name.endsWith(QLatin1String(".ico")) || file.name.endsWith(QLatin1String(".cur")))
+                icons.append({file.name, file.bytes});
+        for (const int bits : {1, 4, 8, 24})
+            icons.append({QStringLiteral("%1-bit cursor of 26 x 5").arg(bits), bitmapIconOf(2, QSize(26, 5), bits)});
+        icons.append({QStringLiteral("8-bit icon of 255 x 3"), bitmapIconOf(1, QSize(255, 3), 8)});
+        const auto changed = [](QByteArray bytes, int at, quint32 value, int size) {
+            if (size == 1)
+                bytes[at] = char(value);
+            else if (size == 2)
+                qToLittleEndian<quint16>(quint16(value), bytes.data() + at);
+            else
+                qToLittleEndian<quint32>(value, bytes.data() + at);
+            return bytes;
+        };
+        for (const auto &icon : icons) {
+            const QByteArray &bytes = icon.second;
+            const int size = bytes.size();
+            QList<QPair<QString, QByteArray>> damaged;
+            for (const int cut : {14, 22 + 20, 22 + 40 + 6, size / 2, size - 30, size - 1})
+                damaged.append({QStringLiteral("cut at %1 bytes").arg(cut), bytes.left(cut)});
+            for (const quint32 length : {0u, 40u, quint32(size), 0x80000000u})
+                damaged.append({QStringLiteral("its entry %1 bytes long").arg(length), changed(bytes, 14, length, 4)});
+            for (const quint32 offset : {23u, quint32(size - 40)})
+                damaged.append({QStringLiteral("its entry at %1").arg(offset), changed(bytes, 18, offset, 4)});
+            for (const quint32 bits : {2u, 16u, 64u})
+                damaged.append({QStringLiteral("%1 bits a pixel").arg(bits), changed(bytes, 22 + 14, bits, 2)});
+            for (const quint32 infoSize : {12u, 64u})
+                damaged.append({QStringLiteral("a header of %1 bytes").arg(infoSize), changed(bytes, 22, infoSize, 4)});
+            for (const quint32 colours : {3u, 300u, 0x80000000u})
+                damaged.append({QStringLiteral("%1 colours").arg(colours), changed(bytes, 22 + 32, colours, 4)});
+            damaged.append({QStringLiteral("0 wide in its entry"), changed(bytes, 6, 0, 1)});
+            damaged.append({QStringLiteral("0 high in its entry"), changed(bytes, 7, 0, 1)});
+            damaged.append({QStringLiteral("wider in its header"), changed(bytes, 22 + 4, 300, 4)});
+            damaged.append({QStringLiteral("0 wide in its entry, 300 in its header"),
+                            changed(changed(bytes, 6, 0, 1), 22 + 4, 300, 4)});
+            damaged.append({QStringLiteral("0 high in its entry and its header"),
+                            changed(changed(bytes, 7, 0, 1), 22 + 8, 0, 4)});
+            for (const auto &each : damaged)
+                QTest::newRow(qPrintable(icon.first + ", " + each.first)) << each.second;
+        }
+    }
+    void damagedIconsAreRefusedOrReadAlike()
+    {
+        QFETCH(QByteArray, bytes);
+        const picturefile::Decoded first = fuzzentry::readPictureInto(0x5a, bytes);
+        const picturefile::Decoded second = fuzzentry::readPictureInto(0xa5, bytes);
+        const QString differ = readingsDiffer(first, second);
+        QVERIFY2(differ.isEmpty(), qPrintable(differ));
+        if (!first.isNull())
+            QCOMPARE(first.image.size(), first.header.size);
     }
 };
 

@@ -147,7 +147,52 @@ QByteArray pngRowsCut(const QByteArray &png)
     return out;
 }
 
+// The 22 bytes that start an icon file (1) or a cursor file (2) of one picture of `size`
+// (sides of up to 256) and `bits`, whose data are `length` bytes at `offset`.
+QByteArray iconDirectory(int kind, const QSize &size, int bits, quint32 length, quint32 offset)
+{
+    QByteArray out(22, '\0');
+    qToLittleEndian<quint16>(quint16(kind), out.data() + 2);
+    qToLittleEndian<quint16>(1, out.data() + 4);
+    out[6] = char(size.width() & 255);
+    out[7] = char(size.height() & 255);
+    qToLittleEndian<quint16>(1, out.data() + 10);
+    qToLittleEndian<quint16>(quint16(bits), out.data() + 12);
+    qToLittleEndian<quint32>(length, out.data() + 14);
+    qToLittleEndian<quint32>(offset, out.data() + 18);
+    return out;
+}
+
 } // namespace
+
+QList<DamagedPicture> lengthsPastTheEnd()
+{
+    const QString truncated = QStringLiteral("the picture ends before its last row");
+    const QByteArray png = seed("grey.png");
+    const QByteArray cursor = seed("cursor.cur");
+    // A chunk's length and type, declaring 2^31 - 1 bytes that are not there.
+    const auto declared = [](const char *type) {
+        QByteArray chunk(4, '\0');
+        qToBigEndian<quint32>(0x7fffffff, chunk.data());
+        return chunk + type;
+    };
+    QByteArray cursor2Gb = cursor;
+    qToLittleEndian<quint32>(0x80000000u, cursor2Gb.data() + 14);
+    QByteArray offsetPast = cursor;
+    qToLittleEndian<quint32>(quint32(cursor.size()), offsetPast.data() + 18);
+    return {
+        {"PNG, a text chunk declaring 2 GB before its rows", "text.png", png.left(33) + declared("tEXt"), truncated},
+        {"PNG, a text chunk declaring 2 GB after its rows", "text.png", png.left(png.size() - 12) + declared("tEXt"),
+         truncated},
+        {"PNG, a row data chunk declaring 2 GB", "rows.png", png.left(33) + declared("IDAT"), truncated},
+        {"ICO, its directory declaring 2 GB of a PNG", "large.ico",
+         iconDirectory(1, QSize(16, 12), 32, 0x80000000u, 22) + png, truncated},
+        {"ICO, a PNG whose chunk passes the end of its entry", "short.ico",
+         iconDirectory(1, QSize(16, 12), 32, quint32(png.size() - 20), 22) + png, truncated},
+        {"CUR, its directory declaring 2 GB of a bitmap", "large.cur", cursor2Gb, truncated},
+        {"CUR, its picture placed after its end", "after.cur", offsetPast, truncated},
+    };
+}
 
 QList<PictureFile> wholePictures()
 {
@@ -230,6 +275,7 @@ QList<DamagedPicture> damagedPictures()
     cases.append({"TIFF LZW, damaged compressed data", "damaged.tif", tiffStripDamaged(seed("lzw.tif")), compressed});
     cases.append({"XPM, a colour it does not define", "damaged.xpm", xpmUndefinedColour(seed("pixmap.xpm")), pixels});
     cases.append({"XPM, a row too short", "short-row.xpm", seed("damaged-short-row.xpm"), gaps});
+    cases += lengthsPastTheEnd();
     return cases;
 }
 

@@ -28,6 +28,10 @@ struct DamagedPicture {
     QString fault;
 };
 QList<DamagedPicture> damagedPictures();
+// Among them, files with a length that passes their end: a PNG's chunk declaring 2^31 - 1 bytes
+// (before its rows, after them, of its rows), an icon or cursor file's entry declaring 2 GB or
+// placed past the end, a PNG in an icon file whose chunk passes the end of its entry.
+QList<DamagedPicture> lengthsPastTheEnd();
 // Damaged PNG files whose chunks are whole (as a document or library item stores a picture,
 // each is found where it ends): the data of their rows end early, are damaged, or name colours
 // past the palette.

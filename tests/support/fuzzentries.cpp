@@ -78,9 +78,11 @@ std::shared_ptr<Page> builtPage()
 }
 
 // Fresh memory filled with a byte of the caller's choice, so that two decodes of one picture
-// differ where the decoder leaves pixels unwritten. Under the address sanitizer, its hook fills
-// the blocks of the sizes a picture of the size checked may have in memory; else the C
-// library's allocator fills every block it hands out (from its heap: large blocks too).
+// differ where the decoder leaves pixels unwritten, or takes them from a table it has not
+// filled. Under the address sanitizer, its hook fills every small block (those of its primary
+// allocator, which a zeroing allocation clears after the hook) and the blocks of the sizes a
+// picture of the size checked may have in memory; else the C library's allocator fills every
+// block it hands out (from its heap: large blocks too).
 class FreshMemory
 {
 public:
@@ -116,14 +118,19 @@ private:
     static void filled(const volatile void *block, size_t size)
     {
         const int fill = s_fill.load();
-        if (fill < 0 || size < 64)
+        if (fill < 0)
             return;
+        if (size < SmallBlock) {
+            memset(const_cast<void *>(block), fill, size);
+            return;
+        }
         for (size_t each : s_sizes)
             if (each == size) {
                 memset(const_cast<void *>(block), fill, size);
                 return;
             }
     }
+    static constexpr size_t SmallBlock = 1 << 16;
     static void freed(const volatile void *) {}
     static std::atomic<int> s_fill;
     static size_t s_sizes[6];
@@ -259,6 +266,16 @@ void plainXmlReader(const QByteArray &data)
     compareXmlReadings(shifted);
 }
 
+picturefile::Decoded readPictureInto(int fill, const QByteArray &data)
+{
+    QByteArray bytes = data;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QSize size = picturefile::readHeader(&buffer).size;
+    FreshMemory fresh(fill, size);
+    return picturefile::read(&buffer);
+}
+
 void pictureFile(const QByteArray &data)
 {
     QByteArray bytes = data;
@@ -269,11 +286,7 @@ void pictureFile(const QByteArray &data)
     // keep within the fuzzer's memory.
     if (picturesize::pixelsOf(header.size) > 16 * 1000 * 1000)
         return;
-    picturefile::Decoded first;
-    {
-        FreshMemory fresh(0x5a, header.size);
-        first = picturefile::read(&buffer);
-    }
+    const picturefile::Decoded first = readPictureInto(0x5a, data);
     if (first.resized.isValid()) {
         if (first.resized.width() > header.size.width() || first.resized.height() > header.size.height()) {
             fprintf(stderr, "fuzz: a %s picture checked as %d x %d is decoded as %d x %d\n", header.format.constData(),
@@ -284,12 +297,7 @@ void pictureFile(const QByteArray &data)
     }
     if (first.isNull())
         return;
-    buffer.seek(0);
-    picturefile::Decoded second;
-    {
-        FreshMemory fresh(0xa5, header.size);
-        second = picturefile::read(&buffer);
-    }
+    const picturefile::Decoded second = readPictureInto(0xa5, data);
     const QImage a = first.image.convertToFormat(QImage::Format_ARGB32);
     const QImage b = second.image.convertToFormat(QImage::Format_ARGB32);
     if (a.size() != b.size()) {

@@ -2,6 +2,8 @@
 // The readers of outside data, each as one entry that takes an input as the reader
 // meets it. Used by the libFuzzer targets (fuzz/, `make fuzz`) and by the test that
 // runs their seed corpora and the inputs of past findings (tests/fuzz).
+#include "model/picturefile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -27,6 +29,9 @@ void plainXmlReader(const QByteArray &data);
 // the decoder makes a picture larger than the size checked, or where a picture read has pixels
 // that differ between the two (pixels it did not write).
 void pictureFile(const QByteArray &data);
+// The picture in `data` read as Add Images reads it, into fresh memory filled beforehand with
+// the byte `fill`.
+picturefile::Decoded readPictureInto(int fill, const QByteArray &data);
 
 // The settings pages that the entries of the settings files fill are built once and kept from
 // now on, not built for each input. Only for a caller whose application outlives them: a
