@@ -45,8 +45,9 @@ public slots:
     void saveThemeSelection(QString theme);
     void readThemeSelection();
     void themeSelectionChanged(QString theme);
-    // A theme action's word: stored and applied as themeSelectionChanged applies it, the window
-    // and the documents' own widgets at once, the panels and the drawings in the turns after.
+    // A theme action's word: stored and applied as themeSelectionChanged applies it, the menu
+    // and the documents' own widgets at once, the window's sheet, the panels and the drawings in
+    // the turns after.
     void themeChosen(const QString &theme);
     // Whether a theme chosen is still being applied.
     bool themeBeingApplied() const { return m_themeTurns; }

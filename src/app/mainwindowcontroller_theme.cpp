@@ -428,9 +428,11 @@ public:
     void settingsPanel() const;
     void tabsAndToggles() const;
     void windowAndDocuments() const;
-    // The window itself, its menu and the path planning box, and each document's own widgets
-    // and canvas, but for the groups' drawings; the documents' top-level groups, in order.
-    QList<MV_GroupItem *> windowAndDocumentsLook() const;
+    // The window's own style sheet, which restyles every widget in it.
+    void windowSheet() const;
+    // The window's menu and the path planning box, and each document's own widgets and
+    // canvas, but for the groups' drawings; the documents' top-level groups, in order.
+    QList<MV_GroupItem *> menuAndDocumentsLook() const;
     // One document's own widgets and canvas: history, layers rows, scene colours, view; and
     // its groups' drawings.
     void document(Document *document) const;
@@ -839,13 +841,19 @@ void themeView(MV_QGraphicsView *view, const QString &theme, bool light)
 
 void ThemePass::windowAndDocuments() const
 {
-    const QList<MV_GroupItem *> groups = windowAndDocumentsLook();
+    windowSheet();
+    const QList<MV_GroupItem *> groups = menuAndDocumentsLook();
     // Groups restyle their children, so holes take the new item colour.
     for (MV_GroupItem *group : groups)
         group->setPlotMode(group->plotMode);
 }
 
-QList<MV_GroupItem *> ThemePass::windowAndDocumentsLook() const
+void ThemePass::windowSheet() const
+{
+    window->setStyleSheet(light ? "background: #ffffff" : "background: transparent; color:#ffffff");
+}
+
+QList<MV_GroupItem *> ThemePass::menuAndDocumentsLook() const
 {
     const QString theme = light ? QStringLiteral("White") : QStringLiteral("Black");
     if (Graphics_PathPlanningWidget *planning = window->centralWidget->centralWindow->pathPlanningWidget) {
@@ -861,7 +869,6 @@ QList<MV_GroupItem *> ThemePass::windowAndDocumentsLook() const
                 themeView(preview->previewView, theme, light);
         }
     }
-    window->setStyleSheet(light ? "background: #ffffff" : "background: transparent; color:#ffffff");
     if (window->mainMenu)
         window->mainMenu->setStyleSheet(kMenu.in(light));
 
@@ -941,17 +948,21 @@ void styleButtonShadow(MV_QToolButton *button, const QString &sheet, int normalB
 } // namespace
 
 // The theme a theme action chose, a part per turn of the event loop: in the action's own turn
-// the window, its menu and each document's own widgets and canvas; then a turn each for the top
-// panel's three parts, the left panel, the canvas overlays, the machine panel, the settings
-// panel and the tabs and toggles; then the documents' groups give their drawings the new look a slice per
-// turn (a new hole colour reaches hundreds of thousands of drawings). What the window shows once
-// they are done is what the whole pass in one turn gives.
+// the window's menu and each document's own widgets and canvas; then a turn each for the
+// window's own style sheet (which restyles every widget in it), the top panel's three parts,
+// the left panel, the canvas overlays, the machine panel, the settings panel and the tabs and
+// toggles; then the documents' groups give their drawings the new look a slice per turn (a new
+// hole colour reaches hundreds of thousands of drawings). Each part is due a moment after the
+// one before has ended (not after it began), so what else is due by then (a timer, the
+// repaint) comes before it. What the window shows once they are done is what the whole pass in
+// one turn gives.
 class ThemeTurns : public QObject
 {
 public:
     ThemeTurns(MainWindowController *controller, bool light) : QObject(controller), m_pass(controller, light)
     {
-        m_restyle = std::make_unique<PlotModeRestyle>(m_pass.windowAndDocumentsLook());
+        m_restyle = std::make_unique<PlotModeRestyle>(m_pass.menuAndDocumentsLook());
+        m_turns.setSingleShot(true);
         m_turns.setInterval(1);
         connect(&m_turns, &QTimer::timeout, this, &ThemeTurns::step);
         m_turns.start();
@@ -961,18 +972,19 @@ private:
     void step()
     {
         using Part = void (ThemePass::*)() const;
-        static constexpr Part parts[] = {&ThemePass::topPanelBar,   &ThemePass::topPanelTools,
-                                         &ThemePass::topPanelBoxes, &ThemePass::leftPanel,
-                                         &ThemePass::canvasOverlays, &ThemePass::machinePanel,
-                                         &ThemePass::settingsPanel,  &ThemePass::tabsAndToggles};
+        static constexpr Part parts[] = {&ThemePass::windowSheet,    &ThemePass::topPanelBar,
+                                         &ThemePass::topPanelTools,  &ThemePass::topPanelBoxes,
+                                         &ThemePass::leftPanel,      &ThemePass::canvasOverlays,
+                                         &ThemePass::machinePanel,   &ThemePass::settingsPanel,
+                                         &ThemePass::tabsAndToggles};
         if (m_next < int(std::size(parts))) {
             (m_pass.*parts[m_next++])();
+        } else if (m_restyle->restyle(QDeadlineTimer(DocumentSliceMilliseconds))) {
+            deleteLater();
             return;
         }
-        if (!m_restyle->restyle(QDeadlineTimer(DocumentSliceMilliseconds)))
-            return;
-        m_turns.stop();
-        deleteLater();
+        // The next part is due from now, not from when this one began.
+        m_turns.start();
     }
 
     ThemePass m_pass;

@@ -202,7 +202,8 @@ private slots:
             QCOMPARE(d->view->backgroundBrush().color(), QColor(40, 43, 46));
             QCOMPARE(d->scene->layersTree->delegate->textColor, QColor(Qt::white));
         }
-        QVERIFY(window->styleSheet().contains("transparent"));
+        // The window's own sheet follows in a turn after.
+        QTRY_VERIFY(window->styleSheet().contains("transparent"));
 
         window->mainMenu->whiteThemeAction->trigger();
         QCOMPARE(themeFile(), QByteArray("White"));
@@ -213,8 +214,9 @@ private slots:
         }
     }
 
-    // A theme action applies the theme a part per turn: the window, its menu and each document's
-    // own widgets at once, the panels and the drawings of a large group in the turns after. Once
+    // A theme action applies the theme a part per turn: the window's menu and each document's own
+    // widgets at once; the window's own sheet, the panels and the drawings of a large group in
+    // the turns after. Once
     // done, the window looks exactly as the whole pass in one turn makes it, and every hole among
     // the drawings has the theme's colour. A theme chosen while another is being applied gives
     // way to it.
@@ -250,16 +252,16 @@ private slots:
 
         for (const QString &word : chosen)
             (word == "Black" ? window->mainMenu->BlackThemeAction : window->mainMenu->whiteThemeAction)->trigger();
-        // At once: the word, the item colour, the window and the documents' own widgets.
+        // At once: the word, the item colour and the documents' own widgets.
         const QColor colour = theme == "Black" ? QColor(13, 12, 12) : QColor(Qt::white);
         QCOMPARE(controller()->themeSelection, theme);
         QCOMPARE(themeFile(), theme.toLatin1());
         QCOMPARE(themeItemColor, colour);
-        QCOMPARE(window->styleSheet().contains("transparent"), theme == "Black");
         QCOMPARE(documents()->currentView->backgroundBrush().color(),
                  theme == "Black" ? QColor(40, 43, 46) : QColor(Qt::white));
         QVERIFY(controller()->themeBeingApplied());
         QTRY_VERIFY_WITH_TIMEOUT(!controller()->themeBeingApplied(), 30000);
+        QCOMPARE(window->styleSheet().contains("transparent"), theme == "Black");
 
         const QStringList inTurns = lookOf(window.get());
         for (MV_DrawingItem *drawing : group->drawingChildren) {
