@@ -43,18 +43,21 @@ public:
     // Why the work stopped, once it has.
     Stop stopped() const { return stopReason.load(std::memory_order_relaxed); }
 
-    // For the work: whether it may go on holding `bytesHeld` bytes of its own. False when it was
+    // For the work: whether it may go on holding `bytesHeld` bytes of its own, and take
+    // `bytesToTake` more on top of them (asked before it takes them). False when it was
     // cancelled or the bytes are over the budget; stopped() then says which, and every later call
     // is false too. Without a budget of its own, the growth past what it held before is also
     // asked of the program's budget as it is then, with what other steps hold and reserve
-    // meanwhile.
-    bool proceed(size_t bytesHeld);
+    // meanwhile. What the process holds resident is looked at too, every few milliseconds: its
+    // growth since the work first asked, with what is to be taken, must stay within the budget
+    // as well, whatever the work counts.
+    bool proceed(size_t bytesHeld, size_t bytesToTake = 0);
 
     // The control installed for the calling thread, or null.
     static ClipControl *current();
 
     // proceed() of the calling thread's control; without one, only the machine's budget holds.
-    static bool withinBudget(size_t bytesHeld);
+    static bool withinBudget(size_t bytesHeld, size_t bytesToTake = 0);
 
     // What is left now of the program's memory budget (platform::memoryBudgetLeft()): what a
     // clipping call may hold when nobody set less.
@@ -80,10 +83,18 @@ public:
     };
 
 private:
+    // Whether what the process holds resident has grown, since the work first asked, by more than
+    // the budget less `bytesToTake`.
+    bool residentOverBudget(size_t bytesHeld, size_t bytesToTake);
+
     std::atomic<bool> cancelRequested{false};
     std::atomic<Stop> stopReason{NotStopped};
     size_t budgetBytes;
     bool ownBudget = false;
     platform::StepMemory memory;
+    // What the process held resident when the work first asked (-1: not yet), what it held when
+    // last looked at, when that was (coarse milliseconds) and what the work counted then.
+    qint64 residentAtStart = -1, residentSeen = 0, residentSeenAt = 0;
+    size_t heldWhenSeen = 0;
     static std::atomic<CheckHook> checkHook;
 };

@@ -28,21 +28,52 @@ public:
     }
 
     // Asks at once.
-    bool ask()
+    bool ask() { return take(0); }
+
+    // Asks at once, before the call takes `bytes` more on top of what it holds: a list about to
+    // be made or grown. False once the call is to stop.
+    bool take(size_t bytes)
     {
         steps = 0;
         if (!halted && asked)
-            halted = !ClipControl::withinBudget(heldBytes + phaseBytes);
+            halted = !ClipControl::withinBudget(heldBytes + phase(), bytes);
         return !halted;
     }
 
+    // Room for one more entry in the list, asked for before a larger block is taken for it.
+    // False once the call is to stop.
+    template<typename T>
+    bool roomForOne(std::vector<T> &v)
+    {
+        if (v.size() < v.capacity())
+            return !halted;
+        const size_t grown = std::max<size_t>(64, 2 * v.capacity());
+        if (!take(grown * sizeof(T)))
+            return false;
+        v.reserve(grown);
+        return true;
+    }
+
     bool stopped() const { return halted; }
+    // Stops the call from within, whatever the control says.
+    void halt() { halted = true; }
 
     // The bytes the call's structures hold from one phase to the next, and those of the phase
-    // under way (set again as they grow).
+    // under way (set again as they grow, or told by a gauge the phase keeps up to date, which
+    // is read at each ask).
     void setHeld(size_t bytes) { heldBytes = bytes; }
     size_t held() const { return heldBytes; }
     void setPhase(size_t bytes) { phaseBytes = bytes; }
+    class Gauge
+    {
+    public:
+        virtual size_t bytes() const = 0;
+
+    protected:
+        ~Gauge() = default;
+    };
+    // While the phase has a gauge, its bytes are what the gauge says on top of setPhase()'s.
+    void setGauge(const Gauge *g) { gauge = g; }
 
     template<typename T>
     static size_t bytesOf(const std::vector<T> &v)
@@ -98,8 +129,11 @@ private:
     // About a millisecond of the slowest steps.
     static constexpr size_t Every = 4096;
     static constexpr size_t SortRun = size_t(1) << 15;
+    size_t phase() const { return phaseBytes + (gauge ? gauge->bytes() : 0); }
+
     const bool asked;
     size_t steps = 0;
     bool halted = false;
     size_t heldBytes = 0, phaseBytes = 0;
+    const Gauge *gauge = nullptr;
 };

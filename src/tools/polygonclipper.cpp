@@ -238,9 +238,32 @@ Paths PolygonClipper::unionOf(const QList<QList<QPolygonF>> &objects, const char
     return clipped(ctUnion, regions, pftNonZero, {}, pftNonZero, operation);
 }
 
+QList<QPolygonF> PolygonClipper::resultOf(const Paths &paths, const char *operation) const
+{
+    // The polygons take their points again, as doubles, beside the paths: asked for first.
+    size_t points = 0;
+    for (const Path &path : paths)
+        points += path.size() + 1;
+    constexpr size_t RingBytes = sizeof(Path) + 2 * sizeof(void *) + 32;
+    const size_t held = points * sizeof(IntPoint) + paths.size() * RingBytes;
+    if (!controlStopped() && !ClipControl::withinBudget(held, points * sizeof(QPointF) + paths.size() * RingBytes)) {
+        const ClipControl *control = ClipControl::current();
+        if (control && control->stopped() == ClipControl::Cancelled) {
+            qWarning() << "PolygonClipper::" << operation << "stopped: cancelled";
+            refuse(Cancelled);
+        } else {
+            qWarning() << "PolygonClipper::" << operation << "stopped: its result is over the memory budget of"
+                       << double(control ? control->budget() : ClipControl::machineBudget()) / (1 << 20) << "MB";
+            refuse(OverBudget);
+        }
+        return {};
+    }
+    return toPolygons(paths);
+}
+
 QList<QPolygonF> PolygonClipper::unitePolygons(const QList<QList<QPolygonF>> &objects) const
 {
-    return toPolygons(unionOf(objects, "unitePolygons"));
+    return resultOf(unionOf(objects, "unitePolygons"), "unitePolygons");
 }
 
 QList<QPolygonF> PolygonClipper::outerBoundary(const QList<QList<QPolygonF>> &objects) const
@@ -256,8 +279,8 @@ QList<QPolygonF> PolygonClipper::outerBoundary(const QList<QList<QPolygonF>> &ob
         filled.insert(filled.end(), outlines.begin(), outlines.end());
     }
     if (objects.size() == 1)
-        return toPolygons(filled);
-    return toPolygons(clipped(ctUnion, filled, pftNonZero, {}, pftNonZero, "outerBoundary", true));
+        return resultOf(filled, "outerBoundary");
+    return resultOf(clipped(ctUnion, filled, pftNonZero, {}, pftNonZero, "outerBoundary", true), "outerBoundary");
 }
 
 QList<QPolygonF> PolygonClipper::offsetPolygons(const QList<QPolygonF> &polygons, float delta, int joinType,
@@ -270,7 +293,7 @@ QList<QPolygonF> PolygonClipper::offsetPolygons(const QList<QPolygonF> &polygons
     // The distance in units is formed in single precision.
     const double units = double(delta * 1000.0f);
     if (region.empty() || controlStopped() || units == 0)
-        return toPolygons(region);
+        return resultOf(region, "offsetPolygons");
     Paths curves;
     bool traced = false;
     // Memory, or anything else the tracing throws, leaves no offset call: it is a refusal too.
@@ -288,7 +311,7 @@ QList<QPolygonF> PolygonClipper::offsetPolygons(const QList<QPolygonF> &polygons
     Paths united = clipped(ctUnion, curves, pftPositive, {}, pftPositive, "offsetPolygons");
     if (units < 0)
         polygonoffset::fromComplement(united);
-    return toPolygons(united);
+    return resultOf(united, "offsetPolygons");
 }
 
 QList<QPolygonF> PolygonClipper::unionClosedPolygons(const QList<QPolygonF> &polygons, bool strict) const
@@ -311,7 +334,7 @@ QList<QPolygonF> PolygonClipper::unionClosedPolygons(const QList<QPolygonF> &pol
         processed = clipped(ctUnion, toPaths(closed), fill, {}, fill, "unionClosedPolygons");
         if (controlStopped())
             return {};
-        result = toPolygons(processed);
+        result = resultOf(processed, "unionClosedPolygons");
     }
     result.append(open);
     return result;
@@ -322,12 +345,12 @@ QList<QPolygonF> PolygonClipper::subtractPolygons(const QList<QPolygonF> &subjec
 {
     // One cutter's region is what its polygons cover an odd number of times.
     if (cutters.size() == 1)
-        return toPolygons(clipped(ctDifference, toPaths(subject), pftEvenOdd, toPaths(cutters.first()), pftEvenOdd,
-                                  "subtractPolygons"));
+        return resultOf(clipped(ctDifference, toPaths(subject), pftEvenOdd, toPaths(cutters.first()), pftEvenOdd, "subtractPolygons"),
+                        "subtractPolygons");
     const Paths regions = regionsOf(cutters, "subtractPolygons");
     if (controlStopped())
         return {};
-    return toPolygons(clipped(ctDifference, toPaths(subject), pftEvenOdd, regions, pftNonZero, "subtractPolygons"));
+    return resultOf(clipped(ctDifference, toPaths(subject), pftEvenOdd, regions, pftNonZero, "subtractPolygons"), "subtractPolygons");
 }
 
 QList<QPolygonF> PolygonClipper::intersectPolygons(const QList<QList<QPolygonF>> &objects) const
@@ -336,7 +359,7 @@ QList<QPolygonF> PolygonClipper::intersectPolygons(const QList<QList<QPolygonF>>
         return {};
     // The first object's region, then what each next one keeps of it.
     if (objects.size() == 1)
-        return toPolygons(regionOf(objects.first(), "intersectPolygons"));
+        return resultOf(regionOf(objects.first(), "intersectPolygons"), "intersectPolygons");
     Paths common = toPaths(objects.first());
     for (int i = 1; i < objects.size(); ++i) {
         common = clipped(ctIntersection, common, pftEvenOdd, toPaths(objects.at(i)), pftEvenOdd, "intersectPolygons");
@@ -344,7 +367,7 @@ QList<QPolygonF> PolygonClipper::intersectPolygons(const QList<QList<QPolygonF>>
         if (controlStopped())
             return {};
     }
-    return toPolygons(common);
+    return resultOf(common, "intersectPolygons");
 }
 
 QList<QPolygonF> PolygonClipper::excludePolygons(const QList<QList<QPolygonF>> &objects) const
@@ -354,7 +377,7 @@ QList<QPolygonF> PolygonClipper::excludePolygons(const QList<QList<QPolygonF>> &
     QList<QPolygonF> rings;
     for (const QList<QPolygonF> &object : objects)
         rings.append(object);
-    return toPolygons(regionOf(rings, "excludePolygons"));
+    return resultOf(regionOf(rings, "excludePolygons"), "excludePolygons");
 }
 
 double PolygonClipper::pathArea(const Path &path)

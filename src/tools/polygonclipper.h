@@ -101,6 +101,9 @@ private:
     ClipperLib::Paths regionOf(const QList<QPolygonF> &polygons, const char *operation) const;
     // The regions of the objects one after the other: filled nonzero, they give their union.
     ClipperLib::Paths regionsOf(const QList<QList<QPolygonF>> &objects, const char *operation) const;
+    // The paths as polygons, once the calling thread's control (see clipped()) allows the memory
+    // they take; else a warning, a refusal and nothing.
+    QList<QPolygonF> resultOf(const ClipperLib::Paths &paths, const char *operation) const;
     // The union of the objects' regions, one contour for each outline and hole.
     ClipperLib::Paths unionOf(const QList<QList<QPolygonF>> &objects, const char *operation) const;
     // One operation of the library worked out by snapRoundedClip, its result as one contour for

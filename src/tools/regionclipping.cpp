@@ -189,7 +189,7 @@ struct Passage
 // sees both edges of every crossing whose square reaches into it; it keeps only the hot points in
 // its own box, lower and left sides included, upper and right ones not, so each hot point, and
 // each edge's passage of it, is found in one tile only.
-class Noder
+class Noder : ClipWork::Gauge
 {
 public:
     Noder(const std::vector<Edge> &edges, ClipWork &work)
@@ -206,6 +206,9 @@ public:
     {
         if (edges.empty())
             return true;
+        // What the tiles' lists hold is told at every ask, as they grow.
+        work.setPhase(0);
+        work.setGauge(this);
         Box box{edges.front().a.X, edges.front().a.Y, edges.front().a.X, edges.front().a.Y};
         std::vector<uint32_t> all(edges.size());
         for (uint32_t i = 0; i < edges.size(); ++i) {
@@ -220,6 +223,10 @@ public:
         ++box.x1;
         ++box.y1;
         split(box, all, 0);
+        work.setGauge(nullptr);
+        hot = {};
+        near = {};
+        work.setPhase(bytes());
         return !work.stopped();
     }
 
@@ -232,6 +239,8 @@ private:
     // Parts of edges in a tile from which their order may find their crossings: see
     // crossingsByOrder.
     static constexpr size_t CrowdedParts = 32;
+    // Lists of this many bytes or more are asked for before they are made.
+    static constexpr size_t LargeList = size_t(1) << 20;
 
     // The box round the part of an edge that lies near a tile.
     struct Part
@@ -245,11 +254,23 @@ private:
     std::vector<IntPoint> hot;
     std::vector<Part> near;
     size_t listed = 0; // the bytes of the tiles' lists of edges
+    size_t local = 0;  // the bytes of the lists of the tile's step under way
 
-    void held()
+    size_t bytes() const override
     {
-        work.setPhase(ClipWork::bytesOf(passages) + ClipWork::bytesOf(hot) + ClipWork::bytesOf(near) + listed);
+        return ClipWork::bytesOf(passages) + ClipWork::bytesOf(hot) + ClipWork::bytesOf(near) + listed + local;
     }
+
+    // The lists of a tile's step, counted in `local` while they live.
+    struct LocalLists
+    {
+        explicit LocalLists(Noder &noder)
+            : noder(noder)
+        {
+        }
+        ~LocalLists() { noder.local = 0; }
+        Noder &noder;
+    };
 
     static bool owns(const Box &box, const IntPoint &p)
     {
@@ -266,6 +287,10 @@ private:
         }
         const cInt xm = box.x0 + (box.x1 - box.x0) / 2, ym = box.y0 + (box.y1 - box.y0) / 2;
         const Box quarters[4] = {{box.x0, box.y0, xm, ym}, {xm, box.y0, box.x1, ym}, {box.x0, ym, xm, box.y1}, {xm, ym, box.x1, box.y1}};
+        // The quarters' lists take each edge at most four times.
+        const size_t mostParted = 4 * inside.size() * sizeof(uint32_t);
+        if (mostParted >= LargeList && !work.take(mostParted))
+            return;
         std::vector<uint32_t> parts[4];
         for (uint32_t index : inside) {
             const Edge &e = edges[index];
@@ -295,7 +320,6 @@ private:
         for (const std::vector<uint32_t> &part : parts)
             parted += ClipWork::bytesOf(part);
         listed += parted;
-        held();
         for (int q = 0; q < 4; ++q) {
             if (!parts[q].empty()) {
                 const std::vector<uint32_t> part = std::move(parts[q]);
@@ -308,6 +332,12 @@ private:
     void tile(const Box &box, const std::vector<uint32_t> &inside)
     {
         hot.clear();
+        near.clear();
+        // The corners and the parts near the tile: each edge gives two of the one and one of
+        // the other at most.
+        const size_t mostListed = inside.size() * (2 * sizeof(IntPoint) + sizeof(Part));
+        if (mostListed >= LargeList && !work.take(mostListed))
+            return;
         for (uint32_t e : inside) {
             if (owns(box, edges[e].a))
                 hot.push_back(edges[e].a);
@@ -317,7 +347,6 @@ private:
         // Crossings rounded into the box lie within a unit of it: only the edges' parts there can
         // cross in the tile. Each part's box, worked out in doubles and grown by a unit, holds it.
         const double gx0 = double(box.x0) - 1, gx1 = double(box.x1), gy0 = double(box.y0) - 1, gy1 = double(box.y1);
-        near.clear();
         double wide = 0, tall = 0;
         for (uint32_t index : inside) {
             const Edge &e = edges[index];
@@ -360,7 +389,10 @@ private:
             const Wide x = Wide(e.a.X) * d + Wide(e.b.X - e.a.X) * n;
             const Wide y = Wide(e.a.Y) * d + Wide(e.b.Y - e.a.Y) * n;
             const IntPoint point(cInt(floorDivided(2 * x + d, 2 * d)), cInt(floorDivided(2 * y + d, 2 * d)));
-            if (owns(box, point))
+            if (!owns(box, point))
+                return;
+            // A bundle's crossings may be millions: each block of them is asked for first.
+            if (work.roomForOne(hot))
                 hot.push_back(point);
         };
         if (near.size() < CrowdedParts || !crossingsByOrder(box, cross)) {
@@ -388,7 +420,6 @@ private:
             passagesBySlabs(inside, false);
             passagesBySlabs(inside, true);
         }
-        held();
     }
 
     // Pairs of parts whose boxes meet, by a sweep across the axis the parts span less of
@@ -464,8 +495,12 @@ private:
             double v0, v1, slope;
             uint32_t part;
         };
+        const size_t mostListed = near.size() * (sizeof(Line) + sizeof(Part));
+        if (mostListed >= LargeList && !work.take(mostListed))
+            return true;
         std::vector<Line> lines;
         std::vector<Part> rest;
+        const LocalLists lists(*this);
         double lowest = 0, highest = 0; // the slopes
         for (uint32_t k = 0; k < near.size(); ++k) {
             const Part &part = near[k];
@@ -485,8 +520,7 @@ private:
             highest = lines.empty() ? line.slope : std::max(highest, line.slope);
             lines.push_back(line);
         }
-        work.setPhase(ClipWork::bytesOf(passages) + ClipWork::bytesOf(hot) + ClipWork::bytesOf(near) + ClipWork::bytesOf(lines)
-                      + ClipWork::bytesOf(rest) + listed);
+        local = ClipWork::bytesOf(lines) + ClipWork::bytesOf(rest);
         // Exactly, the doubles first where they are far enough apart to tell.
         const auto less = [](const Wide &a, double av, const Line &l, const Wide &b, double bv, const Line &m) {
             if (std::abs(av - bv) > (std::abs(av) + std::abs(bv)) * 1e-14 + 1e-300)
@@ -570,7 +604,13 @@ private:
     {
         const auto along = [steep](const IntPoint &p) { return steep ? p.Y : p.X; };
         const auto across = [steep](const IntPoint &p) { return steep ? p.X : p.Y; };
+        // The points, and a slab's begin and ends for each few of them.
+        const size_t mostListed = hot.size() * (sizeof(IntPoint) + sizeof(size_t) + 2 * sizeof(cInt));
+        if (mostListed >= LargeList && !work.take(mostListed))
+            return;
+        const LocalLists lists(*this);
         std::vector<IntPoint> points = hot;
+        local = ClipWork::bytesOf(points);
         if (steep)
             if (!work.sort(points.begin(), points.end(), [](const IntPoint &p, const IntPoint &q) { return p.Y != q.Y ? p.Y < q.Y : p.X < q.X; }))
                 return;
@@ -601,8 +641,7 @@ private:
                 last[k] = std::max(last[k], along(points[i]));
             }
         }
-        work.setPhase(ClipWork::bytesOf(passages) + ClipWork::bytesOf(hot) + ClipWork::bytesOf(points) + ClipWork::bytesOf(begin)
-                      + 2 * ClipWork::bytesOf(first) + listed);
+        local = ClipWork::bytesOf(points) + ClipWork::bytesOf(begin) + 2 * ClipWork::bytesOf(first);
         for (uint32_t index : inside) {
             const Edge &e = edges[index];
             const cInt dx = e.b.X - e.a.X, dy = e.b.Y - e.a.Y;
@@ -690,6 +729,15 @@ bool cutAtTouchedPoints(const Edge &edge, const std::vector<IntPoint> &touching,
     return true;
 }
 
+// What the sweep that counts windings takes for each piece (see windingsAbove): the set's node,
+// the piece's place in it, its windings, where it starts and ends, and with `below` the piece
+// below it.
+constexpr size_t windingBytes(bool below)
+{
+    return 48 + sizeof(void *) + sizeof(std::pair<int, int>) + 2 * sizeof(uint32_t) + sizeof(std::pair<IntPoint, uint32_t>)
+           + (below ? sizeof(int64_t) : 0);
+}
+
 // The edges bent through the hot points they pass, cut there: pieces that cross nowhere, each
 // once, with the runs of all edges along it added up. Pieces that no path runs more one way than
 // the other are left out; those one step long go to `seams`. With stacks: the pieces several
@@ -702,16 +750,20 @@ bool snapRounded(const std::vector<Edge> &edges, ClipWork &work, std::vector<Edg
     Noder noder(edges, work);
     if (!noder.run())
         return false;
-    // The passages by edge, put in place.
     std::deque<Passage> &passages = noder.passages;
+    // The lists of the pieces, asked for before any of them is taken: where a bundle's crossings
+    // are too many, the work stops here, not after seconds more of it.
+    const size_t piecesToCome = passages.size() + edges.size();
+    if (!work.take((edges.size() + piecesToCome) * sizeof(Edge) + 2 * (edges.size() + 1) * sizeof(size_t)
+                   + (stacks ? 3 * piecesToCome * sizeof(uint32_t) : 0)))
+        return false;
+    // The passages by edge, put in place.
     std::vector<size_t> first(edges.size() + 1, 0);
     for (const Passage &p : passages)
         ++first[p.edge + 1];
     for (size_t e = 0; e < edges.size(); ++e)
         first[e + 1] += first[e];
     work.setPhase(ClipWork::bytesOf(passages) + 2 * ClipWork::bytesOf(first));
-    if (!work.ask())
-        return false;
     {
         std::vector<size_t> next(first.begin(), first.end() - 1);
         for (size_t e = 0; e < edges.size(); ++e) {
@@ -857,6 +909,9 @@ bool closeSeams(std::vector<BorderEdge> &border, const std::vector<Edge> &seams,
         IntPoint corner, to;
         IntPoint low, high;
     };
+    work.setPhase(0);
+    if (!work.take(2 * seams.size() * sizeof(Joined)))
+        return false;
     std::vector<Joined> joined;
     for (const Edge &seam : seams) {
         joined.push_back({seam.a, seam.a, seam.a, seam.a});
@@ -902,7 +957,7 @@ bool closeSeams(std::vector<BorderEdge> &border, const std::vector<Edge> &seams,
             touching.push_back(e);
     }
     work.setPhase(ClipWork::bytesOf(joined) + ClipWork::bytesOf(touching) + touching.size() * 2 * (sizeof(IntPoint) * 3 + 8));
-    if (!work.step(border.size()))
+    if (!work.ask())
         return false;
 
     // The edges at each joined corner, leaving it (out) or coming to it.
@@ -967,6 +1022,9 @@ bool closeSeams(std::vector<BorderEdge> &border, const std::vector<Edge> &seams,
         const auto at = std::upper_bound(spans.begin(), spans.end(), std::make_pair(p.X, std::numeric_limits<cInt>::max()));
         return at != spans.begin() && std::prev(at)->second >= p.X;
     };
+    // The corners within them, two at most for each edge of the border.
+    if (!work.take(2 * border.size() * sizeof(IntPoint)))
+        return false;
     std::vector<IntPoint> corners;
     for (const BorderEdge &edge : border) {
         if (inSpans(edge.from))
@@ -1092,14 +1150,16 @@ bool windingsAbove(const std::vector<Edge> &pieces, ClipWork &work, std::vector<
             return orientation((*pieces)[f].a, (*pieces)[f].b, p) < 0;
         }
     };
+    // The set's nodes, at most one for each piece, and the lists here, asked for first.
+    work.setPhase(0);
+    if (!work.take(pieces.size() * windingBytes(pieceBelow != nullptr)))
+        return false;
+    work.setPhase(pieces.size() * windingBytes(pieceBelow != nullptr));
     std::set<uint32_t, Order> across(Order{&pieces, &below});
     if (pieceBelow)
         pieceBelow->assign(pieces.size(), -1);
     std::vector<std::set<uint32_t, Order>::iterator> at(pieces.size());
     above.assign(pieces.size(), {0, 0});
-    // The set's nodes, at most one for each piece, and the lists here.
-    work.setPhase(pieces.size() * (48 + sizeof(at[0]) + sizeof(above[0]) + 2 * sizeof(uint32_t) + sizeof(std::pair<IntPoint, uint32_t>)
-                                   + (pieceBelow ? sizeof(int64_t) : 0)));
 
     // pieces is in order of a; those starting at a point go from below to above.
     std::vector<uint32_t> starting(pieces.size());
@@ -1159,6 +1219,9 @@ bool windingsAbove(const std::vector<Edge> &pieces, ClipWork &work, std::vector<
 bool outlinesWithGapsFilled(const std::vector<BorderEdge> &border, ClipWork &work, Paths &outlines)
 {
     outlines.clear();
+    work.setPhase(0);
+    if (!work.take(border.size() * sizeof(BorderEdge)))
+        return false;
     std::vector<BorderEdge> outside;
     outside.reserve(border.size());
     for (const BorderEdge &edge : border)
@@ -1174,8 +1237,14 @@ bool outlinesWithGapsFilled(const std::vector<BorderEdge> &border, ClipWork &wor
     size_t loopBytes = 0;
     for (const Path &loop : loops)
         loopBytes += ClipWork::bytesOf(loop) + sizeof(Path);
-    work.setHeld(held + ClipWork::bytesOf(outside) + loopBytes + ClipWork::bytesOf(walks.ofEdge) + ClipWork::bytesOf(walks.ofContour)
-                 + border.size() * (2 * sizeof(IntPoint) + 2 * sizeof(uint32_t) + sizeof(Edge) + 2 * sizeof(int32_t) + sizeof(int64_t)));
+    // The loops, the walks, and (asked for first) the stretches' keys, the stretches with the
+    // walks on either side, and their windings.
+    work.setHeld(held + ClipWork::bytesOf(outside) + loopBytes + ClipWork::bytesOf(walks.ofEdge) + ClipWork::bytesOf(walks.ofContour));
+    work.setPhase(0);
+    const size_t stretchBytes = border.size() * (2 * sizeof(IntPoint) + 2 * sizeof(uint32_t) + sizeof(Edge) + 2 * sizeof(int32_t));
+    if (!work.take(stretchBytes))
+        return false;
+    work.setHeld(work.held() + stretchBytes);
 
     // Each stretch once, in point order, with the walks of the outside under and over it (-1
     // where the region is): a border edge running rightward has the region over it. The border
@@ -1300,6 +1369,8 @@ bool drawingEdges(const Paths &subject, const Paths &clip, ClipWork &work, std::
         for (const Path &path : *paths)
             corners += path.size() < 3 ? 0 : path.size();
     }
+    if (!work.take(corners * sizeof(Edge)))
+        return false;
     edges.reserve(corners);
     for (int kind = 0; kind < 2; ++kind) {
         for (const Path &path : kind ? clip : subject) {
@@ -1389,8 +1460,11 @@ bool snapRoundedClip(ClipType type, const Paths &subject, PolyFillType subjectFi
     size_t borderEdges = 0;
     for (size_t i = 0; i < pieces.size(); ++i)
         borderEdges += onBorder(i);
+    const size_t borderRoom = borderEdges + (gapsFilled ? 2 * stacks.piece.size() : 0);
+    if (!work.take(borderRoom * sizeof(BorderEdge)))
+        return false;
     std::vector<BorderEdge> border;
-    border.reserve(borderEdges + (gapsFilled ? 2 * stacks.piece.size() : 0));
+    border.reserve(borderRoom);
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (!work.step())
             return false;

@@ -373,12 +373,23 @@ Paths regionContours(const Paths &contours, bool closeStepSeams)
     return contoursOfBorder(edges);
 }
 
+// What the heap takes for a block of its own beyond what it holds, and for a node of a map of
+// corners.
+constexpr size_t HeapBlockBytes = 16;
+constexpr size_t MapNodeBytes = 64;
+
 Paths contoursOfBorder(const std::vector<BorderEdge> &edges, BorderWalks *walks, ClipWork *work)
 {
     ClipWork unchecked(false);
     ClipWork &checks = work ? *work : unchecked;
-    // The lists here, and the contours' corners.
-    checks.setPhase(edges.size() * (3 * sizeof(uint32_t) + 1 + sizeof(IntPoint) + (walks ? sizeof(int32_t) : 0)));
+    // The lists here, asked for first; then the contours made, and the corners of the walk
+    // under way, as they grow.
+    const size_t listed = edges.size() * (3 * sizeof(uint32_t) + 1 + (walks ? sizeof(int32_t) : 0));
+    checks.setPhase(0);
+    if (!checks.take(listed))
+        return {};
+    size_t made = 0;
+    checks.setPhase(listed);
     // The edges in order of the corner they leave.
     std::vector<uint32_t> leaving(edges.size());
     for (uint32_t e = 0; e < edges.size(); ++e)
@@ -455,11 +466,13 @@ Paths contoursOfBorder(const std::vector<BorderEdge> &edges, BorderWalks *walks,
             if (loop.size() >= 3) {
                 if (walks)
                     walks->ofContour.push_back(thisWalk);
+                made += ClipWork::bytesOf(loop) + sizeof(Path) + HeapBlockBytes;
                 result.push_back(std::move(loop));
             }
             openEdges.resize(at);
         };
         for (uint32_t e = start; !walked[e]; e = after[e]) {
+            checks.setPhase(listed + made + ClipWork::bytesOf(result) + ClipWork::bytesOf(openEdges) + visited.size() * MapNodeBytes);
             if (!checks.step())
                 return {};
             walked[e] = true;

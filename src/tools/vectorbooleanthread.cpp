@@ -154,8 +154,8 @@ void VectorBooleanThread::work()
     if (result.isEmpty())
         return;
     // The result's drawings hold about as much again as its contours, and a path and an item
-    // each.
-    if (!platform::memoryBudgetAllows(resultBytes(result))) {
+    // each: asked of the program's budget and of the work's own.
+    if (!platform::memoryBudgetAllows(resultBytes(result)) || !control.proceed(0, size_t(resultBytes(result)))) {
         failure = PolygonClipper::refusalText(PolygonClipper::OverBudget);
         return;
     }

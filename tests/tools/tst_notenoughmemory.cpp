@@ -26,11 +26,13 @@
 
 #include <QFutureWatcherBase>
 #include <QMessageBox>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QThreadPool>
 #include <QUndoStack>
 
 #include <memory>
+#include <numeric>
 #include <optional>
 
 namespace {
@@ -57,6 +59,17 @@ char *toString(const Outcome &o)
                                .arg(o.sceneItems)
                                .arg(o.undoSteps)
                                .arg(o.tabs));
+}
+
+// The texts of the warnings and errors shown.
+QStringList warningsOf(const PromptRecorder &prompts)
+{
+    QStringList warnings;
+    for (const Prompt::Message &shown : qAsConst(prompts.messages)) {
+        if (shown.icon == QMessageBox::Warning || shown.icon == QMessageBox::Critical)
+            warnings << shown.text;
+    }
+    return warnings;
 }
 
 } // namespace
@@ -189,6 +202,90 @@ private slots:
             ++refused;
         }
         QCOMPARE(outcome().topLevelObjects, objects + 2 - refused);
+    }
+
+    // Each clipping step on a bundle of edges (thin triangles 100 mm long, their tips 0.2 mm
+    // apart, their far ends 20 um wide and 40 um apart in shuffled order, so that their long
+    // edges cross one another all along; a copy moved 10 um aside) under a budget of 64 MB: it
+    // stops and says so, adds nothing, and the process's resident memory never grows past the
+    // budget by more than a fixed margin: the work asks for what it is about to take before it
+    // takes it. Boundary works such a bundle out in halves, which may fit the budget: it stops
+    // and says so, or makes its outline within the budget. (The nesting clips a part against
+    // its placed neighbours only, and asks for its copies of the outlines as it starts: see
+    // aStepOverTheMemoryBudgetSaysSoAndAddsNothing.)
+    void aClippingStepOnABundleStaysWithinANarrowBudget_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("triangles");
+        const QString over = QStringLiteral(": it needs more memory than the program allows itself. ");
+        const QString added = over + QStringLiteral("Nothing was added.");
+        QTest::newRow("unite") << "vectorUniteAction" << "The United Object could not be made" + added << 3000;
+        QTest::newRow("subtract") << "vectorSubtractAction" << "The Subtracted Object could not be made" + added << 3000;
+        QTest::newRow("intersect") << "vectorIntersectAction" << "The Intersected Object could not be made" + added << 3000;
+        QTest::newRow("exclude") << "vectorExcludeAction" << "The Excluded Object could not be made" + added << 3000;
+        QTest::newRow("boundary") << "vectorBoundaryAction" << "The Boundary Object could not be made" + added << 3000;
+        QTest::newRow("simplify") << "vectorSimplifyAction" << "The Simplified Object could not be made" + added << 3000;
+        QTest::newRow("offset") << "offset preview" << "The offset preview could not be made" + over.trimmed() << 3000;
+    }
+    void aClippingStepOnABundleStaysWithinANarrowBudget()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, message);
+        QFETCH(int, triangles);
+        PromptRecorder prompts;
+        const auto bundle = [this, triangles](double shift, const QString &name) {
+            QRandomGenerator random(85);
+            QVector<int> order(triangles);
+            std::iota(order.begin(), order.end(), 0);
+            std::shuffle(order.begin(), order.end(), random);
+            QPainterPath path;
+            for (int i = 0; i < triangles; ++i) {
+                path.moveTo(10 + shift, 10 + shift + i * 0.2);
+                path.lineTo(110 + shift, 10 + shift + order[i] * 0.04);
+                path.lineTo(110 + shift, 10 + shift + order[i] * 0.04 + 0.02);
+                path.closeSubpath();
+            }
+            auto *item = new MV_DrawingItem(path, name, QTransform());
+            scene()->addPlotObject(item);
+            return item;
+        };
+        MV_DrawingItem *drawn = bundle(0, "bundle"), *copy = bundle(0.01, "bundle moved");
+        if (step == "offset preview")
+            click({drawn});
+        else
+            click({drawn, copy});
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+        prompts.messages.clear();
+        const Outcome before = outcome();
+
+        constexpr qint64 BudgetMb = 64;
+        const libtest::PeakMemory peak;
+        {
+            const platform::MemoryBudgetForTests narrow(BudgetMb << 20);
+            if (step == "offset preview")
+                QTest::mouseClick(frame()->vectorOffsetBtn, Qt::LeftButton);
+            else
+                menu()->findChild<QAction *>(step)->trigger();
+            waitForWork();
+            if (step != "vectorBoundaryAction")
+                QTRY_VERIFY_WITH_TIMEOUT(!prompts.messages.isEmpty(), 60000);
+        }
+        const double grownMb = peak.grownKb() / 1024.0;
+        const double allowedMb = BudgetMb + 64 * libtest::SanitizerFactor + libtest::SanitizerHeldBackMb;
+        if (peak.resettable)
+            QVERIFY2(grownMb <= allowedMb, qPrintable(QStringLiteral("%1 MB, %2 allowed").arg(grownMb).arg(allowedMb)));
+
+        const QStringList warnings = warningsOf(prompts);
+        if (step == "vectorBoundaryAction" && warnings.isEmpty()) {
+            QTRY_COMPARE(outcome().topLevelObjects, before.topLevelObjects + 1);
+        } else {
+            QCOMPARE(warnings, QStringList{message});
+            QCOMPARE(outcome(), before);
+        }
+        QVERIFY(!controller()->offsetPreviewItem);
+        QVERIFY(WaitBox::shown().isEmpty());
     }
 
     void aStepOverTheMemoryBudgetSaysSoAndAddsNothing_data()
@@ -337,12 +434,7 @@ private:
             QTRY_VERIFY_WITH_TIMEOUT(!prompts.messages.isEmpty(), 60000);
         }
 
-        QStringList warnings;
-        for (const Prompt::Message &shown : qAsConst(prompts.messages)) {
-            if (shown.icon == QMessageBox::Warning || shown.icon == QMessageBox::Critical)
-                warnings << shown.text;
-        }
-        QCOMPARE(warnings, QStringList{message});
+        QCOMPARE(warningsOf(prompts), QStringList{message});
         QCOMPARE(outcome(), before);
         QVERIFY(!controller()->processingBox);
         QVERIFY(WaitBox::shown().isEmpty());
