@@ -7,11 +7,13 @@
 #include "tools/regionclipping.h"
 
 #include <QDebug>
+#include <QLineF>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <new>
+#include <numeric>
 
 using namespace ClipperLib;
 
@@ -60,6 +62,156 @@ bool withinSnapRoundingRange(const Paths &paths)
             if (p.X > SnapRoundingRange || p.X < -SnapRoundingRange || p.Y > SnapRoundingRange || p.Y < -SnapRoundingRange)
                 return false;
         }
+    }
+    return true;
+}
+
+// Boundary works out the outlines of halves of the rings and joins them where the whole finds
+// more than this many crossings for each of its edges; the halves go on halving while they find
+// more than one for each edge, and more than this in all (see filledOutlines). Rings of the two
+// halves that cancel out on the outlines are worked out together where they are this few.
+constexpr size_t CrossingsPerEdge = 16;
+constexpr size_t HalvedAfterCrossings = 512;
+constexpr size_t FewCancellations = 16;
+
+using Wide = __int128;
+
+// The pairs of rings (by their place in `rings`) that run along one stretch together (on one
+// line, overlapping by more than a point) where that stretch does not lie well inside the
+// outlines. Under the even-odd rule such rings cancel out there, which outlines
+// worked out from other rings than both of them no longer tell. Unset, with nothing in `pairs`,
+// where there are too many stretches to look at.
+bool cancellationsOutside(const Paths &rings, const Paths &outlines, std::vector<std::pair<size_t, size_t>> &pairs)
+{
+    constexpr size_t MostListed = size_t(1) << 22;
+    constexpr double Margin = 2;
+    pairs.clear();
+    // Each edge on its line: the line's way (whole, in lowest terms, pointing right or up), its
+    // place across (the way's normal times a point of it), and the edge's span along the way.
+    struct Lined
+    {
+        cInt dx, dy;
+        Wide across, from, to;
+        size_t ring;
+    };
+    size_t edges = 0;
+    for (const Path &ring : rings)
+        edges += ring.size();
+    if (!ClipControl::withinBudget(0, edges * (sizeof(Lined) + sizeof(QPointF))))
+        return false;
+    std::vector<Lined> lined;
+    lined.reserve(edges);
+    for (size_t r = 0; r < rings.size(); ++r) {
+        const Path &ring = rings[r];
+        for (size_t i = 0, n = ring.size(); n >= 3 && i < n; ++i) {
+            const IntPoint &p = ring[i], &q = ring[(i + 1) % n];
+            cInt dx = q.X - p.X, dy = q.Y - p.Y;
+            if (dx == 0 && dy == 0)
+                continue;
+            const cInt g = std::gcd(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+            dx /= g;
+            dy /= g;
+            if (dx < 0 || (dx == 0 && dy < 0)) {
+                dx = -dx;
+                dy = -dy;
+            }
+            const Wide tp = Wide(dx) * p.X + Wide(dy) * p.Y, tq = Wide(dx) * q.X + Wide(dy) * q.Y;
+            lined.push_back({dx, dy, Wide(dx) * p.Y - Wide(dy) * p.X, std::min(tp, tq), std::max(tp, tq), r});
+        }
+    }
+    std::sort(lined.begin(), lined.end(), [](const Lined &a, const Lined &b) {
+        return a.dx != b.dx ? a.dx < b.dx : a.dy != b.dy ? a.dy < b.dy : a.across != b.across ? a.across < b.across : a.from < b.from;
+    });
+    // The shared stretches, each from one end to the other, with the rings of its two edges.
+    struct Shared
+    {
+        QPointF a, b;
+        size_t ring, other;
+    };
+    std::vector<Shared> shared;
+    for (size_t i = 0; i < lined.size();) {
+        size_t j = i;
+        Wide reach = lined[i].from;
+        size_t reaching = lined[i].ring;
+        for (; j < lined.size() && lined[j].dx == lined[i].dx && lined[j].dy == lined[i].dy && lined[j].across == lined[i].across; ++j) {
+            const Lined &l = lined[j];
+            if (l.from < reach) {
+                // The point at t along the way: (t d + across n) / |d|², n = (-dy, dx).
+                const double norm = double(l.dx) * double(l.dx) + double(l.dy) * double(l.dy);
+                const auto at = [&](Wide t) {
+                    return QPointF((double(t) * double(l.dx) - double(l.across) * double(l.dy)) / norm,
+                                   (double(t) * double(l.dy) + double(l.across) * double(l.dx)) / norm);
+                };
+                shared.push_back({at(l.from), at(std::min(l.to, reach)), l.ring, reaching});
+            }
+            if (l.to > reach) {
+                reach = l.to;
+                reaching = l.ring;
+            }
+        }
+        i = j;
+    }
+    if (shared.empty())
+        return true;
+    // The outlines' edges in bands across y, each in every band its span (and the margin) reaches.
+    struct Side
+    {
+        QPointF c, d;
+    };
+    std::vector<Side> sides;
+    double y0 = std::numeric_limits<double>::max(), y1 = -y0;
+    for (const Path &outline : outlines) {
+        for (size_t i = 0, n = outline.size(); i < n; ++i) {
+            const QPointF c(double(outline[i].X), double(outline[i].Y)), d(double(outline[(i + 1) % n].X), double(outline[(i + 1) % n].Y));
+            sides.push_back({c, d});
+            y0 = std::min({y0, c.y(), d.y()});
+            y1 = std::max({y1, c.y(), d.y()});
+        }
+    }
+    if (sides.empty())
+        return true;
+    const size_t bands = std::max<size_t>(1, size_t(std::sqrt(double(sides.size()))));
+    const double height = std::max(1.0, (y1 - y0) / double(bands));
+    const auto bandOf = [&](double y) { return size_t(std::clamp((y - y0) / height, 0.0, double(bands - 1))); };
+    const auto lowest = [&](const Side &side) { return bandOf(std::min(side.c.y(), side.d.y()) - Margin); };
+    const auto highest = [&](const Side &side) { return bandOf(std::max(side.c.y(), side.d.y()) + Margin); };
+    size_t listed = 0;
+    for (const Side &side : sides)
+        listed += highest(side) - lowest(side) + 1;
+    if (listed > MostListed || !ClipControl::withinBudget(0, listed * sizeof(uint32_t) + bands * sizeof(std::vector<uint32_t>)))
+        return false;
+    std::vector<std::vector<uint32_t>> inBand(bands);
+    for (uint32_t k = 0; k < sides.size(); ++k) {
+        for (size_t band = lowest(sides[k]); band <= highest(sides[k]); ++band)
+            inBand[band].push_back(k);
+    }
+    const auto distance = [](const QPointF &p, const QPointF &a, const QPointF &b) {
+        const QPointF d = b - a;
+        const double length = QPointF::dotProduct(d, d);
+        const double t = length > 0 ? std::clamp(QPointF::dotProduct(p - a, d) / length, 0.0, 1.0) : 0.0;
+        return QLineF(p, a + t * d).length();
+    };
+    for (const Shared &stretch : shared) {
+        // A quarter, the middle and three quarters along it lie inside the outlines, away from
+        // their edges: its ends lie on the corners where the rings meet others, which the
+        // outlines may pass, as they may pass anywhere near a point where many rings meet.
+        bool inside = true;
+        for (double along : {0.25, 0.5, 0.75}) {
+            const QPointF p = stretch.a + (stretch.b - stretch.a) * along;
+            int winding = 0;
+            for (uint32_t k : inBand[bandOf(p.y())]) {
+                const QPointF &c = sides[k].c, &d = sides[k].d;
+                if (std::min(c.y(), d.y()) - Margin <= p.y() && p.y() <= std::max(c.y(), d.y()) + Margin && distance(p, c, d) <= Margin)
+                    inside = false;
+                if ((c.y() <= p.y()) != (d.y() <= p.y()) && c.x() + (p.y() - c.y()) * (d.x() - c.x()) / (d.y() - c.y()) > p.x())
+                    winding += d.y() > c.y() ? 1 : -1;
+            }
+            inside = inside && winding != 0;
+            if (!inside)
+                break;
+        }
+        if (!inside)
+            pairs.emplace_back(stretch.ring, stretch.other);
     }
     return true;
 }
@@ -201,16 +353,19 @@ Paths PolygonClipper::regionsOf(const QList<QList<QPolygonF>> &objects, const ch
 }
 
 Paths PolygonClipper::clipped(ClipType type, const Paths &subject, PolyFillType subjectFill, const Paths &clip,
-                              PolyFillType clipFill, const char *operation, bool gapsFilled)
+                              PolyFillType clipFill, const char *operation, bool gapsFilled, Crowding *crowding)
 {
     Paths result;
     bool done = false;
     // Memory, or anything else the work throws, leaves no clipping call: it is a refusal too.
     if (!controlStopped()
-        && !runGuarded(operation, [&] { done = snapRoundedClip(type, subject, subjectFill, clip, clipFill, result, gapsFilled); }))
+        && !runGuarded(operation, [&] { done = snapRoundedClip(type, subject, subjectFill, clip, clipFill, result, gapsFilled, crowding); }))
         return {};
     if (done)
         return result;
+    // Given up for its crossings: the caller goes another way.
+    if (crowding && crowding->crowded && !controlStopped())
+        return {};
     const ClipControl *control = ClipControl::current();
     if (control && control->stopped() == ClipControl::Cancelled) {
         qWarning() << "PolygonClipper::" << operation << "stopped: cancelled";
@@ -273,14 +428,115 @@ QList<QPolygonF> PolygonClipper::outerBoundary(const QList<QList<QPolygonF>> &ob
     // closes off a gap.
     Paths filled;
     for (const QList<QPolygonF> &object : objects) {
-        const Paths outlines = clipped(ctUnion, toPaths(object), pftEvenOdd, {}, pftEvenOdd, "outerBoundary", true);
+        const Paths outlines = filledOutlines(toPaths(object), pftEvenOdd, "outerBoundary");
         if (controlStopped())
             return {};
         filled.insert(filled.end(), outlines.begin(), outlines.end());
     }
     if (objects.size() == 1)
         return resultOf(filled, "outerBoundary");
-    return resultOf(clipped(ctUnion, filled, pftNonZero, {}, pftNonZero, "outerBoundary", true), "outerBoundary");
+    return resultOf(filledOutlines(filled, pftNonZero, "outerBoundary"), "outerBoundary");
+}
+
+Paths PolygonClipper::filledOutlines(const Paths &rings, PolyFillType fill, const char *operation, size_t halvedFrom)
+{
+    size_t edges = 0, kept = 0;
+    for (const Path &ring : rings) {
+        if (ring.size() >= 3) {
+            edges += ring.size();
+            ++kept;
+        }
+    }
+    // Given up where the rings cross one another more often than a few times for each edge (a
+    // bundle of edges crossing all along), or, once in halves, more often than the halves' own
+    // outlines would: the halves' crossings fall with the square of their size. Never where
+    // halving would not leave fewer rings than the call that made these.
+    const bool inHalves = halvedFrom > 0;
+    const bool mayHalve = kept > 1 && (!inHalves || rings.size() < halvedFrom);
+    Crowding crowding{inHalves ? std::max(HalvedAfterCrossings, edges) : CrossingsPerEdge * edges};
+    Paths whole = clipped(ctUnion, rings, fill, {}, fill, operation, true, mayHalve ? &crowding : nullptr);
+    if (!crowding.crowded || controlStopped())
+        return whole;
+    // In two halves, the rings taken by where their boxes lie along the longer side of the box
+    // round them all, each half's outlines worked out on its own. Joined, their crossings are
+    // those of the outlines alone. Rings that have to be worked out together (see below) stay in
+    // one half.
+    cInt x0 = std::numeric_limits<cInt>::max(), y0 = x0, x1 = std::numeric_limits<cInt>::min(), y1 = x1;
+    for (const Path &ring : rings) {
+        for (const IntPoint &p : ring) {
+            x0 = std::min(x0, p.X);
+            x1 = std::max(x1, p.X);
+            y0 = std::min(y0, p.Y);
+            y1 = std::max(y1, p.Y);
+        }
+    }
+    const bool alongX = x1 - x0 >= y1 - y0;
+    std::vector<double> key(rings.size(), 0);
+    for (size_t i = 0; i < rings.size(); ++i) {
+        cInt low = std::numeric_limits<cInt>::max(), high = std::numeric_limits<cInt>::min();
+        for (const IntPoint &p : rings[i]) {
+            low = std::min(low, alongX ? p.X : p.Y);
+            high = std::max(high, alongX ? p.X : p.Y);
+        }
+        key[i] = double(low) + double(high);
+    }
+    std::vector<size_t> together(rings.size()); // the first ring of the ones worked out with it
+    for (size_t i = 0; i < rings.size(); ++i)
+        together[i] = i;
+    const auto root = [&](size_t i) {
+        while (together[i] != i)
+            i = together[i] = together[together[i]];
+        return i;
+    };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // Rings worked out together go by the key of the first of them.
+        std::vector<std::pair<std::pair<double, size_t>, size_t>> order;
+        for (size_t i = 0; i < rings.size(); ++i) {
+            if (rings[i].size() >= 3)
+                order.push_back({{key[root(i)], root(i)}, i});
+        }
+        std::sort(order.begin(), order.end());
+        size_t cut = order.size() / 2;
+        while (cut > 0 && order[cut].first.second == order[cut - 1].first.second)
+            --cut;
+        if (cut == 0)
+            break;
+        Paths halves[2];
+        std::vector<char> half(rings.size(), 0);
+        for (size_t k = 0; k < order.size(); ++k) {
+            half[order[k].second] = k >= cut;
+            halves[k >= cut].push_back(rings[order[k].second]);
+        }
+        Paths joined = filledOutlines(halves[0], fill, operation, rings.size());
+        if (controlStopped())
+            return {};
+        const Paths second = filledOutlines(halves[1], fill, operation, rings.size());
+        if (controlStopped())
+            return {};
+        joined.insert(joined.end(), second.begin(), second.end());
+        Paths outlines = filledOutlines(joined, pftNonZero, operation, rings.size());
+        if (fill != pftEvenOdd || controlStopped())
+            return outlines;
+        // Under the even-odd rule, rings that run along one stretch cancel out there, which the
+        // halves' outlines no longer tell where the stretch does not lie well inside the
+        // outlines: once, a few such rings of the two halves are worked out together; else all.
+        std::vector<std::pair<size_t, size_t>> pairs;
+        if (!cancellationsOutside(rings, outlines, pairs))
+            break;
+        // Rings in one half were worked out together there.
+        pairs.erase(std::remove_if(pairs.begin(), pairs.end(), [&](const auto &pair) { return half[pair.first] == half[pair.second]; }),
+                    pairs.end());
+        if (pairs.empty())
+            return outlines;
+        if (pairs.size() > FewCancellations)
+            break;
+        for (const auto &pair : pairs) {
+            const size_t a = root(pair.first), b = root(pair.second);
+            if (a != b)
+                together[std::max(a, b)] = std::min(a, b);
+        }
+    }
+    return clipped(ctUnion, rings, fill, {}, fill, operation, true);
 }
 
 QList<QPolygonF> PolygonClipper::offsetPolygons(const QList<QPolygonF> &polygons, float delta, int joinType,

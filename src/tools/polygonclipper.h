@@ -16,6 +16,8 @@
 
 #include <clipper.hpp>
 
+struct Crowding;
+
 class PolygonClipper
 {
 public:
@@ -112,8 +114,18 @@ private:
     // ClipControl stopped (cancelled, or over its memory budget): a warning that says which, a
     // refusal and an empty result. Once the control has stopped, the composite operations run
     // no further pass and give nothing.
+    // With crowding: given up, without a word, where the work finds too many crossings (see
+    // snapRoundedClip).
     static ClipperLib::Paths clipped(ClipperLib::ClipType type, const ClipperLib::Paths &subject,
                                      ClipperLib::PolyFillType subjectFill, const ClipperLib::Paths &clip,
                                      ClipperLib::PolyFillType clipFill, const char *operation,
-                                     bool gapsFilled = false);
+                                     bool gapsFilled = false, Crowding *crowding = nullptr);
+    // The outlines of what the rings fill (even-odd: one object's rings; nonzero: the outlines
+    // of objects), every gap they enclose filled, as clipped() with gapsFilled gives them. Where
+    // the rings cross one another many times over, the outlines of halves of them are joined
+    // instead, which finds only the crossings near the outlines. `halvedFrom`: for a half, or the
+    // halves' outlines joined, the number of rings of the call that made them (0: none); they
+    // are halved again only while they are fewer, so that every halving ends.
+    static ClipperLib::Paths filledOutlines(const ClipperLib::Paths &rings, ClipperLib::PolyFillType fill,
+                                            const char *operation, size_t halvedFrom = 0);
 };

@@ -192,9 +192,10 @@ struct Passage
 class Noder : ClipWork::Gauge
 {
 public:
-    Noder(const std::vector<Edge> &edges, ClipWork &work)
+    Noder(const std::vector<Edge> &edges, ClipWork &work, Crowding *crowding = nullptr)
         : edges(edges)
         , work(work)
+        , crowding(crowding)
     {
     }
 
@@ -251,6 +252,8 @@ private:
 
     const std::vector<Edge> &edges;
     ClipWork &work;
+    Crowding *const crowding;
+    size_t crossings = 0; // found so far, for crowding
     std::vector<IntPoint> hot;
     std::vector<Part> near;
     size_t listed = 0; // the bytes of the tiles' lists of edges
@@ -391,6 +394,11 @@ private:
             const IntPoint point(cInt(floorDivided(2 * x + d, 2 * d)), cInt(floorDivided(2 * y + d, 2 * d)));
             if (!owns(box, point))
                 return;
+            if (crowding && ++crossings > crowding->crossingsAtMost) {
+                crowding->crowded = true;
+                work.halt();
+                return;
+            }
             // A bundle's crossings may be millions: each block of them is asked for first.
             if (work.roomForOne(hot))
                 hot.push_back(point);
@@ -744,10 +752,10 @@ constexpr size_t windingBytes(bool below)
 // edges run along, kept also where their runs cancel (see mergeSameStretches). False, with
 // nothing in `all`, when the work is to stop.
 bool snapRounded(const std::vector<Edge> &edges, ClipWork &work, std::vector<Edge> &all, std::vector<Edge> &seams,
-                 Stacks *stacks = nullptr, std::vector<Path> *bents = nullptr)
+                 Stacks *stacks = nullptr, std::vector<Path> *bents = nullptr, Crowding *crowding = nullptr)
 {
     all.clear();
-    Noder noder(edges, work);
+    Noder noder(edges, work, crowding);
     if (!noder.run())
         return false;
     std::deque<Passage> &passages = noder.passages;
@@ -1414,7 +1422,7 @@ std::vector<Path> snapRoundedEdges(const Paths &paths)
 }
 
 bool snapRoundedClip(ClipType type, const Paths &subject, PolyFillType subjectFill, const Paths &clip,
-                     PolyFillType clipFill, Paths &result, bool gapsFilled)
+                     PolyFillType clipFill, Paths &result, bool gapsFilled, Crowding *crowding)
 {
     result.clear();
     // Its lists fill tens of megabytes at once, most of it written for the first time.
@@ -1428,7 +1436,7 @@ bool snapRoundedClip(ClipType type, const Paths &subject, PolyFillType subjectFi
     work.setPhase(0);
     std::vector<Edge> seams, pieces;
     Stacks stacks;
-    if (!snapRounded(edges, work, pieces, seams, gapsFilled ? &stacks : nullptr))
+    if (!snapRounded(edges, work, pieces, seams, gapsFilled ? &stacks : nullptr, nullptr, crowding))
         return false;
     work.setHeld(ClipWork::bytesOf(edges) + ClipWork::bytesOf(pieces) + ClipWork::bytesOf(seams) + ClipWork::bytesOf(stacks.piece)
                  + ClipWork::bytesOf(stacks.begin) + ClipWork::bytesOf(stacks.fragments));

@@ -21,6 +21,15 @@ constexpr ClipperLib::cInt SnapRoundingRange = ClipperLib::cInt(1) << 40;
 // outside only at points (as filledOutlines gives them). False, with nothing in `result`, when a
 // coordinate lies beyond SnapRoundingRange, or as soon as ClipControl::withinBudget, asked
 // every so often with the bytes the work holds, says stop.
+//
+// With crowding, the work gives up (false, crowding->crowded set) as soon as it has found more
+// crossings than crowding->crossingsAtMost: for a caller that has a cheaper way with drawings
+// whose edges cross one another many times over.
+struct Crowding
+{
+    size_t crossingsAtMost = 0;
+    bool crowded = false;
+};
 bool snapRoundedClip(ClipperLib::ClipType type, const ClipperLib::Paths &subject, ClipperLib::PolyFillType subjectFill,
                      const ClipperLib::Paths &clip, ClipperLib::PolyFillType clipFill, ClipperLib::Paths &result,
-                     bool gapsFilled = false);
+                     bool gapsFilled = false, Crowding *crowding = nullptr);

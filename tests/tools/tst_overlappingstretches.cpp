@@ -244,6 +244,62 @@ Paths strokes(QRandomGenerator &random)
     return paths;
 }
 
+// Thin triangles fanning out from one point to a quarter circle of `radius` units, each from its
+// own step of the quarter to a step drawn at random: their far sides cross one another all over.
+// Of the `twice` first ones, each is drawn a second time, the same way or backwards (the two
+// cancel out under the even-odd rule), and a last one runs along the quarter's first side.
+Paths pointFan(QRandomGenerator &random, int count, cInt radius, int twice)
+{
+    const auto at = [&](int step) {
+        const double a = M_PI / 2 * step / count;
+        return IntPoint(2000 + cInt(std::llround(radius * std::cos(a))), 2000 + cInt(std::llround(radius * std::sin(a))));
+    };
+    const IntPoint apex(2000, 2000);
+    Paths paths;
+    for (int i = 0; i < count; ++i)
+        paths.push_back({apex, at(i), at(random.bounded(count + 1))});
+    for (int i = 0; i < twice; ++i) {
+        Path again = paths[size_t(i)];
+        if (random.bounded(2))
+            std::reverse(again.begin(), again.end());
+        paths.push_back(again);
+    }
+    if (twice > 0)
+        paths.push_back({apex, at(0), IntPoint(at(0).X, at(0).Y - radius / 50)});
+    return paths;
+}
+
+// Thin triangles from one side of a long box to the other, their tips a unit apart and their
+// far ends two units apart in shuffled order: their long edges cross one another all along.
+Paths bundle(QRandomGenerator &random, int count, cInt length)
+{
+    std::vector<cInt> order;
+    for (int i = 0; i < count; ++i)
+        order.push_back(2 * i);
+    std::shuffle(order.begin(), order.end(), random);
+    Paths paths;
+    for (int i = 0; i < count; ++i)
+        paths.push_back({{1000, 1000 + i}, {1000 + length, 1000 + order[size_t(i)]}, {1000 + length, 1000 + order[size_t(i)] + 1}});
+    return paths;
+}
+
+// Two rings, each a comb of `teeth` teeth 4,000 units long, one with its teeth across and the
+// other's along: every tooth of the one crosses every tooth of the other, the rings cross each
+// other many times more often than they have edges, and neither crosses itself.
+Paths combs(int teeth)
+{
+    Path across{{1000, 1000}};
+    for (int k = 0; k < teeth; ++k) {
+        const cInt y = 1000 + 100 * k;
+        across.insert(across.end(), {{5000, y}, {5000, y + 50}, {1050, y + 50}, {1050, y + 100}});
+    }
+    across.back().X = 1000;
+    Path along;
+    for (const IntPoint &p : across)
+        along.push_back({p.Y + 25, p.X + 25});
+    return {across, along};
+}
+
 // --- The plain reading -------------------------------------------------------------------
 
 // Where the outside of a region reaches for certain: the cells of a grid, 4 units a side, over
@@ -251,20 +307,28 @@ Paths strokes(QRandomGenerator &random)
 // cells lying whole more than two units from every edge of the drawing and outside the region.
 // Snap rounding moves no edge so far, so a point of such a cell lies outside the region with its
 // gaps filled, whatever the grid makes of thin parts elsewhere.
+// The box round the paths' points.
+ClipperLib::IntRect boxOf(const Paths &paths)
+{
+    ClipperLib::IntRect box{paths.front().front().X, paths.front().front().Y, paths.front().front().X, paths.front().front().Y};
+    for (const Path &path : paths) {
+        for (const IntPoint &p : path) {
+            box.left = std::min(box.left, p.X);
+            box.right = std::max(box.right, p.X);
+            box.top = std::min(box.top, p.Y);
+            box.bottom = std::max(box.bottom, p.Y);
+        }
+    }
+    return box;
+}
+
 class OpenOutside
 {
 public:
     OpenOutside(const Paths &drawing, const std::function<bool(const IntPoint &)> &inRegion)
     {
-        cInt x0 = drawing.front().front().X, y0 = drawing.front().front().Y, x1 = x0, y1 = y0;
-        for (const Path &path : drawing) {
-            for (const IntPoint &p : path) {
-                x0 = std::min(x0, p.X);
-                x1 = std::max(x1, p.X);
-                y0 = std::min(y0, p.Y);
-                y1 = std::max(y1, p.Y);
-            }
-        }
+        const ClipperLib::IntRect box = boxOf(drawing);
+        const cInt x0 = box.left, y0 = box.top, x1 = box.right, y1 = box.bottom;
         origin = IntPoint(x0 - 3 * Cell, y0 - 3 * Cell);
         columns = int((x1 - origin.X) / Cell) + 4;
         rows = int((y1 - origin.Y) / Cell) + 4;
@@ -280,7 +344,17 @@ public:
                 const int r0 = std::max(0, int((std::min(a.y(), b.y()) - reach - origin.Y) / Cell));
                 const int r1 = std::min(rows - 1, int((std::max(a.y(), b.y()) + reach - origin.Y) / Cell));
                 for (int r = r0; r <= r1; ++r) {
-                    for (int c = c0; c <= c1; ++c) {
+                    // Only the cells beside the part of the edge within reach of the row's middles.
+                    const double y = middle(0, r).y();
+                    double t0 = 0, t1 = 1;
+                    if (a.y() != b.y()) {
+                        t0 = std::clamp((y - reach - a.y()) / (b.y() - a.y()), 0.0, 1.0);
+                        t1 = std::clamp((y + reach - a.y()) / (b.y() - a.y()), 0.0, 1.0);
+                    }
+                    const double xa = a.x() + t0 * (b.x() - a.x()), xb = a.x() + t1 * (b.x() - a.x());
+                    const int from = std::max(c0, int((std::min(xa, xb) - reach - origin.X) / Cell) - 1);
+                    const int to = std::min(c1, int((std::max(xa, xb) + reach - origin.X) / Cell) + 1);
+                    for (int c = from; c <= to; ++c) {
                         if (distance(middle(c, r), a, b) <= reach)
                             blocked[size_t(r) * size_t(columns) + size_t(c)] = 1;
                     }
@@ -430,6 +504,91 @@ private slots:
         QVERIFY2(std::abs(area - enclosedArea) <= length, qPrintable(QStringLiteral("%1 against %2").arg(area).arg(enclosedArea)));
     }
 
+    // Boundary of a bundle whose rings cross one another many times over works out the outlines
+    // of halves of the rings and joins them, which finds only the crossings near the outlines.
+    // It gives about the region one pass over all the rings gives (the area in one of them only
+    // at most one and a half units along their length: joined outlines are rounded to the grid
+    // twice), and, as that pass, at points more than two units from every edge, what the rings
+    // cover and not what the outside reaches for certain. Also where rings drawn twice cancel out
+    // under the even-odd rule, among them one along the outlines.
+    void boundaryInHalvesGivesWhatOnePassGives_data()
+    {
+        QTest::addColumn<QString>("drawing");
+        QTest::addColumn<int>("twice");
+        QTest::newRow("fan from one point") << "point fan" << 0;
+        QTest::newRow("fan from one point, some drawn twice") << "point fan" << 30;
+        QTest::newRow("bundle") << "bundle" << 0;
+        QTest::newRow("two combs crossing") << "combs" << 0;
+    }
+    void boundaryInHalvesGivesWhatOnePassGives()
+    {
+        using namespace ClipperLib;
+        QFETCH(QString, drawing);
+        QFETCH(int, twice);
+        for (int round = 0; round < 3; ++round) {
+            QRandomGenerator random(quint32(8600 + round));
+            const Paths rings = drawing == "bundle" ? bundle(random, 160, 40000)
+                                : drawing == "combs"  ? combs(40)
+                                                      : pointFan(random, 240, 6000, twice);
+            const QByteArray what = drawing.toLatin1() + " round " + QByteArray::number(round);
+            const int refusedBefore = PolygonClipper::refusals();
+            const Paths halved = units(clipper.outerBoundary({millimetres(rings)}));
+            QVERIFY2(PolygonClipper::refusals() == refusedBefore, what.constData());
+            Paths whole;
+            QVERIFY(snapRoundedClip(ctUnion, rings, pftEvenOdd, {}, pftEvenOdd, whole, true));
+            QVERIFY2(contoursAreSimpleAndApart(halved), what.constData());
+            Paths apart;
+            QVERIFY(snapRoundedClip(ctXor, halved, pftNonZero, whole, pftNonZero, apart));
+            double area = 0, length = 0;
+            for (const Path &path : apart)
+                area += std::abs(Area(path));
+            for (const Path &outline : whole) {
+                for (size_t i = 0; i < outline.size(); ++i) {
+                    const IntPoint &a = outline[i], &b = outline[(i + 1) % outline.size()];
+                    length += std::hypot(double(b.X - a.X), double(b.Y - a.Y));
+                }
+            }
+            QVERIFY2(area <= 1.5 * length, (what + ": " + QByteArray::number(area) + " apart, " + QByteArray::number(length) + " long").constData());
+            const ClipperLib::IntRect box = boxOf(rings);
+            const cInt x0 = box.left, y0 = box.top, x1 = box.right, y1 = box.bottom;
+            const auto covered = [&](const IntPoint &p) { return insideOf(p, rings, pftEvenOdd) == 1; };
+            // The grid asks row by row, away from the edges: where the edges cross each row, once.
+            cInt rowY = std::numeric_limits<cInt>::min();
+            std::vector<double> rowCrossings;
+            const auto coveredInRows = [&](const IntPoint &p) {
+                if (p.Y != rowY) {
+                    rowY = p.Y;
+                    rowCrossings.clear();
+                    for (const Path &ring : rings) {
+                        for (size_t i = 0, n = ring.size(); i < n; ++i) {
+                            const IntPoint &a = ring[i], &b = ring[(i + 1) % n];
+                            if ((a.Y <= rowY) != (b.Y <= rowY))
+                                rowCrossings.push_back(double(a.X) + double(rowY - a.Y) * double(b.X - a.X) / double(b.Y - a.Y));
+                        }
+                    }
+                    std::sort(rowCrossings.begin(), rowCrossings.end());
+                }
+                return (rowCrossings.end() - std::upper_bound(rowCrossings.begin(), rowCrossings.end(), double(p.X))) % 2 == 1;
+            };
+            const OpenOutside outside(rings, coveredInRows);
+            bool checked = false;
+            for (int k = 0; k < 1500; ++k) {
+                const IntPoint p(x0 - 8 + cInt(random.bounded(int(x1 - x0 + 17))), y0 - 8 + cInt(random.bounded(int(y1 - y0 + 17))));
+                if (nearAnEdge(p, {&rings}))
+                    continue;
+                const QByteArray at = what + " at (" + QByteArray::number(qlonglong(p.X)) + ", " + QByteArray::number(qlonglong(p.Y)) + ")";
+                if (covered(p)) {
+                    checked = true;
+                    QVERIFY2(insideOf(p, halved, pftNonZero) == 1 && insideOf(p, whole, pftNonZero) == 1, at.constData());
+                } else if (outside.reaches(p)) {
+                    checked = true;
+                    QVERIFY2(insideOf(p, halved, pftNonZero) == 0 && insideOf(p, whole, pftNonZero) == 0, at.constData());
+                }
+            }
+            QVERIFY(checked);
+        }
+    }
+
     // Drawings whose edges run along one another on one line, in random rounds, split into one
     // to three objects: every operation ends with contours that cross nowhere and, at points
     // more than two units from every edge (snap rounding moves nothing that far), gives what
@@ -495,15 +654,8 @@ private slots:
             // The union's gaps as the contours of Unite enclose them.
             const Paths enclosed = filledOutlines(r.unite);
 
-            cInt x0 = all.front().front().X, y0 = all.front().front().Y, x1 = x0, y1 = y0;
-            for (const Path &path : all) {
-                for (const IntPoint &p : path) {
-                    x0 = std::min(x0, p.X);
-                    x1 = std::max(x1, p.X);
-                    y0 = std::min(y0, p.Y);
-                    y1 = std::max(y1, p.Y);
-                }
-            }
+            const ClipperLib::IntRect box = boxOf(all);
+            const cInt x0 = box.left, y0 = box.top, x1 = box.right, y1 = box.bottom;
             int checked = 0;
             for (int k = 0; k < 1500; ++k) {
                 const IntPoint p(x0 - 8 + cInt(random.bounded(int(x1 - x0 + 17))), y0 - 8 + cInt(random.bounded(int(y1 - y0 + 17))));
