@@ -16,6 +16,10 @@
 //   shuffled order); "stacked 200", a 64-sided circle stacked 200 times, each copy moved on
 //   0.3 um; "bands 2000", stroke-like bands 100 mm long and 10 um wide, each turned 1e-5 rad
 //   from the one before and started 1 um beside it, each crossing the few after it;
+//   and, for this benchmark alone, larger bundles: "fan 2000" (as "fan 400"), "apex 2000", thin
+//   triangles fanning out from one point 100 mm to a quarter circle, each from its own step of
+//   the quarter to the next but with that far corner shuffled over the whole quarter, "apex 5000",
+//   each to the third step on, shuffled within runs of 8, and "bands 5000" (as "bands 2000");
 // each written as an SVG file and read by the program's own reader.
 // Unite, Exclude and Boundary take the drawing alone; Subtract and Intersect the drawing and a
 // copy of it moved by a seventh of its size (the copy is cut by the drawing, or both
@@ -129,6 +133,17 @@ QList<Drawing> drawings(const QTemporaryDir &dir)
     else
         std::printf("(the SVG test corpus is not unpacked: Wilber left out)\n");
     list += generatedDrawings(dir);
+    // Larger bundles, for this benchmark alone.
+    const struct
+    {
+        const char *name;
+        QList<QList<QPolygonF>> paths;
+    } bundles[] = {{"fan2000", fan(2000)}, {"apex2000", pointFan(2000, 1, 0)}, {"apex5000", pointFan(5000, 3, 8)}, {"bands5000", bands(5000)}};
+    for (const auto &bundle : bundles) {
+        const QString name = QString::fromLatin1(bundle.name);
+        if (readDrawing(name, writeDrawing(dir, name, svgOf(bundle.paths, 200, 5)), d))
+            list << d;
+    }
     return list;
 }
 
@@ -946,7 +961,8 @@ int main(int argc, char **argv)
         if (args.size() < 2 || !std::any_of(args.begin() + 1, args.end(), [](const QString &a) {
                 return a == QLatin1String("Wilber") || a == QLatin1String("strokes") || a == QLatin1String("traced")
                        || a == QLatin1String("fan100") || a == QLatin1String("fan400") || a == QLatin1String("stacked200")
-                       || a == QLatin1String("bands2000");
+                       || a == QLatin1String("bands2000") || a == QLatin1String("fan2000") || a == QLatin1String("apex2000")
+                       || a == QLatin1String("apex5000") || a == QLatin1String("bands5000");
             }) || args.contains(d.name.section(' ', 0, 0)))
             chosen << d;
     }

@@ -170,6 +170,29 @@ inline QList<QList<QPolygonF>> fan(int count)
     return paths;
 }
 
+// Thin triangles fanning out from one point 100 mm to a quarter circle, each over `over` of
+// the quarter's `count` steps from its own step; the step of its second far corner shuffled
+// within runs of `shuffled` (0: all), so that their far sides cross those of their neighbours.
+inline QList<QList<QPolygonF>> pointFan(int count, int over, int shuffled)
+{
+    QRandomGenerator random(73);
+    QVector<int> order;
+    for (int i = 0; i < count; ++i)
+        order << i;
+    for (int i = count - 1; i > 0; --i) {
+        const int from = shuffled ? std::max(0, i - shuffled + 1) : 0;
+        std::swap(order[i], order[from + int(random.bounded(i - from + 1))]);
+    }
+    const auto at = [count](int step) {
+        const double a = M_PI / 2 * step / count;
+        return QPointF(50 + 100 * std::cos(a), 50 + 100 * std::sin(a));
+    };
+    QList<QList<QPolygonF>> paths;
+    for (int i = 0; i < count; ++i)
+        paths.append({QPolygonF({QPointF(50, 50), at(i), at(order[i] + over)})});
+    return paths;
+}
+
 // A 64-sided circle of 20 mm radius, stacked: each copy moved 0.3 um on from the one before.
 inline QList<QList<QPolygonF>> stacked(int copies)
 {
