@@ -22,7 +22,8 @@
 //        its result has landed (old road: that result added in one turn, as Redo adds it);
 //      File > Save (old road: written in the window's thread).
 //    VT_BENCH_GROUPS=<n> builds n groups; VT_BENCH_ONLY=<names> runs only the parts named
-//    (open, theme, typing, boolean, save); VT_BENCH_VERBOSE=1 tells each run.
+//    (open, theme, typing, boolean, save; landing: the booleans' landings alone);
+//    VT_BENCH_VERBOSE=1 tells each run.
 // Each is run 3 times; the medians are shown, the stall with the ratio of the old road's to ours.
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
@@ -610,7 +611,7 @@ void large(int runs)
         rows.add(QStringLiteral("Vector > %1: its start, %2 drawings").arg(b.what).arg(drawings), ours, old);
     }
     for (const auto &b : booleans) {
-        if (!part("boolean"))
+        if (!part("boolean") && !part("landing"))
             break;
         QList<Wait> ours, old;
         select({everything.at(0), everything.at(1)});

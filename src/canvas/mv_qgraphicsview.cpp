@@ -2,6 +2,7 @@
 
 #include "canvas/mv_qrubberband.h"
 #include "model/itemtypes.h"
+#include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/scenepicture.h"
 #include "widgets/viewportfactory.h"
@@ -520,6 +521,7 @@ void MV_QGraphicsView::paintEvent(QPaintEvent *event)
     QList<QGraphicsItem *> below, above;
     if (!picture || cacheMode() != CacheNone || (optimizationFlags() & IndirectPainting) || !rubberBandRect().isNull()
         || !picture->laysDrawings(engine) || !picture->itemsBesides(below, above)) {
+        const ChildItemsOutOfSight aside(scene());
         QGraphicsView::paintEvent(event);
         return;
     }
@@ -556,6 +558,7 @@ void MV_QGraphicsView::paintEvent(QPaintEvent *event)
         }
     }
     // The picture does not stand for the drawings in this paint after all: Qt draws all.
+    const ChildItemsOutOfSight aside(scene());
     QGraphicsView::paintEvent(event);
 }
 

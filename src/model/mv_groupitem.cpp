@@ -13,6 +13,7 @@
 #include <QStyleOptionGraphicsItem>
 #include <QSignalBlocker>
 #include <QtWidgets/private/qgraphicsitem_p.h>
+#include <QtWidgets/private/qgraphicsscene_p.h>
 #include <algorithm>
 #include <array>
 
@@ -837,6 +838,55 @@ void MV_GroupItem::paintChildren(QPainter *painter)
             child->paint(painter, &option, nullptr);
             painter->setWorldTransform(world);
         }
+    }
+}
+
+bool MV_GroupItem::childItemsDrawNothing() const
+{
+    const QList<QGraphicsItem *> &children = QGraphicsItem::d_ptr->children;
+    ChildItemsLook &look = m_childItemsLook;
+    if (look.childItems != children.size() || look.drawings != m_drawingsVersion
+        || look.memberItems != m_memberItemsVersion) {
+        look = ChildItemsLook{m_drawingsVersion, m_memberItemsVersion, int(children.size()), true};
+        for (const QGraphicsItem *child : children) {
+            if (!(child->flags() & ItemHasNoContents) || !child->childItems().isEmpty()) {
+                look.drawNothing = false;
+                break;
+            }
+        }
+    }
+    return look.drawNothing;
+}
+
+ChildItemsOutOfSight::ChildItemsOutOfSight(QGraphicsScene *scene)
+{
+    if (!scene)
+        return;
+    const auto *sceneData = static_cast<const QGraphicsScenePrivate *>(QObjectPrivate::get(scene));
+    for (QGraphicsItem *item : sceneData->topLevelItems) {
+        if (item->type() != ItemType::Group)
+            continue;
+        auto *group = static_cast<MV_GroupItem *>(item);
+        QGraphicsItemPrivate *itemData = group->QGraphicsItem::d_ptr.data();
+        // Qt's visit of a child after its parent moved tells it that its place in the scene
+        // is to be worked out anew.
+        if (itemData->children.isEmpty() || itemData->dirtySceneTransform || !group->childItemsDrawNothing())
+            continue;
+        m_aside.emplace_back(group, QList<QGraphicsItem *>());
+        m_aside.back().second.swap(itemData->children);
+    }
+}
+
+ChildItemsOutOfSight::~ChildItemsOutOfSight()
+{
+    for (auto &aside : m_aside) {
+        MV_GroupItem *group = aside.first.data();
+        if (!group)
+            continue;
+        QList<QGraphicsItem *> &children = group->QGraphicsItem::d_ptr->children;
+        // Nothing joins a group while a view paints; whatever did would come after.
+        aside.second.append(children);
+        children.swap(aside.second);
     }
 }
 

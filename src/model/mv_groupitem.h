@@ -3,7 +3,10 @@
 #include "model/grouppicture.h"
 #include "model/mv_plotobject.h"
 
+#include <QPointer>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class GroupPicture;
 namespace grouppicture {
@@ -113,6 +116,9 @@ public:
     // Whether the group draws its drawings itself (see paint); they then have no
     // contents of their own for the scene.
     bool drawsChildren() const { return m_drawsChildren; }
+    // Whether none of its child items draws anything of its own or holds items of its own:
+    // a paint of the scene then draws all it shows of them when it paints the group.
+    bool childItemsDrawNothing() const;
     // Whether its last paint stroked all its drawings as one path.
     bool drewAsOnePath() const { return m_drewAsOnePath; }
     // Whether its last paint laid a picture of its drawings made off the GUI thread for
@@ -156,6 +162,7 @@ protected:
     void memberEdited(bool placeChanged) override;
     // Drops a child that is destroyed or adopted by another group from the lists.
     void memberGone(MV_PlotObject *child) override;
+    void memberItemChanged() override { ++m_memberItemsVersion; }
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
     bool renderThumbnailLater(int kind) const override;
     void paintThumbnail(QPainter *painter, const QStyleOptionGraphicsItem *option,
@@ -164,6 +171,7 @@ protected:
 
 private:
     friend class MV_PlotObject;
+    friend class ChildItemsOutOfSight;
     void adopt(MV_PlotObject *item);
     void updateContainsChildrenFlag();
     void updateChildDrawing();
@@ -224,6 +232,16 @@ private:
     bool m_drawsChildren = false;
     bool m_drewAsOnePath = false;
     bool m_drewPicture = false;
+    // Counts the changes of the members' flags and of their own child items.
+    quint64 m_memberItemsVersion = 0;
+    // Whether the child items draw nothing (see childItemsDrawNothing), as of the versions
+    // and the number of child items it was looked at for.
+    struct ChildItemsLook {
+        quint64 drawings = 0, memberItems = 0;
+        int childItems = -1;
+        bool drawNothing = false;
+    };
+    mutable ChildItemsLook m_childItemsLook;
     // Worked out when first needed after a change of the drawings.
     mutable std::unique_ptr<const grouppicture::DirectCostMap> m_drawingCosts;
     // Whether they are being worked out a part per turn (see knownDrawingCosts).
@@ -256,4 +274,22 @@ private:
     // A member left the group, or is about to be freed: what was gathered of the members
     // is dropped, and the gathering starts over from the group as it then is.
     void restartThumbnailGathering();
+};
+
+// While it lives, Qt's paints leave out the child items of the scene's top-level groups whose
+// child items draw nothing (see MV_GroupItem::childItemsDrawNothing): Qt visits each item in a
+// view's area one by one, also each of hundreds of thousands of drawings that a group draws
+// itself and that draw nothing of their own, at every paint (it took most of a paint of
+// 370,000 drawings in 24 groups). A group whose place in the scene changed since it was last
+// painted keeps its child items in sight: Qt's visit tells them so.
+class ChildItemsOutOfSight
+{
+public:
+    explicit ChildItemsOutOfSight(QGraphicsScene *scene);
+    ~ChildItemsOutOfSight();
+    ChildItemsOutOfSight(const ChildItemsOutOfSight &) = delete;
+    ChildItemsOutOfSight &operator=(const ChildItemsOutOfSight &) = delete;
+
+private:
+    std::vector<std::pair<QPointer<MV_GroupItem>, QList<QGraphicsItem *>>> m_aside;
 };

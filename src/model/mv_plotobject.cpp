@@ -374,6 +374,11 @@ QVariant MV_PlotObject::itemChange(GraphicsItemChange change, const QVariant &va
         case ItemPositionHasChanged:
             m_holder->memberEdited(true);
             break;
+        case ItemChildAddedChange:
+        case ItemChildRemovedChange:
+        case ItemFlagsHaveChanged:
+            m_holder->memberItemChanged();
+            break;
         default:
             break;
         }

@@ -143,6 +143,8 @@ protected:
     virtual void memberChanged(MV_PlotObject * /*member*/, bool /*pathChanged*/) {}
     virtual void memberEdited(bool /*placeChanged*/) {}
     virtual void memberGone(MV_PlotObject * /*member*/) {}
+    // A member's flags changed, or it gained or lost child items of its own.
+    virtual void memberItemChanged() {}
     // Tells this object's holder, if any.
     void tellHolderChanged(bool pathChanged)
     {

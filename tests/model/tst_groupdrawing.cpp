@@ -730,6 +730,59 @@ private slots:
         QVERIFY(!outlineNear(QPointF(10, 25)));
     }
 
+    // A view's paint leaves out the child items of a group that draws them all (Qt would visit
+    // each of them): the group keeps them, in their order; once the group has moved, they lie
+    // where it took them, also where its new place was asked for before the paint; and an item a
+    // member holds of its own still shows.
+    void childItemsLeftOutOfAPaintStayAsTheyWere_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("none") << "none";
+        QTest::newRow("group moved") << "moved";
+        QTest::newRow("group moved, its new place asked for") << "moved, asked";
+        QTest::newRow("a member holding an item of its own") << "held";
+    }
+    void childItemsLeftOutOfAPaintStayAsTheyWere()
+    {
+        QFETCH(QString, change);
+        Canvas canvas;
+        MV_GroupItem *group = createGroupFromPaths(
+            {modeltest::rectPath(10, 10, 30, 30), modeltest::rectPath(50, 50, 5, 5), modeltest::rectPath(20, 60, 10, 10)},
+            "g", QTransform());
+        group->setPlotMode(2);
+        canvas.doc.scene->addPlotObject(group);
+        canvas.picture();
+        const QList<QGraphicsItem *> children = group->childItems();
+        auto placedAsTheGroupHasThem = [&] {
+            for (QGraphicsItem *child : children) {
+                const QRectF expected = group->mapRectToScene(child->mapRectToParent(child->boundingRect()));
+                if (child->sceneBoundingRect() != expected)
+                    return false;
+            }
+            return true;
+        };
+        QGraphicsRectItem *held = nullptr;
+        for (int round = 0; round < 2; ++round) {
+            if (change.startsWith("moved")) {
+                group->setPos(group->pos() + QPointF(15, -5));
+                if (change == "moved, asked")
+                    group->sceneTransform();
+            } else if (change == "held" && !held) {
+                held = new QGraphicsRectItem(QRectF(0, 0, 8, 8), group->allChildren.at(1));
+                held->setPos(70, 20);
+                held->setPen(Qt::NoPen);
+                held->setBrush(Qt::green);
+            }
+            const QImage shown = canvas.picture();
+            QCOMPARE(group->childItems(), children);
+            QVERIFY(placedAsTheGroupHasThem());
+            if (held) {
+                const QPoint at = canvas.view.mapFromScene(held->mapToScene(QPointF(4, 4)));
+                QCOMPARE(shown.pixelColor(at), QColor(Qt::green));
+            }
+        }
+    }
+
     void thumbnailDrawnAsOnePathLooksTheSame()
     {
         for (quint32 seed = 1; seed <= 5; ++seed) {
