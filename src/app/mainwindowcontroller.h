@@ -54,6 +54,9 @@ public slots:
 
 private:
     void connectActions();
+    // Takes `theme` as the one chosen (one being applied a part per turn gives way) and its
+    // colours; whether it is a theme and there is a window to wear it (`light` then says which).
+    bool takeTheme(const QString &theme, bool &light);
     // The theme being applied a part per turn, while it is.
     QPointer<QObject> m_themeTurns;
     // The word the whole window was last styled for.

@@ -993,17 +993,22 @@ private:
     int m_next = 0;
 };
 
-void MainWindowController::themeChosen(const QString &theme)
+bool MainWindowController::takeTheme(const QString &theme, bool &light)
 {
-    qDebug() << "MainWindowController::themeChosen ->" << theme;
     // One chosen before, still being applied, gives way.
     delete m_themeTurns;
     themeSelection = theme;
-    bool light = false;
     if (!namesTheme(theme, light))
-        return;
+        return false;
     setThemeColor(theme);
-    if (!mainWindow || !mainWindow->centralWidget)
+    return mainWindow && mainWindow->centralWidget;
+}
+
+void MainWindowController::themeChosen(const QString &theme)
+{
+    qDebug() << "MainWindowController::themeChosen ->" << theme;
+    bool light = false;
+    if (!takeTheme(theme, light))
         return;
     m_themeTurns = new ThemeTurns(this, light);
     appliedTheme = theme;
@@ -1012,14 +1017,9 @@ void MainWindowController::themeChosen(const QString &theme)
 void MainWindowController::themeSelectionChanged(QString theme)
 {
     qDebug() << "MainWindowController::ThemeChanged ->" << theme;
-    // The whole pass now: one being applied a part per turn gives way.
-    delete m_themeTurns;
-    themeSelection = theme;
+    // The whole pass now.
     bool light = false;
-    if (!namesTheme(theme, light))
-        return;
-    setThemeColor(theme);
-    if (!mainWindow || !mainWindow->centralWidget)
+    if (!takeTheme(theme, light))
         return;
     const ThemePass pass(this, light);
     pass.topPanel();
