@@ -23,10 +23,11 @@
 // each written as an SVG file and read by the program's own reader.
 // Unite, Exclude and Boundary take the drawing alone; Subtract and Intersect the drawing and a
 // copy of it moved by a seventh of its size (the copy is cut by the drawing, or both
-// intersected); Simplify the drawing's outlines as its worker flattens them. The peer for each
-// is GEOS's union of all the polygons the operation takes (each ring a polygon, one that
-// crosses itself made valid first): the ratio is over making valid and the union together
-// ("GEOS mv+un"), the union's own time is shown beside it.
+// intersected; "subtract-n": the copy cut by the drawing's polygons, each an object of its own,
+// as a selection of many objects gives them); Simplify the drawing's outlines as its worker
+// flattens them. The peer for each is GEOS's union of all the polygons the operation takes
+// (each ring a polygon, one that crosses itself made valid first): the ratio is over making
+// valid and the union together ("GEOS mv+un"), the union's own time is shown beside it.
 //
 // Each of our operations, and GEOS's union, runs in a child process, at most VT_BENCH_CAP
 // seconds (default 60): "> 60 s" when it did not finish; with at most VT_BENCH_MEMORY_MB more
@@ -192,10 +193,19 @@ struct SameOperation
 };
 SameOperation sameOperation(const Drawing &d, const QList<QPolygonF> &copy, bool difference, const QTemporaryDir &dir);
 
+// Each polygon an object of its own, as a selection of many objects gives them.
+QList<QList<QPolygonF>> separately(const QList<QPolygonF> &polygons)
+{
+    QList<QList<QPolygonF>> objects;
+    for (const QPolygonF &polygon : polygons)
+        objects.append({polygon});
+    return objects;
+}
+
 void geometry(const QList<Drawing> &list, int cap, const QTemporaryDir &dir)
 {
     Geos geos;
-    std::printf("%-14s %-9s %12s %8s %11s %12s %12s %8s %11s %8s\n", "drawing", "operation", "ours", "rings", "peak", "GEOS mv+un",
+    std::printf("%-14s %-10s %12s %8s %11s %12s %12s %8s %11s %8s\n", "drawing", "operation", "ours", "rings", "peak", "GEOS mv+un",
                 "GEOS union", "rings", "peak", "ratio");
     double worst = 0;
     for (const Drawing &d : list) {
@@ -213,6 +223,7 @@ void geometry(const QList<Drawing> &list, int cap, const QTemporaryDir &dir)
         const QList<Op> ops{
             {"unite", [&] { return int(clipper.unitePolygons({d.polygons}).size()); }, d.polygons},
             {"subtract", [&] { return int(clipper.subtractPolygons(copy, {d.polygons}).size()); }, d.polygons + copy},
+            {"subtract-n", [&] { return int(clipper.subtractPolygons(copy, separately(d.polygons)).size()); }, d.polygons + copy},
             {"intersect", [&] { return int(clipper.intersectPolygons({d.polygons, copy}).size()); }, d.polygons + copy},
             {"exclude", [&] { return int(clipper.excludePolygons({d.polygons}).size()); }, d.polygons},
             {"boundary", [&] { return int(clipper.outerBoundary({d.polygons}).size()); }, d.polygons},
@@ -240,7 +251,7 @@ void geometry(const QList<Drawing> &list, int cap, const QTemporaryDir &dir)
                 ratio = peerRun.capped ? "GEOS > cap" : "GEOS failed";
             if (!ours.failed && !peerRun.capped && !peerRun.failed)
                 worst = std::max(worst, ours.capped ? cap * 1000.0 / peer : ours.ms / peer);
-            std::printf("%-14s %-9s %12s %8d %8.0f MB %9.1f ms %9.1f ms %8d %8.0f MB %8s\n", "", op.name, oursText.constData(), ours.rings,
+            std::printf("%-14s %-10s %12s %8d %8.0f MB %9.1f ms %9.1f ms %8d %8.0f MB %8s\n", "", op.name, oursText.constData(), ours.rings,
                         ours.peakMb, peer, peerRun.unionMs, peerRings, peerRun.peakMb, ratio.constData());
             const bool difference = qstrcmp(op.name, "subtract") == 0;
             if (qEnvironmentVariableIsSet("VT_BENCH_SAME") && (difference || qstrcmp(op.name, "intersect") == 0)) {
@@ -254,7 +265,7 @@ void geometry(const QList<Drawing> &list, int cap, const QTemporaryDir &dir)
                            + QByteArray::number(t.peakMb, 'f', 0) + " MB, ours "
                            + (ours.capped || ours.failed ? QByteArray("-") : QByteArray::number(ours.ms / t.ms, 'f', 2) + "x");
                 };
-                std::printf("%-14s %-9s GEOS same operation on the regions (built in %s): %s; fixed 1 um: %s\n", "", "",
+                std::printf("%-14s %-10s GEOS same operation on the regions (built in %s): %s; fixed 1 um: %s\n", "", "",
                             same.regionsMs < 0 ? "more than the cap" : qPrintable(QString::number(same.regionsMs / 1000, 'f', 1) + " s"),
                             text(same.floating).constData(), text(same.fixed).constData());
             }

@@ -73,6 +73,9 @@ bool withinSnapRoundingRange(const Paths &paths)
 constexpr size_t CrossingsPerEdge = 16;
 constexpr size_t HalvedAfterCrossings = 512;
 constexpr size_t FewCancellations = 16;
+// Subtract works out the union of several cutters first where the subject and the cutters'
+// regions cross more than this many times for each of their edges.
+constexpr size_t CuttersCrossingsPerEdge = 4;
 
 using Wide = __int128;
 
@@ -606,7 +609,25 @@ QList<QPolygonF> PolygonClipper::subtractPolygons(const QList<QPolygonF> &subjec
     const Paths regions = regionsOf(cutters, "subtractPolygons");
     if (controlStopped())
         return {};
-    return resultOf(clipped(ctDifference, toPaths(subject), pftEvenOdd, regions, pftNonZero, "subtractPolygons"), "subtractPolygons");
+    // Where the cutters' regions overlap one another many times over (a bundle of strokes, each
+    // its own object), the subject meets only the border of their union: worked out first, the
+    // union leaves out every edge that lies inside another cutter. Not so for one object: under
+    // the even-odd rule every edge lies on its region's border.
+    const Paths paths = toPaths(subject);
+    size_t edges = 0;
+    for (const Paths *operand : {&paths, &regions}) {
+        for (const Path &path : *operand)
+            edges += path.size();
+    }
+    Crowding crowding{CuttersCrossingsPerEdge * edges};
+    Paths rest = clipped(ctDifference, paths, pftEvenOdd, regions, pftNonZero, "subtractPolygons", false, &crowding);
+    if (crowding.crowded && !controlStopped()) {
+        const Paths united = clipped(ctUnion, regions, pftNonZero, {}, pftNonZero, "subtractPolygons");
+        if (controlStopped())
+            return {};
+        rest = clipped(ctDifference, paths, pftEvenOdd, united, pftNonZero, "subtractPolygons");
+    }
+    return resultOf(rest, "subtractPolygons");
 }
 
 QList<QPolygonF> PolygonClipper::intersectPolygons(const QList<QList<QPolygonF>> &objects) const

@@ -322,6 +322,30 @@ ClipperLib::IntRect boxOf(const Paths &paths)
     return box;
 }
 
+// Whether the region of `contours` is about that of `whole`, as one pass over all the rings
+// gives it: the area in one of them only at most one and a half units along the contours of
+// `whole` (worked out in steps, the region's border is rounded to the grid once more). Else a
+// warning with both figures.
+bool aboutTheSame(const Paths &contours, const Paths &whole)
+{
+    Paths apart;
+    if (!snapRoundedClip(ClipperLib::ctXor, contours, ClipperLib::pftNonZero, whole, ClipperLib::pftNonZero, apart))
+        return false;
+    double area = 0, length = 0;
+    for (const Path &path : apart)
+        area += std::abs(ClipperLib::Area(path));
+    for (const Path &contour : whole) {
+        for (size_t i = 0; i < contour.size(); ++i) {
+            const IntPoint &a = contour[i], &b = contour[(i + 1) % contour.size()];
+            length += std::hypot(double(b.X - a.X), double(b.Y - a.Y));
+        }
+    }
+    if (area <= 1.5 * length)
+        return true;
+    qWarning("%g apart, %g long", area, length);
+    return false;
+}
+
 class OpenOutside
 {
 public:
@@ -537,18 +561,7 @@ private slots:
             Paths whole;
             QVERIFY(snapRoundedClip(ctUnion, rings, pftEvenOdd, {}, pftEvenOdd, whole, true));
             QVERIFY2(contoursAreSimpleAndApart(halved), what.constData());
-            Paths apart;
-            QVERIFY(snapRoundedClip(ctXor, halved, pftNonZero, whole, pftNonZero, apart));
-            double area = 0, length = 0;
-            for (const Path &path : apart)
-                area += std::abs(Area(path));
-            for (const Path &outline : whole) {
-                for (size_t i = 0; i < outline.size(); ++i) {
-                    const IntPoint &a = outline[i], &b = outline[(i + 1) % outline.size()];
-                    length += std::hypot(double(b.X - a.X), double(b.Y - a.Y));
-                }
-            }
-            QVERIFY2(area <= 1.5 * length, (what + ": " + QByteArray::number(area) + " apart, " + QByteArray::number(length) + " long").constData());
+            QVERIFY2(aboutTheSame(halved, whole), what.constData());
             const ClipperLib::IntRect box = boxOf(rings);
             const cInt x0 = box.left, y0 = box.top, x1 = box.right, y1 = box.bottom;
             const auto covered = [&](const IntPoint &p) { return insideOf(p, rings, pftEvenOdd) == 1; };
@@ -586,6 +599,83 @@ private slots:
                 }
             }
             QVERIFY(checked);
+        }
+    }
+
+    // Subtract by many cutters whose regions overlap one another many times over, each ring of
+    // a bundle its own object, from a copy of the bundle moved aside: the subject and the
+    // cutters cross more often than a few times for each of their edges, so the cutters' union
+    // is worked out first. It gives about what one pass over the subject and all the cutters'
+    // regions gives (the area in one of them only at most one and a half units along their
+    // length: the union's border is rounded to the grid once more), and at points more than two
+    // units from every edge what the subject covers and no cutter does.
+    void subtractByManyCuttersGivesWhatOnePassGives_data()
+    {
+        QTest::addColumn<QString>("drawing");
+        QTest::addColumn<int>("dx");
+        QTest::addColumn<int>("dy");
+        QTest::newRow("bundle, copy moved along") << "bundle" << 2500 << 20;
+        QTest::newRow("bundle, copy moved across") << "bundle" << 0 << 7;
+        QTest::newRow("fan from one point, copy moved aside") << "point fan" << 300 << 150;
+    }
+    void subtractByManyCuttersGivesWhatOnePassGives()
+    {
+        using namespace ClipperLib;
+        QFETCH(QString, drawing);
+        QFETCH(int, dx);
+        QFETCH(int, dy);
+        for (int round = 0; round < 3; ++round) {
+            QRandomGenerator random(quint32(8700 + round));
+            const Paths rings = drawing == "bundle" ? bundle(random, 80, 20000) : pointFan(random, 120, 3000, 0);
+            Paths subject;
+            for (const Path &ring : rings)
+                subject.push_back(PolygonClipper::translatePath(ring, IntPoint(dx, dy)));
+            const QByteArray what = drawing.toLatin1() + " round " + QByteArray::number(round);
+            QList<QList<QPolygonF>> cutters;
+            Paths regions;
+            for (const Path &ring : rings) {
+                cutters << millimetres({ring});
+                Paths region;
+                QVERIFY(snapRoundedClip(ctUnion, {ring}, pftEvenOdd, {}, pftEvenOdd, region));
+                regions.insert(regions.end(), region.begin(), region.end());
+            }
+            // The drawing takes the cutters' union first.
+            size_t edges = 0;
+            for (const Paths *paths : {&subject, &regions}) {
+                for (const Path &path : *paths)
+                    edges += path.size();
+            }
+            Crowding crowding{16 * edges};
+            Paths crowded;
+            QVERIFY(!snapRoundedClip(ctDifference, subject, pftEvenOdd, regions, pftNonZero, crowded, false, &crowding));
+            QVERIFY2(crowding.crowded, what.constData());
+
+            const int refusedBefore = PolygonClipper::refusals();
+            const Paths rest = units(clipper.subtractPolygons(millimetres(subject), cutters));
+            QVERIFY2(PolygonClipper::refusals() == refusedBefore, what.constData());
+            QVERIFY2(contoursAreSimpleAndApart(rest), what.constData());
+            QVERIFY2(!rest.empty(), what.constData());
+            Paths whole;
+            QVERIFY(snapRoundedClip(ctDifference, subject, pftEvenOdd, regions, pftNonZero, whole));
+            QVERIFY2(aboutTheSame(rest, whole), what.constData());
+
+            const Paths all = joined({rings, subject});
+            const ClipperLib::IntRect box = boxOf(all);
+            int checked = 0;
+            for (int k = 0; k < 1500; ++k) {
+                const IntPoint p(box.left - 8 + cInt(random.bounded(int(box.right - box.left + 17))),
+                                 box.top - 8 + cInt(random.bounded(int(box.bottom - box.top + 17))));
+                if (nearAnEdge(p, {&all}))
+                    continue;
+                ++checked;
+                bool cut = false;
+                for (const Path &ring : rings)
+                    cut = cut || insideOf(p, {ring}, pftEvenOdd) == 1;
+                const bool kept = insideOf(p, subject, pftEvenOdd) == 1 && !cut;
+                const QByteArray at = what + " at (" + QByteArray::number(qlonglong(p.X)) + ", " + QByteArray::number(qlonglong(p.Y)) + ")";
+                QVERIFY2((insideOf(p, rest, pftNonZero) == 1) == kept, at.constData());
+            }
+            QVERIFY2(checked > 0, what.constData());
         }
     }
 

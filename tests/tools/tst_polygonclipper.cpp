@@ -1,6 +1,7 @@
 // The clipping helpers of the vector tools: conversions to and from integer paths, the composite
 // operations, and what they do with points the clipping library cannot hold.
 #include "geometry_reference.h"
+#include "peakmemory.h"
 #include "regionchecks.h"
 #include "testregistry.h"
 #include "job/pathflattening.h"
@@ -23,6 +24,7 @@
 #include <functional>
 #include <limits>
 #include <new>
+#include <numeric>
 #include <stdexcept>
 #include <map>
 #include <thread>
@@ -636,6 +638,53 @@ private slots:
         QCOMPARE(done, stopped == ClipControl::NotStopped);
         QCOMPARE(result.empty(), !done);
         QCOMPARE(ClipControl::current(), nullptr);
+    }
+
+    // Subtract by many cutters crossing one another all along (3,000 thin triangles 100 mm long,
+    // tips 0.2 mm apart, far ends 20 um wide and 40 um apart in shuffled order, each its own
+    // object), from the same triangles moved 10 um aside, works out the cutters' union first.
+    // Under a budget of 64 MB that pass stops too: the operation gives nothing, counts one
+    // refusal, and the process's resident memory never grows past the budget by more than a
+    // fixed margin.
+    void subtractByManyCuttersStaysWithinANarrowBudget()
+    {
+        using namespace ClipperLib;
+        QRandomGenerator random(85);
+        QVector<int> order(3000);
+        std::iota(order.begin(), order.end(), 0);
+        std::shuffle(order.begin(), order.end(), random);
+        QList<QList<QPolygonF>> cutters;
+        QList<QPolygonF> subject;
+        for (int i = 0; i < order.size(); ++i) {
+            const QPolygonF triangle({QPointF(10, 10 + i * 0.2), QPointF(110, 10 + order[i] * 0.04), QPointF(110, 10 + order[i] * 0.04 + 0.02)});
+            cutters << QList<QPolygonF>{triangle};
+            subject << triangle.translated(0.01, 0.01);
+        }
+        // More than 16 crossings for each of the subject's and the cutters' edges: the cutters'
+        // union is worked out first.
+        Paths regions, rest;
+        for (const QList<QPolygonF> &cutter : qAsConst(cutters))
+            regions.push_back(clipper.toPath(cutter.first()));
+        Crowding crowding{16 * 6 * size_t(order.size())};
+        QVERIFY(!snapRoundedClip(ctDifference, clipper.toPaths(subject), pftEvenOdd, regions, pftNonZero, rest, false, &crowding));
+        QVERIFY(crowding.crowded);
+
+        constexpr size_t BudgetMb = 64;
+        ClipControl control;
+        control.setBudget(BudgetMb << 20);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("subtractPolygons.*stopped: over the memory budget"));
+        const int refusedBefore = PolygonClipper::refusals();
+        const libtest::PeakMemory peak;
+        {
+            ClipControl::Scope scope(control);
+            QVERIFY(clipper.subtractPolygons(subject, cutters).isEmpty());
+        }
+        const double grownMb = peak.grownKb() / 1024.0;
+        QCOMPARE(PolygonClipper::refusals(), refusedBefore + 1);
+        QCOMPARE(int(control.stopped()), int(ClipControl::OverBudget));
+        const double allowedMb = BudgetMb + 64 * libtest::SanitizerFactor + libtest::SanitizerHeldBackMb;
+        if (peak.resettable)
+            QVERIFY2(grownMb <= allowedMb, qPrintable(QStringLiteral("%1 MB, %2 allowed").arg(grownMb).arg(allowedMb)));
     }
 
     // Once the control has stopped one pass of an operation, the operation runs no further pass,
