@@ -398,11 +398,17 @@ private slots:
         typeAndLeave(laser->powerValueEdit, laser->powerValueEdit, typed);
         const QString power = laser->powerValueEdit->text();
         QCOMPARE(power, shownAfter(typed, before, powerRange));
+        // Whatever was sent while the power was typed, the last power sent is the one shown: once
+        // it has arrived (on a loaded machine the simulated machine may read it late), and still
+        // a while later.
+        const auto lastPower = [&] {
+            const QList<QByteArray> sent = messagesFrom(messagesBefore);
+            return sent.isEmpty() ? QByteArray("L") + char(numberOf(before)) + "e" : sent.last();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(lastPower(), QByteArray("L") + char(numberOf(power)) + "e", 10000);
         QTest::qWait(100);
-        // Whatever was sent while the power was typed, the last power sent is the one shown.
+        QCOMPARE(lastPower(), QByteArray("L") + char(numberOf(power)) + "e");
         const QList<QByteArray> powers = messagesFrom(messagesBefore);
-        const QByteArray lastPower = powers.isEmpty() ? QByteArray("L") + char(numberOf(before)) + "e" : powers.last();
-        QCOMPARE(lastPower, QByteArray("L") + char(numberOf(power)) + "e");
         for (const QByteArray &sent : powers)
             QVERIFY(sent.size() == 3 && sent.at(0) == 'L' && uchar(sent.at(1)) <= 100 && sent.at(2) == 'e');
         QTest::mouseClick(laser->laserSwitchCB, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
