@@ -32,6 +32,7 @@
 #include "widgets/mv_qlabel.h"
 #include "widgets/mv_qpushbutton.h"
 #include "widgets/mv_qtoolbutton.h"
+#include "widgets/sheetrestyle.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -354,6 +355,16 @@ public:
     MainWindowController *c;
     bool light;
     MainWindow *window;
+    // Where set, sheets restyle the hidden widgets within later (a theme applied over turns).
+    SheetRestyle *restyle = nullptr;
+
+    void sheet(QWidget *widget, const QString &text) const
+    {
+        if (restyle)
+            restyle->setSheet(widget, text);
+        else
+            widget->setStyleSheet(text);
+    }
 
     QString folder(const char *kind) const
     {
@@ -380,15 +391,15 @@ public:
                 found << w;
         return found;
     }
-    void sheetOfClass(const char *className, const QString &sheet) const
+    void sheetOfClass(const char *className, const QString &text) const
     {
         for (QWidget *w : ofClass(className))
-            w->setStyleSheet(sheet);
+            sheet(w, text);
     }
-    void sheetOfNamed(const char *name, const QString &sheet) const
+    void sheetOfNamed(const char *name, const QString &text) const
     {
         for (QWidget *w : named(name))
-            w->setStyleSheet(sheet);
+            sheet(w, text);
     }
     // Normal picture (and, for tool buttons, the tool-button shadow) of each named button.
     void pictured(const Picture *begin, const Picture *end, QString (ThemePass::*path)(const char *) const,
@@ -428,7 +439,7 @@ public:
     void settingsPanel() const;
     void tabsAndToggles() const;
     void windowAndDocuments() const;
-    // The window's own style sheet, which restyles every widget in it.
+    // The window's own sheet, which is for every widget in it.
     void windowSheet() const;
     // The window's menu and the path planning box, and each document's own widgets and
     // canvas, but for the groups' drawings; the documents' top-level groups, in order.
@@ -450,7 +461,7 @@ void ThemePass::topPanel() const
 void ThemePass::topPanelBar() const
 {
     TopPanel *panel = window->centralWidget->topPanel;
-    panel->setStyleSheet(light ? "background: #F7F9FA" : "background: #3E3E3E;");
+    sheet(panel, light ? "background: #F7F9FA" : "background: #3E3E3E;");
     if (BannerWidget *banner = panel->bannerWidget) {
         if (MV_QToolButton *menuBtn = banner->mainMenuBtn) {
             menuBtn->setNormalIcon(top("menuNormalIcon.png"));
@@ -488,17 +499,17 @@ void ThemePass::topPanelTools() const
                                     "Delete Source"};
     for (QRadioButton *radio : panel->findChildren<QRadioButton *>())
         if (radioTexts.contains(radio->text()))
-            radio->setStyleSheet(kRadio.in(light));
+            sheet(radio, kRadio.in(light));
 
     // The text tools' fields sit on the bar itself: no drop-down frame, and in the light theme a
     // thin border that sets the white field off the light bar. Their narrow drop-down and
     // padding leave the small size and spacing fields room for a whole number such as "12.5".
     for (QWidget *frame : ofClass("TextToolsTopFrame"))
         for (QComboBox *combo : frame->findChildren<QComboBox *>())
-            combo->setStyleSheet(kCombo.in(light) + kPanelScrollBar.in(light)
-                                 + (light ? "QComboBox{border:1px solid #C9CED6;}" : "")
-                                 + "QComboBox{padding-left:2px;padding-right:0px;}"
-                                   "QComboBox::drop-down{border:none;background:transparent;width:12px;}");
+            sheet(combo, kCombo.in(light) + kPanelScrollBar.in(light)
+                         + (light ? "QComboBox{border:1px solid #C9CED6;}" : "")
+                         + "QComboBox{padding-left:2px;padding-right:0px;}"
+                           "QComboBox::drop-down{border:none;background:transparent;width:12px;}");
     pictured(std::begin(kTextFormatPictures), std::end(kTextFormatPictures), &ThemePass::top, false);
     for (const Picture &p : kTextFormatPictures)
         textButtons(p.name);
@@ -510,30 +521,30 @@ void ThemePass::topPanelTools() const
 void ThemePass::topPanelBoxes() const
 {
     for (QWidget *box : ofClass("ImageDitherGroupBox")) {
-        box->setStyleSheet(kCombo.in(light) + kNumericField.in(light) + kTabButton.in(light) + kSlider.in(light)
-                           + (light ? "QGroupBox {background: #C9D7D9; border: 1px solid rgba(0, 0, 0, 0); "
-                                      "border-radius: 6px; margin-left: 5px; margin-right: 5px;}QLabel{"
-                                      "background:transparent;color:rgb(18,18,18);font-family:'Arial'; "
-                                      "font-size : 11px}"
-                                    : "QGroupBox {background: #6D6D6D; border: 1px solid rgba(0, 0, 0, 0); "
-                                      "border-radius: 6px; margin-left: 5px; margin-right: 5px;}QLabel{"
-                                      "background:transparent;color:#f2f2f2;font-family:'Arial'; "
-                                      "font-size : 11px}"));
+        sheet(box, kCombo.in(light) + kNumericField.in(light) + kTabButton.in(light) + kSlider.in(light)
+                   + (light ? "QGroupBox {background: #C9D7D9; border: 1px solid rgba(0, 0, 0, 0); "
+                              "border-radius: 6px; margin-left: 5px; margin-right: 5px;}QLabel{"
+                              "background:transparent;color:rgb(18,18,18);font-family:'Arial'; "
+                              "font-size : 11px}"
+                            : "QGroupBox {background: #6D6D6D; border: 1px solid rgba(0, 0, 0, 0); "
+                              "border-radius: 6px; margin-left: 5px; margin-right: 5px;}QLabel{"
+                              "background:transparent;color:#f2f2f2;font-family:'Arial'; "
+                              "font-size : 11px}"));
         for (const char *name : {"resizeBtn", "previewBtn", "okBtn", "cancelBtn"})
             for (MV_QToolButton *b : box->findChildren<MV_QToolButton *>(QLatin1String(name)))
                 c->setTextButtonShadow(b);
     }
     for (QWidget *box : ofClass("VectorNestingGroupBox")) {
-        box->setStyleSheet(kNumericField.in(light)
-                           + (light ? "QLabel{background:transparent;color:rgb(18,18,18);font-family:'Arial'; "
-                                      "font-size : 11px}QToolButton{background:#ffffff; border-radius:4px;"
-                                      "border:1px solid qlineargradient(x1 : 0, y1 : 0, x2 : 1, y2 : 0, stop : "
-                                      "0 #91F3E1, stop : 1 #4483CC);}QToolButton:hover{border: 2px solid "
-                                      "#00C5A2;}"
-                                    : "QGroupBox {background: #6D6D6D; border: 1px solid rgba(0, 0, 0, 0); "
-                                      "border-radius: 6px; margin-left: 5px; margin-right: 5px;}QLabel{"
-                                      "background:transparent;color:#1C1C1C; font: normal bold 12px "
-                                      "'Montserrat';}"));
+        sheet(box, kNumericField.in(light)
+                   + (light ? "QLabel{background:transparent;color:rgb(18,18,18);font-family:'Arial'; "
+                              "font-size : 11px}QToolButton{background:#ffffff; border-radius:4px;"
+                              "border:1px solid qlineargradient(x1 : 0, y1 : 0, x2 : 1, y2 : 0, stop : "
+                              "0 #91F3E1, stop : 1 #4483CC);}QToolButton:hover{border: 2px solid "
+                              "#00C5A2;}"
+                            : "QGroupBox {background: #6D6D6D; border: 1px solid rgba(0, 0, 0, 0); "
+                              "border-radius: 6px; margin-left: 5px; margin-right: 5px;}QLabel{"
+                              "background:transparent;color:#1C1C1C; font: normal bold 12px "
+                              "'Montserrat';}"));
         for (const char *name : {"okBtn", "cancelBtn"})
             for (MV_QToolButton *b : box->findChildren<MV_QToolButton *>(QLatin1String(name)))
                 c->setTextButtonShadow(b);
@@ -552,31 +563,31 @@ void ThemePass::topPanelBoxes() const
         if (w->inherits("AdvanceConfigScrollArea") && !areas.contains(w))
             areas << w;
     for (QWidget *area : qAsConst(areas))
-        area->setStyleSheet(kPanelScrollBar.in(light) + kCombo.in(light) + kNumericField.in(light) + configLast);
+        sheet(area, kPanelScrollBar.in(light) + kCombo.in(light) + kNumericField.in(light) + configLast);
 }
 
 void ThemePass::leftPanel() const
 {
     LeftPanel *panel = window->centralWidget->leftPanel;
-    panel->setStyleSheet(light ? "background: #F0F1F2" : "background: #151A1C");
+    sheet(panel, light ? "background: #F0F1F2" : "background: #151A1C");
     for (const char *name : {"layersTabBtn", "historyTabBtn", "libraryTabBtn"})
         sheetOfNamed(name, kTabButton.in(light));
     sheetOfNamed("utilitiesTabBtn", light ? kTabButton.in(light) : kCombo.in(light) + kTabButton.in(light));
 
     if (UtilitiesHeaderWidget *utilities = panel->stackedWidget ? panel->stackedWidget->utilitiesPage : nullptr) {
         const QString labels = light ? QStringLiteral("color:#121212;") : QStringLiteral("color:#f2f2f2;");
-        utilities->setStyleSheet(kPanelScrollBar.in(light) + kCombo.in(light)
-                                 + "QGroupBox{background:transparent;border:0px solid transparent;"
-                                   "border-radius:6px;margin-left:5px;margin-right:5px;}"
-                                   "QLabel{background:transparent;"
-                                 + labels + "font:normal bold 8pt 'Arial';}");
+        sheet(utilities, kPanelScrollBar.in(light) + kCombo.in(light)
+                         + "QGroupBox{background:transparent;border:0px solid transparent;"
+                           "border-radius:6px;margin-left:5px;margin-right:5px;}"
+                           "QLabel{background:transparent;"
+                         + labels + "font:normal bold 8pt 'Arial';}");
         // The canvas overlay has buttons of the same names: only the page's switch is meant.
-        utilities->linearPatternBtn->setStyleSheet(kTabButton.in(light));
-        utilities->circularPatternBtn->setStyleSheet(kTabButton.in(light));
-        utilities->currentPositionLabel->setStyleSheet("QLabel{background:transparent;" + labels
-                                                       + "font:normal bold 8pt 'Arial';}");
+        sheet(utilities->linearPatternBtn, kTabButton.in(light));
+        sheet(utilities->circularPatternBtn, kTabButton.in(light));
+        sheet(utilities->currentPositionLabel, "QLabel{background:transparent;" + labels
+                                               + "font:normal bold 8pt 'Arial';}");
         // The update window is a window of its own: it needs the theme's background under its texts.
-        utilities->checkUpdateGB->setStyleSheet(
+        sheet(utilities->checkUpdateGB,
             QStringLiteral("CheckUpdateGB{background:%1;border:none;}").arg(light ? "#F0F1F2" : "#151A1C"));
     }
     sheetOfClass("LinearGroupBox", kCombo.in(light) + kPatternInputs.in(light));
@@ -586,16 +597,16 @@ void ThemePass::leftPanel() const
             c->setCheckBoxColor(s);
 
     if (LibraryHeaderWidget *library = panel->stackedWidget ? panel->stackedWidget->libraryPage : nullptr) {
-        library->setStyleSheet(kPanelScrollBar.in(light)
-                               + "background-color: transparent; color: #121212; border: 0px solid transparent;");
+        sheet(library, kPanelScrollBar.in(light)
+                       + "background-color: transparent; color: #121212; border: 0px solid transparent;");
         for (QTreeWidget *list : {static_cast<QTreeWidget *>(library->defaultTreeWidget),
                                   static_cast<QTreeWidget *>(library->customTreeWidget),
                                   static_cast<QTreeWidget *>(library->mobileTreeWidget)})
-            list->setStyleSheet(kTree.in(light));
+            sheet(list, kTree.in(light));
         for (ImageTitleGB *bar : {library->defaultTitleGB, library->customTitleGB, library->mobileTitleGB})
-            bar->setStyleSheet(kLibrarySection.in(light));
-        library->vectorCheckBox->setStyleSheet(kPictureCheckBox.in(light));
-        library->imageCheckBox->setStyleSheet(kPictureCheckBox.in(light));
+            sheet(bar, kLibrarySection.in(light));
+        sheet(library->vectorCheckBox, kPictureCheckBox.in(light));
+        sheet(library->imageCheckBox, kPictureCheckBox.in(light));
         const QString barButton = light ? "QToolButton {background: #99D8FF ; border: none}"
                                         : "QToolButton {background: #4F4F4F ; border: none}";
         const std::pair<MV_QToolButton *, const char *> pictured[] = {
@@ -605,7 +616,7 @@ void ThemePass::leftPanel() const
             {library->mobileTitleGB->libraryBtn, "downloadIcon.svg"}};
         for (const auto &button : pictured) {
             button.first->setNormalIcon(left(button.second));
-            button.first->setStyleSheet(barButton);
+            sheet(button.first, barButton);
         }
     }
 }
@@ -623,7 +634,7 @@ void ThemePass::canvasOverlays() const
             utilities->showAllBtn->hoverIcon = new QIcon(canvas("hideViewOptionsIcon.png"));
         }
         pictured(std::begin(kViewUtilityPictures), std::end(kViewUtilityPictures), &ThemePass::canvas, false);
-        utilities->setStyleSheet(
+        sheet(utilities,
             light ? "QGroupBox{background:rgba(240,241,242,0.65);border-radius:2px;}"
                     "QToolButton,QPushButton{background:white;border:none;}"
                     "QToolButton:hover,QPushButton:hover{border:1px solid rgb(0, 200, 239);}"
@@ -639,7 +650,7 @@ void ThemePass::canvasOverlays() const
                   : "QPushButton{background:#151A1C;border:1px solid transparent;border-radius:4px;}"
                     "QPushButton:hover,QPushButton:checked{border:1px solid rgb(252, 229, 204);}";
         for (QPushButton *b : {selection->linearPatternBtn, selection->circularPatternBtn, selection->distributeBtn})
-            b->setStyleSheet(buttons);
+            sheet(b, buttons);
     }
     const QString runBox =
         light ? "Graphics_MachineRunWidget{background:white;border:1px solid qlineargradient(x1:0,y1:0,x2:1,y2:0,"
@@ -649,7 +660,7 @@ void ThemePass::canvasOverlays() const
                 "runFrameBorder.png) ; border-radius:4px;margin-bottom:10px;}QToolButton{background: #1c1c1c; "
                 "border: none; border-radius: 6px}";
     if (QWidget *run = tabs->machineRunWidget) {
-        run->setStyleSheet(runBox);
+        sheet(run, runBox);
         const Picture runPictures[] = {{"boxBtn", "machineFrameIcon.png"},
                                        {"runBtn", "machineRunIcon.png"},
                                        {"sendToHW", "machineSendHWIcon.png"}};
@@ -660,7 +671,7 @@ void ThemePass::canvasOverlays() const
             }
     }
     if (ProgressBarWidget *progress = tabs->progressBarWidget)
-        progress->setStyleSheet(
+        sheet(progress,
             light ? "ProgressBarWidget{background:white;border:1px solid qlineargradient(x1:0,y1:0,x2:1,y2:0,"
                     "stop:0 #91F3E1,stop:1 #4483CC);border-radius:4px;margin-bottom:10px;}"
                     "QLabel{color:black;font:normal bold 10pt 'Arial';background:transparent;}"
@@ -676,11 +687,11 @@ void ThemePass::canvasOverlays() const
     if (Graphics_SettingsAndMachineWidget *sm = tabs->settingsAndMachineWidget) {
         for (QWidget *b : {static_cast<QWidget *>(sm->settingsBtn), static_cast<QWidget *>(sm->machineBtn)})
             if (b)
-                b->setStyleSheet(toggle);
+                sheet(b, toggle);
         if (light)
-            sm->setStyleSheet(kPanelScrollBar.in(light) + kCombo.in(light)
-                              + "QGroupBox{background:rgba(255,255,255,100); border:0px solid black;"
-                                "border-radius:10px;}");
+            sheet(sm, kPanelScrollBar.in(light) + kCombo.in(light)
+                      + "QGroupBox{background:rgba(255,255,255,100); border:0px solid black;"
+                        "border-radius:10px;}");
     }
 }
 
@@ -717,7 +728,7 @@ void ThemePass::machinePanel() const
                            + labels + "font-family:'Arial'; font-size : 11px}";
     pictured(std::begin(kMachinePictures), std::end(kMachinePictures), &ThemePass::canvas, false);
     for (QWidget *w : ofClass("MotorControlGroupBox")) {
-        w->setStyleSheet(jogBox);
+        sheet(w, jogBox);
         if (auto *jog = qobject_cast<MotorControlGroupBox *>(w)) {
             const QPair<QIcon **, const char *> arrows[] = {{&jog->leftIcon, "machineLeftIcon.png"},
                                                             {&jog->rightIcon, "machineRightIcon.png"},
@@ -770,12 +781,12 @@ void ThemePass::settingsPanel() const
                               : "QGroupBox{background:#6D6D6D; color:#ffffff; border:0px solid black;"
                                 "border-radius:10px;}"));
     for (QWidget *row : ofClass("PropertiesFileGroupBox")) {
-        row->setStyleSheet(kCombo.in(light) + (light ? "background:#E5F3FC;height:20px;border-radius:5px;"
-                                                     : "background:#6D6D6D;height:20px;border-radius:5px;"));
+        sheet(row, kCombo.in(light) + (light ? "background:#E5F3FC;height:20px;border-radius:5px;"
+                                             : "background:#6D6D6D;height:20px;border-radius:5px;"));
         if (light)
             for (QLabel *label : row->findChildren<QLabel *>())
-                label->setStyleSheet("QLabel{background:transparent;color:rgb(18,18,18);font-family:'Arial'; "
-                                     "font-size : 11px}");
+                sheet(label, "QLabel{background:transparent;color:rgb(18,18,18);font-family:'Arial'; "
+                             "font-size : 11px}");
     }
     sheetOfClass("TitleGroupBox",
                  QString(light ? "QGroupBox{background:#E5F3FC;height:20px;border-radius:5px;}"
@@ -798,11 +809,11 @@ void ThemePass::tabsAndToggles() const
                                                  : ":/graphicsWidgets_dark/wifiIcon.svg"}};
     for (const Picture &p : toggles)
         for (MV_QToolButton *b : named<MV_QToolButton>(p.name)) {
-            b->setStyleSheet(toggle);
+            sheet(b, toggle);
             b->setNormalIcon(QLatin1String(p.file));
             b->setShadowColors(kRestingShadow, light ? QColor(71, 6, 255, 100) : QColor(250, 190, 100, 240));
         }
-    tabs->setStyleSheet(
+    sheet(tabs,
         light ? "QTabWidget::pane{background: rgb(236,240,241); margin: 0px; padding: 0px;}"
                 "QTabBar::tab{margin: 0px; color: rgba(51,52,91,255); background: rgb(223, 223, 223); "
                 "min-width: 120px; min-height: 20px;}"
@@ -817,7 +828,7 @@ void ThemePass::tabsAndToggles() const
                 "QTabBar::close-button:hover{background: rgb(254, 77, 98);}"
               : CentralWindow::darkTabStyleSheet());
     if (tabs->addDocBtn)
-        tabs->addDocBtn->setStyleSheet(
+        sheet(tabs->addDocBtn,
             light ? "QToolButton{margin:0; min-width:30px; min-height:20px;background-color:#F0F1F2;border:0px "
                     "solid #F0F1F2;}QToolButton:hover{background:grey;}"
                   : "QToolButton{margin:0; min-width:30px; min-height:20px;background-color:#151A1C;border:0px "
@@ -850,27 +861,27 @@ void ThemePass::windowAndDocuments() const
 
 void ThemePass::windowSheet() const
 {
-    window->setStyleSheet(light ? "background: #ffffff" : "background: transparent; color:#ffffff");
+    sheet(window, light ? "background: #ffffff" : "background: transparent; color:#ffffff");
 }
 
 QList<MV_GroupItem *> ThemePass::menuAndDocumentsLook() const
 {
     const QString theme = light ? QStringLiteral("White") : QStringLiteral("Black");
     if (Graphics_PathPlanningWidget *planning = window->centralWidget->centralWindow->pathPlanningWidget) {
-        planning->setStyleSheet(light ? "Graphics_PathPlanningWidget{background:#1c1c1c;}QLabel{background:"
-                                        "transparent;color: #000000;font-family:'Arial'; font-size : 11px}"
-                                      : "Graphics_PathPlanningWidget{background:#1c1c1c;}");
+        sheet(planning, light ? "Graphics_PathPlanningWidget{background:#1c1c1c;}QLabel{background:"
+                                "transparent;color: #000000;font-family:'Arial'; font-size : 11px}"
+                              : "Graphics_PathPlanningWidget{background:#1c1c1c;}");
         if (PreviewGroupBox *preview = planning->previewGroupBox) {
-            preview->setStyleSheet(light ? "QGroupBox {    background-color: #E5F3FC;    border: 0px solid "
-                                           "transparent;}"
-                                         : "QGroupBox {    background-color: #2B2B2B;    border: 0px solid "
-                                           "transparent;}");
+            sheet(preview, light ? "QGroupBox {    background-color: #E5F3FC;    border: 0px solid "
+                                   "transparent;}"
+                                 : "QGroupBox {    background-color: #2B2B2B;    border: 0px solid "
+                                   "transparent;}");
             if (preview->previewView)
                 themeView(preview->previewView, theme, light);
         }
     }
     if (window->mainMenu)
-        window->mainMenu->setStyleSheet(kMenu.in(light));
+        sheet(window->mainMenu, kMenu.in(light));
 
     QList<MV_GroupItem *> groups;
     CentralWindowController *documents = c->centralWindowController;
@@ -895,7 +906,7 @@ QList<MV_GroupItem *> ThemePass::documentLook(Document *document) const
     QList<MV_GroupItem *> groups;
     if (MV_QGraphicsScene *scene = document->scene) {
         if (scene->historyView)
-            scene->historyView->setStyleSheet(
+            sheet(scene->historyView,
                 light ? "QUndoView { margin: 5 5 5 10; color: #121212;}QUndoView::item:selected "
                         "{background-color: #99D8FF;color: #121212;}"
                       : "QUndoView { margin: 5 5 5 10; color: #f2f2f2;}QUndoView::item:selected "
@@ -949,10 +960,11 @@ void styleButtonShadow(MV_QToolButton *button, const QString &sheet, int normalB
 
 // The theme a theme action chose, a part per turn of the event loop: in the action's own turn
 // the window's menu and each document's own widgets and canvas; then a turn each for the
-// window's own style sheet (which restyles every widget in it), the top panel's three parts,
-// the left panel, the canvas overlays, the machine panel, the settings panel and the tabs and
-// toggles; then the documents' groups give their drawings the new look a slice per turn (a new
-// hole colour reaches hundreds of thousands of drawings). Each part is due a moment after the
+// window's theme on the widgets that show, the top panel's three parts, the left panel, the
+// canvas overlays, the machine panel, the settings panel and the tabs and toggles; then the
+// window's hidden widgets (most of them) a slice per turn; then the documents' groups give their
+// drawings the new look a slice per turn (a new hole colour reaches hundreds of thousands of
+// drawings). Each part is due a moment after the
 // one before has ended (not after it began), so what else is due by then (a timer, the
 // repaint) comes before it. What the window shows once they are done is what the whole pass in
 // one turn gives.
@@ -961,6 +973,7 @@ class ThemeTurns : public QObject
 public:
     ThemeTurns(MainWindowController *controller, bool light) : QObject(controller), m_pass(controller, light)
     {
+        m_pass.restyle = &m_sheets;
         m_restyle = std::make_unique<PlotModeRestyle>(m_pass.menuAndDocumentsLook());
         m_turns.setSingleShot(true);
         m_turns.setInterval(1);
@@ -977,9 +990,12 @@ private:
                                          &ThemePass::leftPanel,      &ThemePass::canvasOverlays,
                                          &ThemePass::machinePanel,   &ThemePass::settingsPanel,
                                          &ThemePass::tabsAndToggles};
+        const QDeadlineTimer slice(DocumentSliceMilliseconds);
         if (m_next < int(std::size(parts))) {
             (m_pass.*parts[m_next++])();
-        } else if (m_restyle->restyle(QDeadlineTimer(DocumentSliceMilliseconds))) {
+        } else if (!m_hiddenRestyled) {
+            m_hiddenRestyled = m_sheets.restyle(slice);
+        } else if (m_restyle->restyle(slice)) {
             deleteLater();
             return;
         }
@@ -987,8 +1003,10 @@ private:
         m_turns.start();
     }
 
+    SheetRestyle m_sheets;
     ThemePass m_pass;
     std::unique_ptr<PlotModeRestyle> m_restyle;
+    bool m_hiddenRestyled = false;
     QTimer m_turns;
     int m_next = 0;
 };

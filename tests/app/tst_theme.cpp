@@ -47,8 +47,8 @@ QString brushText(const QBrush &brush)
     return text;
 }
 
-// Everything a theme sets, as text: sheets, button shadows and pictures, switch brushes,
-// panel brushes, canvas colours and the item colour.
+// Everything a theme sets, as text: sheets and the colours and fonts they give each widget,
+// button shadows and pictures, switch brushes, panel brushes, canvas colours and the item colour.
 QStringList lookOf(MainWindow *window)
 {
     QStringList look;
@@ -58,6 +58,11 @@ QStringList lookOf(MainWindow *window)
     for (QWidget *w : qAsConst(widgets)) {
         QString line = QString::fromLatin1(w->metaObject()->className()) + '/' + w->objectName() + ':'
                        + w->styleSheet();
+        // What the sheets above it made of it.
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
+                                         QPalette::Button, QPalette::ButtonText})
+            line += ' ' + w->palette().color(role).name(QColor::HexArgb);
+        line += ' ' + w->font().toString();
         if (auto *b = qobject_cast<MV_QToolButton *>(w))
             line += QString(" blur %1/%2 %3 %4 icon %5").arg(b->normalBlurRadius).arg(b->hoverBlurRadius)
                         .arg(b->normalShadowColor.name(QColor::HexArgb), b->hoverShadowColor.name(QColor::HexArgb))
