@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <new>
 #include <numeric>
 
@@ -553,11 +554,11 @@ QList<QPolygonF> PolygonClipper::offsetPolygons(const QList<QPolygonF> &polygons
     const double units = double(delta * 1000.0f);
     if (region.empty() || controlStopped() || units == 0)
         return resultOf(region, "offsetPolygons");
-    Paths curves;
+    std::vector<Paths> parts;
     bool traced = false;
     // Memory, or anything else the tracing throws, leaves no offset call: it is a refusal too.
     if (!runGuarded("offsetPolygons", [&] {
-            traced = polygonoffset::offsetCurves(region, units, JoinType(joinType), limit, curves);
+            traced = polygonoffset::offsetParts(region, units, JoinType(joinType), limit, parts);
         }))
         return {};
     if (!traced && !controlStopped()) {
@@ -566,8 +567,76 @@ QList<QPolygonF> PolygonClipper::offsetPolygons(const QList<QPolygonF> &polygons
         refuse(OverBudget);
         return {};
     }
-    // Stopped by the control while the curves were traced: the union says why.
-    Paths united = clipped(ctUnion, curves, pftPositive, {}, pftPositive, "offsetPolygons");
+    if (!traced) {
+        // Stopped by the control while the curves were traced: the union says why.
+        clipped(ctUnion, {}, pftPositive, {}, pftPositive, "offsetPolygons");
+        return {};
+    }
+    // Each part grown alone, then the parts united a few neighbours at a time, level by level:
+    // where parts far apart grow deep into one another (holes of a drawing shrunk by much more
+    // than they lie apart), what one union ends inside another's offset is gone before the next
+    // level, so its crossings there are never worked out. Neighbours by the place of their box
+    // along a curve that fills the plane (its bits of x and y taken in turn).
+    std::vector<std::pair<uint64_t, size_t>> order;
+    {
+        // The centre of each part's box.
+        std::vector<IntPoint> centres;
+        for (const Paths &part : parts) {
+            IntPoint low(std::numeric_limits<cInt>::max(), std::numeric_limits<cInt>::max());
+            IntPoint high(std::numeric_limits<cInt>::min(), std::numeric_limits<cInt>::min());
+            for (const Path &curve : part) {
+                for (const IntPoint &p : curve) {
+                    low = IntPoint(std::min(low.X, p.X), std::min(low.Y, p.Y));
+                    high = IntPoint(std::max(high.X, p.X), std::max(high.Y, p.Y));
+                }
+            }
+            centres.push_back(low.X <= high.X ? IntPoint(low.X / 2 + high.X / 2, low.Y / 2 + high.Y / 2) : IntPoint(0, 0));
+        }
+        IntPoint low = centres.empty() ? IntPoint(0, 0) : centres.front(), high = low;
+        for (const IntPoint &c : centres) {
+            low = IntPoint(std::min(low.X, c.X), std::min(low.Y, c.Y));
+            high = IntPoint(std::max(high.X, c.X), std::max(high.Y, c.Y));
+        }
+        const double width = std::max(1.0, double(high.X - low.X)), height = std::max(1.0, double(high.Y - low.Y));
+        for (size_t i = 0; i < centres.size(); ++i) {
+            const auto x = uint32_t(double(centres[i].X - low.X) / width * 65535);
+            const auto y = uint32_t(double(centres[i].Y - low.Y) / height * 65535);
+            uint64_t key = 0;
+            for (int bit = 15; bit >= 0; --bit)
+                key = (key << 2) | (((x >> bit) & 1) << 1) | ((y >> bit) & 1);
+            order.emplace_back(key, i);
+        }
+        std::sort(order.begin(), order.end());
+    }
+    const int refusedBefore = refusals();
+    std::vector<Paths> level;
+    level.reserve(parts.size());
+    for (const auto &[key, i] : order) {
+        Paths grown = clipped(ctUnion, parts[i], pftPositive, {}, pftPositive, "offsetPolygons");
+        parts[i] = {};
+        if (refusals() != refusedBefore)
+            return {};
+        if (!grown.empty())
+            level.push_back(std::move(grown));
+    }
+    constexpr size_t PartsAtATime = 16;
+    while (level.size() > 1) {
+        std::vector<Paths> next;
+        for (size_t i = 0; i < level.size(); i += PartsAtATime) {
+            Paths together = std::move(level[i]);
+            for (size_t j = i + 1; j < std::min(level.size(), i + PartsAtATime); ++j) {
+                together.insert(together.end(), std::make_move_iterator(level[j].begin()), std::make_move_iterator(level[j].end()));
+                level[j] = {};
+            }
+            if (i + 1 < level.size())
+                together = clipped(ctUnion, together, pftNonZero, {}, pftNonZero, "offsetPolygons");
+            if (refusals() != refusedBefore)
+                return {};
+            next.push_back(std::move(together));
+        }
+        level.swap(next);
+    }
+    Paths united = level.empty() ? Paths{} : std::move(level.front());
     if (units < 0)
         polygonoffset::fromComplement(united);
     return resultOf(united, "offsetPolygons");

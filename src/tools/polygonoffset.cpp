@@ -200,106 +200,105 @@ Box boundsOf(const Path &path)
     return box;
 }
 
-// Which contours the offset fills whole, with all they enclose: for a growing offset a hole no
-// wider than twice the distance (every point of it lies within half its narrower side of its
-// edge), for a shrinking one such an outline. What lies inside one of them is covered too (a
-// point of its offset that leaves it crosses the region's part beside it): an island in a hole
-// that grows shut adds nothing.
-std::vector<char> filledWhole(const Paths &region, bool shrinking, double distance, ClipWork &work)
+// Adds the contours of `node`'s subtree to `parts`, part by part: a part is an outline with the
+// holes right inside it, or for shrinking a hole with the outlines right inside it (a part of
+// the complement); the top level's outlines go to `outside` then, the complement's part round
+// them. A contour the offset fills whole is left out with everything inside it: for a growing
+// offset a hole no wider than twice the distance (every point of it lies within half its
+// narrower side of its edge), for a shrinking one such an outline; an island in a hole that
+// grows shut adds nothing.
+void collectParts(const PolyNode &node, bool shrinking, double distance, std::vector<Paths> &parts, Paths &outside)
 {
-    const size_t n = region.size();
-    std::vector<char> gone(n, 0);
-    std::vector<Box> boxes(n);
-    std::vector<size_t> vanishing;
-    for (size_t i = 0; i < n; ++i) {
-        if (region[i].size() < 3) {
-            gone[i] = 1;
+    const auto fillsWhole = [&](const PolyNode &n) {
+        if (n.Contour.size() < 3)
+            return true;
+        if (n.IsHole() == shrinking)
+            return false;
+        const Box box = boundsOf(n.Contour);
+        return double(std::min(box.right - box.left, box.bottom - box.top)) < 2 * distance;
+    };
+    for (const PolyNode *child : node.Childs) {
+        if (fillsWhole(*child))
             continue;
-        }
-        boxes[i] = boundsOf(region[i]);
-        const Box &box = boxes[i];
-        if (Orientation(region[i]) == shrinking && double(std::min(box.right - box.left, box.bottom - box.top)) < 2 * distance) {
-            gone[i] = 1;
-            vanishing.push_back(i);
-        }
-    }
-    if (vanishing.empty())
-        return gone;
-    // The vanishing ones by their left edge: those that may hold a contour start left of it.
-    std::sort(vanishing.begin(), vanishing.end(), [&](size_t a, size_t b) { return boxes[a].left < boxes[b].left; });
-    for (size_t i = 0; i < n; ++i) {
-        if (gone[i])
-            continue;
-        const Box &box = boxes[i];
-        const auto end = std::upper_bound(vanishing.begin(), vanishing.end(), box.left,
-                                          [&](cInt left, size_t v) { return left < boxes[v].left; });
-        for (auto v = vanishing.begin(); v != end && !gone[i]; ++v) {
-            const Box &outer = boxes[*v];
-            if (outer.right < box.right || outer.top > box.top || outer.bottom < box.bottom)
-                continue;
-            // Contours do not cross: one corner off the other's edge tells which side it is on.
-            for (const IntPoint &p : region[i]) {
-                const int inside = PointInPolygon(p, region[*v]);
-                if (inside != -1) {
-                    gone[i] = char(inside == 1);
-                    break;
-                }
+        // The part this contour is the outer one of (an outline growing, a hole shrinking).
+        if (child->IsHole() == shrinking) {
+            parts.emplace_back(1, child->Contour);
+            const size_t part = parts.size() - 1;
+            for (const PolyNode *inner : child->Childs) {
+                if (fillsWhole(*inner))
+                    continue;
+                parts[part].push_back(inner->Contour);
+                collectParts(*inner, shrinking, distance, parts, outside);
             }
-            work.step(region[*v].size());
+        } else {
+            // Shrinking: an outline of the top level.
+            outside.push_back(child->Contour);
+            collectParts(*child, shrinking, distance, parts, outside);
         }
-        if (!work.step())
-            break;
     }
-    return gone;
 }
 
 } // namespace
 
-bool offsetCurves(const Paths &region, double delta, JoinType joinType, double limit, Paths &curves)
+bool offsetParts(const Paths &region, double delta, JoinType joinType, double limit, std::vector<Paths> &curves)
 {
     curves.clear();
     const double distance = std::abs(delta);
     const bool shrinking = delta < 0;
     ClipWork work;
-    const std::vector<char> gone = filledWhole(region, shrinking, distance, work);
-    if (work.stopped())
+    // The contours nested: they do not cross, so the library's sweep only sorts them.
+    PolyTree tree;
+    {
+        Clipper nesting;
+        nesting.AddPaths(region, ptSubject, true);
+        nesting.Execute(ctUnion, tree, pftEvenOdd, pftEvenOdd);
+    }
+    std::vector<Paths> parts;
+    Paths outside;
+    collectParts(tree, shrinking, distance, parts, outside);
+    tree.Clear();
+    if (!work.step(region.size()))
         return false;
+    const bool framed = shrinking && !outside.empty();
+    if (framed) {
+        Box all = boundsOf(outside.front());
+        for (const Path &contour : outside) {
+            const Box box = boundsOf(contour);
+            all = {std::min(all.left, box.left), std::min(all.top, box.top), std::max(all.right, box.right),
+                   std::max(all.bottom, box.bottom)};
+        }
+        // The complement round the top level's outlines: a frame round everything, far enough out
+        // that its offset stays clear, with those outlines as its holes.
+        const cInt margin = cInt(std::ceil(2 * distance)) + 10;
+        Path frame{{all.left - margin, all.top - margin},
+                   {all.right + margin, all.top - margin},
+                   {all.right + margin, all.bottom + margin},
+                   {all.left - margin, all.bottom + margin}};
+        if (!Orientation(frame))
+            std::reverse(frame.begin(), frame.end());
+        outside.insert(outside.begin(), frame);
+        parts.push_back(std::move(outside));
+    }
     Tracer tracer(distance, joinType, limit);
     size_t held = 0;
-    const auto traced = [&](const Path &contour, bool reversed) {
+    curves.reserve(parts.size());
+    for (const Paths &part : parts) {
         curves.emplace_back();
-        if (reversed) {
-            const Path backwards(contour.rbegin(), contour.rend());
-            if (!tracer.trace(backwards, curves.back(), work))
+        for (size_t i = 0; i < part.size(); ++i) {
+            curves.back().emplace_back();
+            // Shrinking, the complement's contours run the other way, except the frame.
+            const bool reversed = shrinking && !(framed && &part == &parts.back() && i == 0);
+            if (reversed) {
+                const Path backwards(part[i].rbegin(), part[i].rend());
+                if (!tracer.trace(backwards, curves.back().back(), work))
+                    return false;
+            } else if (!tracer.trace(part[i], curves.back().back(), work)) {
                 return false;
-        } else if (!tracer.trace(contour, curves.back(), work)) {
-            return false;
+            }
+            held += ClipWork::bytesOf(curves.back().back());
         }
-        held += ClipWork::bytesOf(curves.back());
         work.setHeld(held);
-        return work.ask();
-    };
-    Box all{0, 0, 0, 0};
-    bool seen = false;
-    for (size_t i = 0; i < region.size(); ++i) {
-        if (gone[i])
-            continue;
-        const Box box = boundsOf(region[i]);
-        all = !seen ? box : Box{std::min(all.left, box.left), std::min(all.top, box.top),
-                                std::max(all.right, box.right), std::max(all.bottom, box.bottom)};
-        seen = true;
-        if (!traced(region[i], shrinking))
-            return false;
-    }
-    if (shrinking && !curves.empty()) {
-        // The complement: a frame round everything, far enough out that its offset stays clear.
-        const cInt margin = cInt(std::ceil(2 * distance)) + 10;
-        const Path frame{{all.left - margin, all.top - margin},
-                         {all.right + margin, all.top - margin},
-                         {all.right + margin, all.bottom + margin},
-                         {all.left - margin, all.bottom + margin}};
-        // The library's orientation (positive area).
-        if (!traced(Orientation(frame) ? frame : Path(frame.rbegin(), frame.rend()), false))
+        if (!work.ask())
             return false;
     }
     return true;

@@ -277,12 +277,26 @@ private slots:
     {
         const PolygonClipper clipper{};
         const QPolygonF lShape = poly({{0, 0}, {20, 0}, {20, 8}, {8, 8}, {8, 20}, {0, 20}, {0, 0}});
+        // Shapes whose parts are grown apart and then united (a hole and the island in it; many
+        // squares; many holes in a plate, which shrinking grows into one another).
+        const QList<QPolygonF> islandInAHole{square(0, 0, 30), reversed(square(5, 5, 20)), square(12, 12, 6)};
+        QList<QPolygonF> squares, plate{square(0, 0, 50)};
+        for (int i = 0; i < 5; ++i) {
+            for (int j = 0; j < 5; ++j)
+                squares << square(6 * i, 6 * j, 4);
+        }
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j)
+                plate << reversed(square(8 + 10 * i, 8 + 10 * j, 2));
+        }
         struct OffsetCase
         {
             QString name;
             QList<QPolygonF> rings;
             float delta;
             int join;
+            // Where many round corners show, the bound grows with the result's length (below).
+            bool manyCorners = false;
         };
         const QList<OffsetCase> table{
             {"square grown round", {square(0, 0, 10)}, 1, ClipperLib::jtRound},
@@ -292,14 +306,26 @@ private slots:
             {"circle shrunk", {circle({0, 0}, 10)}, -2, ClipperLib::jtRound},
             {"two squares grown into one", {square(0, 0, 10), square(12, 0, 10)}, 1.5f, ClipperLib::jtRound},
             {"frame grown: its hole shrinks", {square(0, 0, 20), reversed(square(5, 5, 10))}, 1, ClipperLib::jtRound},
+            {"island in a hole grown", islandInAHole, 1, ClipperLib::jtRound},
+            {"island in a hole shrunk", islandInAHole, -1, ClipperLib::jtRound},
+            {"25 squares grown into one another", squares, 1.5f, ClipperLib::jtRound, true},
+            {"plate with 16 holes shrunk: the holes grow into one another", plate, -5, ClipperLib::jtRound, true},
+            {"plate with 16 holes shrunk miter", plate, -5, ClipperLib::jtMiter, true},
         };
         QJsonArray cases;
         for (const OffsetCase &c : table) {
-            QJsonObject json = caseJson(c.name, "offset", {c.rings}, clipper.offsetPolygons(c.rings, c.delta, c.join, 3.0));
+            const QList<QPolygonF> result = clipper.offsetPolygons(c.rings, c.delta, c.join, 3.0);
+            QJsonObject json = caseJson(c.name, "offset", {c.rings}, result);
             json.insert("delta", double(c.delta));
             json.insert("join", c.join);
-            // The round corners are flattened to within 0.003 mm, which the bound allows for.
-            json.insert("tolerance", 0.05);
+            // The round corners are flattened to within 0.003 mm of the true curve, which the
+            // bound allows for: where many corners show, along the whole outline.
+            double length = 0;
+            for (const QPolygonF &ring : result) {
+                for (int i = 0; c.manyCorners && i + 1 < ring.size(); ++i)
+                    length += QLineF(ring[i], ring[i + 1]).length();
+            }
+            json.insert("tolerance", 0.05 + 0.003 * length);
             cases.append(json);
         }
         checkWithShapely(cases, "vector-offset.json");
