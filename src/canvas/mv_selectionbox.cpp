@@ -281,7 +281,7 @@ void MV_SelectionBox::setBoxTransform(const QTransform &transform, bool combine)
         const QList<QGraphicsItem *> selected = inAddressOrder(selectedItemsOf(s));
         for (QGraphicsItem *item : selected) {
             if (auto *object = qobject_cast<MV_PlotObject *>(item->toGraphicsObject()))
-                object->setTransform(object->baseTransform() * boxTransform);
+                object->setPlacement(object->baseTransform() * boxTransform);
         }
     }
     refreshPropertyWidget();

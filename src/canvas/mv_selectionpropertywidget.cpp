@@ -513,7 +513,7 @@ void MV_SelectionPropertyWidget::onRotationChanged()
         if (angle < 0 || sameAsShown(target, angle) || !rotationScale(m, sx, sy))
             return;
         const QPointF c = single->sceneBoundingRect().center();
-        single->setTransform(m * rotatedAbout(QTransform(), c, sx, sy, target - angle), false);
+        single->setPlacement(m * rotatedAbout(QTransform(), c, sx, sy, target - angle));
         // No undo step: the document is marked as changed instead.
         MV_QGraphicsScene::markChanged(single);
         emit refreshSelection();
@@ -534,7 +534,7 @@ void MV_SelectionPropertyWidget::onResetTransformClicked()
         return;
     if (MV_PlotObject *single = box->singleItem) {
         if (single->transform() != single->initialTransform()) {
-            single->setTransform(single->initialTransform(), false);
+            single->setPlacement(single->initialTransform());
             MV_QGraphicsScene::markChanged(single);
         }
         emit refreshSelection();

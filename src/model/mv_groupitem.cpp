@@ -864,29 +864,48 @@ ChildItemsOutOfSight::ChildItemsOutOfSight(QGraphicsScene *scene)
         return;
     const auto *sceneData = static_cast<const QGraphicsScenePrivate *>(QObjectPrivate::get(scene));
     for (QGraphicsItem *item : sceneData->topLevelItems) {
-        if (item->type() != ItemType::Group)
-            continue;
-        auto *group = static_cast<MV_GroupItem *>(item);
-        QGraphicsItemPrivate *itemData = group->QGraphicsItem::d_ptr.data();
-        // Qt's visit of a child after its parent moved tells it that its place in the scene
-        // is to be worked out anew.
-        if (itemData->children.isEmpty() || itemData->dirtySceneTransform || !group->childItemsDrawNothing())
-            continue;
-        m_aside.emplace_back(group, QList<QGraphicsItem *>());
-        m_aside.back().second.swap(itemData->children);
+        if (item->type() == ItemType::Group)
+            setAside(static_cast<MV_GroupItem *>(item));
     }
+}
+
+ChildItemsOutOfSight::ChildItemsOutOfSight(MV_GroupItem *group)
+{
+    if (!group)
+        return;
+    // Qt's index of the scene holds a child item on its own unless an item above it holds it
+    // within its area or clips it; a move must then take it out and put it back.
+    const int holdingItem = QGraphicsItemPrivate::AncestorClipsChildren | QGraphicsItemPrivate::AncestorContainsChildren;
+    if ((QGraphicsItemPrivate::get(group)->ancestorFlags & holdingItem)
+        || (group->flags() & (QGraphicsItem::ItemContainsChildrenInShape | QGraphicsItem::ItemClipsChildrenToShape)))
+        setAside(group);
+}
+
+void ChildItemsOutOfSight::setAside(MV_GroupItem *group)
+{
+    QGraphicsItemPrivate *itemData = QGraphicsItemPrivate::get(group);
+    if (itemData->children.isEmpty() || !group->childItemsDrawNothing())
+        return;
+    m_aside.push_back({group, QList<QGraphicsItem *>(), bool(itemData->dirtySceneTransform), itemData->sceneTransform});
+    m_aside.back().childItems.swap(itemData->children);
 }
 
 ChildItemsOutOfSight::~ChildItemsOutOfSight()
 {
-    for (auto &aside : m_aside) {
-        MV_GroupItem *group = aside.first.data();
+    for (Aside &aside : m_aside) {
+        MV_GroupItem *group = aside.group.data();
         if (!group)
             continue;
-        QList<QGraphicsItem *> &children = group->QGraphicsItem::d_ptr->children;
-        // Nothing joins a group while a view paints; whatever did would come after.
-        aside.second.append(children);
-        children.swap(aside.second);
+        QGraphicsItemPrivate *itemData = QGraphicsItemPrivate::get(group);
+        // Nothing joins a group meanwhile; whatever did would come after.
+        aside.childItems.append(itemData->children);
+        itemData->children.swap(aside.childItems);
+        // Qt, when it works out a group's new place in the scene, tells each child item to work
+        // out its own anew, which it could not while they were aside: the group's place is left
+        // due instead, and they hear of it when Qt next looks at it or at theirs (once, not at
+        // every paint and move, each of which would go through all of them).
+        if (!itemData->dirtySceneTransform && (aside.placeDue || itemData->sceneTransform != aside.place))
+            itemData->dirtySceneTransform = 1;
     }
 }
 

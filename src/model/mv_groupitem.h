@@ -276,20 +276,38 @@ private:
     void restartThumbnailGathering();
 };
 
-// While it lives, Qt's paints leave out the child items of the scene's top-level groups whose
-// child items draw nothing (see MV_GroupItem::childItemsDrawNothing): Qt visits each item in a
-// view's area one by one, also each of hundreds of thousands of drawings that a group draws
-// itself and that draw nothing of their own, at every paint (it took most of a paint of
-// 370,000 drawings in 24 groups). A group whose place in the scene changed since it was last
-// painted keeps its child items in sight: Qt's visit tells them so.
+// While it lives, Qt leaves out the child items of groups whose child items draw nothing (see
+// MV_GroupItem::childItemsDrawNothing): Qt goes through each child item of a group one by one,
+// also each of hundreds of thousands of drawings that a group draws itself and that draw nothing
+// of their own, at every paint of a view (it took most of a paint of 370,000 drawings in 24
+// groups), and at every move of the group (its index of the scene takes each out and puts it back,
+// and the next processing of the scene's changes goes through them). Where Qt worked out a
+// group's new place in the scene meanwhile, which tells each child item to work out its own anew,
+// the group's place is left due when they are given back: Qt tells them at its next look at the
+// group's place or theirs.
 class ChildItemsOutOfSight
 {
 public:
+    // The child items of the scene's top-level groups: for a paint of a view.
     explicit ChildItemsOutOfSight(QGraphicsScene *scene);
+    // The child items of `group` alone, when none of them is in Qt's index of the scene on its
+    // own (the group's area holds them): for a move of the group.
+    explicit ChildItemsOutOfSight(MV_GroupItem *group);
     ~ChildItemsOutOfSight();
     ChildItemsOutOfSight(const ChildItemsOutOfSight &) = delete;
     ChildItemsOutOfSight &operator=(const ChildItemsOutOfSight &) = delete;
+    // Whether it holds the child items of any group aside.
+    bool holdsAny() const { return !m_aside.empty(); }
 
 private:
-    std::vector<std::pair<QPointer<MV_GroupItem>, QList<QGraphicsItem *>>> m_aside;
+    struct Aside {
+        QPointer<MV_GroupItem> group;
+        QList<QGraphicsItem *> childItems;
+        // Whether the group's place in the scene was due to be worked out anew, and the place
+        // as it was last worked out.
+        bool placeDue = false;
+        QTransform place;
+    };
+    void setAside(MV_GroupItem *group);
+    std::vector<Aside> m_aside;
 };

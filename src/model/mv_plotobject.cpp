@@ -1,5 +1,6 @@
 #include "model/mv_plotobject.h"
 
+#include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/mv_treeitem.h"
 #include "model/scenepicture.h"
@@ -10,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QStyleOptionGraphicsItem>
 #include <QThread>
+#include <QtWidgets/private/qgraphicsitem_p.h>
 
 bool MV_PlotObject::isInGuiThread()
 {
@@ -25,6 +27,26 @@ MV_PlotObject::MV_PlotObject(QString name, QTransform transform, QGraphicsItem *
     if (!transform.isIdentity()) {
         m_transforms = std::make_unique<Transforms>(Transforms{transform, QTransform()});
         setTransform(transform);
+    }
+}
+
+void MV_PlotObject::setPlacement(const QTransform &transform)
+{
+    if (type() != ItemType::Group) {
+        setTransform(transform);
+        return;
+    }
+    QGraphicsItemPrivate *itemData = QGraphicsItemPrivate::get(this);
+    const bool childItemsDue = itemData->dirtyChildren;
+    const ChildItemsOutOfSight aside(static_cast<MV_GroupItem *>(this));
+    setTransform(transform);
+    // Qt marks the child items to be repainted with the group, which would have it go through
+    // each of them when it next takes in the scene's changes: they draw nothing of their own
+    // (the group repaints), and learn of their new places through the group's (see
+    // ChildItemsOutOfSight).
+    if (aside.holdsAny() && !childItemsDue) {
+        itemData->dirtyChildren = 0;
+        itemData->allChildrenDirty = 0;
     }
 }
 

@@ -85,6 +85,9 @@ public:
     QTransform initialTransform() const { return m_transforms ? m_transforms->initial : QTransform(); }
     QTransform baseTransform() const { return m_transforms ? m_transforms->base : QTransform(); }
     void setBaseTransform(const QTransform &transform);
+    // Sets the object's transform, as setTransform does, for a move of the object by the user:
+    // a group whose drawings draw nothing of their own moves without Qt going through them.
+    void setPlacement(const QTransform &transform);
     // The run's progress through this object, in percent; the band of the fill done so far
     // (scene coordinates) and the outline done so far (the object's own).
     int progressValue() const { return m_progress ? m_progress->value : 0; }

@@ -281,7 +281,7 @@ void TransformCommand::apply(const QTransform &boxTransform)
 {
     for (int i = 0; i < items.size(); ++i) {
         if (items.at(i))
-            items.at(i)->setTransform(baseTransforms.at(i) * boxTransform);
+            items.at(i)->setPlacement(baseTransforms.at(i) * boxTransform);
     }
     scene->update();
 }
@@ -339,7 +339,7 @@ void AlignCommand::redo()
         if (!item)
             continue;
         const QPointF shift = alignmentShift(item->sceneBoundingRect(), referenceRect, alignment);
-        item->setTransform(item->sceneTransform() * QTransform::fromTranslate(shift.x(), shift.y()));
+        item->setPlacement(item->sceneTransform() * QTransform::fromTranslate(shift.x(), shift.y()));
     }
     scene->update();
 }
@@ -349,7 +349,7 @@ void AlignCommand::undo()
     scene->clearSelection();
     for (int i = 0; i < items.size(); ++i) {
         if (items.at(i))
-            items.at(i)->setTransform(previousTransforms.at(i));
+            items.at(i)->setPlacement(previousTransforms.at(i));
     }
     scene->update();
 }

@@ -6,7 +6,9 @@
 #include "canvas/mv_selectionbox.h"
 #include "canvas/mv_selectionpropertywidget.h"
 #include "canvasevents.h"
+#include "model/itemfactory.h"
 #include "model/mv_drawingitem.h"
+#include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "testregistry.h"
 #include "widgets/mv_qpushbutton.h"
@@ -115,6 +117,8 @@ private slots:
     void alignButtons();
     void withoutBoxNothingHappens();
     void boxOutlivesThePanel();
+    void typedEditsTakeAGroupsDrawingsAlong_data();
+    void typedEditsTakeAGroupsDrawingsAlong();
 };
 
 void TestSelectionProperty::panelFollowsSelection()
@@ -497,6 +501,68 @@ void TestSelectionProperty::withoutBoxNothingHappens()
     QGraphicsObject *other = f.a;
     f.panel->setSelectionBox(other);
     QVERIFY(!f.panel->selectionBox);
+}
+
+void TestSelectionProperty::typedEditsTakeAGroupsDrawingsAlong_data()
+{
+    QTest::addColumn<char>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("withA");
+    QTest::newRow("X, the group alone") << 'X' << "60" << false;
+    QTest::newRow("W, the group and A") << 'W' << "300" << true;
+    QTest::newRow("rotation, the group alone") << 'R' << "30" << false;
+    QTest::newRow("rotation, the group and A") << 'R' << "30" << true;
+}
+
+// A group that draws its drawings itself, moved, sized or turned through the panel in a shown
+// view: each drawing lies where the group took it and is found there, after the canvas has
+// painted the change, and again after undo and redo.
+void TestSelectionProperty::typedEditsTakeAGroupsDrawingsAlong()
+{
+    QFETCH(char, field);
+    QFETCH(QString, text);
+    QFETCH(bool, withA);
+    PanelFixture f;
+    QPainterPath first, second;
+    first.addRect(20, 80, 30, 20);
+    second.addRect(60, 90, 30, 30);
+    MV_GroupItem *group = createGroupFromPaths({first, second}, "G", QTransform());
+    group->setPlotMode(2);
+    f.scene->addPlotObject(group);
+    f.undo()->clear();
+    QVERIFY(group->drawsChildren());
+    const QList<QGraphicsItem *> drawings = group->childItems();
+    auto sceneRects = [&] {
+        QList<QRectF> rects;
+        for (QGraphicsItem *drawing : drawings) {
+            const QRectF placed = group->mapRectToScene(drawing->mapRectToParent(drawing->boundingRect()));
+            if (drawing->sceneBoundingRect() != placed || !f.scene->items(placed).contains(drawing))
+                return QList<QRectF>();
+            rects << placed;
+        }
+        return rects;
+    };
+    auto painted = [&] {
+        f.view->viewport()->grab();
+        return sceneRects();
+    };
+    const QList<QRectF> before = painted();
+    QCOMPARE(before.size(), drawings.size());
+    if (withA)
+        f.scene->selectItems({group, f.a});
+    else
+        f.scene->selectItems({group});
+    QLineEdit *edit = field == 'X' ? f.tools()->xEdit : field == 'W' ? f.tools()->widthEdit : f.tools()->rotationEdit;
+    PanelFixture::type(edit, text);
+    const QList<QRectF> after = painted();
+    QCOMPARE(after.size(), drawings.size());
+    QVERIFY(after != before);
+    if (f.undo()->count() == 0)
+        return;
+    f.undo()->undo();
+    QCOMPARE(painted(), before);
+    f.undo()->redo();
+    QCOMPARE(painted(), after);
 }
 
 VT_REGISTER_TEST(TestSelectionProperty);

@@ -730,16 +730,20 @@ private slots:
         QVERIFY(!outlineNear(QPointF(10, 25)));
     }
 
-    // A view's paint leaves out the child items of a group that draws them all (Qt would visit
-    // each of them): the group keeps them, in their order; once the group has moved, they lie
-    // where it took them, also where its new place was asked for before the paint; and an item a
-    // member holds of its own still shows.
+    // A view's paint, and a move of the group by the user, leave out the child items of a group
+    // that draws them all (Qt would go through each of them): the group keeps them, in their
+    // order; once the group has moved, they lie where it took them and are found there, also
+    // where its new place was asked for before the paint, or it was moved twice before one; and
+    // an item a member holds of its own still shows.
     void childItemsLeftOutOfAPaintStayAsTheyWere_data()
     {
         QTest::addColumn<QString>("change");
         QTest::newRow("none") << "none";
         QTest::newRow("group moved") << "moved";
         QTest::newRow("group moved, its new place asked for") << "moved, asked";
+        QTest::newRow("group placed by the user") << "placed";
+        QTest::newRow("group placed by the user, its new place asked for") << "placed, asked";
+        QTest::newRow("group placed by the user twice before a paint") << "placed twice";
         QTest::newRow("a member holding an item of its own") << "held";
     }
     void childItemsLeftOutOfAPaintStayAsTheyWere()
@@ -756,7 +760,8 @@ private slots:
         auto placedAsTheGroupHasThem = [&] {
             for (QGraphicsItem *child : children) {
                 const QRectF expected = group->mapRectToScene(child->mapRectToParent(child->boundingRect()));
-                if (child->sceneBoundingRect() != expected)
+                if (child->sceneBoundingRect() != expected
+                    || !canvas.doc.scene->items(expected).contains(child))
                     return false;
             }
             return true;
@@ -765,14 +770,17 @@ private slots:
         for (int round = 0; round < 2; ++round) {
             if (change.startsWith("moved")) {
                 group->setPos(group->pos() + QPointF(15, -5));
-                if (change == "moved, asked")
-                    group->sceneTransform();
+            } else if (change.startsWith("placed")) {
+                for (int times = change == "placed twice" ? 2 : 1; times > 0; --times)
+                    group->setPlacement(group->transform() * QTransform::fromTranslate(15, -5).scale(1.1, 0.9));
             } else if (change == "held" && !held) {
                 held = new QGraphicsRectItem(QRectF(0, 0, 8, 8), group->allChildren.at(1));
                 held->setPos(70, 20);
                 held->setPen(Qt::NoPen);
                 held->setBrush(Qt::green);
             }
+            if (change.endsWith("asked"))
+                group->sceneTransform();
             const QImage shown = canvas.picture();
             QCOMPARE(group->childItems(), children);
             QVERIFY(placedAsTheGroupHasThem());
