@@ -1,5 +1,6 @@
 #include "tools/polygonnesting.h"
 
+#include "tools/clipcontrol.h"
 #include "tools/polygonclipper.h"
 
 #include <QDebug>
@@ -54,6 +55,36 @@ PathBounds boundsOf(const Paths &paths)
         first = false;
     }
     return all;
+}
+
+// The points of the groups' outlines and holes.
+size_t pointsOf(const QVector<PolygonGroup> &groups)
+{
+    size_t points = 0;
+    for (const PolygonGroup &group : groups) {
+        points += size_t(group.outer.size());
+        for (const QPolygonF &hole : group.holes)
+            points += size_t(hole.size());
+    }
+    return points;
+}
+
+size_t pointsOf(const Paths &paths)
+{
+    size_t points = 0;
+    for (const Path &path : paths)
+        points += path.size();
+    return points;
+}
+
+// What a copy of the groups holds: their points, and each polygon's own share.
+size_t bytesOf(const QVector<PolygonGroup> &groups)
+{
+    constexpr size_t PolygonBytes = 64;
+    size_t polygons = 0;
+    for (const PolygonGroup &group : groups)
+        polygons += 1 + size_t(group.holes.size());
+    return pointsOf(groups) * sizeof(QPointF) + polygons * PolygonBytes;
 }
 
 bool boxesMeet(const PathBounds &a, const PathBounds &b)
@@ -245,6 +276,9 @@ void PolygonNesting::evaluate(NestingIndividual &individual)
         individual.fitness = cached->fitness;
         return;
     }
+    // The rotated copy of the parts.
+    if (!mayTake(0, bytesOf(individual.groups)))
+        return;
     QVector<PolygonGroup> rotated = individual.groups;
     for (int k = 0; k < rotated.size(); ++k) {
         const double angle = k < individual.rotations.size() ? individual.rotations.at(k) : 0.0;
@@ -253,9 +287,25 @@ void PolygonNesting::evaluate(NestingIndividual &individual)
             hole = rotatePolygon(hole, angle);
     }
     const QVector<PolygonGroup> placed = placeGroups(rotated);
+    // A placement cut short is no result.
+    if (stopped())
+        return;
     individual.fitness = fitness(placed);
     individual.groups = placed;
     evaluationCache.insert(key, CachedPlacement{placed, individual.fitness, true});
+    keptBytes += bytesOf(placed);
+}
+
+bool PolygonNesting::mayTake(size_t held, size_t bytes)
+{
+    if (stopped())
+        return false;
+    if (!ClipControl::withinBudget(keptBytes + held, bytes)) {
+        qWarning() << "PolygonNesting: stopped: over the memory budget, holding" << double(keptBytes + held) / (1 << 20)
+                   << "MB and about to take" << double(bytes) / (1 << 20) << "MB more";
+        memoryRefused = true;
+    }
+    return !stopped();
 }
 
 QVector<PolygonGroup> PolygonNesting::placeGroups(const QVector<PolygonGroup> &rotatedGroups)
@@ -271,11 +321,25 @@ QVector<PolygonGroup> PolygonNesting::placeGroups(const QVector<PolygonGroup> &r
     freeSpaceCache.valid = false;
     freeSpaceCache.count = 0;
     const cInt clearance = cInt(spacing * 1000.0);
+    // The points of the placed paths; each is held twice, as a path and as a placed group's
+    // polygon.
+    size_t placedPoints = 0;
+    constexpr size_t PlacedBytesPerPoint = sizeof(IntPoint) + sizeof(QPointF);
 
-    for (int idx = 0; idx < n && !cancelled(); ++idx) {
+    for (int idx = 0; idx < n && !stopped(); ++idx) {
         emit progressUpdated(idx * 100 / n, QStringLiteral("Processing group %1 of %2").arg(idx + 1).arg(n));
         qDebug() << "Attempting to place group" << idx + 1 << "of" << n;
         const PolygonGroup &group = rotatedGroups.at(idx);
+        size_t groupPoints = size_t(group.outer.size());
+        for (const QPolygonF &hole : group.holes)
+            groupPoints += size_t(hole.size());
+        // The part's paths, then the free area: the sheet clipped by every placed path.
+        size_t held = placedPoints * PlacedBytesPerPoint;
+        if (!mayTake(held, groupPoints * sizeof(IntPoint)))
+            break;
+        held += groupPoints * sizeof(IntPoint);
+        if (!mayTake(held, (placedPoints + size_t(binIntPath.size())) * (LibraryBytesPerPoint + sizeof(IntPoint))))
+            break;
         const Path outer = toPath(group.outer);
         Paths holes;
         for (const QPolygonF &hole : group.holes)
@@ -283,6 +347,10 @@ QVector<PolygonGroup> PolygonNesting::placeGroups(const QVector<PolygonGroup> &r
         const PathBounds gb = PathBounds::of(outer);
         const cInt gw = gb.maxX - gb.minX, gh = gb.maxY - gb.minY;
         const Paths free = freeSpace(binIntPath, placedPaths);
+        held += pointsOf(free) * sizeof(IntPoint);
+        // Each position tried: the part moved there, its clearance outline (up to twice its
+        // points), and the clipping of these against the sheet and the placed paths near them.
+        const size_t tryBytes = 3 * groupPoints * sizeof(IntPoint) + (2 * groupPoints + placedPoints) * LibraryBytesPerPoint;
         cInt step = cInt(std::sqrt(std::abs(Area(outer))) * (group.holes.size() > 10 ? 0.05 : 0.025));
         if (step < 5000)
             step = 5000;
@@ -294,15 +362,16 @@ QVector<PolygonGroup> PolygonNesting::placeGroups(const QVector<PolygonGroup> &r
             if (!(0.9 * double(gw) <= double(fbw) && 0.9 * double(gh) <= double(fbh)))
                 continue;
             auto attempt = [&](cInt x, cInt y) {
-                return tryPlaceGroup(outer, holes, gb, x, y, clearance, binIntPath, placedPaths, placedGroups);
+                return mayTake(held, tryBytes)
+                       && tryPlaceGroup(outer, holes, gb, x, y, clearance, binIntPath, placedPaths, placedGroups);
             };
             if (attempt(fb.minX, fb.maxY) || attempt(fb.maxX - gw, fb.maxY)) {
                 freeSpaceCache.valid = false;
                 placed = true;
                 break;
             }
-            for (cInt r = fb.maxY; !placed; r -= step) {
-                for (cInt x = fb.minX; x <= fb.maxX - gw; x += step) {
+            for (cInt r = fb.maxY; !placed && !stopped(); r -= step) {
+                for (cInt x = fb.minX; x <= fb.maxX - gw && !stopped(); x += step) {
                     if (attempt(x, r)) {
                         placed = true;
                         break;
@@ -311,10 +380,12 @@ QVector<PolygonGroup> PolygonNesting::placeGroups(const QVector<PolygonGroup> &r
                 if (r - step < fb.minY)
                     break;
             }
-            if (placed)
+            if (placed || stopped())
                 break;
         }
-        if (!placed) {
+        if (placed) {
+            placedPoints += groupPoints;
+        } else if (!stopped()) {
             qDebug() << "Could not place group" << idx + 1 << "- skipping to next group";
             skipped.append(idx);
         }
@@ -494,8 +565,10 @@ void PolygonNesting::runGA(QVector<QPolygonF> &bestSolution, QVector<double> &fi
 {
     fitnessProgress.clear();
     placementProgress.clear();
+    memoryRefused = false;
     const QVector<PolygonGroup> groups = sortGroupsByArea(buildGroups(polygons));
     evaluationCache.clear();
+    keptBytes = 0;
     const QRectF sheet = bin.boundingRect();
     // Nothing to place, no sheet to place on, or no population: no fitness could be compared.
     if (groups.isEmpty() || !(sheet.width() * sheet.height() > 0) || populationSize < 1) {
@@ -508,7 +581,7 @@ void PolygonNesting::runGA(QVector<QPolygonF> &bestSolution, QVector<double> &fi
 
     QVector<NestingIndividual> population;
     QMap<quint64, CachedPlacement> initial;
-    for (int i = 1; i <= populationSize && !cancelled(); ++i) {
+    for (int i = 1; i <= populationSize && !stopped(); ++i) {
         qDebug() << "Creating initial individual" << i << "of" << populationSize;
         NestingIndividual individual = createIndividual(groups);
         const quint64 key = hashIndividual(individual);
@@ -524,15 +597,15 @@ void PolygonNesting::runGA(QVector<QPolygonF> &bestSolution, QVector<double> &fi
         population.append(individual);
     }
 
-    if (cancelled()) {
-        qDebug() << "PolygonNesting::runGA: cancelled";
+    if (stopped()) {
+        qDebug() << "PolygonNesting::runGA:" << (overBudget() ? "over the memory budget" : "cancelled");
         bestSolution.clear();
         emit nestingCompleted();
         return;
     }
     NestingIndividual best = population.first();
     double bestFitness = -std::numeric_limits<double>::infinity();
-    for (int g = 1; g <= generations && !cancelled(); ++g) {
+    for (int g = 1; g <= generations && !stopped(); ++g) {
         qDebug() << "Generation" << g << "of" << generations;
         const int elite = populationSize > 19 ? populationSize / 10 : 1;
         std::stable_sort(population.begin(), population.end(), fitterThan);
@@ -571,8 +644,8 @@ void PolygonNesting::runGA(QVector<QPolygonF> &bestSolution, QVector<double> &fi
         fitnessProgress.append(bestFitness);
         placementProgress.append(best.groups.size());
     }
-    if (cancelled()) {
-        qDebug() << "PolygonNesting::runGA: cancelled";
+    if (stopped()) {
+        qDebug() << "PolygonNesting::runGA:" << (overBudget() ? "over the memory budget" : "cancelled");
         bestSolution.clear();
         emit nestingCompleted();
         return;

@@ -13,6 +13,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 
 #include <clipper.hpp>
@@ -59,10 +60,20 @@ public:
 
     // Makes the draws repeatable: a generator of the object's own, seeded so.
     void setSeed(quint64 seed);
-    // A flag the owner may raise from another thread: the search then stops at the next part it
-    // places and gives no solution.
+    // A flag the owner may raise from another thread: the search then stops at the next position
+    // it tries and gives no solution.
     void setCancelFlag(const std::atomic_bool *flag) { cancelFlag = flag; }
     bool cancelled() const { return cancelFlag && cancelFlag->load(std::memory_order_relaxed); }
+    // Whether the search stopped because the memory budget did not allow what it was about to
+    // take: it gives no solution then. Its copies of the parts, the placements it keeps and the
+    // clipping of each position it tries are asked for first (ClipControl::withinBudget: the
+    // calling thread's control, else the machine's budget).
+    bool overBudget() const { return memoryRefused; }
+    bool stopped() const { return memoryRefused || cancelled(); }
+    // What the clipping library holds at the most while it clips outlines of one point more:
+    // its edge, the point's share of the contours made and of the result (measured 140-270
+    // bytes, depending on how the library's blocks are reused).
+    static constexpr size_t LibraryBytesPerPoint = 256;
 
     QPolygonF bin;
     QVector<QPolygonF> polygons;
@@ -138,6 +149,13 @@ private:
     struct QuadNode;
     void clearQuadTree();
     void insertIntoQuadTree(const ClipperLib::Path &path);
+    // Asks the memory budget whether the search, holding what it keeps and `held` more of the
+    // work under way, may take `bytes` more; false, and the search stops, when it may not or was
+    // cancelled.
+    bool mayTake(size_t held, size_t bytes);
+    bool memoryRefused = false;
+    // What the search keeps for the rest of its run: its cached placements.
+    size_t keptBytes = 0;
     QRandomGenerator64 *random = nullptr;
     std::unique_ptr<QRandomGenerator64> seeded;
     // State of the older placement search.

@@ -15,6 +15,7 @@
 #include "model/visiblepathgathering.h"
 #include "platform/memorybudget.h"
 #include "platform/threadstart.h"
+#include "tools/clipcontrol.h"
 #include "tools/polygonclipper.h"
 #include "tools/polygonnesting.h"
 #include "tools/polygonthread.h"
@@ -840,9 +841,12 @@ void VectorPanelController::performNesting()
         Outcome outcome;
         // Nothing the search throws may leave the pool thread; a clipping step that failed for
         // want of memory or by an error spoils the search (one refused for its coordinates is
-        // an empty result, as placing there fails).
+        // an empty result, as placing there fails), and so does the memory budget refusing what
+        // the search was about to take.
         const int refusedBefore = PolygonClipper::refusals();
         try {
+            ClipControl control;
+            const ClipControl::Scope scope(control);
             PolygonNesting nesting(sheet, input, 5, 10, 0.05, 2.0);
             nesting.setCancelFlag(cancel.get());
             if (seed)
@@ -850,7 +854,9 @@ void VectorPanelController::performNesting()
             QVector<double> fitnessProgress;
             QVector<int> placementProgress;
             nesting.runGA(outcome.solution, fitnessProgress, placementProgress);
-            if (PolygonClipper::refusals() != refusedBefore && PolygonClipper::lastRefusal() != PolygonClipper::Coordinates)
+            if (nesting.overBudget())
+                outcome.failure = PolygonClipper::refusalText(PolygonClipper::OverBudget);
+            else if (PolygonClipper::refusals() != refusedBefore && PolygonClipper::lastRefusal() != PolygonClipper::Coordinates)
                 outcome.failure = PolygonClipper::refusalText(PolygonClipper::lastRefusal());
         } catch (const std::bad_alloc &) {
             outcome.failure = PolygonClipper::refusalText(PolygonClipper::OutOfMemory);

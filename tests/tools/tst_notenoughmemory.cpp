@@ -31,6 +31,7 @@
 #include <QThreadPool>
 #include <QUndoStack>
 
+#include <cmath>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -210,31 +211,32 @@ private slots:
     // stops and says so, adds nothing, and the process's resident memory never grows past the
     // budget by more than a fixed margin: the work asks for what it is about to take before it
     // takes it. Boundary works such a bundle out in halves, which may fit the budget: it stops
-    // and says so, or makes its outline within the budget. (The nesting clips a part against
-    // its placed neighbours only, and asks for its copies of the outlines as it starts: see
-    // aStepOverTheMemoryBudgetSaysSoAndAddsNothing.)
+    // and says so, or makes its outline within the budget. The nesting's work grows with the
+    // points of a part, which each position it tries clips against the sheet and the parts
+    // placed near it, and with the placements it keeps: it runs on four rings of 2,500 curves
+    // each (a quarter of a million points flattened).
     void aClippingStepOnABundleStaysWithinANarrowBudget_data()
     {
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<int>("triangles");
         const QString over = QStringLiteral(": it needs more memory than the program allows itself. ");
         const QString added = over + QStringLiteral("Nothing was added.");
-        QTest::newRow("unite") << "vectorUniteAction" << "The United Object could not be made" + added << 3000;
-        QTest::newRow("subtract") << "vectorSubtractAction" << "The Subtracted Object could not be made" + added << 3000;
-        QTest::newRow("intersect") << "vectorIntersectAction" << "The Intersected Object could not be made" + added << 3000;
-        QTest::newRow("exclude") << "vectorExcludeAction" << "The Excluded Object could not be made" + added << 3000;
-        QTest::newRow("boundary") << "vectorBoundaryAction" << "The Boundary Object could not be made" + added << 3000;
-        QTest::newRow("simplify") << "vectorSimplifyAction" << "The Simplified Object could not be made" + added << 3000;
-        QTest::newRow("offset") << "offset preview" << "The offset preview could not be made" + over.trimmed() << 3000;
+        QTest::newRow("unite") << "vectorUniteAction" << "The United Object could not be made" + added;
+        QTest::newRow("subtract") << "vectorSubtractAction" << "The Subtracted Object could not be made" + added;
+        QTest::newRow("intersect") << "vectorIntersectAction" << "The Intersected Object could not be made" + added;
+        QTest::newRow("exclude") << "vectorExcludeAction" << "The Excluded Object could not be made" + added;
+        QTest::newRow("boundary") << "vectorBoundaryAction" << "The Boundary Object could not be made" + added;
+        QTest::newRow("simplify") << "vectorSimplifyAction" << "The Simplified Object could not be made" + added;
+        QTest::newRow("offset") << "offset preview" << "The offset preview could not be made" + over.trimmed();
+        QTest::newRow("nesting") << "nesting" << "The nesting could not be made" + over + "Nothing was drawn.";
     }
     void aClippingStepOnABundleStaysWithinANarrowBudget()
     {
         QFETCH(QString, step);
         QFETCH(QString, message);
-        QFETCH(int, triangles);
         PromptRecorder prompts;
-        const auto bundle = [this, triangles](double shift, const QString &name) {
+        const auto bundle = [this](double shift, const QString &name) {
+            constexpr int triangles = 3000;
             QRandomGenerator random(85);
             QVector<int> order(triangles);
             std::iota(order.begin(), order.end(), 0);
@@ -250,11 +252,36 @@ private slots:
             scene()->addPlotObject(item);
             return item;
         };
-        MV_DrawingItem *drawn = bundle(0, "bundle"), *copy = bundle(0.01, "bundle moved");
-        if (step == "offset preview")
-            click({drawn});
-        else
-            click({drawn, copy});
+        const auto ring = [this](double x, const QString &name) {
+            constexpr int curves = 2500;
+            constexpr double r = 20;
+            QPainterPath path(QPointF(x + r, 50));
+            for (int i = 0; i < curves; ++i) {
+                const double a = 2 * M_PI * i / curves, b = 2 * M_PI * (i + 1) / curves;
+                const double handle = 4.0 / 3.0 * std::tan((b - a) / 4) * r;
+                path.cubicTo(x + r * std::cos(a) - handle * std::sin(a), 50 + r * std::sin(a) + handle * std::cos(a),
+                             x + r * std::cos(b) + handle * std::sin(b), 50 + r * std::sin(b) - handle * std::cos(b),
+                             x + r * std::cos(b), 50 + r * std::sin(b));
+            }
+            path.closeSubpath();
+            auto *item = new MV_DrawingItem(path, name, QTransform());
+            scene()->addPlotObject(item);
+            return item;
+        };
+        if (step == "nesting") {
+            QList<MV_PlotObject *> rings;
+            for (int i = 0; i < 4; ++i)
+                rings << ring(30 + 50 * i, QStringLiteral("ring %1").arg(i + 1));
+            click(rings);
+            menu()->vectorNestingAction->trigger();
+            QVERIFY(frame()->vectorNestingGroupBox->isVisible());
+        } else {
+            MV_DrawingItem *drawn = bundle(0, "bundle"), *copy = bundle(0.01, "bundle moved");
+            if (step == "offset preview")
+                click({drawn});
+            else
+                click({drawn, copy});
+        }
         QTest::qWait(50);
         QCoreApplication::processEvents();
         prompts.messages.clear();
@@ -266,6 +293,8 @@ private slots:
             const platform::MemoryBudgetForTests narrow(BudgetMb << 20);
             if (step == "offset preview")
                 QTest::mouseClick(frame()->vectorOffsetBtn, Qt::LeftButton);
+            else if (step == "nesting")
+                QTest::mouseClick(frame()->vectorNestingGroupBox->okBtn, Qt::LeftButton);
             else
                 menu()->findChild<QAction *>(step)->trigger();
             waitForWork();

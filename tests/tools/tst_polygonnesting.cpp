@@ -4,6 +4,7 @@
 #include "geometry_reference.h"
 #include "shapelycheck.h"
 #include "testregistry.h"
+#include "tools/clipcontrol.h"
 #include "tools/polygonnesting.h"
 
 #include <QJsonArray>
@@ -250,6 +251,34 @@ private slots:
         QVERIFY(best.isEmpty());
         QCOMPARE(done.size(), 1);
         QVERIFY(fitness.size() < 1000);
+    }
+
+    // The search asks the memory budget before it takes more, as its work grows: under a budget
+    // that the positions of one part fit in but the parts placed so far outgrow (each position
+    // is clipped against the placed parts), it places parts, then stops and gives nothing.
+    void aSearchOverItsMemoryBudgetStopsAsItGrows()
+    {
+        QVector<QPolygonF> parts;
+        for (int i = 0; i < 100; ++i)
+            parts << georef::circle(QPointF(0, 0), 4, 400);
+        PolygonNesting nesting(rect(0, 0, 600, 400), parts, 5, 10, 0.05, 2.0);
+        nesting.setSeed(5);
+        ClipControl control;
+        control.setBudget(size_t(4) << 20);
+        const ClipControl::Scope scope(control);
+        int groupsTried = 0;
+        connect(&nesting, &PolygonNesting::progressUpdated, [&groupsTried](int, const QString &message) {
+            groupsTried += message.startsWith(QLatin1String("Processing group"));
+        });
+        QVector<QPolygonF> best{rect(1, 1, 1, 1)};
+        QVector<double> fitness;
+        QVector<int> placements;
+        nesting.runGA(best, fitness, placements);
+        QVERIFY(nesting.overBudget());
+        QCOMPARE(control.stopped(), ClipControl::OverBudget);
+        QVERIFY(best.isEmpty());
+        QVERIFY(fitness.isEmpty());
+        QVERIFY2(groupsTried > 1 && groupsTried < parts.size(), qPrintable(QString::number(groupsTried)));
     }
 
     void randomRunsKeepPartsApartAndOnTheSheet()
