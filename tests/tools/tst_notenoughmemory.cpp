@@ -250,6 +250,9 @@ private slots:
             }
             auto *item = new MV_DrawingItem(path, name, QTransform());
             scene()->addPlotObject(item);
+            // Drawn as outlines: the canvas's fill of thousands of edges crossing one another
+            // takes seconds each time the window paints it, which these rows are not about.
+            item->setPlotMode(PlotOutline);
             return item;
         };
         const auto ring = [this](double x, const QString &name) {
