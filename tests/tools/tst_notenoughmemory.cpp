@@ -302,7 +302,7 @@ private slots:
                 menu()->findChild<QAction *>(step)->trigger();
             waitForWork();
             if (step != "vectorBoundaryAction")
-                QTRY_VERIFY_WITH_TIMEOUT(!prompts.messages.isEmpty(), 60000);
+                QTRY_VERIFY_WITH_TIMEOUT(!warningsOf(prompts).isEmpty(), 60000);
         }
         const double grownMb = peak.grownKb() / 1024.0;
         const double allowedMb = BudgetMb + 64 * libtest::SanitizerFactor + libtest::SanitizerHeldBackMb;
@@ -463,7 +463,9 @@ private:
                 menu()->findChild<QAction *>(step)->trigger();
             }
             waitForWork();
-            QTRY_VERIFY_WITH_TIMEOUT(!prompts.messages.isEmpty(), 60000);
+            // Until the step's warning: a question on the way (whether to open a document that
+            // may not fit) comes first, and the reading it lets go on says no later.
+            QTRY_VERIFY_WITH_TIMEOUT(!warningsOf(prompts).isEmpty(), 60000);
         }
 
         QCOMPARE(warningsOf(prompts), QStringList{message});
