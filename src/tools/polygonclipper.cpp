@@ -231,6 +231,20 @@ void refuse(PolygonClipper::Refusal why)
     ++refusedInThisThread;
     lastRefusalInThisThread = why;
 }
+
+// A step its control stopped: cancelled, or else over the budget (`overBudget` says of what).
+void refuseAsStopped(const char *operation, const char *overBudget)
+{
+    const ClipControl *control = ClipControl::current();
+    if (control && control->stopped() == ClipControl::Cancelled) {
+        qWarning() << "PolygonClipper::" << operation << "stopped: cancelled";
+        refuse(PolygonClipper::Cancelled);
+    } else {
+        qWarning() << "PolygonClipper::" << operation << overBudget
+                   << double(control ? control->budget() : ClipControl::machineBudget()) / (1 << 20) << "MB";
+        refuse(PolygonClipper::OverBudget);
+    }
+}
 } // namespace
 
 bool PolygonClipper::runGuarded(const char *operation, const std::function<void()> &work)
@@ -371,13 +385,8 @@ Paths PolygonClipper::clipped(ClipType type, const Paths &subject, PolyFillType 
     if (crowding && crowding->crowded && !controlStopped())
         return {};
     const ClipControl *control = ClipControl::current();
-    if (control && control->stopped() == ClipControl::Cancelled) {
-        qWarning() << "PolygonClipper::" << operation << "stopped: cancelled";
-        refuse(Cancelled);
-    } else if ((control && control->stopped() == ClipControl::OverBudget) || (withinSnapRoundingRange(subject) && withinSnapRoundingRange(clip))) {
-        qWarning() << "PolygonClipper::" << operation << "stopped: over the memory budget of"
-                   << double(control ? control->budget() : ClipControl::machineBudget()) / (1 << 20) << "MB";
-        refuse(OverBudget);
+    if ((control && control->stopped() != ClipControl::NotStopped) || (withinSnapRoundingRange(subject) && withinSnapRoundingRange(clip))) {
+        refuseAsStopped(operation, "stopped: over the memory budget of");
     } else {
         qWarning() << "PolygonClipper::" << operation << "refused: coordinates beyond" << double(SnapRoundingRange) / UnitsPerMillimetre
                    << "mm";
@@ -406,15 +415,7 @@ QList<QPolygonF> PolygonClipper::resultOf(const Paths &paths, const char *operat
     constexpr size_t RingBytes = sizeof(Path) + 2 * sizeof(void *) + 32;
     const size_t held = points * sizeof(IntPoint) + paths.size() * RingBytes;
     if (!controlStopped() && !ClipControl::withinBudget(held, points * sizeof(QPointF) + paths.size() * RingBytes)) {
-        const ClipControl *control = ClipControl::current();
-        if (control && control->stopped() == ClipControl::Cancelled) {
-            qWarning() << "PolygonClipper::" << operation << "stopped: cancelled";
-            refuse(Cancelled);
-        } else {
-            qWarning() << "PolygonClipper::" << operation << "stopped: its result is over the memory budget of"
-                       << double(control ? control->budget() : ClipControl::machineBudget()) / (1 << 20) << "MB";
-            refuse(OverBudget);
-        }
+        refuseAsStopped(operation, "stopped: its result is over the memory budget of");
         return {};
     }
     return toPolygons(paths);
