@@ -4,6 +4,7 @@
 #include "io/svgexport.h"
 #include "io/svgparser.h"
 #include "model/documentpictures.h"
+#include "model/greypicture.h"
 #include "model/itemfactory.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
@@ -16,7 +17,6 @@
 #include "platform/threadstart.h"
 #include "widgets/waitbox.h"
 
-#include <QColor>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -24,7 +24,6 @@
 #include <QFutureWatcher>
 #include <QImageReader>
 #include <QMessageBox>
-#include <QPainter>
 #include <QThread>
 #include <QtConcurrent>
 
@@ -67,25 +66,6 @@ private:
     std::shared_ptr<ImportFeed> m_feed;
     int m_group = 0;
 };
-
-} // namespace
-
-QImage whiteBackedGreyCopy(const QImage &image)
-{
-    if (image.isNull())
-        return QImage();
-    // Grey on white is itself.
-    if (image.format() == QImage::Format_Grayscale8)
-        return image;
-    QImage copy(image.size(), QImage::Format_Grayscale8);
-    copy.fill(QColor(Qt::white).rgb());
-    QPainter painter(&copy);
-    painter.drawImage(0, 0, image);
-    painter.end();
-    return copy;
-}
-
-namespace {
 
 QString imagesMemoryRefusal(const QString &name,
                             platform::MemoryShortage shortage = platform::MemoryShortage::OverBudget)
@@ -153,7 +133,7 @@ ImportedImage importImageFile(const QString &fileName, DocumentPictures *documen
         return imported;
     }
     const picturefile::Decoded decoded = picturefile::read(&file);
-    const QImage copy = whiteBackedGreyCopy(decoded.image);
+    const QImage copy = greypicture::onWhite(decoded.image);
     if (copy.isNull()) {
         imported.text = picturefile::refusal(name, decoded);
         return imported;

@@ -22,8 +22,6 @@ class QWidget;
 // Millimetres per pixel of an imported image: it lies at 300 pixels per inch.
 constexpr double importedImageMmPerPixel = 25.4 / 300.0;
 
-// The image on white, as grey levels: transparent parts become white.
-QImage whiteBackedGreyCopy(const QImage &image);
 // The name of an imported image: the file's base name, a dot and its suffix.
 QString importedImageName(const QString &fileName);
 

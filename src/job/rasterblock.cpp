@@ -2,9 +2,9 @@
 
 #include "job/hatchlines.h"
 #include "job/machinestream.h"
+#include "model/greypicture.h"
 
 #include <QDebug>
-#include <QPainter>
 #include <QVector>
 
 namespace job {
@@ -43,21 +43,18 @@ QString payload(const QVector<int> &sums, int first, int last)
 
 QImage rasterWorkImage(const QImage &displayed, const QTransform &t)
 {
+    // Every pixel read names a colour its picture gives.
+    const QImage whole = greypicture::withWholeColourTable(displayed);
     const bool plain = t.type() <= QTransform::TxScale && t.m11() > 0 && t.m22() > 0;
     if (plain)
-        return displayed;
+        return whole;
     QTransform r = t;
     r.scale(RasterResampleScale, RasterResampleScale);
     // Through an alpha format, so that what the turned picture leaves uncovered stays white
     // (a mirrored greyscale image would otherwise gain a black edge column).
-    const QImage turned = displayed.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+    const QImage turned = whole.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                               .transformed(r, Qt::FastTransformation);
-    QImage work(turned.size(), QImage::Format_Grayscale8);
-    work.fill(Qt::white);
-    QPainter painter(&work);
-    painter.drawImage(0, 0, turned);
-    painter.end();
-    return work;
+    return greypicture::onWhite(turned);
 }
 
 uint plannedRasterRows(int dpi, double heightMm)

@@ -1,6 +1,7 @@
 #include "machinepanel/videocapture.h"
 
 #include "machinepanel/mjpegcutter.h"
+#include "model/greypicture.h"
 
 #include <QDebug>
 #include <QDir>
@@ -70,10 +71,13 @@ void VideoCapture::captureReferenceImage(QString dirPath)
 
 void VideoCapture::loadReferenceImage(QString filePath)
 {
-    if (referenceImage.load(filePath))
+    if (referenceImage.load(filePath)) {
+        // Compared pixel by pixel: every index of an indexed picture names a colour.
+        greypicture::makeColourTableWhole(referenceImage);
         qDebug() << "Reference image loaded from:" << filePath;
-    else
+    } else {
         qDebug() << "Failed to load reference image from:" << filePath;
+    }
 }
 
 void VideoCapture::compareWithReference(QImage currentFrame)

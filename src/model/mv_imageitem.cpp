@@ -1,5 +1,7 @@
 #include "model/mv_imageitem.h"
 
+#include "model/greypicture.h"
+
 #include <QDebug>
 #include <QGraphicsPixmapItem>
 #include <QPainter>
@@ -27,8 +29,8 @@ void MV_ImageItem::createPixmapItem()
 
 void MV_ImageItem::setSourceImage(const QImage &image)
 {
-    sourceImage = image;
-    currentImage = sourceImage.convertToFormat(QImage::Format_Grayscale8);
+    sourceImage = greypicture::withWholeColourTable(image);
+    currentImage = greypicture::onWhite(sourceImage);
     showImage(currentImage);
 }
 
@@ -42,7 +44,7 @@ void MV_ImageItem::showImage(const QImage &image)
     // The pixmap keeps the picture's own format and shares its pixels: converted to the
     // screen's format, a grey picture of 100 megapixels took 400 MB more and held the window
     // for the best part of a second.
-    pixmapItem->setPixmap(QPixmap::fromImage(image, Qt::NoFormatConversion));
+    pixmapItem->setPixmap(QPixmap::fromImage(greypicture::withWholeColourTable(image), Qt::NoFormatConversion));
 }
 
 QImage MV_ImageItem::thumbnailImage(int kind) const
@@ -58,7 +60,7 @@ QImage MV_ImageItem::thumbnailImage(int kind) const
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setTransform(toPicture);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, pixmapItem->transformationMode() == Qt::SmoothTransformation);
-    painter.drawImage(QPointF(0, 0), currentImage);
+    painter.drawImage(QPointF(0, 0), greypicture::withWholeColourTable(currentImage));
     return picture;
 }
 

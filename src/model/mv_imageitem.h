@@ -27,9 +27,10 @@ public:
     QPainterPath shape() const override;
     QRectF boundingRect() const override;
 
-    // Sets `sourceImage`, makes `currentImage` its Grayscale8 copy and shows it.
+    // Sets `sourceImage` (an indexed picture's colour table made whole), makes `currentImage` its
+    // grey copy on white and shows it.
     void setSourceImage(const QImage &image);
-    // Shows `image` in the pixmap child.
+    // Shows `image` in the pixmap child (an indexed picture's colour table made whole).
     void showImage(const QImage &image);
     // The thumbnail of `kind` (see MV_PlotObject) as the layers tree shows it once the picture
     // shown is in the pixmap child, drawn from `currentImage` in any thread; null when there is

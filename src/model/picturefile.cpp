@@ -1,5 +1,7 @@
 #include "model/picturefile.h"
 
+#include "model/greypicture.h"
+
 #include <QBuffer>
 #include <QIODevice>
 #include <QImageReader>
@@ -99,6 +101,8 @@ struct GifFrame {
     // the global colour table; transparent where the frame has a transparent colour, or where
     // the file names no colour of its table.
     QRgb background = 0;
+    // The frame has colours: its own table, or the screen's.
+    bool coloured = false;
     bool found = false;
     Fault fault = Fault::None;
 };
@@ -151,6 +155,7 @@ GifFrame gifFirstFrame(Bytes &bytes)
                 return found;
             }
             found.background = transparent ? 0 : background;
+            found.coloured = (flags & 0x80) || (frameFlags & 0x80);
             found.found = true;
             return found;
         }
@@ -227,6 +232,10 @@ Fault gifWalk(QIODevice *device, qint64 start)
     const GifFrame gif = gifFirstFrame(bytes);
     if (!gif.found)
         return gif.fault;
+    // A frame with no colour table names colours the file never gives: its reader takes black
+    // for some of them.
+    if (!gif.coloured)
+        return Fault::Pixels;
     uchar codeSizeByte = 0;
     if (!bytes.byte(codeSizeByte))
         return Fault::Truncated;
@@ -1409,6 +1418,8 @@ Decoded read(QIODevice *device, const QByteArray &format)
         decoded.fault = Fault::Resized;
         return decoded;
     }
+    // A BMP's pixels may name colours past its table: those are white.
+    greypicture::makeColourTableWhole(decoded.image);
     if (header.format == "gif") {
         Bytes bytes(device, start);
         fillUncovered(decoded.image, gifFirstFrame(bytes));

@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "app/prompt.h"
 #include "model/documentpictures.h"
+#include "model/greypicture.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_plotobject.h"
 #include "model/mv_qgraphicsscene.h"
@@ -355,7 +356,7 @@ void ImageDitherPanelController::resizeDitherImage()
         qint64(qMax(target.width(), 0)) * qMax(target.height(), 0),
         [source, target] { return source.scaled(target, Qt::KeepAspectRatio, Qt::FastTransformation); },
         [this](const QImage &scaled) {
-            resizedImage = scaled.convertToFormat(QImage::Format_Grayscale8);
+            resizedImage = greypicture::onWhite(scaled);
             levelsImage = QImage();
             ditheredImage = QImage();
             showPreview(scaled);

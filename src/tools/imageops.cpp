@@ -1,5 +1,6 @@
 #include "tools/imageops.h"
 
+#include "model/greypicture.h"
 #include "tools/ditherengine.h"
 
 #include <cmath>
@@ -22,12 +23,6 @@ uchar clampGrey(double v)
 uchar clampGrey(int v)
 {
     return uchar(v < 0 ? 0 : (v > 255 ? 255 : v));
-}
-
-QImage asGrey(const QImage &image)
-{
-    return image.format() == QImage::Format_Grayscale8 ? image
-                                                        : image.convertToFormat(QImage::Format_Grayscale8);
 }
 
 } // namespace
@@ -57,7 +52,7 @@ GreyTable adjustmentTable(Adjustment adjustment, int v)
 
 QImage mapGrey(const QImage &image, const GreyTable &table)
 {
-    const QImage grey = asGrey(image);
+    const QImage grey = greypicture::onWhite(image);
     QImage out(grey.size(), QImage::Format_Grayscale8);
     for (int y = 0; y < grey.height(); ++y) {
         const uchar *in = grey.constScanLine(y);
@@ -69,8 +64,9 @@ QImage mapGrey(const QImage &image, const GreyTable &table)
     return out;
 }
 
-QRect contentRect(const QImage &image)
+QRect contentRect(const QImage &picture)
 {
+    const QImage image = greypicture::withWholeColourTable(picture);
     const int w = image.width();
     const int h = image.height();
     int left = w, top = h, right = 0, bottom = 0;
@@ -143,7 +139,7 @@ QImage halftone(const QImage &image)
     static const int M[4][4] = {{0, 12, 3, 15}, {8, 4, 11, 7}, {2, 14, 1, 13}, {10, 6, 9, 5}};
     if (image.isNull())
         return QImage();
-    const QImage grey = asGrey(image);
+    const QImage grey = greypicture::onWhite(image);
     QImage out(grey.size(), QImage::Format_Mono);
     out.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
     out.fill(0);
@@ -162,7 +158,7 @@ QImage errorDiffusion(const QImage &image, int kernel)
     if (image.isNull() || kernel < 0 || kernel >= DitherEngine::KernelCount
         || image.width() > MaxDitherSide || image.height() > MaxDitherSide)
         return QImage();
-    const QImage grey = asGrey(image);
+    const QImage grey = greypicture::onWhite(image);
     const int w = grey.width();
     const int h = grey.height();
     std::vector<uint8_t> buffer(size_t(w) * size_t(h));

@@ -7,6 +7,7 @@
 #include "app/prompt.h"
 #include "io/bitmaptrace.h"
 #include "model/documentpictures.h"
+#include "model/greypicture.h"
 #include "model/itemfactory.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"
@@ -78,8 +79,7 @@ std::optional<ShownPicture> partShown(MV_ImageItem *image, const QRect &part)
 ShownPicture sourceShown(MV_ImageItem *image)
 {
     const QPoint shift = image->currentImage.offset() - image->sourceImage.offset();
-    QImage grey = image->sourceImage.convertToFormat(QImage::Format_Grayscale8);
-    grey.setOffset(image->sourceImage.offset());
+    const QImage grey = greypicture::onWhite(image->sourceImage);
     return {image, grey, QTransform::fromTranslate(-shift.x(), -shift.y()) * image->transform()};
 }
 

@@ -48,29 +48,6 @@ private slots:
         svgtest::quietDebugOutput(false);
     }
 
-    void whiteWhereTransparent_data()
-    {
-        QTest::addColumn<QColor>("colour");
-        QTest::addColumn<int>("grey");
-        QTest::newRow("transparent") << QColor(0, 0, 0, 0) << 255;
-        QTest::newRow("black") << QColor(Qt::black) << 0;
-        QTest::newRow("white") << QColor(Qt::white) << 255;
-        QTest::newRow("half transparent black") << QColor(0, 0, 0, 128) << 127;
-        QTest::newRow("red is grey") << QColor(Qt::red) << qGray(qRgb(255, 0, 0));
-    }
-    void whiteWhereTransparent()
-    {
-        QFETCH(QColor, colour);
-        QFETCH(int, grey);
-        QImage image(3, 2, QImage::Format_ARGB32);
-        image.fill(colour);
-        const QImage copy = whiteBackedGreyCopy(image);
-        QCOMPARE(copy.format(), QImage::Format_Grayscale8);
-        QCOMPARE(copy.size(), QSize(3, 2));
-        const int actual = copy.constScanLine(1)[1];
-        QVERIFY2(qAbs(actual - grey) <= 2, qPrintable(QString::number(actual)));
-    }
-
     void names_data()
     {
         QTest::addColumn<QString>("file");

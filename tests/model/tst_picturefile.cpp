@@ -17,6 +17,10 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <functional>
+
+#include <zlib.h>
+
 namespace {
 
 picturefile::Decoded readPicture(const QByteArray &bytes)
@@ -97,6 +101,7 @@ struct Gif {
     QVector<QRgb> local; // none where empty
     int transparent = -1; // the first frame's transparent colour, where it has one
     int index = 1;        // the colour of its pixels, of at most 4
+    QVector<int> indices; // where not empty, the colours of its pixels in turn, each of at most 4
 };
 
 void putColourTable(QByteArray &out, const QVector<QRgb> &table)
@@ -154,7 +159,7 @@ QByteArray gifOf(const Gif &gif)
     };
     for (qint64 i = 0; i < pixels; ++i) {
         put(4);
-        put(gif.index);
+        put(gif.indices.isEmpty() ? gif.index : gif.indices.at(int(i % gif.indices.size())));
     }
     put(5);
     if (count > 0)
@@ -179,13 +184,10 @@ QByteArray gifOf(const QSize &screen, const QRect &frame)
     return gifOf(gif);
 }
 
-// An icon (1) or cursor (2) file of one bitmap of `size` (sides of up to 255) and `bits`, with
-// its colours, rows and mask.
-QByteArray bitmapIconOf(int kind, const QSize &size, int bits)
+// An icon (1) or cursor (2) file of one bitmap of `size` (sides of up to 255) and `bits`: its
+// directory, then `bitmap`, the bitmap's header, colours, rows and mask.
+QByteArray iconFileOf(int kind, const QSize &size, int bits, const QByteArray &bitmap)
 {
-    const int colours = bits <= 8 ? 1 << bits : 0;
-    const int rows = (size.width() * bits + 31) / 32 * 4 * size.height();
-    const int mask = (size.width() + 31) / 32 * 4 * size.height();
     QByteArray out;
     putLittle<quint16>(out, 0);
     putLittle<quint16>(out, quint16(kind));
@@ -195,19 +197,223 @@ QByteArray bitmapIconOf(int kind, const QSize &size, int bits)
     out += QByteArray(2, '\0');
     putLittle<quint16>(out, 1);
     putLittle<quint16>(out, quint16(bits));
-    putLittle<quint32>(out, quint32(40 + colours * 4 + rows + mask));
+    putLittle<quint32>(out, quint32(bitmap.size()));
     putLittle<quint32>(out, 22);
+    return out + bitmap;
+}
+
+// The header of a bitmap in an icon file, its colour count `colourCount`.
+QByteArray iconBitmapHeader(const QSize &size, int bits, qint32 colourCount)
+{
+    QByteArray out;
     putLittle<quint32>(out, 40);
     putLittle<qint32>(out, size.width());
     putLittle<qint32>(out, 2 * size.height());
     putLittle<quint16>(out, 1);
     putLittle<quint16>(out, quint16(bits));
-    out += QByteArray(24, '\0');
-    for (int i = 0; i < colours; ++i)
-        putLittle<quint32>(out, quint32(qRgb(i * 37, i * 91, i * 13)));
-    for (int i = 0; i < rows + mask; ++i)
-        out += char(i * 7 + 3);
+    out += QByteArray(16, '\0');
+    putLittle<qint32>(out, colourCount);
+    putLittle<quint32>(out, 0);
     return out;
+}
+
+// An icon (1) or cursor (2) file of one bitmap of `size` (sides of up to 255) and `bits`, with
+// its colours, rows and mask.
+QByteArray bitmapIconOf(int kind, const QSize &size, int bits)
+{
+    const int colours = bits <= 8 ? 1 << bits : 0;
+    const int rows = (size.width() * bits + 31) / 32 * 4 * size.height();
+    const int mask = (size.width() + 31) / 32 * 4 * size.height();
+    QByteArray bitmap = iconBitmapHeader(size, bits, 0);
+    for (int i = 0; i < colours; ++i)
+        putLittle<quint32>(bitmap, quint32(qRgb(i * 37, i * 91, i * 13)));
+    for (int i = 0; i < rows + mask; ++i)
+        bitmap += char(i * 7 + 3);
+    return iconFileOf(kind, size, bits, bitmap);
+}
+
+// ---- Indexed pictures ------------------------------------------------------------------------
+
+// The colour of entry i of the colour tables of the indexed pictures below: a grey level, never
+// white.
+QRgb tableColour(int i)
+{
+    const int level = i * 13 % 250;
+    return qRgb(level, level, level);
+}
+
+using IndexAt = std::function<int(int, int)>;
+
+// Every index of a depth in turn.
+IndexAt everyIndex(int bits)
+{
+    return [bits](int x, int y) { return (x + 64 * y) % (1 << bits); };
+}
+
+// The grey picture of `size` whose pixels are `index` into a table of `colours` entries of
+// tableColour: white past the table.
+QImage greyOfIndices(const QSize &size, const IndexAt &index, int colours)
+{
+    QImage grey(size, QImage::Format_Grayscale8);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const int at = index(x, y);
+            grey.scanLine(y)[x] = uchar(at < colours ? qGray(tableColour(at)) : 255);
+        }
+    return grey;
+}
+
+// Packs a row of indices of `bits` each, the first in the highest bits of its byte.
+QByteArray packedRow(int width, int bits, const std::function<int(int)> &index, int align)
+{
+    QByteArray row(int(((qint64(width) * bits + 8 * align - 1) / (8 * align)) * align), '\0');
+    for (int x = 0; x < width; ++x) {
+        const int bit = x * bits;
+        row[bit / 8] = char(uchar(row.at(bit / 8)) | uchar(index(x) << (8 - bits - bit % 8)));
+    }
+    return row;
+}
+
+// A BMP of `size` with `bits` (1, 4 or 8) a pixel, its pixels `index`, its colour count
+// `colourCount` (0: the depth's whole table) and as many entries of tableColour in its table;
+// compression 1 or 2 stores 8- or 4-bit rows as runs of one pixel.
+QByteArray indexedBmpOf(const QSize &size, int bits, qint32 colourCount, const IndexAt &index, int compression = 0)
+{
+    const int entries = colourCount == 0 ? 1 << bits : qBound(0, colourCount, 300);
+    QByteArray rows;
+    for (int stored = 0; stored < size.height(); ++stored) {
+        const int y = size.height() - 1 - stored;
+        if (compression == 0) {
+            rows += packedRow(size.width(), bits, [&](int x) { return index(x, y); }, 4);
+            continue;
+        }
+        for (int x = 0; x < size.width(); ++x)
+            rows += QByteArray(1, char(1)) + char(compression == 2 ? index(x, y) << 4 : index(x, y));
+        rows += stored == size.height() - 1 ? QByteArray("\x00\x01", 2) : QByteArray("\x00\x00", 2);
+    }
+    const quint32 offset = 14 + 40 + quint32(entries) * 4;
+    QByteArray out("BM", 2);
+    putLittle<quint32>(out, offset + quint32(rows.size()));
+    putLittle<quint32>(out, 0);
+    putLittle<quint32>(out, offset);
+    putLittle<quint32>(out, 40);
+    putLittle<qint32>(out, size.width());
+    putLittle<qint32>(out, size.height());
+    putLittle<quint16>(out, 1);
+    putLittle<quint16>(out, quint16(bits));
+    putLittle<quint32>(out, quint32(compression));
+    putLittle<quint32>(out, quint32(rows.size()));
+    putLittle<qint32>(out, 2835);
+    putLittle<qint32>(out, 2835);
+    putLittle<qint32>(out, colourCount);
+    putLittle<quint32>(out, 0);
+    for (int i = 0; i < entries; ++i)
+        putLittle<quint32>(out, quint32(tableColour(i)) & 0xffffff);
+    return out + rows;
+}
+
+// An icon (1) or cursor (2) file of one bitmap of `size`, `bits` a pixel, every index of its
+// depth in turn, its colour count `colourCount` (0: the depth's whole table) and as many entries
+// of tableColour in its table; all of it shown.
+QByteArray indexedIconOf(const QSize &size, int bits, int colourCount, int kind = 1)
+{
+    const int entries = colourCount == 0 ? 1 << bits : colourCount;
+    QByteArray bitmap = iconBitmapHeader(size, bits, colourCount);
+    for (int i = 0; i < entries; ++i)
+        putLittle<quint32>(bitmap, quint32(tableColour(i)) & 0xffffff);
+    for (int stored = 0; stored < size.height(); ++stored) {
+        const int y = size.height() - 1 - stored;
+        bitmap += packedRow(size.width(), bits, [&](int x) { return everyIndex(bits)(x, y); }, 4);
+    }
+    bitmap += QByteArray((size.width() + 31) / 32 * 4 * size.height(), '\0');
+    return iconFileOf(kind, size, bits, bitmap);
+}
+
+void putBig32(QByteArray &out, quint32 value)
+{
+    char bytes[4];
+    qToBigEndian(value, bytes);
+    out.append(bytes, 4);
+}
+
+void putPngChunk(QByteArray &out, const char *type, const QByteArray &data)
+{
+    putBig32(out, quint32(data.size()));
+    const QByteArray typed = QByteArray(type, 4) + data;
+    out += typed;
+    putBig32(out, quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size()))));
+}
+
+// A palette PNG of `size` with `bits` a pixel, every index of its depth in turn, and a palette
+// of `colours` entries of tableColour.
+QByteArray palettePngOf(const QSize &size, int bits, int colours)
+{
+    QByteArray header;
+    putBig32(header, quint32(size.width()));
+    putBig32(header, quint32(size.height()));
+    header += char(bits);
+    header += char(3);
+    header += QByteArray(3, '\0');
+    QByteArray palette;
+    for (int i = 0; i < colours; ++i)
+        palette += QByteArray(3, char(qRed(tableColour(i))));
+    QByteArray rows;
+    for (int y = 0; y < size.height(); ++y)
+        rows += QByteArray(1, '\0') + packedRow(size.width(), bits, [&](int x) { return everyIndex(bits)(x, y); }, 1);
+    QByteArray out("\x89PNG\r\n\x1a\n", 8);
+    putPngChunk(out, "IHDR", header);
+    putPngChunk(out, "PLTE", palette);
+    putPngChunk(out, "IDAT", qCompress(rows).mid(4));
+    putPngChunk(out, "IEND", QByteArray());
+    return out;
+}
+
+// A TIFF of `size` with a colour map (photometric palette), `bits` a pixel, every index of its
+// depth in turn, its colour map of `colours` entries of tableColour (a whole one has 1 << bits).
+QByteArray paletteTiffOf(const QSize &size, int bits, int colours)
+{
+    QByteArray rows;
+    for (int y = 0; y < size.height(); ++y)
+        rows += packedRow(size.width(), bits, [&](int x) { return everyIndex(bits)(x, y); }, 1);
+    QByteArray map;
+    for (int channel = 0; channel < 3; ++channel)
+        for (int i = 0; i < colours; ++i)
+            putLittle<quint16>(map, quint16(qRed(tableColour(i)) * 257));
+    const quint32 rowsAt = 8;
+    const quint32 mapAt = rowsAt + quint32(rows.size());
+    const quint32 directoryAt = (mapAt + quint32(map.size()) + 1) & ~1u;
+    QByteArray out("II*\0", 4);
+    putLittle<quint32>(out, directoryAt);
+    out += rows + map;
+    out += QByteArray(int(directoryAt) - out.size(), '\0');
+    struct Entry {
+        quint16 tag, type;
+        quint32 count, value;
+    };
+    const QVector<Entry> entries{{256, 3, 1, quint32(size.width())}, {257, 3, 1, quint32(size.height())},
+                                 {258, 3, 1, quint32(bits)},         {259, 3, 1, 1},
+                                 {262, 3, 1, 3},                     {273, 4, 1, rowsAt},
+                                 {277, 3, 1, 1},                     {278, 3, 1, quint32(size.height())},
+                                 {279, 4, 1, quint32(rows.size())},  {320, 3, quint32(3 * colours), mapAt}};
+    putLittle<quint16>(out, quint16(entries.size()));
+    for (const Entry &entry : entries) {
+        putLittle<quint16>(out, entry.tag);
+        putLittle<quint16>(out, entry.type);
+        putLittle<quint32>(out, entry.count);
+        putLittle<quint32>(out, entry.value);
+    }
+    putLittle<quint32>(out, 0);
+    return out;
+}
+
+// How many pixels of two grey pictures of one size differ.
+int differingPixels(const QImage &a, const QImage &b)
+{
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += a.constScanLine(y)[x] != b.constScanLine(y)[x];
+    return count;
 }
 
 // How two decodes of a picture, into memory filled with other bytes each time, differ; empty
@@ -534,6 +740,158 @@ private slots:
         QVERIFY2(differ.isEmpty(), qPrintable(differ));
         if (!first.isNull())
             QCOMPARE(first.image.size(), first.header.size);
+    }
+
+    // An indexed picture of every kind Add Images reads, whose pixels name colours up to its
+    // depth's end and whose colour table is whole, short, empty or longer than the depth: it is
+    // refused where its kind's walk finds it damaged; else the grey picture Add Images keeps is
+    // the same however the memory was filled, every pixel the colour its table gives, white
+    // past the table.
+    void indexedPicturesAreRefusedOrWhole_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QImage>("grey");
+        QTest::addColumn<QString>("refusal");
+        const QSize size(64, 5);
+        const QString damaged = QStringLiteral("its pixel data are damaged");
+        const auto row = [&](const QString &name, const QByteArray &bytes, const QImage &grey,
+                             const QString &refusal = QString()) {
+            QTest::newRow(qPrintable(name)) << bytes << grey << refusal;
+        };
+        for (const int bits : {1, 4, 8}) {
+            // Counts of 0 (the depth's whole table), short ones, one past the depth.
+            QList<int> counts{0, 1, 2, 16};
+            if (bits == 4)
+                counts << 20;
+            if (bits == 8)
+                counts << 256;
+            for (const int count : counts)
+                row(QStringLiteral("BMP, %1 bits, a colour count of %2").arg(bits).arg(count),
+                    indexedBmpOf(size, bits, count, everyIndex(bits)),
+                    greyOfIndices(size, everyIndex(bits), count ? count : 1 << bits));
+            for (const int count : {-1, 300})
+                row(QStringLiteral("BMP, %1 bits, a colour count of %2").arg(bits).arg(count),
+                    indexedBmpOf(size, bits, count, everyIndex(bits)), QImage(),
+                    QStringLiteral("its header is damaged"));
+        }
+        row("BMP, 8 bits as runs, a colour count of 16", indexedBmpOf(size, 8, 16, everyIndex(8), 1),
+            greyOfIndices(size, everyIndex(8), 16));
+        row("BMP, 4 bits as runs, a colour count of 2", indexedBmpOf(size, 4, 2, everyIndex(4), 2),
+            greyOfIndices(size, everyIndex(4), 2));
+        const IndexAt diagonal = [](int x, int y) { return (x + y) % 256; };
+        row("BMP of 300 x 200, 8 bits, a colour count of 16", indexedBmpOf(QSize(300, 200), 8, 16, diagonal),
+            greyOfIndices(QSize(300, 200), diagonal, 16));
+        // 8 x 2 pixels of 4 bits, one colour (7, 7, 7), the pixels 1 to 8.
+        const QByteArray short66 = QByteArray::fromHex(
+            "424d42000000000000003a000000280000000800000002000000010004000000000008000000130b0000130b0000010000"
+            "0000000000070707001234567812345678");
+        QImage white(8, 2, QImage::Format_Grayscale8);
+        white.fill(255);
+        row("BMP of 66 bytes, 4 bits, one colour", short66, white);
+
+        for (const int bits : {1, 2, 4, 8})
+            for (const int colours : {1, 2, 16, 256}) {
+                if (colours > 1 << bits)
+                    continue;
+                const bool whole = colours == 1 << bits;
+                row(QStringLiteral("PNG palette, %1 bits, %2 colours").arg(bits).arg(colours),
+                    palettePngOf(size, bits, colours), whole ? greyOfIndices(size, everyIndex(bits), colours) : QImage(),
+                    whole ? QString() : damaged);
+            }
+
+        // The gif builder's pixels have 2 bits: indices 0 to 3.
+        const QSize gifSize(8, 3);
+        const IndexAt gifIndex = [](int x, int y) { return (x + 8 * y) % 4; };
+        const auto gif = [&](const QVector<QRgb> &global, const QVector<QRgb> &local) {
+            Gif made;
+            made.screen = gifSize;
+            made.frame = QRect(QPoint(0, 0), gifSize);
+            made.global = global;
+            made.local = local;
+            made.indices = {0, 1, 2, 3};
+            return gifOf(made);
+        };
+        const QVector<QRgb> two{tableColour(0), tableColour(1)};
+        const QVector<QRgb> four{tableColour(0), tableColour(1), tableColour(2), tableColour(3)};
+        row("GIF, 4 colours", gif(four, {}), greyOfIndices(gifSize, gifIndex, 4));
+        row("GIF, 2 colours", gif(two, {}), greyOfIndices(gifSize, gifIndex, 2));
+        row("GIF, 2 colours of its frame's own, 4 of the screen's",
+            gif({qRgb(1, 2, 3), qRgb(4, 5, 6), qRgb(7, 8, 9), qRgb(10, 11, 12)}, two),
+            greyOfIndices(gifSize, gifIndex, 2));
+        row("GIF, no colours", gif({}, {}), QImage(), damaged);
+
+        // Its reader takes a 1-bit bitmap only with two colours.
+        const QSize iconSize(16, 4);
+        for (const int bits : {1, 4, 8})
+            for (const int count : {0, 1, 2, 16}) {
+                const bool read = bits > 1 || count == 0 || count == 2;
+                row(QStringLiteral("icon, %1 bits, a colour count of %2").arg(bits).arg(count),
+                    indexedIconOf(iconSize, bits, count),
+                    read ? greyOfIndices(iconSize, everyIndex(bits), count ? count : 1 << bits) : QImage(),
+                    read ? QString() : QStringLiteral("its reader finds it damaged"));
+            }
+        row("cursor, 8 bits, a colour count of 2", indexedIconOf(iconSize, 8, 2, 2),
+            greyOfIndices(iconSize, everyIndex(8), 2));
+
+        for (const int bits : {1, 2, 4, 8})
+            row(QStringLiteral("TIFF palette, %1 bits").arg(bits), paletteTiffOf(size, bits, 1 << bits),
+                greyOfIndices(size, everyIndex(bits), 1 << bits));
+        // The TIFF library drops a colour map of another length than the depth's; one of 8 bits
+        // it then reads as grey levels, of fewer bits it refuses.
+        QImage levelsOfIndices(size, QImage::Format_Grayscale8);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                levelsOfIndices.scanLine(y)[x] = uchar(everyIndex(8)(x, y));
+        row("TIFF palette, 8 bits, a colour map of 16", paletteTiffOf(size, 8, 16), levelsOfIndices);
+        row("TIFF palette, 4 bits, a colour map of 2", paletteTiffOf(size, 4, 2), QImage(),
+            QStringLiteral("its header is damaged"));
+
+        // Kinds whose reader gives the table itself.
+        const auto levels = [](const QVector<int> &grey, int width) {
+            QImage image(width, grey.size() / width, QImage::Format_Grayscale8);
+            for (int i = 0; i < grey.size(); ++i)
+                image.scanLine(i / width)[i % width] = uchar(grey.at(i));
+            return image;
+        };
+        row("XPM, 3 colours", QByteArray("/* XPM */\nstatic char *p[] = {\n\"4 2 3 1\",\n\"a c #000000\",\n"
+                                        "\"b c #0D0D0D\",\n\"c c #1A1A1A\",\n\"abca\",\n\"cbac\"\n};\n"),
+            levels({0, 13, 26, 0, 26, 13, 0, 26}, 4));
+        row("PBM", QByteArray("P4\n10 2\n\xa5\x40\x0f\xc0", 12), levels({0, 255, 0, 255, 255, 0, 255, 0, 255, 0,
+                                                                           255, 255, 255, 255, 0, 0, 0, 0, 0, 0}, 10));
+        row("XBM", QByteArray("#define p_width 10\n#define p_height 2\nstatic char p_bits[] = {\n"
+                              "0xa5, 0x02, 0xf0, 0x03 };\n"),
+            levels({0, 255, 0, 255, 255, 0, 255, 0, 255, 0, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0}, 10));
+    }
+    void indexedPicturesAreRefusedOrWhole()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QImage, grey);
+        QFETCH(QString, refusal);
+        QList<fuzzentry::KeptPicture> kept;
+        for (const int fill : {0x00, 0x5a, 0xa5, 0xff})
+            kept << fuzzentry::importPictureInto(fill, bytes);
+        if (grey.isNull()) {
+            for (const fuzzentry::KeptPicture &each : qAsConst(kept)) {
+                QVERIFY(each.grey.isNull());
+                QVERIFY2(each.refusal.contains(": " + refusal + "."), qPrintable(each.refusal));
+            }
+            return;
+        }
+        for (const fuzzentry::KeptPicture &each : qAsConst(kept)) {
+            QVERIFY2(!each.grey.isNull(), qPrintable(each.refusal));
+            QCOMPARE(each.grey.format(), QImage::Format_Grayscale8);
+            QCOMPARE(each.grey.size(), grey.size());
+            for (int y = 0; y < grey.height(); ++y)
+                for (int x = 0; x < grey.width(); ++x)
+                    if (each.grey.constScanLine(y)[x] != grey.constScanLine(y)[x])
+                        QFAIL(qPrintable(QStringLiteral("%1,%2: %3, not %4 (of %5 pixels, %6 differ)")
+                                             .arg(x)
+                                             .arg(y)
+                                             .arg(each.grey.constScanLine(y)[x])
+                                             .arg(grey.constScanLine(y)[x])
+                                             .arg(grey.width() * grey.height())
+                                             .arg(differingPixels(each.grey, grey))));
+        }
     }
 };
 

@@ -1,5 +1,6 @@
 #include "fuzzentries.h"
 
+#include "controller/importdispatch_svgimage.h"
 #include "io/dxfreader.h"
 #include "io/dxfsource.h"
 #include "io/plainxmlreader.h"
@@ -7,6 +8,7 @@
 #include "io/svgpathdata.h"
 #include "machine/machinereplies.h"
 #include "model/itemstream.h"
+#include "model/mv_imageitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "model/picturefile.h"
 #include "model/plotproperties.h"
@@ -276,6 +278,41 @@ picturefile::Decoded readPictureInto(int fill, const QByteArray &data)
     return picturefile::read(&buffer);
 }
 
+KeptPicture importPictureInto(int fill, const QByteArray &data)
+{
+    const QString path = asFile(QStringLiteral("picture"), data);
+    QByteArray bytes = data;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QSize size = picturefile::readHeader(&buffer).size;
+    KeptPicture kept;
+    {
+        FreshMemory fresh(fill, size);
+        const ImportedImage imported = importImageFile(path);
+        if (imported.item)
+            kept.grey = imported.item->sourceImage;
+        else
+            kept.refusal = imported.text;
+        kept.outOfMemory = imported.outOfMemory;
+        delete imported.item;
+    }
+    return kept;
+}
+
+namespace {
+
+// The first row in which two pictures of one size and format differ; -1 where they are alike.
+int differingRow(const QImage &a, const QImage &b)
+{
+    const size_t used = size_t((qint64(a.width()) * a.depth() + 7) / 8);
+    for (int y = 0; y < a.height(); ++y)
+        if (memcmp(a.constScanLine(y), b.constScanLine(y), used) != 0)
+            return y;
+    return -1;
+}
+
+} // namespace
+
 void pictureFile(const QByteArray &data)
 {
     QByteArray bytes = data;
@@ -304,13 +341,39 @@ void pictureFile(const QByteArray &data)
         fprintf(stderr, "fuzz: a %s picture is read at two sizes\n", header.format.constData());
         abort();
     }
-    for (int y = 0; y < a.height(); ++y)
-        if (memcmp(a.constScanLine(y), b.constScanLine(y), size_t(a.width()) * 4) != 0) {
-            fprintf(stderr, "fuzz: a %s picture of %d x %d read whole has pixels that differ between two reads "
-                            "(row %d)\n",
-                    header.format.constData(), a.width(), a.height(), y);
-            abort();
-        }
+    const int row = differingRow(a, b);
+    if (row >= 0) {
+        fprintf(stderr, "fuzz: a %s picture of %d x %d read whole has pixels that differ between two reads "
+                        "(row %d)\n",
+                header.format.constData(), a.width(), a.height(), row);
+        abort();
+    }
+    // The grey picture that Add Images keeps: the decoded picture drawn on white.
+    const KeptPicture firstKept = importPictureInto(0x5a, data);
+    const KeptPicture secondKept = importPictureInto(0xa5, data);
+    // Refused for the memory the process holds at the time: nothing to compare.
+    if (firstKept.outOfMemory || secondKept.outOfMemory)
+        return;
+    if (firstKept.grey.isNull() != secondKept.grey.isNull() || firstKept.refusal != secondKept.refusal) {
+        fprintf(stderr, "fuzz: a %s picture is brought in once and refused once: %s\n", header.format.constData(),
+                qPrintable(firstKept.refusal + secondKept.refusal));
+        abort();
+    }
+    if (firstKept.grey.isNull())
+        return;
+    if (firstKept.grey.size() != a.size() || secondKept.grey.size() != a.size()
+        || firstKept.grey.format() != QImage::Format_Grayscale8 || secondKept.grey.format() != QImage::Format_Grayscale8) {
+        fprintf(stderr, "fuzz: a %s picture of %d x %d is kept at another size, or not grey\n",
+                header.format.constData(), a.width(), a.height());
+        abort();
+    }
+    const int greyRow = differingRow(firstKept.grey, secondKept.grey);
+    if (greyRow >= 0) {
+        fprintf(stderr, "fuzz: a %s picture of %d x %d brought in has grey pixels that differ between two "
+                        "imports (row %d)\n",
+                header.format.constData(), a.width(), a.height(), greyRow);
+        abort();
+    }
 }
 
 QStringList targetNames()

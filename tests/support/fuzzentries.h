@@ -25,13 +25,24 @@ void advanceConfigFile(const QByteArray &data); // the stored advance configurat
 // reads at least what it handed on before, or the program aborts.
 void plainXmlReader(const QByteArray &data);
 // A picture file read as Add Images reads it (its size checked, then decoded whole or refused),
-// twice, into memory filled beforehand with other bytes each time: the program aborts where
-// the decoder makes a picture larger than the size checked, or where a picture read has pixels
-// that differ between the two (pixels it did not write).
+// twice, into memory filled beforehand with other bytes each time, and brought in by Add Images
+// twice so, to the grey picture its image object keeps: the program aborts where the decoder
+// makes a picture larger than the size checked, or where a picture read, or the grey picture
+// kept, has pixels that differ between the two (pixels it did not write, or took from past a
+// colour table), or where it is read once and refused once.
 void pictureFile(const QByteArray &data);
 // The picture in `data` read as Add Images reads it, into fresh memory filled beforehand with
 // the byte `fill`.
 picturefile::Decoded readPictureInto(int fill, const QByteArray &data);
+// What Add Images keeps of the picture file `data` (importImageFile), brought in with fresh
+// memory filled beforehand with the byte `fill`: the grey picture of its image object, or why
+// it was refused (for the memory the process holds, with `outOfMemory`).
+struct KeptPicture {
+    QImage grey;
+    QString refusal;
+    bool outOfMemory = false;
+};
+KeptPicture importPictureInto(int fill, const QByteArray &data);
 
 // The settings pages that the entries of the settings files fill are built once and kept from
 // now on, not built for each input. Only for a caller whose application outlives them: a
