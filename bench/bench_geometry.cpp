@@ -9,7 +9,7 @@
 
 #include "geometry_reference.h"
 #include "job/hatchlines.h"
-#include "job/pathflattening.h"
+#include "geometry/pathflattening.h"
 #include "job/polygonordering.h"
 
 #include <QFont>

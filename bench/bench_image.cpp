@@ -1,9 +1,9 @@
 // Dithering a 5000 x 5000 photograph with each kernel, next to ImageMagick's
 // "convert -dither FloydSteinberg -monochrome" on the same picture, and tracing it next to the
 // potrace program, in the same run. The outside programs are skipped when they are missing.
+#include "geometry/ditherengine.h"
+#include "geometry/imageops.h"
 #include "io/bitmaptrace.h"
-#include "tools/ditherengine.h"
-#include "tools/imageops.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -31,9 +31,9 @@
 // Each run is a child process, at most VT_BENCH_CAP seconds (default 60), its time the processor
 // time it spent, "peak" how far its peak resident memory grew (see geometrybench.h). The
 // benchmark starts over with its heap on large pages, as the program does.
+#include "geometry/polygonclipper.h"
 #include "geometrybench.h"
 #include "platform/largepages.h"
-#include "tools/polygonclipper.h"
 
 #include <QApplication>
 #include <QDir>

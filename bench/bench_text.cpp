@@ -3,9 +3,9 @@
 // 100 to 1,600 characters (the plain one up to 200); and the whole conversion (layout,
 // flattening, outline) of the longest.
 
-#include "job/pathflattening.h"
+#include "geometry/pathflattening.h"
 #include "textoutline_reference.h"
-#include "tools/textconversion.h"
+#include "geometry/textconversion.h"
 
 #include <QFont>
 #include <QGuiApplication>

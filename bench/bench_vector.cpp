@@ -9,9 +9,9 @@
 // Nesting of 50 mixed parts on a 600 x 400 mm sheet with the nesting tool's settings (population
 // 5, 10 generations, mutation rate 0.05, 2 mm clearance), seeded: time per generation, including
 // the initial population, and the share of the sheet the placed parts cover.
+#include "geometry/polygonclipper.h"
+#include "geometry/polygonnesting.h"
 #include "geometry_reference.h"
-#include "tools/polygonclipper.h"
-#include "tools/polygonnesting.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

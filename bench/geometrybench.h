@@ -3,8 +3,8 @@
 // read by the program's own reader, as Add SVG makes one object of them), GEOS's polygons of
 // them, the processor clock, and a child process that runs one piece of work with a cap on its
 // time and memory and reports its time and peak memory.
+#include "geometry/pathflattening.h"
 #include "io/svgparser.h"
-#include "job/pathflattening.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,10 +1,15 @@
 cmake_minimum_required(VERSION 3.16)
 # Fails the build when a lower folder of src/ reaches up. Called with
 #   -DSRC_DIR=<src> -DWIDGETS_DIR=<the QtWidgets include folder>
-# - model/ includes only model/ and platform/: the scene reaches its selection box, its sketcher
-#   and its layers tree through the interfaces of model/sceneparts.h.
-# - job/ includes only job/, model/, planner/ and platform/, and no QtWidgets header: the job
-#   pipeline is pure logic, and what it needs from the user it asks through a callback or a signal.
+# - platform/ includes only platform/: it is the ground every other folder stands on.
+# - geometry/ includes only geometry/ and platform/, and no QtWidgets header (so no widget and no
+#   graphics item): the clipping, offset, nesting, flattening, text outline and pixel engines
+#   work on paths, polygons and images alone, and are tested and benchmarked without a window.
+# - model/ includes only model/, geometry/ and platform/: the scene reaches its selection box,
+#   its sketcher and its layers tree through the interfaces of model/sceneparts.h.
+# - job/ includes only job/, model/, geometry/, planner/ and platform/, and no QtWidgets header:
+#   the job pipeline is pure logic, and what it needs from the user it asks through a callback
+#   or a signal.
 file(GLOB widget_headers RELATIVE ${WIDGETS_DIR} ${WIDGETS_DIR}/*)
 set(offenders)
 
@@ -30,8 +35,10 @@ function(check_folder folder allowed no_widgets)
   set(offenders ${offenders} PARENT_SCOPE)
 endfunction()
 
-check_folder(model "model;platform" FALSE)
-check_folder(job "job;model;planner;platform" TRUE)
+check_folder(platform "platform" FALSE)
+check_folder(geometry "geometry;platform" TRUE)
+check_folder(model "model;geometry;platform" FALSE)
+check_folder(job "job;model;geometry;planner;platform" TRUE)
 
 if(offenders)
   string(REPLACE ";" "\n  " offenders "${offenders}")

@@ -6,7 +6,7 @@
 #include "canvas/centralwindow.h"
 #include "canvas/mv_qgraphicsview.h"
 #include "controller/motioncolours.h"
-#include "job/pathflattening.h"
+#include "geometry/pathflattening.h"
 #include "job/polygonordering.h"
 #include "machinepanel/graphics_pathplanningwidget.h"
 #include "model/mv_plotobject.h"

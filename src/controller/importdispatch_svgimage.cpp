@@ -1,10 +1,10 @@
 #include "controller/importdispatch_svgimage.h"
 
 #include "app/prompt.h"
+#include "geometry/greypicture.h"
 #include "io/svgexport.h"
 #include "io/svgparser.h"
 #include "model/documentpictures.h"
-#include "model/greypicture.h"
 #include "model/itemfactory.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_imageitem.h"

@@ -1,6 +1,6 @@
 #include "job/hatchlines.h"
 
-#include "job/pathflattening.h"
+#include "geometry/pathflattening.h"
 
 #include <QDebug>
 #include <QLineF>

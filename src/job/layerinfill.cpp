@@ -1,6 +1,6 @@
 #include "job/layerinfill.h"
 
-#include "job/pathflattening.h"
+#include "geometry/pathflattening.h"
 #include "planner/tolerance.h"
 
 #include <QDebug>

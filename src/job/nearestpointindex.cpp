@@ -1,6 +1,6 @@
 #include "job/nearestpointindex.h"
 
-#include "job/pathflattening.h"
+#include "geometry/pathflattening.h"
 
 #include <algorithm>
 #include <cfloat>

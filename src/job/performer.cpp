@@ -5,7 +5,7 @@
 #include "job/jobcontents.h"
 #include "job/machinestream.h"
 #include "job/outlineblock.h"
-#include "job/pathflattening.h"
+#include "geometry/pathflattening.h"
 #include "job/polygonordering.h"
 #include "job/rasterblock.h"
 #include "job/runsnapshot.h"

@@ -1,7 +1,7 @@
 #include "job/polygonordering.h"
 
+#include "geometry/pathflattening.h"
 #include "job/nearestpointindex.h"
-#include "job/pathflattening.h"
 
 #include <QDebug>
 #include <QElapsedTimer>

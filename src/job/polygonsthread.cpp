@@ -1,6 +1,6 @@
 #include "job/polygonsthread.h"
 
-#include "job/pathflattening.h"
+#include "geometry/pathflattening.h"
 #include "job/polygonordering.h"
 #include "model/metatypes.h"
 #include "model/mv_plotobject.h"

@@ -1,8 +1,8 @@
 #include "job/rasterblock.h"
 
+#include "geometry/greypicture.h"
 #include "job/hatchlines.h"
 #include "job/machinestream.h"
-#include "model/greypicture.h"
 
 #include <QDebug>
 #include <QVector>

@@ -1,7 +1,7 @@
 #include "job/toolpathpreview.h"
 
+#include "geometry/pathflattening.h"
 #include "job/hatchlines.h"
-#include "job/pathflattening.h"
 
 #include <QDebug>
 #include <QtMath>

@@ -8,7 +8,7 @@
 #include "canvas/graphics_selectionutilitieswidget.h"
 #include "controller/centralwindowcontroller.h"
 #include "io/intelhex.h"
-#include "job/pathflattening.h"
+#include "geometry/pathflattening.h"
 #include "leftpanel/leftpanel.h"
 #include "leftpanel/leftpanelcontroller.h"
 #include "leftpanel/updatefeed.h"

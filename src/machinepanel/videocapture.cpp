@@ -1,7 +1,7 @@
 #include "machinepanel/videocapture.h"
 
+#include "geometry/greypicture.h"
 #include "machinepanel/mjpegcutter.h"
-#include "model/greypicture.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "model/mv_imageitem.h"
 
-#include "model/greypicture.h"
+#include "geometry/greypicture.h"
 
 #include <QDebug>
 #include <QGraphicsPixmapItem>

@@ -1,6 +1,6 @@
 #include "model/picturefile.h"
 
-#include "model/greypicture.h"
+#include "geometry/greypicture.h"
 
 #include <QBuffer>
 #include <QIODevice>

@@ -6,6 +6,8 @@
 // its decoder fills that much memory. Every picture that comes in (Add Images, the pictures of
 // a document or of a library item) has its declared size checked first, and is read only
 // within these limits; the dithering tool makes nothing larger either.
+#include "geometry/picturelimits.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QMultiHash>
@@ -19,8 +21,8 @@ class QIODevice;
 
 namespace picturesize {
 
-constexpr int MaxSide = 65535;
-constexpr qint64 MaxPixels = 200000000;
+using picturelimits::MaxPixels;
+using picturelimits::MaxSide;
 // The most that the pictures of one document or library item may declare together.
 constexpr qint64 MaxPixelsTogether = 500000000;
 // The limit in force for pictures together: MaxPixelsTogether, unless a test has lowered it to
@@ -38,16 +40,10 @@ public:
 // The limit a picture passes.
 enum class Excess { None, Side, Pixels, Together };
 
-inline qint64 pixelsOf(const QSize &size)
-{
-    return qint64(qMax(size.width(), 0)) * qMax(size.height(), 0);
-}
+using picturelimits::pixelsOf;
 // Which limit of a single picture a picture of `size` passes; None within them.
 Excess excessOf(const QSize &size);
-inline bool withinLimits(const QSize &size)
-{
-    return excessOf(size) == Excess::None;
-}
+using picturelimits::withinLimits;
 
 // The message that refuses the picture(s) of `name` (a file's name), with the size declared and
 // the limit passed; `together` is the pixels counted together, for Excess::Together.

@@ -1,7 +1,7 @@
 #include "tools/polygonthread.h"
 
-#include "job/pathflattening.h"
-#include "tools/polygonclipper.h"
+#include "geometry/pathflattening.h"
+#include "geometry/polygonclipper.h"
 
 #include <QDebug>
 

@@ -5,7 +5,7 @@
 // outcome once finished() has come and connects finished() to deleteLater(). It can be told to
 // stop from any thread (control.cancel()), and it stops by itself where its work would hold
 // more memory than its budget.
-#include "tools/clipcontrol.h"
+#include "geometry/clipcontrol.h"
 
 #include <QList>
 #include <QPainterPath>

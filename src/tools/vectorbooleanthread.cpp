@@ -1,11 +1,11 @@
 #include "tools/vectorbooleanthread.h"
 
-#include "job/pathflattening.h"
+#include "geometry/pathflattening.h"
 #include "model/itemfactory.h"
 #include "model/mv_groupitem.h"
 #include "model/itemtypes.h"
 #include "model/visiblepathgathering.h"
-#include "tools/polygonclipper.h"
+#include "geometry/polygonclipper.h"
 
 #include "platform/memorybudget.h"
 

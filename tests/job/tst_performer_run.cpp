@@ -1,7 +1,7 @@
 #include "controller/rundispatch.h"
 #include "job/hatchblock.h"
 #include "job/jobcontents.h"
-#include "job/pathflattening.h"
+#include "geometry/pathflattening.h"
 #include "job/performer.h"
 #include "job/polygonordering.h"
 #include "job/runsnapshot.h"

@@ -3,7 +3,7 @@
 // previews away, and the fly-cut switch.
 #include "utilitiesfixture.h"
 
-#include "job/pathflattening.h"
+#include "geometry/pathflattening.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "model/mv_imageitem.h"
 #include "promptrecorder.h"

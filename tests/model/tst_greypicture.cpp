@@ -2,7 +2,7 @@
 // largest index first, the entries it lacks white, whatever its depth and the length of its table.
 #include "testregistry.h"
 
-#include "model/greypicture.h"
+#include "geometry/greypicture.h"
 #include "model/mv_imageitem.h"
 
 #include <QGraphicsPixmapItem>

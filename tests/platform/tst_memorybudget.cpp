@@ -2,7 +2,7 @@
 #include "peakmemory.h"
 #include "platform/physicalmemory.h"
 #include "testregistry.h"
-#include "tools/clipcontrol.h"
+#include "geometry/clipcontrol.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "geometry_reference.h"
 
-#include "job/pathflattening.h"
+#include "geometry/pathflattening.h"
 
 #include <QElapsedTimer>
 #include <QLineF>

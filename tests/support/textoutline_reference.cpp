@@ -1,6 +1,6 @@
 #include "textoutline_reference.h"
 
-#include "tools/textconversion.h"
+#include "geometry/textconversion.h"
 
 #include <QVector>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 // Work that checks a ClipControl (a boolean, Text to Outline) held at its first check until it
 // is cancelled: a test acts while the work is surely under way, however fast the machine.
-#include "tools/clipcontrol.h"
+#include "geometry/clipcontrol.h"
 
 #include <atomic>
 #include <chrono>

@@ -11,7 +11,7 @@
 #include "streamdecoder.h"
 #include "testregistry.h"
 #include "textoutline_reference.h"
-#include "tools/textconversion.h"
+#include "geometry/textconversion.h"
 #include "tools/toppanel.h"
 #include "widgets/mv_qtoolbutton.h"
 

@@ -25,7 +25,9 @@
 #include "promptrecorder.h"
 #include "platform/memorybudget.h"
 #include "testregistry.h"
-#include "tools/clipcontrol.h"
+#include "geometry/clipcontrol.h"
+#include "geometry/pathflattening.h"
+#include "tools/polygonthread.h"
 #include "tools/toppanel.h"
 #include "tools/toppanelcontroller.h"
 #include "tools/vectorbooleanthread.h"
@@ -1383,6 +1385,56 @@ private slots:
         QVERIFY(!offsetBox()->isVisible());
         settle();
         QVERIFY(!hasPreview());
+    }
+
+    // A boolean and an offset reserve what clipping their outlines takes at the least once
+    // they are flattened, so that a step started beside them does not count on that memory;
+    // once the work is over, nothing of it stays reserved. (The offset reserved nothing.)
+    void aClippingStepReservesWhatItExpectsWhileItWorks_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("unite") << "unite";
+        QTest::newRow("offset") << "offset";
+    }
+    void aClippingStepReservesWhatItExpectsWhileItWorks()
+    {
+        QFETCH(QString, step);
+        QPainterPath left, right;
+        for (int i = 0; i < 400; ++i) {
+            left.addEllipse(QPointF((i % 20) * 2.0, (i / 20) * 2.0), 3, 3);
+            right.addEllipse(QPointF(100 + (i % 20) * 2.0, (i / 20) * 2.0), 3, 3);
+        }
+        QCOMPARE(platform::memoryReserved(), qint64(0));
+        static std::atomic<qint64> mostReserved;
+        mostReserved = 0;
+        ClipControl::setCheckHook([](ClipControl &) {
+            const qint64 now = platform::memoryReserved();
+            qint64 seen = mostReserved.load();
+            while (now > seen && !mostReserved.compare_exchange_weak(seen, now)) {
+            }
+        });
+        qint64 points = 0;
+        if (step == QLatin1String("unite")) {
+            VectorBooleanThread unite(VectorBooleanThread::Unite, {left, right}, {QTransform(), QTransform()});
+            unite.start();
+            QVERIFY(unite.wait(60000));
+            QVERIFY(unite.failure.isEmpty());
+            for (const QPainterPath &path : {left, right}) {
+                for (const QPolygonF &outline : getPolygonsFromPathUnrefined(path))
+                    points += outline.size();
+            }
+        } else {
+            PolygonThread offset({left}, {QTransform()}, 1.0f, 0);
+            offset.start();
+            QVERIFY(offset.wait(60000));
+            QVERIFY(offset.outcomes.value(0).failure.isEmpty());
+            for (const QPolygonF &outline : qAsConst(offset.sourcePolygons))
+                points += outline.size();
+        }
+        ClipControl::setCheckHook(nullptr);
+        QVERIFY(points > 10000);
+        QCOMPARE(mostReserved.load(), points * ClipControl::BytesPerOutlinePoint);
+        QCOMPARE(platform::memoryReserved(), qint64(0));
     }
 };
 

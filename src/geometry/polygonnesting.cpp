@@ -1,7 +1,7 @@
-#include "tools/polygonnesting.h"
+#include "geometry/polygonnesting.h"
 
-#include "tools/clipcontrol.h"
-#include "tools/polygonclipper.h"
+#include "geometry/clipcontrol.h"
+#include "geometry/polygonclipper.h"
 
 #include <QDebug>
 #include <QMap>

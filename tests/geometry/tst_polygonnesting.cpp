@@ -1,11 +1,11 @@
 // The genetic nesting: the rotations offered to each part, where the greedy placement puts parts,
 // the fitness, and on random seeds that parts never overlap, stay on the sheet and keep their
 // clearance (checked with Shapely, apart from the nesting code).
+#include "geometry/clipcontrol.h"
+#include "geometry/polygonnesting.h"
 #include "geometry_reference.h"
 #include "shapelycheck.h"
 #include "testregistry.h"
-#include "tools/clipcontrol.h"
-#include "tools/polygonnesting.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

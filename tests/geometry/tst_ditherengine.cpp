@@ -1,6 +1,6 @@
 // The error-diffusion ditherer, byte for byte against a plain reading of its description.
+#include "geometry/ditherengine.h"
 #include "testregistry.h"
-#include "tools/ditherengine.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "tools/imageops.h"
+#include "geometry/imageops.h"
 
-#include "model/greypicture.h"
-#include "tools/ditherengine.h"
+#include "geometry/ditherengine.h"
+#include "geometry/greypicture.h"
 
 #include <cmath>
 #include <cstring>
@@ -187,7 +187,7 @@ QSize ditherTargetSize(double widthMm, double heightMm, int dpi)
 
 bool ditherTargetAllowed(const QSize &size)
 {
-    return picturesize::withinLimits(size);
+    return picturelimits::withinLimits(size);
 }
 
 } // namespace imageops

@@ -2,11 +2,11 @@
 // that overlap in part, the same stretch drawn again, copies stacked a unit or two apart, and
 // strokes drawn over one another as clipart has them. Every operation ends, and gives what a
 // plain reading of its input gives.
+#include "geometry/polygonclipper.h"
+#include "geometry/regionclipping.h"
+#include "geometry/regioncontours.h"
 #include "regionchecks.h"
 #include "testregistry.h"
-#include "tools/polygonclipper.h"
-#include "tools/regionclipping.h"
-#include "tools/regioncontours.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "job/pathflattening.h"
+#include "geometry/pathflattening.h"
 
 #include "platform/memorybudget.h"
 

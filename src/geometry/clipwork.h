@@ -2,7 +2,7 @@
 // How the loops of one clipping call ask, every few thousand steps and at the cost of a count
 // otherwise, whether they may go on: ClipControl::withinBudget with what the call's structures
 // hold. Once it says stop, every later step says so too, and the call gives up.
-#include "tools/clipcontrol.h"
+#include "geometry/clipcontrol.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,11 +1,11 @@
 // Snap rounding on drawings that bundle many edges: the noder finds what a plain reading of its
 // rule finds, and the booleans end within their memory on bundles, with GEOS's regions.
+#include "geometry/clipcontrol.h"
+#include "geometry/polygonclipper.h"
+#include "geometry/regionclipping.h"
+#include "geometry/snaprounding.h"
 #include "peakmemory.h"
 #include "testregistry.h"
-#include "tools/clipcontrol.h"
-#include "tools/polygonclipper.h"
-#include "tools/regionclipping.h"
-#include "tools/snaprounding.h"
 
 #include <QRandomGenerator>
 #include <QTest>

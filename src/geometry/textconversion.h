@@ -3,7 +3,7 @@
 // document where painting it puts them, the filled outline of glyph contours, and the
 // greyscale picture of a document. Free of widgets. The functions that read a document run in
 // the thread the document lives in; the polygon functions are re-entrant.
-#include "model/picturesize.h"
+#include "geometry/picturelimits.h"
 
 #include <QImage>
 #include <QList>
@@ -19,7 +19,7 @@ namespace textconversion {
 // Pixels per document unit of a text picture.
 constexpr int ImageScale = 30;
 // Largest text picture made, in pixels: the largest picture the program reads.
-constexpr qint64 MaxImagePixels = picturesize::MaxPixels;
+constexpr qint64 MaxImagePixels = picturelimits::MaxPixels;
 
 // True when every vertex of a lies inside b by the odd-even rule; true for an a without vertices.
 bool polygonInsidePolygon(const QPolygonF &a, const QPolygonF &b);

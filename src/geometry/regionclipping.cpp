@@ -1,9 +1,9 @@
-#include "tools/regionclipping.h"
+#include "geometry/regionclipping.h"
 
+#include "geometry/clipwork.h"
+#include "geometry/regioncontours.h"
+#include "geometry/snaprounding.h"
 #include "platform/largepages.h"
-#include "tools/clipwork.h"
-#include "tools/regioncontours.h"
-#include "tools/snaprounding.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "tools/clipcontrol.h"
+#include "geometry/clipcontrol.h"
 
 #include "platform/memorybudget.h"
 

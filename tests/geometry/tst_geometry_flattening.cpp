@@ -1,10 +1,7 @@
 #include "geometry_reference.h"
-#include "job/pathflattening.h"
-#include "job/polygonsthread.h"
+#include "geometry/pathflattening.h"
 #include "platform/memorybudget.h"
 #include "testregistry.h"
-
-#include <QSignalSpy>
 
 #include <QFont>
 #include <QRandomGenerator>
@@ -396,59 +393,6 @@ private slots:
             if (!refused)
                 QCOMPARE(made, expected);
         }
-    }
-
-    // The preview's worker that runs short says so instead of giving polygons; nothing
-    // leaves the thread.
-    void previewWorkerOverTheBudgetSaysSo()
-    {
-        QPainterPath path;
-        for (int i = 0; i < 2000; ++i)
-            path.addEllipse(QPointF((i % 50) * 4.0, (i / 50) * 4.0), 3, 2);
-        const platform::MemoryBudgetForTests budget(1 << 20);
-        PolygonsThread thread(path, 0, nullptr, false);
-        QSignalSpy failed(&thread, &PolygonsThread::polygonsFailed);
-        QSignalSpy ready(&thread, &PolygonsThread::polygonsReady);
-        thread.start();
-        QVERIFY(thread.wait(60000));
-        QCOMPARE(failed.size(), 1);
-        QCOMPARE(failed.first().first().toString(), platform::notEnoughMemoryReason());
-        QCOMPARE(ready.size(), 0);
-    }
-
-    // The fill preview of a drawing of many contours at a fine pitch comes to many crossings of
-    // its rows: where the flattening fits the budget and the rows do not, the preview's worker
-    // says so and makes no preview; with the memory it needs, it makes it.
-    void previewOfAFineFillOverTheBudgetSaysSo_data()
-    {
-        QTest::addColumn<int>("megabytesLeft");
-        QTest::addColumn<bool>("made");
-        QTest::newRow("16 MB left") << 16 << false;
-        QTest::newRow("256 MB left") << 256 << true;
-    }
-    void previewOfAFineFillOverTheBudgetSaysSo()
-    {
-        QFETCH(int, megabytesLeft);
-        QFETCH(bool, made);
-        // 400 circles over 100 mm, 20 in each row, filled at 1,200 rows an inch: some 190,000
-        // crossings, far more memory than the circles' outlines.
-        QPainterPath path;
-        for (int i = 0; i < 400; ++i)
-            path.addEllipse(QPointF((i % 20) * 5.0 + 2.5, (i / 20) * 5.0 + 2.5), 2, 2);
-        const platform::MemoryBudgetForTests budget(qint64(megabytesLeft) << 20);
-        PolygonsThread thread(path, 0, nullptr, true);
-        thread.makePreview = true;
-        thread.previewSettings.plotMode = 1;
-        thread.previewSettings.dpi = 1200;
-        thread.previewSettings.engravingSpeed = 100;
-        QSignalSpy failed(&thread, &PolygonsThread::polygonsFailed);
-        QSignalSpy previews(&thread, &PolygonsThread::objectPreviewReady);
-        thread.start();
-        QVERIFY(thread.wait(60000));
-        QCOMPARE(previews.size(), made ? 1 : 0);
-        QCOMPARE(failed.size(), made ? 0 : 1);
-        if (!made)
-            QCOMPARE(failed.first().first().toString(), platform::notEnoughMemoryReason());
     }
 
     void pointToLineDistanceOfDegenerateLine()

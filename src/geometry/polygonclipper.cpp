@@ -1,10 +1,10 @@
-#include "tools/polygonclipper.h"
+#include "geometry/polygonclipper.h"
 
 #include "platform/memorybudget.h"
-#include "tools/clipcontrol.h"
-#include "tools/polygonoffset.h"
-#include "tools/regioncontours.h"
-#include "tools/regionclipping.h"
+#include "geometry/clipcontrol.h"
+#include "geometry/polygonoffset.h"
+#include "geometry/regioncontours.h"
+#include "geometry/regionclipping.h"
 
 #include <QDebug>
 #include <QLineF>

@@ -1,9 +1,9 @@
 // Results of the vector tools checked against an independent geometry library (Shapely, run by
 // Debian's python3 from tests/data/vector/check_results.py) on a table of shapes.
+#include "geometry/polygonclipper.h"
 #include "geometry_reference.h"
 #include "shapelycheck.h"
 #include "testregistry.h"
-#include "tools/polygonclipper.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -2,7 +2,7 @@
 // Pixel work of the image tools on 8-bit grey images (QImage::Format_Grayscale8): the
 // adjustments, trim, crop and erase rectangles, the dithering tool's input levels, halftone
 // and error diffusion, and its size limits. No widgets; safe in any thread.
-#include "model/picturesize.h"
+#include "geometry/picturelimits.h"
 
 #include <QImage>
 #include <QRect>
@@ -51,8 +51,8 @@ QImage errorDiffusion(const QImage &grey, int kernel);
 // Pixel size of width x height mm at dpi dots per inch, each side rounded.
 QSize ditherTargetSize(double widthMm, double heightMm, int dpi);
 // The largest image the dithering tool makes: the largest picture the program reads.
-constexpr int MaxDitherSide = picturesize::MaxSide;
-constexpr qint64 MaxDitherPixels = picturesize::MaxPixels;
+constexpr int MaxDitherSide = picturelimits::MaxSide;
+constexpr qint64 MaxDitherPixels = picturelimits::MaxPixels;
 bool ditherTargetAllowed(const QSize &size);
 
 } // namespace imageops

@@ -1,4 +1,4 @@
-#include "tools/ditherengine.h"
+#include "geometry/ditherengine.h"
 
 #include <cstring>
 #include <vector>

@@ -1,8 +1,8 @@
 // Pixel work of the image tools: adjustments, trim, crop and erase rectangles, input levels,
 // halftone and the dithering tool's size limits.
+#include "geometry/ditherengine.h"
+#include "geometry/imageops.h"
 #include "testregistry.h"
-#include "tools/ditherengine.h"
-#include "tools/imageops.h"
 
 #include <QTest>
 

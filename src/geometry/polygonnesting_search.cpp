@@ -1,9 +1,9 @@
 // An older placement search of the nesting (random angles, a quadtree of placed paths, grid and
 // spiral scans) and small helpers around it. Nothing in the program calls these routines; the
 // genetic search in polygonnesting.cpp replaced them.
-#include "tools/polygonnesting.h"
+#include "geometry/polygonnesting.h"
 
-#include "tools/polygonclipper.h"
+#include "geometry/polygonclipper.h"
 
 #include <QDebug>
 

@@ -1,6 +1,6 @@
-#include "tools/polygonoffset.h"
+#include "geometry/polygonoffset.h"
 
-#include "tools/clipwork.h"
+#include "geometry/clipwork.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "model/greypicture.h"
+#include "geometry/greypicture.h"
 
 #include <QPainter>
 #include <QVector>

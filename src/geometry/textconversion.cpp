@@ -1,7 +1,7 @@
-#include "tools/textconversion.h"
+#include "geometry/textconversion.h"
 
-#include "job/pathflattening.h"
-#include "tools/polygonclipper.h"
+#include "geometry/pathflattening.h"
+#include "geometry/polygonclipper.h"
 
 #include <QGuiApplication>
 #include <QPaintEngine>

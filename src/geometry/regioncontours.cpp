@@ -1,6 +1,6 @@
-#include "tools/regioncontours.h"
+#include "geometry/regioncontours.h"
 
-#include "tools/clipwork.h"
+#include "geometry/clipwork.h"
 
 #include <algorithm>
 #include <cstdint>
