@@ -11,7 +11,7 @@
 // icon file's first picture, the one that is decoded). Where a GIF's first frame leaves part
 // of its screen uncovered, those pixels take the screen's background colour (transparent where
 // the frame has a transparent colour, or the file names none), not what the reader left there.
-// An indexed picture read comes with its colour table made whole (see greypicture.h): pixels
+// An indexed picture read comes with its colour table made whole (see geometry/greypicture.h): pixels
 // whose colour a BMP's short table does not give are white.
 #include "model/picturesize.h"
 
