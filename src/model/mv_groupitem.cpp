@@ -5,6 +5,7 @@
 #include "model/mv_drawingitem.h"
 #include "model/mv_imageitem.h"
 #include "model/mv_treeitem.h"
+#include "platform/qtprivate.h"
 
 #include <QDeadlineTimer>
 #include <QPaintEngine>
@@ -12,8 +13,6 @@
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 #include <QSignalBlocker>
-#include <QtWidgets/private/qgraphicsitem_p.h>
-#include <QtWidgets/private/qgraphicsscene_p.h>
 #include <algorithm>
 #include <array>
 
@@ -220,22 +219,7 @@ bool MV_GroupItem::attachChildren(const QDeadlineTimer &deadline, int leave)
 
 void MV_GroupItem::sortChildItems()
 {
-    QGraphicsItemPrivate *d = QGraphicsItemPrivate::get(this);
-    if (!d->needSortChildren)
-        return;
-    const QList<QGraphicsItem *> &children = d->children;
-    bool sequential = true;
-    for (int i = 0; i < children.size(); ++i) {
-        // The order Qt sorts them in has no ties: the last to join is the last of equals.
-        if (i + 1 < children.size() && !qt_notclosestLeaf(children.at(i), children.at(i + 1))) {
-            d->ensureSortedChildren();
-            return;
-        }
-        sequential = sequential && QGraphicsItemPrivate::get(children.at(i))->siblingIndex == i;
-    }
-    // As Qt leaves the list once sorted.
-    d->needSortChildren = 0;
-    d->sequentialOrdering = sequential;
+    platform::sortChildItemsIfDue(this);
 }
 
 void MV_GroupItem::adoptImportedPiece(const ImportedPiece &piece)
@@ -843,7 +827,7 @@ void MV_GroupItem::paintChildren(QPainter *painter)
 
 bool MV_GroupItem::childItemsDrawNothing() const
 {
-    const QList<QGraphicsItem *> &children = QGraphicsItem::d_ptr->children;
+    const QList<QGraphicsItem *> &children = platform::childItemsAsHeld(this);
     ChildItemsLook &look = m_childItemsLook;
     if (look.childItems != children.size() || look.drawings != m_drawingsVersion
         || look.memberItems != m_memberItemsVersion) {
@@ -862,8 +846,7 @@ ChildItemsOutOfSight::ChildItemsOutOfSight(QGraphicsScene *scene)
 {
     if (!scene)
         return;
-    const auto *sceneData = static_cast<const QGraphicsScenePrivate *>(QObjectPrivate::get(scene));
-    for (QGraphicsItem *item : sceneData->topLevelItems) {
+    for (QGraphicsItem *item : platform::topLevelItemsAsHeld(scene)) {
         if (item->type() == ItemType::Group)
             setAside(static_cast<MV_GroupItem *>(item));
     }
@@ -875,19 +858,18 @@ ChildItemsOutOfSight::ChildItemsOutOfSight(MV_GroupItem *group)
         return;
     // Qt's index of the scene holds a child item on its own unless an item above it holds it
     // within its area or clips it; a move must then take it out and put it back.
-    const int holdingItem = QGraphicsItemPrivate::AncestorClipsChildren | QGraphicsItemPrivate::AncestorContainsChildren;
-    if ((QGraphicsItemPrivate::get(group)->ancestorFlags & holdingItem)
+    if (platform::heldWithinAncestor(group)
         || (group->flags() & (QGraphicsItem::ItemContainsChildrenInShape | QGraphicsItem::ItemClipsChildrenToShape)))
         setAside(group);
 }
 
 void ChildItemsOutOfSight::setAside(MV_GroupItem *group)
 {
-    QGraphicsItemPrivate *itemData = QGraphicsItemPrivate::get(group);
-    if (itemData->children.isEmpty() || !group->childItemsDrawNothing())
+    if (platform::childItemsAsHeld(group).isEmpty() || !group->childItemsDrawNothing())
         return;
-    m_aside.push_back({group, QList<QGraphicsItem *>(), bool(itemData->dirtySceneTransform), itemData->sceneTransform});
-    m_aside.back().childItems.swap(itemData->children);
+    m_aside.push_back({group, QList<QGraphicsItem *>(), platform::sceneTransformDue(group),
+                       platform::keptSceneTransform(group)});
+    platform::swapChildItems(group, m_aside.back().childItems);
 }
 
 ChildItemsOutOfSight::~ChildItemsOutOfSight()
@@ -896,16 +878,16 @@ ChildItemsOutOfSight::~ChildItemsOutOfSight()
         MV_GroupItem *group = aside.group.data();
         if (!group)
             continue;
-        QGraphicsItemPrivate *itemData = QGraphicsItemPrivate::get(group);
         // Nothing joins a group meanwhile; whatever did would come after.
-        aside.childItems.append(itemData->children);
-        itemData->children.swap(aside.childItems);
+        aside.childItems.append(platform::childItemsAsHeld(group));
+        platform::swapChildItems(group, aside.childItems);
         // Qt, when it works out a group's new place in the scene, tells each child item to work
         // out its own anew, which it could not while they were aside: the group's place is left
         // due instead, and they hear of it when Qt next looks at it or at theirs (once, not at
         // every paint and move, each of which would go through all of them).
-        if (!itemData->dirtySceneTransform && (aside.placeDue || itemData->sceneTransform != aside.place))
-            itemData->dirtySceneTransform = 1;
+        if (!platform::sceneTransformDue(group)
+            && (aside.placeDue || platform::keptSceneTransform(group) != aside.place))
+            platform::setSceneTransformDue(group);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "model/mv_qgraphicsscene.h"
 #include "model/mv_treeitem.h"
 #include "model/scenepicture.h"
+#include "platform/qtprivate.h"
 
 #include <QCoreApplication>
 #include <QGraphicsSceneMouseEvent>
@@ -11,7 +12,6 @@
 #include <QSignalBlocker>
 #include <QStyleOptionGraphicsItem>
 #include <QThread>
-#include <QtWidgets/private/qgraphicsitem_p.h>
 
 bool MV_PlotObject::isInGuiThread()
 {
@@ -36,18 +36,15 @@ void MV_PlotObject::setPlacement(const QTransform &transform)
         setTransform(transform);
         return;
     }
-    QGraphicsItemPrivate *itemData = QGraphicsItemPrivate::get(this);
-    const bool childItemsDue = itemData->dirtyChildren;
+    const bool childItemsDue = platform::childrenRepaintDue(this);
     const ChildItemsOutOfSight aside(static_cast<MV_GroupItem *>(this));
     setTransform(transform);
     // Qt marks the child items to be repainted with the group, which would have it go through
     // each of them when it next takes in the scene's changes: they draw nothing of their own
     // (the group repaints), and learn of their new places through the group's (see
     // ChildItemsOutOfSight).
-    if (aside.holdsAny() && !childItemsDue) {
-        itemData->dirtyChildren = 0;
-        itemData->allChildrenDirty = 0;
-    }
+    if (aside.holdsAny() && !childItemsDue)
+        platform::clearChildrenRepaintDue(this);
 }
 
 void MV_PlotObject::setBaseTransform(const QTransform &transform)

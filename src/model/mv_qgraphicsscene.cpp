@@ -5,6 +5,7 @@
 #include "model/mv_textitem.h"
 #include "model/mv_treeitem.h"
 #include "model/scenepicture.h"
+#include "platform/qtprivate.h"
 
 #include <QDebug>
 #include <QDeadlineTimer>
@@ -23,7 +24,6 @@
 #include <vector>
 
 // Qt's own state of the scene, for the repaint notes (RepaintNoteSkipper).
-#include <QtWidgets/private/qgraphicsscene_p.h>
 
 namespace {
 
@@ -44,25 +44,20 @@ MV_PlotObject *plotObjectOf(QGraphicsItem *item)
     return item ? qobject_cast<MV_PlotObject *>(item->toGraphicsObject()) : nullptr;
 }
 
-QGraphicsScenePrivate *privateOf(QGraphicsScene *scene)
-{
-    return static_cast<QGraphicsScenePrivate *>(QObjectPrivate::get(scene));
-}
-
 } // namespace
 
 // Qt notes nothing about an item that changes while the whole scene is to be repainted; its
 // pass then has nothing to find either.
 MV_QGraphicsScene::RepaintNoteSkipper::RepaintNoteSkipper(QGraphicsScene *scene)
-    : m_scene(scene), m_wasSkipping(privateOf(scene)->updateAll)
+    : m_scene(scene), m_wasSkipping(platform::sceneRepaintDue(scene))
 {
-    privateOf(m_scene)->updateAll = true;
+    platform::setSceneRepaintDue(m_scene, true);
 }
 
 MV_QGraphicsScene::RepaintNoteSkipper::~RepaintNoteSkipper()
 {
     if (m_scene)
-        privateOf(m_scene)->updateAll = m_wasSkipping;
+        platform::setSceneRepaintDue(m_scene, m_wasSkipping);
 }
 
 MV_QGraphicsScene::SelectionRebuildBlocker::SelectionRebuildBlocker(MV_QGraphicsScene *scene)

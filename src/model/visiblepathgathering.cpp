@@ -2,9 +2,9 @@
 
 #include "model/itemtypes.h"
 #include "model/mv_groupitem.h"
+#include "platform/qtprivate.h"
 
 #include <QDeadlineTimer>
-#include <QtWidgets/private/qgraphicsitem_p.h>
 
 namespace {
 
@@ -51,7 +51,7 @@ void VisiblePathGathering::push(MV_GroupItem *group, int place)
 // Where the member lies in its group, as mapToParent places its path.
 int VisiblePathGathering::placeOf(MV_PlotObject *member)
 {
-    const QTransform place = QGraphicsItemPrivate::get(member)->transformToParent();
+    const QTransform place = platform::transformToParent(member);
     if (place.isIdentity())
         return -1;
     // Members mostly share their placing (or have none).

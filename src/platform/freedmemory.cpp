@@ -1,5 +1,7 @@
 #include "platform/freedmemory.h"
 
+#include "platform/glibcinternals.h"
+
 #include <QThreadPool>
 
 #include <cstdlib> // names the C library in use
@@ -15,11 +17,6 @@ namespace {
 
 std::mutex countLock;
 int mergingAtOnce = 0;
-
-#if defined(__GLIBC__)
-// The size up to which the library keeps freed blocks aside, when nobody has changed it.
-constexpr int LibraryFastBlockBytes = 64 * int(sizeof(size_t)) / 4;
-#endif
 
 #if defined(__GLIBC__)
 // Set as the program is loaded, before any worker thread makes a heap of its own.
@@ -45,7 +42,7 @@ FreedBlocksMergedAtOnce::~FreedBlocksMergedAtOnce()
     const std::lock_guard<std::mutex> lock(countLock);
     if (--mergingAtOnce == 0) {
 #if defined(__GLIBC__)
-        mallopt(M_MXFAST, LibraryFastBlockBytes);
+        mallopt(M_MXFAST, DefaultFastBlockBytes);
         // The whole free pages go back to the system, in a thread of its own: each arena
         // is held only while its own pages go. Once the program's pool has gone (at its
         // very end), here.

@@ -1,11 +1,12 @@
 #include "widgets/sheetrestyle.h"
 
+#include "platform/qtprivate.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QStyle>
 #include <QWidget>
-#include <QtWidgets/private/qwidget_p.h>
 
 namespace {
 
@@ -40,13 +41,12 @@ SheetRestyle::~SheetRestyle()
 
 void SheetRestyle::setSheet(QWidget *widget, const QString &sheet)
 {
-    QWidgetPrivate *d = QWidgetPrivate::get(widget);
-    if (sheet.isEmpty() || !d->extra || d->extra->styleSheet.isEmpty()) {
+    if (sheet.isEmpty() || widget->styleSheet().isEmpty()) {
         // Without a sheet before (or after) Qt changes the widgets' style itself.
         widget->setStyleSheet(sheet);
         return;
     }
-    d->extra->styleSheet = sheet;
+    platform::replaceStyleSheetText(widget, sheet);
     // Qt reads a sheet once and keeps what it read with the rules it found for the widget; the
     // widget's next polish forgets both. A style hint has the rules found, so that the polish
     // finds them to forget.
