@@ -33,6 +33,7 @@
 #include "canvas/mv_qgraphicsview.h"
 #include "controller/centralwindowcontroller.h"
 #include "geometry/pathflattening.h"
+#include "geometry/pathjoining.h"
 #include "model/document.h"
 #include "model/documenthistory.h"
 #include "model/documentloader.h"
@@ -371,7 +372,7 @@ QPainterPath unitedInTheWindowsThread(const MV_PlotObject *object)
         }
     }
     QPainterPath united;
-    MV_GroupItem::joinPaths(united, parts, elements + 1);
+    pathjoining::joinPaths(united, parts, elements + 1);
     return united;
 }
 

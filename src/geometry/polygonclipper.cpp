@@ -1,10 +1,10 @@
 #include "geometry/polygonclipper.h"
 
-#include "platform/memorybudget.h"
 #include "geometry/clipcontrol.h"
 #include "geometry/polygonoffset.h"
-#include "geometry/regioncontours.h"
 #include "geometry/regionclipping.h"
+#include "geometry/regioncontours.h"
+#include "platform/memorybudget.h"
 
 #include <QDebug>
 #include <QLineF>

@@ -1,5 +1,6 @@
 #include "model/importfeed.h"
 
+#include "geometry/pathjoining.h"
 #include "model/itemfactory.h"
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
@@ -96,7 +97,7 @@ public:
         QVector<MV_GroupItem::PathRun> runs;
         runs.reserve(int(m_runs.size()));
         for (const std::shared_ptr<Run> &run : m_runs)
-            runs.append({run->path, QRectF(QPointF(run->left, run->top), QPointF(run->right, run->bottom))});
+            runs.append({run->path, run->bounds.rect()});
         return runs;
     }
 
@@ -110,8 +111,7 @@ private:
     struct Run {
         QPainterPath path;
         // The rectangle of its control points (and of moves the joins left out).
-        qreal left = 0, top = 0, right = 0, bottom = 0;
-        bool bounded = false;
+        pathjoining::ControlBounds bounds;
         // Paths given and not joined yet, and their elements; all elements given.
         QList<QPainterPath> queue;
         int queued = 0;
@@ -150,22 +150,10 @@ private:
         // every few pieces.
         const int room = path.capacity() >= needed ? path.capacity()
                                                    : qMax(needed, run.room > 0 ? run.room : 2 * path.capacity());
-        MV_GroupItem::joinPaths(path, parts, room);
-        // Read element by element: the run may share its data with a drawing's path (a
-        // piece of one path), whose cached rectangle only the GUI thread sets.
-        const int n = path.elementCount();
-        for (int i = qMax(0, from - 1); i < n; ++i) {
-            const QPainterPath::Element &e = path.elementAt(i);
-            if (!run.bounded) {
-                run.left = run.right = e.x;
-                run.top = run.bottom = e.y;
-                run.bounded = true;
-            }
-            run.left = qMin(run.left, e.x);
-            run.right = qMax(run.right, e.x);
-            run.top = qMin(run.top, e.y);
-            run.bottom = qMax(run.bottom, e.y);
-        }
+        pathjoining::joinPaths(path, parts, room);
+        // The run may share its data with a drawing's path (a piece of one path), whose cached
+        // rectangle only the GUI thread sets: ControlBounds reads its elements.
+        run.bounds.extend(path, from - 1);
     }
 
     QMutex m_mutex;

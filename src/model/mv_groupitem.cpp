@@ -1,5 +1,6 @@
 #include "model/mv_groupitem.h"
 
+#include "geometry/pathjoining.h"
 #include "model/grouppicture.h"
 #include "model/itemfactory.h"
 #include "model/mv_drawingitem.h"
@@ -318,7 +319,7 @@ const QPainterPath &MV_GroupItem::unitedPath() const
         if (parts.size() == 1)
             m_unitedPath = parts.first();
         else
-            joinPaths(m_unitedPath, parts, elements + 1);
+            pathjoining::joinPaths(m_unitedPath, parts, elements + 1);
     }
     if (m_unitedPathDue) {
         m_unitedPathDue = false;
@@ -340,26 +341,10 @@ const QPainterPath &MV_GroupItem::unitedPath() const
             elements += part.elementCount();
         }
         QPainterPath united;
-        joinPaths(united, parts, elements + 1);
+        pathjoining::joinPaths(united, parts, elements + 1);
         m_unitedPath = united;
     }
     return m_unitedPath;
-}
-
-void MV_GroupItem::joinPaths(QPainterPath &united, const QList<QPainterPath> &parts, int room)
-{
-    // A path without elements takes the elements of the first path added to it as they
-    // are, shared, and room made in it before is dropped; the room is made after that.
-    bool roomDue = united.capacity() < room;
-    for (const QPainterPath &part : parts) {
-        if (roomDue && !united.isEmpty()) {
-            united.reserve(room);
-            roomDue = false;
-        }
-        united.addPath(part);
-    }
-    if (roomDue && !united.isEmpty())
-        united.reserve(room);
 }
 
 void MV_GroupItem::setItemZValue(qreal z, qreal span)

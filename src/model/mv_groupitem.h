@@ -44,9 +44,6 @@ public:
     // each mapped into the group's coordinates, in adoption order. Made from the
     // children when first asked for, and kept.
     const QPainterPath &unitedPath() const;
-    // Adds `parts` to `united` one by one as QPainterPath::addPath does (a move the path
-    // so far ends with is left out), with room for `room` elements made once.
-    static void joinPaths(QPainterPath &united, const QList<QPainterPath> &parts, int room);
 
     void setItemZValue(qreal z, qreal span) override;
     void setPlotMode(int mode) override;

@@ -1,5 +1,6 @@
 #include "model/visiblepathgathering.h"
 
+#include "geometry/pathjoining.h"
 #include "model/itemtypes.h"
 #include "model/mv_groupitem.h"
 #include "platform/qtprivate.h"
@@ -128,7 +129,7 @@ QPainterPath VisiblePathGathering::join(size_t &at, const std::function<bool()> 
         }
     }
     QPainterPath united;
-    MV_GroupItem::joinPaths(united, parts, elements + 1);
+    pathjoining::joinPaths(united, parts, elements + 1);
     return united;
 }
 

@@ -1,6 +1,7 @@
 #include "tools/vectorbooleanthread.h"
 
 #include "geometry/pathflattening.h"
+#include "geometry/pathjoining.h"
 #include "model/itemfactory.h"
 #include "model/mv_groupitem.h"
 #include "model/itemtypes.h"
@@ -199,7 +200,7 @@ void VectorBooleanThread::makeUnitedPath(MV_GroupItem &group)
     }
     QPainterPath united;
     for (int first = 0; first < parts.size(); first += PartDrawings) {
-        MV_GroupItem::joinPaths(united, parts.mid(first, PartDrawings), elements + 1);
+        pathjoining::joinPaths(united, parts.mid(first, PartDrawings), elements + 1);
         if (!control.proceed(0))
             return;
     }

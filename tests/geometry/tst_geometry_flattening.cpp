@@ -1,5 +1,5 @@
-#include "geometry_reference.h"
 #include "geometry/pathflattening.h"
+#include "geometry_reference.h"
 #include "platform/memorybudget.h"
 #include "testregistry.h"
 

@@ -1,14 +1,14 @@
 // The clipping helpers of the vector tools: conversions to and from integer paths, the composite
 // operations, and what they do with points the clipping library cannot hold.
+#include "geometry/clipcontrol.h"
+#include "geometry/pathflattening.h"
+#include "geometry/polygonclipper.h"
+#include "geometry/regionclipping.h"
+#include "geometry/regioncontours.h"
 #include "geometry_reference.h"
 #include "peakmemory.h"
 #include "regionchecks.h"
 #include "testregistry.h"
-#include "geometry/pathflattening.h"
-#include "geometry/clipcontrol.h"
-#include "geometry/polygonclipper.h"
-#include "geometry/regioncontours.h"
-#include "geometry/regionclipping.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>

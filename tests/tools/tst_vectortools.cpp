@@ -27,6 +27,7 @@
 #include "testregistry.h"
 #include "geometry/clipcontrol.h"
 #include "geometry/pathflattening.h"
+#include "geometry/pathjoining.h"
 #include "tools/polygonthread.h"
 #include "tools/toppanel.h"
 #include "tools/toppanelcontroller.h"
@@ -783,7 +784,7 @@ private slots:
             elements += child->path().elementCount();
         }
         QPainterPath expected;
-        MV_GroupItem::joinPaths(expected, paths, elements + 1);
+        pathjoining::joinPaths(expected, paths, elements + 1);
         QVERIFY(group->unitedPath() == expected);
         for (const MV_GroupItem::PathRun &run : group->unitedPathRuns())
             QCOMPARE(run.bounds, run.path.controlPointRect());
