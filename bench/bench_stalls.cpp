@@ -24,6 +24,13 @@
 //    VT_BENCH_GROUPS=<n> builds n groups; VT_BENCH_ONLY=<names> runs only the parts named
 //    (open, theme, typing, boolean, save; landing: the booleans' landings alone);
 //    VT_BENCH_VERBOSE=1 tells each run.
+//  - bundle: one path of 3,000 thin triangles 100 mm long whose long edges cross one another all
+//    along (as Add SVG brings it: a group of one drawing), opened through File > Open, then set
+//    to Fill with the vector tools' Fill button, zoomed in and out a wheel notch at a time,
+//    panned (Shift and Alt with the wheel), clicked off it and on it, and set back to Outline;
+//    each step from the user's action until a frame shows its fill for the view as it is, with
+//    the longest stall meanwhile. The old road is the binary before (the same source runs
+//    there): each paint filled the path in the window's thread.
 // Each is run 3 times; the medians are shown, the stall with the ratio of the old road's to ours.
 #include "app/mainmenu.h"
 #include "app/mainwindow.h"
@@ -43,12 +50,14 @@
 #include "model/mv_groupitem.h"
 #include "model/mv_qgraphicsscene.h"
 #include "platform/savefile.h"
+#include "crossingbundle.h"
 #include "promptrecorder.h"
 #include "geometry/polygonclipper.h"
 #include "tools/toppanelcontroller.h"
 #include "tools/vectorbooleanthread.h"
 #include "tools/vectormenu.h"
 #include "tools/vectorpanelcontroller.h"
+#include "tools/vectortoolstopframe.h"
 #include "userwait.h"
 #include "widgets/mv_qaction.h"
 
@@ -64,6 +73,8 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QtConcurrent>
+#include <QRadioButton>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <cstdio>
@@ -654,6 +665,95 @@ void large(int runs)
         std::printf("  (a message was shown: %s)\n", qPrintable(w.prompts().messages.first().text));
 }
 
+// ---- one filled path of thousands of crossing edges -----------------------------------------
+
+// One path of 3,000 thin triangles 100 mm long, their tips 0.2 mm apart down one side, their far
+// ends 20 um wide and 40 um apart in shuffled order, as Add SVG brings it: a group of one drawing.
+void filledBundle(int runs)
+{
+    ShownWindow w;
+    CentralWindowController *central = w.central();
+    constexpr int Triangles = 3000;
+    MV_GroupItem *made = createGroupFromPaths({vt::crossingTriangles(Triangles, 0.2, 0.04, 0.02, QPointF(10, 10))},
+                                             QStringLiteral("bundle.svg"), QTransform());
+    made->setPlotMode(2);
+    const QString file = userwait::documentFile(w.workFile(QStringLiteral("bundle.vtd")), {made});
+    openDocument(w, file, 1);
+    MV_QGraphicsView *view = central->currentView;
+    MV_QGraphicsScene *scene = central->currentScene;
+    auto *group = static_cast<MV_GroupItem *>(scene->selectionList.value(0));
+    VectorToolsTopFrame *tools = w.window()->findChild<VectorToolsTopFrame *>();
+    if (!group || !tools) {
+        std::printf("  (the bundle or the vector tools are missing)\n");
+        return;
+    }
+    const bool verbose = qEnvironmentVariableIsSet("VT_BENCH_VERBOSE");
+    auto canvas = [&] { return w.currentCanvas(); };
+    QWidget *viewport = view->viewport();
+    // A wheel notch over the middle of the canvas, with the modifiers given.
+    auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+        QWheelEvent event(at, QPointF(viewport->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &event);
+    };
+    auto click = [&](const QPoint &at) {
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    };
+    // The kinds of steps, each measured at every one of its steps in every run.
+    const QStringList kinds{QStringLiteral("Fill (the vector tools' button)"), QStringLiteral("zoom in, a wheel notch"),
+                            QStringLiteral("zoom out, a wheel notch"), QStringLiteral("pan (Shift or Alt and the wheel)"),
+                            QStringLiteral("click off it, click on it"), QStringLiteral("Outline (the button)")};
+    QVector<QList<Wait>> waits(kinds.size());
+    auto step = [&](int kind, const std::function<void()> &action, const std::function<bool()> &ready) {
+        const Wait wait = userwait::measure(action, ready, canvas, 120000);
+        waits[kind] << wait;
+        if (verbose)
+            std::printf("    %s: %s\n", qPrintable(kinds.at(kind)), qPrintable(wait.text()));
+        userwait::settle(300);
+    };
+    for (int r = 0; r < runs; ++r) {
+        view->zoomToFit();
+        userwait::settle(1000);
+        step(0, [&] { tools->fillRadioBtn->click(); },
+             [&] { return group->plotMode == 1 && static_cast<MV_PlotObject *>(group->allChildren.value(0))->plotMode == 1; });
+        for (int i = 0; i < 4; ++i) {
+            const qreal before = view->transform().m11();
+            step(1, [&] { wheel(120, Qt::NoModifier); }, [&] { return view->transform().m11() > before; });
+        }
+        for (const Qt::KeyboardModifiers modifiers : {Qt::ShiftModifier, Qt::AltModifier, Qt::ShiftModifier}) {
+            const QPointF before = view->mapToScene(QPoint(0, 0));
+            step(3, [&] { wheel(-120, modifiers); }, [&] { return view->mapToScene(QPoint(0, 0)) != before; });
+        }
+        // Off the bundle, where the canvas is empty: the selection goes; then on the bundle.
+        const QPoint off = view->mapFromScene(QPointF(-40, -40)), on = view->mapFromScene(group->sceneBoundingRect().center());
+        step(4, [&] { click(off); }, [&] { return scene->selectionList.isEmpty(); });
+        step(4, [&] { click(on); }, [&] { return scene->selectionList.size() == 1; });
+        for (int i = 0; i < 4; ++i) {
+            const qreal before = view->transform().m11();
+            step(2, [&] { wheel(-120, Qt::NoModifier); }, [&] { return view->transform().m11() < before; });
+        }
+        step(5, [&] { tools->outlineRadioBtn->click(); }, [&] { return group->plotMode == 2; });
+    }
+    std::printf("One path of %d thin triangles crossing one another, filled (%s), median of %d runs:\n", Triangles,
+                qPrintable(userwait::canvasOf(view)), runs);
+    int missed = 0;
+    for (int k = 0; k < kinds.size(); ++k) {
+        const Wait m = userwait::median(waits[k]);
+        double longest = 0, slowest = 0;
+        for (const Wait &wait : qAsConst(waits[k])) {
+            longest = qMax(longest, wait.longestStallMs);
+            slowest = qMax(slowest, wait.wallMs);
+        }
+        std::printf("  %-36s longest stall %7.1f ms (CPU %6.1f; worst %7.1f), shown %7.1f ms (slowest %7.1f) over %d; %s\n",
+                    qPrintable(kinds.at(k)), m.longestStallMs, m.longestTurnCpuMs, longest, m.wallMs, slowest,
+                    int(waits[k].size()), m.longestStallMs <= GoalMs ? "met" : "MISSED");
+        missed += m.longestStallMs > GoalMs;
+    }
+    std::printf("  %d of %d over the goal of %.0f ms\n", missed, int(kinds.size()), GoalMs);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -672,5 +772,7 @@ int main(int argc, char **argv)
         simplify(3);
     if (wanted("large"))
         large(3);
+    if (wanted("bundle"))
+        filledBundle(3);
     return 0;
 }

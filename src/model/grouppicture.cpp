@@ -391,14 +391,18 @@ void startWaiting()
     }
 }
 
-// A picture for a view is done, or will not be: what waited for the last one starts.
+} // namespace
+
+void viewPictureStarted()
+{
+    ++viewPicturesDrawn;
+}
+
 void viewPictureEnded()
 {
     if (--viewPicturesDrawn == 0 && !waitingForViews.empty())
         startWaiting();
 }
-
-} // namespace
 
 void startAfterViewPictures(QObject *context, std::function<void()> start)
 {
@@ -596,12 +600,6 @@ bool drawsStraightOn(QWidget *canvas, Engine engine, double microseconds)
     return true;
 }
 
-} // namespace grouppicture
-
-namespace {
-
-// Whether `now` puts every point of `bounds` where `then` did, shifted by whole device
-// pixels (given back), within a hundredth of a pixel.
 bool shiftedByWholePixels(const QTransform &then, const QTransform &now, const QRectF &bounds, QPoint &shift)
 {
     const QPointF corners[4] = {bounds.topLeft(), bounds.topRight(), bounds.bottomLeft(), bounds.bottomRight()};
@@ -617,17 +615,19 @@ bool shiftedByWholePixels(const QTransform &then, const QTransform &now, const Q
     return true;
 }
 
-// Largest picture side and area, in pixels.
-constexpr int MaxPictureSide = 8192;
-constexpr qint64 MaxPictureArea = qint64(32) << 20;
-
 bool drawable(const QRect &rect)
 {
+    // Largest picture side and area, in pixels.
+    constexpr int MaxPictureSide = 8192;
+    constexpr qint64 MaxPictureArea = qint64(32) << 20;
     return rect.width() <= MaxPictureSide && rect.height() <= MaxPictureSide
            && qint64(rect.width()) * rect.height() <= MaxPictureArea;
 }
 
-} // namespace
+} // namespace grouppicture
+
+using grouppicture::drawable;
+using grouppicture::shiftedByWholePixels;
 
 GroupPicture::GroupPicture(PictureSubject *subject)
     : m_subject(subject), m_cancelled(std::make_shared<std::atomic_bool>(false))
@@ -809,7 +809,7 @@ void GroupPicture::request(QWidget *widget, const QTransform &toDevice, const QR
     if (m_inFlight)
         return;
     m_inFlight = true;
-    ++grouppicture::viewPicturesDrawn;
+    grouppicture::viewPictureStarted();
     Picture picture;
     picture.toDevice = toDevice;
     picture.rect = rect;

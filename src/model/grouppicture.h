@@ -127,6 +127,10 @@ int rendersInFlight();
 int viewPicturesInFlight();
 void renderStarted();
 void renderEnded();
+// A picture for a view begins, and is done or will not be (what waited for the views' pictures
+// starts after the last one).
+void viewPictureStarted();
+void viewPictureEnded();
 // Runs `start` now, or once no picture for a view is being drawn, within a few frames
 // (counted in rendersInFlight meanwhile): work no view waits for (a group's thumbnails)
 // starts after what one does, rather than holding up the frame that shows it.
@@ -279,6 +283,12 @@ private:
     Cell m_shown, m_hidden;
     std::vector<Cell> m_cells;
 };
+
+// Whether `now` puts every point of `bounds` where `then` did, shifted by whole device
+// pixels (given back), within a hundredth of a pixel.
+bool shiftedByWholePixels(const QTransform &then, const QTransform &now, const QRectF &bounds, QPoint &shift);
+// Whether a picture of that many pixels is made at all.
+bool drawable(const QRect &rect);
 
 // Time one frame may spend drawing a group straight onto a view, in microseconds; a
 // group whose drawing would take longer shows a picture. Tests lower it to try

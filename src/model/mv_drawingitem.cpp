@@ -1,12 +1,16 @@
 #include "model/mv_drawingitem.h"
 
+#include "model/fillcost.h"
+#include "model/fillpicture.h"
 #include "model/scenepicture.h"
 #include "model/themeitemcolor.h"
 
 #include <QDebug>
 #include <QLoggingCategory>
 #include <QLineF>
+#include <QPaintDevice>
 #include <QPainter>
+#include <QtMath>
 #include <QStyleOptionGraphicsItem>
 
 namespace {
@@ -96,6 +100,8 @@ MV_DrawingItem::MV_DrawingItem(QGraphicsItem *parent, int isHole) : MV_PlotObjec
     this->isHole = isHole;
     initStyle();
 }
+
+MV_DrawingItem::~MV_DrawingItem() = default;
 
 MV_DrawingItem::MV_DrawingItem(QPainterPath path, QString name, int isHole, int plotMode, InBulk)
     : MV_PlotObject(std::move(name), QTransform())
@@ -212,12 +218,56 @@ void MV_DrawingItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *op
             return;
     }
     const bool selected = option && (option->state & QStyle::State_Selected);
-    painter->setPen(selected ? selectedPen : normalPen);
-    painter->setBrush(selected ? selectedBrush : normalBrush);
-    painter->drawPath(itemPath);
+    const QPen &pen = selected ? selectedPen : normalPen;
+    const QBrush &brush = selected ? selectedBrush : normalBrush;
+    m_drewFillPicture = false;
+    if (brush.style() != Qt::NoBrush && fillFromPicture(painter, widget, brush)) {
+        m_drewFillPicture = m_fillPicture->drewCurrentPicture();
+        // The pen over the fill, as drawing the path with both draws it.
+        if (pen.style() != Qt::NoPen) {
+            painter->setPen(pen);
+            painter->setBrush(Qt::NoBrush);
+            painter->drawPath(itemPath);
+        }
+    } else {
+        painter->setPen(pen);
+        painter->setBrush(brush);
+        painter->drawPath(itemPath);
+    }
     dropPaintConversion(itemPath);
     paintProgress(painter);
 }
+
+// The outline shown until a fill's first picture is ready may take a few frames' work, in
+// microseconds: once.
+constexpr double OutlineBudget = 60000;
+
+bool MV_DrawingItem::fillFromPicture(QPainter *painter, QWidget *widget, const QBrush &brush)
+{
+    grouppicture::Engine engine;
+    if (!widget || !grouppicture::engineOf(painter->paintEngine(), engine))
+        return false;
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
+    const QTransform toDevice = painter->combinedTransform() * QTransform::fromScale(ratio, ratio);
+    const QRect deviceRect(0, 0, qCeil(widget->width() * ratio), qCeil(widget->height() * ratio));
+    // Most paths cannot cost a frame however they are filled.
+    if (!m_fillCost
+        && FillCost::most(engine, itemPath.elementCount(), boundingRect(), toDevice, deviceRect) <= fillpicture::budget())
+        return false;
+    if (!m_fillCost)
+        m_fillCost = std::make_unique<FillCost>(itemPath);
+    if (m_fillCost->cost(engine, toDevice, deviceRect) <= fillpicture::budget())
+        return false;
+    if (!m_fillPicture)
+        m_fillPicture = std::make_unique<FillPicture>();
+    // A drawing its group draws is repainted through the group.
+    const bool outline = m_fillCost->outlineCost(toDevice, deviceRect) <= OutlineBudget;
+    return m_fillPicture->paint(painter, widget, itemPath, brush, outline, [this] {
+        QGraphicsItem *shown = holder() ? static_cast<QGraphicsItem *>(holder()) : this;
+        shown->update();
+    });
+}
+
 
 bool MV_DrawingItem::currentThumbnailLook(ThumbnailLook &look) const
 {
@@ -251,6 +301,9 @@ void MV_DrawingItem::setPath(QPainterPath path)
     itemPath = path;
     m_strokeDue = true;
     m_boundsDue = true;
+    m_fillCost.reset();
+    if (m_fillPicture)
+        m_fillPicture->changed();
     tellHolderChanged(true);
     updateThumbnails();
 }

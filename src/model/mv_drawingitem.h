@@ -6,6 +6,11 @@
 #include <QPainterPathStroker>
 #include <QPen>
 
+#include <memory>
+
+class FillCost;
+class FillPicture;
+
 class MV_DrawingItem : public MV_PlotObject
 {
     Q_OBJECT
@@ -16,6 +21,7 @@ public:
     MV_DrawingItem(QPainterPath path, QString name, QTransform transform, int isHole = 0,
                    QGraphicsItem *parent = nullptr);
     explicit MV_DrawingItem(QGraphicsItem *parent = nullptr, int isHole = 0);
+    ~MV_DrawingItem() override;
 
     // A drawing with the identity transform in plot mode `plotMode` from the start,
     // made as the full constructor makes one but without its debug lines: the item
@@ -48,6 +54,10 @@ public:
     void setPath(QPainterPath path);
     void applyPlotModeStyle();
 
+    // Whether its last paint onto a view showed its fill from a picture made for the view as it
+    // is (see FillPicture).
+    bool drewFillPicture() const { return m_drewFillPicture; }
+
     // "Line", "Circle", "Rectangle", "Polygon", "No Type" or "Unknown Type".
     static QString shapeKindName(const QPainterPath &path);
     // The shape kind of that name, without the classifier's debug line.
@@ -66,6 +76,9 @@ private:
     struct InBulk {};
     MV_DrawingItem(QPainterPath path, QString name, int isHole, int plotMode, InBulk);
     void initStyle();
+    // Shows its fill with `brush` from a picture on a view that cannot fill its path within a
+    // frame (see FillPicture); false when it is to be filled straight.
+    bool fillFromPicture(QPainter *painter, QWidget *widget, const QBrush &brush);
 
     mutable QPainterPath m_strokePath;
     mutable bool m_strokeDue = true;
@@ -74,4 +87,9 @@ private:
     mutable QRectF m_bounds;
     mutable bool m_boundsDue = true;
     ThumbnailLook m_thumbnailLook;
+    // What filling the path costs, and its fill's pictures: made for a path whose fill may
+    // take longer than a frame.
+    std::unique_ptr<FillCost> m_fillCost;
+    std::unique_ptr<FillPicture> m_fillPicture;
+    bool m_drewFillPicture = false;
 };

@@ -718,7 +718,7 @@ void MV_GroupItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QW
     // A group still landing in a document (see SceneImport) shows once all its drawings
     // have joined it and its area has taken in theirs: until then a repaint costs nothing.
     if (m_drawsChildren && !hasUnattachedChildren() && m_joinedBounds.isNull() && !paintPicture(painter, widget))
-        paintChildren(painter);
+        paintChildren(painter, widget);
 }
 
 // A view shows a group whose drawings take longer to draw than a frame should from a
@@ -760,7 +760,7 @@ void MV_GroupItem::paintThumbnail(QPainter *painter, const QStyleOptionGraphicsI
 // With the raster engine, a group mostly in view whose drawings all show in one thin
 // outline look is stroked as one path (see sharedStroke); OpenGL strokes a path of a
 // million pieces far slower than its pieces one by one.
-void MV_GroupItem::paintChildren(QPainter *painter)
+void MV_GroupItem::paintChildren(QPainter *painter, QWidget *widget)
 {
     QPen pen;
     if (painter->paintEngine()->type() == QPaintEngine::Raster && mostlyInView(painter) && sharedOwnStroke(pen)) {
@@ -801,10 +801,10 @@ void MV_GroupItem::paintChildren(QPainter *painter)
         // would draw it.
         const QTransform placement = child->transform();
         if (placement.isIdentity()) {
-            child->paint(painter, &option, nullptr);
+            child->paint(painter, &option, widget);
         } else {
             painter->setWorldTransform(placement * world);
-            child->paint(painter, &option, nullptr);
+            child->paint(painter, &option, widget);
             painter->setWorldTransform(world);
         }
     }

@@ -184,7 +184,8 @@ private:
     double drawingCost(grouppicture::Engine engine) const;
     bool thumbnailsDrawableElsewhere() const;
     bool mostlyInView(QPainter *painter) const;
-    void paintChildren(QPainter *painter);
+    // `widget`: the viewport of the view painted, if any.
+    void paintChildren(QPainter *painter, QWidget *widget);
     template <typename LookOf>
     bool sharedStroke(QPen &pen, const LookOf &lookOf) const;
     template <typename Drawings, typename LookOf>

@@ -2,6 +2,10 @@
 
 #include <QDebug>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 
 namespace platform {
@@ -22,6 +26,22 @@ bool startThread(QThread *thread, QThread::Priority priority)
     thread->start(priority);
     // A thread that could not be made is neither running nor finished.
     return thread->isRunning() || thread->isFinished();
+}
+
+void giveWayToTheWindow()
+{
+    // A niceness of its own for the thread (Linux gives each thread one): five steps lower
+    // weighs it at a third of the GUI thread's.
+    constexpr int Lower = 5;
+    static thread_local bool lowered = false;
+    if (lowered)
+        return;
+    lowered = true;
+    const auto thread = id_t(syscall(SYS_gettid));
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, thread);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, thread, qMin(now + Lower, 19));
 }
 
 QString threadStartFailedText(const QString &failed, const QString &outcome)

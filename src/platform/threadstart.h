@@ -39,6 +39,12 @@ bool runInThread(QFutureWatcher<T> *watcher, Work work)
     return true;
 }
 
+// Has the calling worker thread give way to the GUI thread when both want a processor: work
+// that keeps every core busy for seconds (pictures filled in bands side by side) would
+// otherwise hold the window's turns up as long as the system shares the processors out among
+// them. Once per thread; where the system cannot, nothing changes.
+void giveWayToTheWindow();
+
 // While one lives, the next `starts` starts of a thread fail as where the system has no room
 // for another thread.
 class ThreadStartFailureForTests
