@@ -120,7 +120,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (controller && !controller->centralWindowController->maySaveEveryDocument()) {
+    if (controller && !controller->mayClose()) {
         event->ignore();
         return;
     }

@@ -57,7 +57,7 @@ public slots:
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     // Closing the window ends the program: it asks about every document with unsaved changes
-    // first and stays open on Cancel.
+    // and about a configuration page with changes not applied first, and stays open on Cancel.
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -15,6 +15,7 @@
 #include "tools/toolpanelcontrollers.h"
 #include "tools/toppanelcontroller.h"
 #include "tools/vectormenu.h"
+#include "widgets/editfield.h"
 #include "widgets/mv_qaction.h"
 
 #include <QApplication>
@@ -32,6 +33,15 @@ MainWindowController::MainWindowController(MainWindow *parent)
     machineController = new MachineController(this);
     themeSelection = "White";
     connectActions();
+}
+
+bool MainWindowController::mayClose()
+{
+    // A value typed and not yet confirmed is an edit the questions must see.
+    EditField::settleEdits();
+    return centralWindowController->maySaveEveryDocument()
+        && topPanelController->configPanelController->mayClose()
+        && topPanelController->advanceConfigPanelController->mayClose();
 }
 
 void MainWindowController::connectActions()

@@ -33,6 +33,10 @@ public:
     // time the word is applied, else only the document's own widgets and canvas (restyling
     // the whole window costs a few hundred milliseconds). Other words change nothing.
     void applyThemeToNewDocument(Document *document);
+    // Before the program closes: what is typed and not yet settled counts, then every document
+    // with unsaved changes and every open configuration page with changes not applied is asked
+    // about. False when the user cancels (or a save fails): the program stays.
+    bool mayClose();
 
 signals:
     void mainThemeStateChanged(QString theme);

@@ -4,6 +4,7 @@
 #include "model/mv_plotobject.h"
 #include "model/mv_qgraphicsscene.h"
 #include "widgets/dropshadow.h"
+#include "widgets/editfield.h"
 #include "widgets/mv_qlabel.h"
 #include "widgets/mv_qpushbutton.h"
 
@@ -283,6 +284,9 @@ MV_SelectionPropertyWidget::MV_SelectionPropertyWidget(QWidget *parent)
     connect(t->zeroPosBtn, SIGNAL(clicked()), this, SLOT(onMoveSignal()));
     connect(t->rotationEdit, SIGNAL(editingFinished()), this, SLOT(onRotationChanged()));
     connect(t->resetTransformBtn, SIGNAL(clicked()), this, SLOT(onResetTransformClicked()));
+    // A value typed and not yet confirmed is the user's edit: a close settles it as Return does.
+    for (QLineEdit *field : {t->xEdit, t->yEdit, t->widthEdit, t->heightEdit, t->rotationEdit})
+        EditField::watch(field, EditField::Document);
     AlignToolsGroupBox *a = alignTools;
     for (MV_QPushButton *b : {a->alignCenterBtn, a->alignVCenterBtn, a->alignHCenterBtn, a->alignTopBtn,
                               a->alignBottomBtn, a->alignLeftBtn, a->alignRightBtn})

@@ -27,6 +27,7 @@
 #include "platform/regularfile.h"
 #include "settings/settingspanelcontroller.h"
 #include "tools/toppanel.h"
+#include "widgets/editfield.h"
 #include "widgets/mv_qaction.h"
 #include "widgets/mv_qcombobox.h"
 #include "widgets/mv_qtoolbutton.h"
@@ -227,6 +228,10 @@ void CentralWindowController::updateCurrentDocument(int index)
     // selection box follow that change, and the panels follow the new current document, once.
     // Nothing shows it any more: a large selection goes a part per turn.
     MV_QGraphicsScene *previous = currentScene;
+    // What was typed for the document in front and not yet confirmed is its edit, before the
+    // fields show another document.
+    if (previous)
+        EditField::settleAll(EditField::Document);
     if (index < 0) {
         if (previous)
             previous->clearSelectedItems();
@@ -400,6 +405,8 @@ bool CentralWindowController::refusedWhileIncomplete(const Document *document)
 
 bool CentralWindowController::maySaveBeforeClosing(Document *document)
 {
+    // A value typed and not yet confirmed is an edit the question must see.
+    EditField::settleEdits();
     if (!document->scene || document->scene->undoStack->isClean())
         return true;
     const QMessageBox::StandardButton answer = Prompt::question(
@@ -421,6 +428,8 @@ bool CentralWindowController::maySaveBeforeClosing(Document *document)
 
 bool CentralWindowController::maySaveEveryDocument()
 {
+    // Settled while the fields still show the document they were typed for.
+    EditField::settleEdits();
     const QPointer<QWidget> front = centralWindow->currentWidget();
     // A save turns the event loop: another document may go meanwhile (one refused as it opens).
     QList<QPointer<Document>> open;

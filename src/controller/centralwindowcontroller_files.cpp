@@ -10,7 +10,7 @@
 #include "app/maincentralwidget.h"
 #include "leftpanel/graphicstreewidget.h"
 #include "leftpanel/leftpanel.h"
-#include "widgets/rangefield.h"
+#include "widgets/editfield.h"
 #include "model/documentloader.h"
 #include "model/documentpictures.h"
 #include "model/document.h"
@@ -212,8 +212,9 @@ void CentralWindowController::saveCurrentDocumentToFile()
 
 bool CentralWindowController::storeDocument(Document *document)
 {
-    // A laser setting still being typed is saved as its field shows it once left.
-    RangeField::settleAll();
+    // A value still being typed for the document (a laser setting, a position) is saved as its
+    // field takes it once left.
+    EditField::settleAll(EditField::Document);
     const QPointer<Document> saved(document);
     bool changedMeanwhile = false;
     if (!writeDocumentFile(document, changedMeanwhile) || !saved)

@@ -18,9 +18,9 @@
 #include "model/mv_qgraphicsscene.h"
 #include "model/plotproperties.h"
 #include "platform/threadstart.h"
+#include "widgets/editfield.h"
 #include "widgets/mv_qslider.h"
 #include "widgets/mv_qtoolbutton.h"
-#include "widgets/rangefield.h"
 #include "widgets/waitbox.h"
 
 #include <QDebug>
@@ -124,7 +124,7 @@ bool CentralWindowController::getPolyList()
         return false;
     }
     // The estimate is of the job that would be sent: of settings the machine takes, or of none.
-    RangeField::settleAll();
+    EditField::settleAll();
     const QList<job::SettingOutOfRange> outOfRange = job::settingsOutOfRange(objects);
     if (!outOfRange.isEmpty()) {
         jobprompts::reportOutOfRange(centralWindow, jobprompts::preview(), outOfRange);

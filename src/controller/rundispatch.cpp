@@ -13,7 +13,7 @@
 #include "model/plotproperties.h"
 #include "platform/savefile.h"
 #include "platform/threadstart.h"
-#include "widgets/rangefield.h"
+#include "widgets/editfield.h"
 #include "widgets/waitbox.h"
 
 #include <QAbstractButton>
@@ -150,7 +150,7 @@ bool RunDispatch::initiateRunProcess(GraphicsTreeWidget *tree, QGraphicsScene *s
     }
     qCDebug(jobLog) << "Main UI thread:" << QThread::currentThreadId();
     // A setting still being typed counts as its field shows it once left.
-    RangeField::settleAll();
+    EditField::settleAll();
     // Text is not engraved as text: the user hears which objects stay out before anything starts.
     const job::JobContents contents = job::jobContents(visibleTopLevelObjects(tree));
     if (contents.objects.isEmpty()) {
@@ -345,7 +345,7 @@ void RunDispatch::initiateBoxProcess(const GraphicsTreeWidget *tree)
 {
     if (preparing)
         return;
-    RangeField::settleAll();
+    EditField::settleAll();
     setRunButtonsEnabled(false);
     qCDebug(jobLog) << "CentralWindowController::initiateBoxProcess";
     const job::JobContents contents = job::jobContents(visibleTopLevelObjects(tree));

@@ -33,12 +33,12 @@ MotorControlController::MotorControlController(MachinePanelController *panel, Mo
     // The speed and the distances take only values the machine takes (the speed up to the
     // configuration's Machine Speed, a distance up to the work area's size).
     using laserranges::Field;
-    RangeField::attach(box->travelSpeedCombo, [] { return laserranges::rangeOf(Field::JogSpeed); });
+    RangeField::attach(box->travelSpeedCombo, EditField::Machine, [] { return laserranges::rangeOf(Field::JogSpeed); });
     const QPair<QLineEdit *, Field> distances[] = {
         {box->xValueEdit, Field::JogStepX}, {box->yValueEdit, Field::JogStepY}, {box->zValueEdit, Field::JogStepZ}};
     for (const auto &distance : distances) {
         const Field field = distance.second;
-        RangeField::attach(distance.first, [field] { return laserranges::rangeOf(field); });
+        RangeField::attach(distance.first, EditField::Machine, [field] { return laserranges::rangeOf(field); });
     }
 }
 
@@ -62,7 +62,7 @@ bool MotorControlController::travelSpeed(int &speed) const
 void MotorControlController::setJoyStickSpeedFn()
 {
     // A speed still being typed counts as the field shows it once left.
-    RangeField::settleAll();
+    EditField::settleAll();
     int speed = 0;
     if (travelSpeed(speed))
         emit setSpeed(speed);
@@ -135,7 +135,7 @@ void MotorControlController::moveXYZSlot()
     MotorControlGroupBox *box = motorControlGroupBox;
     const double sign = sender() == box->minusBtn ? -1.0 : 1.0;
     // The fields are read as they show their values once left (a click need not leave them).
-    RangeField::settleAll();
+    EditField::settleAll();
     using laserranges::Field;
     double x = 0, y = 0, z = 0;
     int speed = 0;
@@ -161,7 +161,8 @@ LaserControlController::LaserControlController(MachinePanelController *panel, La
     connect(box->powerValueEdit, &QLineEdit::textChanged, this, &LaserControlController::intensityValueFn);
     // A power outside 0 to 100, or no number, waits for the field to be left: then it goes to the
     // nearer end, or the field shows the slider's power again.
-    RangeField::attach(box->powerValueEdit, [] { return laserranges::rangeOf(laserranges::Field::LaserTestPower); });
+    RangeField::attach(box->powerValueEdit, EditField::Machine,
+                       [] { return laserranges::rangeOf(laserranges::Field::LaserTestPower); });
 }
 
 bool LaserControlController::powerFromText(const QString &text, int &power)
@@ -181,7 +182,7 @@ bool LaserControlController::powerFromText(const QString &text, int &power)
 void LaserControlController::powerSend(int checkedState)
 {
     qDebug() << "powerSend\n";
-    RangeField::settleAll();
+    EditField::settleAll();
     emit powerChange(checkedState == Qt::Checked ? laserControlGroupBox->laserSlider->value() : 0);
 }
 

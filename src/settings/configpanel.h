@@ -133,15 +133,25 @@ public slots:
     // of the table of ranges (see RangeField).
     void validateComboBoxInput(QComboBox *senderComboBox, QString inputText, int maxValue);
 
+public:
+    // Before the program closes: the page, when open with values not applied, asks whether to
+    // apply them (Save applies, as Apply does). False on Cancel or when they could not be stored.
+    bool mayClose();
+
 private slots:
     void discardConfigPanel();
     void updateConfig();
 
 private:
+    // Stores the page as Apply does; false (said to the user) when the file could not be written.
+    bool applyConfig();
     // The speeds of a configuration limit the laser settings and the jog speed from now on.
     void applySpeedLimits(const ConfigProperties &config);
     // The message of the last read that brought the file's values into range, told once.
     QString toldBroughtIntoRange;
+    // What the page showed when it was last read or applied: what it holds beyond that is not
+    // applied.
+    ConfigProperties shownConfig;
 };
 
 class AdvanceConfigPanelController : public QObject
@@ -164,10 +174,20 @@ public slots:
     void validateLineEditInput(QLineEdit *senderLineEdit, double maxValue);
     void validateComboBoxInput(QComboBox *senderComboBox, QString inputText, double maxValue);
 
+public:
+    // Before the program closes: the window, when open with values not updated, asks whether to
+    // update them (Save stores them, as Update does). False on Cancel or when they could not be
+    // stored.
+    bool mayClose();
+
 private slots:
     void discardAdvanceConfigPanel();
     void updateAdvanceConfig();
 
 private:
+    // Stores the page as Update does; false (said to the user) when the file could not be written.
+    bool storeAdvanceConfig();
     QString toldBroughtIntoRange;
+    // What the page showed when it was last read or stored.
+    AdvanceConfigProperties shownConfig;
 };

@@ -23,6 +23,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -43,6 +44,25 @@ void tellBroughtIntoRange(QObject *controller, QString &told, const laserranges:
     QTimer::singleShot(0, controller, [report, what, afterwards] {
         jobprompts::reportBroughtIntoRange(QApplication::activeWindow(), report, what, afterwards);
     });
+}
+
+// Before the program closes, a configuration page with values not stored asks what becomes of
+// them: Save stores them as the page's own button does, Discard drops them, Cancel stays.
+QMessageBox::StandardButton askToStore(QWidget *parent, const QString &title, const QString &what,
+                                       const QString &button)
+{
+    return Prompt::question(parent, title,
+                            QStringLiteral("%1 has changes that were not stored with %2. Do you want to save them?")
+                                .arg(what, button),
+                            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+}
+
+// Whether the program may close as the user answered; `store` stores the page's values.
+bool closeAsAnswered(QMessageBox::StandardButton answer, const std::function<bool()> &store)
+{
+    if (answer == QMessageBox::Discard)
+        return true;
+    return answer == QMessageBox::Save && store();
 }
 
 } // namespace
@@ -67,9 +87,10 @@ void ConfigPanelController::setupConnections()
                                                       {page->cuttingSpeedComboBox, Field::ConfigCuttingSpeed}};
     for (const auto &entry : numbers) {
         const Field field = entry.second;
-        RangeField::attach(entry.first, [field] { return laserranges::rangeOf(field); });
+        RangeField::attach(entry.first, EditField::Configuration, [field] { return laserranges::rangeOf(field); });
     }
-    RangeField::attach(page->reverseOffsetEdit, [] { return laserranges::rangeOf(Field::ConfigReverseOffset); });
+    RangeField::attach(page->reverseOffsetEdit, EditField::Configuration,
+                       [] { return laserranges::rangeOf(Field::ConfigReverseOffset); });
     QComboBox *model = page->machineModelComboBox;
     connect(model, QOverload<int>::of(&QComboBox::currentIndexChanged), model,
             [this](int index) { emit machineModelIndexChanged(index); }, Qt::DirectConnection);
@@ -99,6 +120,8 @@ void ConfigPanelController::updateMachineModel(MachineModel currentMachineModel)
 ConfigProperties ConfigPanelController::readConfigPropertiesFromFile()
 {
     ConfigGroupBox *page = mainToolsTopFrame->configGroupBox;
+    // What the page shows now is what is stored (or in force): nothing of it is to apply.
+    const auto shown = qScopeGuard([this, page] { shownConfig = page->getCurrentConfigProperties(); });
     ConfigProperties config;
     // Without a stored model the model already in force stays: the page and the machine panel
     // show it.
@@ -174,17 +197,34 @@ void ConfigPanelController::applySpeedLimits(const ConfigProperties &config)
 void ConfigPanelController::updateConfig()
 {
     qDebug() << "update btn clicked";
+    applyConfig();
+}
+
+bool ConfigPanelController::applyConfig()
+{
     // A value still being typed counts as the field shows it once left.
-    RangeField::settleAll();
+    EditField::settleAll(EditField::Configuration);
     const ConfigProperties config = mainToolsTopFrame->configGroupBox->getCurrentConfigProperties();
     qDebug() << config.machineModel << config.machineSpeed << config.laserPower << config.engravingSpeed
              << config.cuttingSpeed << config.reverseOffset;
     if (!configfiles::writeConfig(configfiles::configFilePath(), config)) {
         Prompt::critical(mainWindow, "Error", "The machine configuration could not be saved to configProperties.txt.");
-        return;
+        return false;
     }
     toldBroughtIntoRange.clear();
+    shownConfig = config;
     applySpeedLimits(config);
+    return true;
+}
+
+bool ConfigPanelController::mayClose()
+{
+    ConfigGroupBox *page = mainToolsTopFrame->configGroupBox;
+    if (!page->isVisible() || page->getCurrentConfigProperties() == shownConfig)
+        return true;
+    return closeAsAnswered(askToStore(mainWindow, QStringLiteral("Machine Configuration"),
+                                      QStringLiteral("The machine configuration"), QStringLiteral("Apply")),
+                           [this] { return applyConfig(); });
 }
 
 AdvanceConfigPanelController::AdvanceConfigPanelController(TopPanelController *parent, MainWindow *mainWindow,
@@ -205,12 +245,14 @@ void AdvanceConfigPanelController::setupConnections()
     const QList<laserranges::Field> comboFields = AdvanceConfigGroupBox::comboFields();
     for (int i = 0; i < page->comboBoxes.size(); ++i) {
         const laserranges::Field field = comboFields.at(i);
-        RangeField::attach(page->comboBoxes.at(i), [field] { return laserranges::rangeOf(field); });
+        RangeField::attach(page->comboBoxes.at(i), EditField::Configuration,
+                           [field] { return laserranges::rangeOf(field); });
     }
     const QList<laserranges::Field> editFields = AdvanceConfigGroupBox::lineEditFields();
     for (int i = 0; i < page->lineEdits.size(); ++i) {
         const laserranges::Field field = editFields.at(i);
-        RangeField::attach(page->lineEdits.at(i), [field] { return laserranges::rangeOf(field); });
+        RangeField::attach(page->lineEdits.at(i), EditField::Configuration,
+                           [field] { return laserranges::rangeOf(field); });
     }
     connect(page->updateConfigBtn, &QToolButton::clicked, this, &AdvanceConfigPanelController::updateAdvanceConfig);
     connect(page->cancelConfigBtn, &QToolButton::clicked, this,
@@ -230,6 +272,7 @@ void AdvanceConfigPanelController::performAdvanceConfigPanelAction()
     if (!action->isChecked())
         return;
     qDebug() << "readAdvConfigFile";
+    const auto shown = qScopeGuard([this] { shownConfig = advanceConfigGroupBox->getAdvConfigProps(); });
     AdvanceConfigProperties config;
     if (!configfiles::readAdvanceConfig(configfiles::advanceConfigFilePath(), config)) {
         advanceConfigGroupBox->showStartValues();
@@ -264,12 +307,29 @@ void AdvanceConfigPanelController::discardAdvanceConfigPanel()
 void AdvanceConfigPanelController::updateAdvanceConfig()
 {
     qDebug() << "updateAdvanceConfig";
-    RangeField::settleAll();
-    const AdvanceConfigProperties config = advanceConfigGroupBox->getAdvConfigProps();
-    if (configfiles::writeAdvanceConfig(configfiles::advanceConfigFilePath(), config)) {
-        toldBroughtIntoRange.clear();
+    if (storeAdvanceConfig())
         Prompt::information(mainWindow, "Update", "Updated in file successfully");
-    } else {
+}
+
+bool AdvanceConfigPanelController::storeAdvanceConfig()
+{
+    EditField::settleAll(EditField::Configuration);
+    const AdvanceConfigProperties config = advanceConfigGroupBox->getAdvConfigProps();
+    if (!configfiles::writeAdvanceConfig(configfiles::advanceConfigFilePath(), config)) {
         Prompt::critical(mainWindow, "Error", "The advance configuration could not be saved to advanceConfig.txt.");
+        return false;
     }
+    toldBroughtIntoRange.clear();
+    shownConfig = config;
+    return true;
+}
+
+bool AdvanceConfigPanelController::mayClose()
+{
+    if (!mainToolsTopFrame->advanceConfigScrollArea->isVisible()
+        || advanceConfigGroupBox->getAdvConfigProps() == shownConfig)
+        return true;
+    return closeAsAnswered(askToStore(mainWindow, QStringLiteral("Advance Configuration"),
+                                      QStringLiteral("The advance configuration"), QStringLiteral("Update")),
+                           [this] { return storeAdvanceConfig(); });
 }

@@ -94,6 +94,26 @@ QList<laserranges::Change> bringIntoRange(ConfigProperties &config)
     return bringNumbers(configNumbers(config));
 }
 
+bool operator==(const ConfigProperties &a, const ConfigProperties &b)
+{
+    return a.machineModel == b.machineModel && a.machineSpeed == b.machineSpeed && a.laserPower == b.laserPower
+        && a.engravingSpeed == b.engravingSpeed && a.cuttingSpeed == b.cuttingSpeed
+        && a.reverseOffset == b.reverseOffset;
+}
+
+bool operator==(const AdvanceConfigProperties &a, const AdvanceConfigProperties &b)
+{
+    AdvanceConfigProperties first = a;
+    AdvanceConfigProperties second = b;
+    const auto numbersA = advanceConfigNumbers(first);
+    const auto numbersB = advanceConfigNumbers(second);
+    for (int i = 0; i < numbersA.size(); ++i) {
+        if (!(*numbersA.at(i).second == *numbersB.at(i).second))
+            return false;
+    }
+    return a.defaultColorRed == b.defaultColorRed;
+}
+
 QList<QPair<laserranges::Field, double *>> advanceConfigNumbers(AdvanceConfigProperties &c)
 {
     QList<QPair<laserranges::Field, double *>> numbers{

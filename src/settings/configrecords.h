@@ -22,6 +22,8 @@ struct ConfigProperties
 
 QDataStream &operator<<(QDataStream &stream, const ConfigProperties &config);
 QDataStream &operator>>(QDataStream &stream, ConfigProperties &config);
+bool operator==(const ConfigProperties &a, const ConfigProperties &b);
+inline bool operator!=(const ConfigProperties &a, const ConfigProperties &b) { return !(a == b); }
 
 // The page's numbers with their fields of the table of ranges, in row order.
 QList<QPair<laserranges::Field, double *>> configNumbers(ConfigProperties &config);
@@ -59,6 +61,8 @@ struct AdvanceConfigProperties
 
 QDataStream &operator<<(QDataStream &stream, const AdvanceConfigProperties &config);
 QDataStream &operator>>(QDataStream &stream, AdvanceConfigProperties &config);
+bool operator==(const AdvanceConfigProperties &a, const AdvanceConfigProperties &b);
+inline bool operator!=(const AdvanceConfigProperties &a, const AdvanceConfigProperties &b) { return !(a == b); }
 
 // The page's 22 numbers with their fields of the table of ranges, in row order.
 QList<QPair<laserranges::Field, double *>> advanceConfigNumbers(AdvanceConfigProperties &config);

@@ -6,10 +6,10 @@
 #include "platform/workingdir.h"
 #include "settings/settingspanelcontroller.h"
 #include "settings/settingsscrollarea.h"
+#include "widgets/editfield.h"
 #include "widgets/mv_qcombobox.h"
 #include "widgets/mv_qlabel.h"
 #include "widgets/mv_qpushbutton.h"
-#include "widgets/rangefield.h"
 
 #include <QDebug>
 #include <QDir>
@@ -214,7 +214,7 @@ QString PropertiesFileGBController::checkedPresetFilePath(const QString &name)
 void PropertiesFileGBController::onSavePlotProperties()
 {
     // A value still being typed counts as the field shows it once left.
-    RangeField::settleAll();
+    EditField::settleAll();
     MV_QComboBox *combo = propertiesFileGroupBox->propertiesFileCombo;
     const QString name = combo->currentText();
     const QString path = checkedPresetFilePath(name);

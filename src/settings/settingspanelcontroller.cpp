@@ -145,6 +145,20 @@ void SettingsPanelController::editSelectedRecords(const std::function<void(PlotP
     if (!scene)
         return;
     const QList<QGraphicsItem *> items = scene->selectionList;
+    // An edit that changes no object's value (a field left as it was, a text refused and shown
+    // again, which the combo may then report as its entry picked) makes no copy and leaves the
+    // presets list as it is.
+    const bool changes = std::any_of(items.cbegin(), items.cend(), [&write](QGraphicsItem *item) {
+        const MV_PlotObject *object = plotObjectOf(item);
+        if (!object)
+            return false;
+        const PlotProperties &record = object->plotProperties ? *object->plotProperties : *defaultPlotProperties;
+        PlotProperties edited = record;
+        write(edited);
+        return edited != record;
+    });
+    if (!changes)
+        return;
     for (QGraphicsItem *item : items) {
         MV_PlotObject *object = plotObjectOf(item);
         if (!object)
@@ -315,7 +329,7 @@ void SettingsPanelController::attachRangeFields()
     };
     for (const auto &entry : fields) {
         const Field field = entry.second;
-        RangeField::attach(entry.first, [this, field] { return fieldRange(field); },
+        RangeField::attach(entry.first, EditField::Document, [this, field] { return fieldRange(field); },
                            field == Field::ReverseOffset ? RangeField::Format(&revOffsetText) : RangeField::Format());
     }
 }

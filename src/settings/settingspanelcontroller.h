@@ -89,7 +89,8 @@ private:
     QMetaObject::Connection connectText(QComboBox *combo, void (SettingsPanelController::*slot)(const QString &));
     void dropConnections(QList<QMetaObject::Connection> &connections);
     // Writes one field into the record of every selected object, first giving each object its
-    // own "Custom" copy; then shows "Custom" in the presets combo.
+    // own "Custom" copy; then shows "Custom" in the presets combo. Does nothing when no selected
+    // object's value would change.
     void editSelectedRecords(const std::function<void(PlotProperties &)> &write);
     // The run order flag and the check marks of the "&Mode" menu.
     void setRunPolygonMode(bool distance);

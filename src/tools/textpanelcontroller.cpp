@@ -26,6 +26,7 @@
 #include "geometry/textconversion.h"
 #include "tools/toppanel.h"
 #include "tools/toppanelcontroller.h"
+#include "widgets/editfield.h"
 #include "widgets/mv_qcombobox.h"
 #include "widgets/mv_qtoolbutton.h"
 
@@ -73,6 +74,11 @@ void TextPanelController::connectWidgets()
     connect(f->subScriptBtn, SIGNAL(toggled(bool)), this, SLOT(onSubScriptChanged(bool)));
     connect(f->letterSpacingCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(letterSpacingSliderFn(int)));
     connect(f->wordSpacingCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(wordSpacingSliderFn(int)));
+    // A font, size or spacing typed and not yet confirmed is the user's edit: a close settles it
+    // as Return does.
+    for (QComboBox *combo : std::initializer_list<QComboBox *>{f->fontCombo, f->fontSizeCombo,
+                                                               f->letterSpacingCombo, f->wordSpacingCombo})
+        EditField::watch(combo, EditField::Document);
     connect(f->leftAlignBtn, SIGNAL(toggled(bool)), this, SLOT(onAlignLeft(bool)));
     connect(f->centerAlignBtn, SIGNAL(toggled(bool)), this, SLOT(onAlignCenter(bool)));
     connect(f->rightAlignBtn, SIGNAL(toggled(bool)), this, SLOT(onAlignRight(bool)));

@@ -2,27 +2,13 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QList>
 
-namespace {
-
-// Every field watched, for settleAll (GUI thread only).
-QList<RangeField *> &watchedFields()
-{
-    static QList<RangeField *> fields;
-    return fields;
-}
-
-} // namespace
-
-RangeField::RangeField(QLineEdit *edit, RangeFunction range, Format format)
-    : QObject(edit)
-    , m_edit(edit)
+RangeField::RangeField(QLineEdit *edit, Target target, RangeFunction range, Format format)
+    : EditField(edit, target)
     , m_range(std::move(range))
     , m_format(std::move(format))
     , m_kept(edit->text())
 {
-    watchedFields().append(this);
     // Text the program sets is kept as it is; text the user types waits for the field to be left.
     connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (m_edit && !m_edit->isModified())
@@ -31,27 +17,22 @@ RangeField::RangeField(QLineEdit *edit, RangeFunction range, Format format)
     connect(edit, &QLineEdit::editingFinished, this, [this] { settle(false); });
 }
 
-RangeField::~RangeField()
-{
-    watchedFields().removeOne(this);
-}
-
-RangeField *RangeField::attach(QLineEdit *edit, RangeFunction range, Format format)
+RangeField *RangeField::attach(QLineEdit *edit, Target target, RangeFunction range, Format format)
 {
     if (!edit)
         return nullptr;
     // A validator would keep a text outside its range from being finished at all.
     edit->setValidator(nullptr);
-    return new RangeField(edit, std::move(range), std::move(format));
+    return new RangeField(edit, target, std::move(range), std::move(format));
 }
 
-RangeField *RangeField::attach(QComboBox *combo, RangeFunction range, Format format)
+RangeField *RangeField::attach(QComboBox *combo, Target target, RangeFunction range, Format format)
 {
     if (!combo || !combo->lineEdit())
         return nullptr;
     // Return must not add what was typed to the list.
     combo->setInsertPolicy(QComboBox::NoInsert);
-    RangeField *field = attach(combo->lineEdit(), std::move(range), std::move(format));
+    RangeField *field = attach(combo->lineEdit(), target, std::move(range), std::move(format));
     field->m_combo = combo;
     connect(combo, QOverload<int>::of(&QComboBox::activated), field, [field] { field->settle(true); });
     return field;
@@ -75,15 +56,6 @@ bool RangeField::isPending() const
 bool RangeField::settle()
 {
     return settle(false);
-}
-
-void RangeField::settleAll()
-{
-    const QList<RangeField *> fields = watchedFields();
-    for (RangeField *field : fields) {
-        if (watchedFields().contains(field) && field->isPending())
-            field->settle(false);
-    }
 }
 
 void RangeField::showText(const QString &text)

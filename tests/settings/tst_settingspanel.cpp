@@ -4,8 +4,10 @@
 #include "settingsfixture.h"
 #include "testregistry.h"
 #include "widgets/mv_qcheckbox.h"
+#include "widgets/mv_qtoolbutton.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QSet>
 #include <QTest>
 #include <QUndoStack>
@@ -74,6 +76,49 @@ private slots:
         QCOMPARE(recordsOf(objects), copies);
         QCOMPARE(objects.last()->plotProperties->outline.NoOfPass, 3);
         QCOMPARE(wood->outline.NoOfPass, 1);
+    }
+
+    // Text that is no number, typed into a field and confirmed, is refused: the field shows its
+    // value again, and nothing changed, so the objects keep their record, the presets list its
+    // name and the document its saved state.
+    void aRefusedTextChangesNothing_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::newRow("abc, Return") << "abc" << int(Qt::Key_Return);
+        QTest::newRow("abc, Tab") << "abc" << int(Qt::Key_Tab);
+        QTest::newRow("empty, Return") << "" << int(Qt::Key_Return);
+    }
+    void aRefusedTextChangesNothing()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        app->window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app->window.get()));
+        QApplication::setActiveWindow(app->window.get());
+        MV_DrawingItem *rect = app->addRect(QRectF(10, 10, 20, 10));
+        rect->setPlotMode(PlotFillAndOutline);
+        app->scene()->undoStack->setClean();
+        app->select({rect});
+        QTest::mouseClick(app->tabs()->settingsAndMachineWidget->settingsBtn, Qt::LeftButton);
+        const PlotPropertiesPtr before = rect->plotProperties;
+        QCOMPARE(app->presetCombo()->currentText(), QStringLiteral("Default"));
+        // ScanLines/inch shows 264 while another entry of its list is the current one: its combo,
+        // when the field is left, takes that for the entry 264 picked.
+        QVERIFY(app->infill()->dpiCombo->currentIndex() != app->infill()->dpiCombo->findText("264"));
+        for (QComboBox *field : {static_cast<QComboBox *>(app->infill()->engravingSpeedCombo),
+                                 static_cast<QComboBox *>(app->infill()->maxLaserPowerCombo),
+                                 static_cast<QComboBox *>(app->infill()->dpiCombo),
+                                 static_cast<QComboBox *>(app->outline()->cuttingSpeedCombo)}) {
+            const QString shown = field->currentText();
+            field->setFocus(Qt::MouseFocusReason);
+            SettingsFixture::type(field, typed);
+            QTest::keyClick(field->lineEdit(), Qt::Key(key));
+            QCOMPARE(field->currentText(), shown);
+            QCOMPARE(rect->plotProperties, before);
+            QCOMPARE(app->presetCombo()->currentText(), QStringLiteral("Default"));
+            QVERIFY(app->scene()->undoStack->isClean());
+        }
     }
 
     // Choosing a preset frees the private copies; deleting, undoing and editing again never
