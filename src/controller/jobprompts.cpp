@@ -53,30 +53,34 @@ Prompt::Message plainMessage(QMessageBox::Icon icon, const QString &title, const
 
 JobKind serialRun()
 {
-    return {tr("The run"), tr("Nothing to cut"), tr("The run holds nothing to engrave or cut, so nothing was sent.")};
+    return {tr("The run"), tr("Nothing to cut"), tr("The run holds nothing to engrave or cut, so nothing was sent."),
+            tr("nothing was sent")};
 }
 
 JobKind cardJob()
 {
     return {tr("The job for the machine's card"), tr("Nothing to cut"),
-            tr("The job for the machine's card holds nothing to engrave or cut, so nothing was sent.")};
+            tr("The job for the machine's card holds nothing to engrave or cut, so nothing was sent."),
+            tr("nothing was sent")};
 }
 
 JobKind wifiJob()
 {
     return {tr("The WiFi job"), tr("Nothing to cut"),
-            tr("The WiFi job holds nothing to engrave or cut, so no job file was written.")};
+            tr("The WiFi job holds nothing to engrave or cut, so no job file was written."),
+            tr("no job file was written")};
 }
 
 JobKind frame()
 {
     return {tr("The frame"), tr("Nothing to frame"),
-            tr("There is nothing to frame: the job would hold nothing to engrave or cut.")};
+            tr("There is nothing to frame: the job would hold nothing to engrave or cut."), tr("nothing was sent")};
 }
 
 JobKind preview()
 {
-    return {tr("The preview"), tr("Nothing to preview"), tr("The preview has nothing to show.")};
+    return {tr("The preview"), tr("Nothing to preview"), tr("The preview has nothing to show."),
+            tr("the preview was not made")};
 }
 
 QString describeText(const MV_PlotObject *text)
@@ -138,7 +142,7 @@ void reportOutOfRange(QWidget *parent, const JobKind &kind, const QList<job::Set
     if (settings.size() > ListedSettings)
         lines.append(tr("  and %1 more").arg(settings.size() - ListedSettings));
     const QString text =
-        tr("%1 was refused: the machine cannot take these settings, so nothing was sent.").arg(kind.noun)
+        tr("%1 was refused: the machine cannot take these settings, so %2.").arg(kind.noun, kind.notDone)
         + QLatin1Char('\n') + lines.join(QLatin1Char('\n')) + QStringLiteral("\n\n")
         + tr("Select the objects and correct their laser settings, then try again.");
     Prompt::show(parent, plainMessage(QMessageBox::Warning, tr("Settings out of range"), text));

@@ -64,9 +64,15 @@ void MachinePanelController::updateMachineModel(int model)
     motorControlGroupBox->zBtn->setEnabled(model != 0);
 
     MV_QComboBox *travelSpeedCombo = motorControlGroupBox->travelSpeedCombo;
-    // The model's jog speed, never above the configuration's Machine Speed.
+    // The model's jog speed, never above the configuration's Machine Speed, when the model
+    // changes: the configuration page applies the stored model again each time it opens.
+    const bool modelChanged = model != appliedModel;
+    appliedModel = model;
     const laserranges::Range jogSpeed = laserranges::rangeOf(laserranges::Field::JogSpeed);
-    auto showSpeed = [&](double speed) { travelSpeedCombo->setEditText(jogSpeed.text(jogSpeed.bring(speed))); };
+    auto showSpeed = [&](double speed) {
+        if (modelChanged)
+            travelSpeedCombo->setEditText(jogSpeed.text(jogSpeed.bring(speed)));
+    };
     QWidget *wifiBtn = centralWindow->pathPlanningWidget->wifiBtn;
     QWidget *sendToHW = centralWindow->machineRunWidget->sendToHW;
     switch (model) {

@@ -50,6 +50,7 @@ public:
 
     // Applies machine model 0, 1 or 2 to the panel: pictures and names, the Z axis, the travel
     // speed default and the widgets of the model with WiFi, the card and the switches (model 2).
+    // The same model applied again keeps the travel speed the user set.
     void updateMachineModel(int model);
 
 signals:
@@ -78,4 +79,6 @@ private:
     QElapsedTimer runClock;
     // The link went down while a run was reported: its progress shows as not finished.
     bool runCutShort = false;
+    // The model last applied to the panel, -1 before the first.
+    int appliedModel = -1;
 };

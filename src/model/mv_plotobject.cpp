@@ -83,7 +83,7 @@ void MV_PlotObject::init()
 {
     plotMode = PlotFill;
     setFlag(QGraphicsItem::ItemIsSelectable, true);
-    plotProperties = defaultPlotProperties;
+    plotProperties = plotPropertiesForNewObjects();
 }
 
 MV_PlotObject::~MV_PlotObject()

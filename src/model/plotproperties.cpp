@@ -5,6 +5,9 @@
 
 #include <QDebug>
 #include <QGraphicsItem>
+#include <QMutex>
+#include <QMutexLocker>
+#include <algorithm>
 
 PlotPropertiesPtr defaultPlotProperties = PlotPropertiesPtr::create();
 
@@ -12,6 +15,70 @@ PlotPropertiesPtr copyOfDefaultPlotProperties()
 {
     return defaultPlotProperties ? PlotPropertiesPtr::create(*defaultPlotProperties)
                                  : PlotPropertiesPtr::create();
+}
+
+namespace {
+
+bool speedsWithin(const PlotProperties &record, const laserranges::Limits &limits)
+{
+    // A speed that is no number is not within either.
+    return record.infill.EngravingSpeed <= limits.engravingSpeed && record.infill.TravelSpeed <= limits.machineSpeed
+        && record.outline.CuttingSpeed <= limits.cuttingSpeed && record.outline.TravelSpeed <= limits.machineSpeed;
+}
+
+bool sameSpeeds(const laserranges::Limits &a, const laserranges::Limits &b)
+{
+    return a.machineSpeed == b.machineSpeed && a.engravingSpeed == b.engravingSpeed
+        && a.cuttingSpeed == b.cuttingSpeed;
+}
+
+// A record brought within the speeds allowed, kept for the next object that is given it.
+struct BroughtRecord
+{
+    QWeakPointer<PlotProperties> source;
+    PlotProperties sourceValues;
+    laserranges::Limits limits;
+    PlotPropertiesPtr brought;
+    QList<laserranges::Change> changes;
+};
+
+QMutex broughtMutex;
+QList<BroughtRecord> broughtRecords;
+
+} // namespace
+
+PlotPropertiesPtr withinSpeedLimits(const PlotPropertiesPtr &record, QList<laserranges::Change> *changes)
+{
+    const laserranges::Limits limits = laserranges::currentLimits();
+    if (!record || speedsWithin(*record, limits))
+        return record;
+    QMutexLocker lock(&broughtMutex);
+    broughtRecords.erase(std::remove_if(broughtRecords.begin(), broughtRecords.end(),
+                                        [](const BroughtRecord &kept) { return kept.source.isNull(); }),
+                         broughtRecords.end());
+    auto kept = std::find_if(broughtRecords.begin(), broughtRecords.end(),
+                             [&record](const BroughtRecord &k) { return k.source == record; });
+    if (kept == broughtRecords.end()) {
+        broughtRecords.append(BroughtRecord());
+        kept = broughtRecords.end() - 1;
+    }
+    if (!kept->brought || kept->sourceValues != *record || !sameSpeeds(kept->limits, limits)) {
+        PlotProperties brought = *record;
+        brought.privateOwner = nullptr;
+        kept->changes = laserranges::bringIntoRange(brought, limits);
+        kept->source = record;
+        kept->sourceValues = *record;
+        kept->limits = limits;
+        kept->brought = PlotPropertiesPtr::create(brought);
+    }
+    if (changes)
+        *changes = kept->changes;
+    return kept->brought;
+}
+
+PlotPropertiesPtr plotPropertiesForNewObjects()
+{
+    return withinSpeedLimits(defaultPlotProperties);
 }
 
 PlotPropertiesPtr readPlotProperties(QDataStream &stream)

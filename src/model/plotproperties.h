@@ -14,6 +14,7 @@ class QGraphicsItem;
 
 namespace laserranges {
 class RangeReport;
+struct Change;
 }
 
 struct InfillProperties
@@ -75,6 +76,15 @@ extern PlotPropertiesPtr defaultPlotProperties;
 // A new record that copies the current default record (the starting point of
 // every record read from a stream).
 PlotPropertiesPtr copyOfDefaultPlotProperties();
+
+// The record itself when its speeds are within the ones the machine configuration allows now;
+// else a copy of it under the same name with every setting brought within the limits in force
+// (what was brought goes to `changes`), one copy shared by every call while neither the record
+// nor those speeds change. Any thread may ask.
+PlotPropertiesPtr withinSpeedLimits(const PlotPropertiesPtr &record, QList<laserranges::Change> *changes = nullptr);
+// What a new object starts with: the default record, within the speeds allowed now. An object
+// made before a speed was lowered keeps its record.
+PlotPropertiesPtr plotPropertiesForNewObjects();
 
 // Reads one record as item records and preset files hold it (name, infill,
 // outline) into a new copy of the default record; null when the stream fails.

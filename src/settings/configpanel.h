@@ -147,7 +147,8 @@ private:
     bool applyConfig();
     // The speeds of a configuration limit the laser settings and the jog speed from now on.
     void applySpeedLimits(const ConfigProperties &config);
-    // The message of the last read that brought the file's values into range, told once.
+    // The message of the last read that brought the file's values into range (or found it
+    // unreadable), told once.
     QString toldBroughtIntoRange;
     // What the page showed when it was last read or applied: what it holds beyond that is not
     // applied.

@@ -46,6 +46,20 @@ void tellBroughtIntoRange(QObject *controller, QString &told, const laserranges:
     });
 }
 
+// A file that is there and cannot be read whole (damaged, cut short, not a configuration) is
+// told once too: the built-in values are in force meanwhile.
+void tellUnreadable(QObject *controller, QString &told, const QString &what, const QString &inForce)
+{
+    const QString message =
+        QStringLiteral("%1 could not be read: it is damaged or is no configuration file. %2").arg(what, inForce);
+    if (message == told)
+        return;
+    told = message;
+    QTimer::singleShot(0, controller, [message] {
+        Prompt::warning(QApplication::activeWindow(), QStringLiteral("Configuration not read"), message);
+    });
+}
+
 // Before the program closes, a configuration page with values not stored asks what becomes of
 // them: Save stores them as the page's own button does, Discard drops them, Cancel stays.
 QMessageBox::StandardButton askToStore(QWidget *parent, const QString &title, const QString &what,
@@ -133,10 +147,23 @@ ConfigProperties ConfigPanelController::readConfigPropertiesFromFile()
         topPanelController->mainWindowController->centralWindowController->updateMachinePanelController_model(
             page->machineModelComboBox->currentText());
     };
-    if (!configfiles::readConfig(configfiles::configFilePath(), config)) {
+    const QString path = configfiles::configFilePath();
+    if (!configfiles::readConfig(path, config)) {
         laserranges::clearSpeedLimits();
         page->showStartValues();
         showModelInForce();
+        if (!QFileInfo::exists(path)) {
+            toldBroughtIntoRange.clear();
+            return config;
+        }
+        const laserranges::Limits caps;
+        tellUnreadable(this, toldBroughtIntoRange,
+                       QStringLiteral("The machine configuration \"%1\"").arg(QFileInfo(path).fileName()),
+                       QStringLiteral("Until the page is applied, the built-in values are in force: Machine Speed "
+                                      "%1, Engraving Speed %2 and Cutting Speed %3.")
+                           .arg(caps.machineSpeed)
+                           .arg(caps.engravingSpeed)
+                           .arg(caps.cuttingSpeed));
         return config;
     }
     laserranges::RangeReport report;

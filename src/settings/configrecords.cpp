@@ -4,6 +4,7 @@
 #include "platform/workingdir.h"
 
 #include <QDataStream>
+#include <algorithm>
 
 QDataStream &operator<<(QDataStream &stream, const ConfigProperties &config)
 {
@@ -91,7 +92,22 @@ QList<QPair<laserranges::Field, double *>> configNumbers(ConfigProperties &c)
 
 QList<laserranges::Change> bringIntoRange(ConfigProperties &config)
 {
-    return bringNumbers(configNumbers(config));
+    QList<laserranges::Change> changes;
+    QList<QPair<laserranges::Field, double *>> numbers = configNumbers(config);
+    for (const auto &number : numbers) {
+        double &value = *number.second;
+        // A cap of zero or less is no cap anyone set (the page takes none): the built-in one holds.
+        if (number.first != laserranges::Field::ConfigReverseOffset && value <= 0) {
+            const double builtIn = laserranges::fallbackOf(number.first);
+            changes.append({number.first, value, builtIn});
+            value = builtIn;
+        }
+    }
+    changes += bringNumbers(numbers);
+    // In the page's row order.
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const laserranges::Change &a, const laserranges::Change &b) { return a.field < b.field; });
+    return changes;
 }
 
 bool operator==(const ConfigProperties &a, const ConfigProperties &b)

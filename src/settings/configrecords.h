@@ -27,8 +27,9 @@ inline bool operator!=(const ConfigProperties &a, const ConfigProperties &b) { r
 
 // The page's numbers with their fields of the table of ranges, in row order.
 QList<QPair<laserranges::Field, double *>> configNumbers(ConfigProperties &config);
-// Brings the numbers into their ranges (a value that is no number to the page's start value);
-// returns what changed.
+// Brings the numbers into their ranges; returns what changed. A value that is no number goes to
+// the page's start value, and so does a cap (a speed or the laser power) of zero or less: only
+// a cap from 1 to its built-in one is the user's.
 QList<laserranges::Change> bringIntoRange(ConfigProperties &config);
 
 // The record of the advance configuration page: one double, the default colour, 21 doubles.

@@ -187,8 +187,20 @@ void PropertiesFileGBController::updatePlotPropertiesFromFile(int index)
 {
     Q_UNUSED(index);
     const QString name = propertiesFileGroupBox->propertiesFileCombo->currentText();
-    if (PlotPropertiesPtr record = propertiesFileGroupBox->presetNamed(name))
-        settingsPanelController->updatePlotPropertiesToScene(record);
+    if (PlotPropertiesPtr record = propertiesFileGroupBox->presetNamed(name)) {
+        // A preset faster than the machine configuration allows now is given within it.
+        QList<laserranges::Change> brought;
+        const PlotPropertiesPtr given = withinSpeedLimits(record, &brought);
+        if (given != record) {
+            laserranges::RangeReport report;
+            report.add(QString(), brought);
+            jobprompts::reportBroughtIntoRange(
+                mainWindow, report, QStringLiteral("the preset \"%1\"").arg(name),
+                QStringLiteral("The machine configuration allows no more now: the objects the preset is given to "
+                               "get these values, and the preset keeps its own."));
+        }
+        settingsPanelController->updatePlotPropertiesToScene(given);
+    }
     propertiesFileGroupBox->deletePlotPropertiesBtn->setEnabled(
         propertiesFileGroupBox->propertiesFileCombo->currentText() != QLatin1String("Default"));
 }

@@ -11,6 +11,7 @@
 #include "model/document.h"
 #include "model/mv_drawingitem.h"
 #include "model/mv_qgraphicsscene.h"
+#include "toolgesture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,19 +57,7 @@ public:
     // a click at each of the two points on the current canvas.
     void drawWithTool(QAction *tool, const QPointF &from, const QPointF &to) const
     {
-        MV_QGraphicsView *view = central()->currentView;
-        QWidget *canvas = view->viewport();
-        tool->trigger();
-        for (const QPointF &at : {from, to}) {
-            const QPoint p = view->mapFromScene(at);
-            const QPoint global = canvas->mapToGlobal(p);
-            QMouseEvent move(QEvent::MouseMove, p, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(canvas, &move);
-            QMouseEvent press(QEvent::MouseButtonPress, p, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(canvas, &press);
-            QMouseEvent release(QEvent::MouseButtonRelease, p, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(canvas, &release);
-        }
+        ::drawWithTool(central()->currentView, tool, from, to);
     }
 
     // The bytes of a file; empty when it cannot be read.

@@ -544,10 +544,24 @@ private slots:
         QCOMPARE(prompts.messages.first().title, QStringLiteral("Settings out of range"));
         QVERIFY2(prompts.messages.first().text.contains(QStringLiteral("\"Plate\": ") + named),
                  qPrintable(prompts.messages.first().text));
+        QVERIFY2(prompts.messages.first().text.startsWith(QStringLiteral(
+                     "The run was refused: the machine cannot take these settings, so nothing was sent.")),
+                 qPrintable(prompts.messages.first().text));
         QTest::qWait(200);
         QCOMPARE(built.count(), 0);
         QCOMPARE(app->sim->received().size(), before);
         QVERIFY(app->runWidget()->runBtn->isEnabled());
+
+        // The preview of it, which sends nothing, is refused the same way and says it was not made.
+        scene->selectItems({rect});
+        QTest::mouseClick(app->tabs()->pathPlanningWidget->prepareBtn, Qt::LeftButton);
+        QTRY_COMPARE(prompts.messages.size(), 2);
+        QCOMPARE(prompts.messages.last().title, QStringLiteral("Settings out of range"));
+        QVERIFY2(prompts.messages.last().text.startsWith(QStringLiteral(
+                     "The preview was refused: the machine cannot take these settings, so the preview was not made.")),
+                 qPrintable(prompts.messages.last().text));
+        QVERIFY2(prompts.messages.last().text.contains(QStringLiteral("\"Plate\": ") + named),
+                 qPrintable(prompts.messages.last().text));
         laserranges::clearSpeedLimits();
     }
 

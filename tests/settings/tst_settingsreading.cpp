@@ -20,6 +20,7 @@
 #include <QDataStream>
 #include <QSignalSpy>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -238,8 +239,9 @@ private slots:
         QCOMPARE(SettingsFixture::fileBytes(file), before);
     }
 
-    // A configuration file read at start: its numbers brought into range, told once, and its
-    // speeds bound the laser settings from then on.
+    // A configuration file read at start: its numbers brought into range (a cap stored as zero
+    // or less as no number, to the built-in one), told once, and its speeds bound the laser
+    // settings from then on: a new object starts within them.
     void configurationRecordsAreBroughtIntoRange()
     {
         PromptRecorder prompts;
@@ -255,28 +257,25 @@ private slots:
         const QString text = rangeMessages(prompts).first().text;
         for (const char *setting :
              {"the machine configuration \"configProperties.txt\"", "Machine Speed 5000 is now 1000",
-              "Laser Power nan is now 130", "Cutting Speed -7 is now 1", "Reverse Offset 50 is now 3"})
+              "Laser Power nan is now 130", "Cutting Speed -7 is now 500", "Reverse Offset 50 is now 3"})
             QVERIFY2(text.contains(QLatin1String(setting)), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("Engraving Speed")), qPrintable(text));
         const laserranges::Limits limits = laserranges::currentLimits();
         QCOMPARE(limits.machineSpeed, 1000.0);
         QCOMPARE(limits.engravingSpeed, 200.0);
-        QCOMPARE(limits.cuttingSpeed, 1.0);
+        QCOMPARE(limits.cuttingSpeed, 500.0);
 
-        // A run of the default record (engraving 500, cutting 30) is refused, naming both.
+        // A new object starts from the default record (engraving 500) within the caps, and runs.
         MV_DrawingItem *rect = app->addRect(QRectF(10, 10, 20, 10), QStringLiteral("Plate"));
         rect->setPlotMode(PlotFillAndOutline);
-        QSignalSpy sent(app->central(), &CentralWindowController::runProcessSignal);
-        app->central()->initiateRunProcess();
-        QTest::qWait(100);
-        QCOMPARE(sent.count(), 0);
-        const Prompt::Message refusal = prompts.messages.last();
-        QCOMPARE(refusal.title, QStringLiteral("Settings out of range"));
-        QVERIFY2(refusal.text.contains(
-                     QStringLiteral("\"Plate\": Engraving Speed 500, where the machine takes 1 to 200")),
-                 qPrintable(refusal.text));
-        QVERIFY2(refusal.text.contains(QStringLiteral("\"Plate\": Cutting Speed 30, where the machine takes 1 to 1")),
-                 qPrintable(refusal.text));
+        QCOMPARE(rect->plotProperties->infill.EngravingSpeed, 200.0);
+        QCOMPARE(defaultPlotProperties->infill.EngravingSpeed, 500.0);
+        PlotProperties expected = *defaultPlotProperties;
+        expected.infill.EngravingSpeed = 200;
+        checkBlocks(run(), expected, 1);
+        QVERIFY(std::none_of(prompts.messages.cbegin(), prompts.messages.cend(), [](const Prompt::Message &m) {
+            return m.title == QLatin1String("Settings out of range");
+        }));
 
         // Opening the page reads the file again: nothing new to tell.
         app->menu()->settingsMenu->configPanelAction->trigger();
