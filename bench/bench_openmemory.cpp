@@ -10,6 +10,10 @@
 // find the estimate, in a worker before the open) takes beside the whole open, from the action
 // until all is in (timed in the child with the peak, so on a loaded machine). VT_BENCH_OPEN_CASES=<name,...> runs some of them (the names
 // before the colons); VT_BENCH_OPEN_COUNTS=1 also prints what each file's records hold.
+// VT_BENCH_OPEN_CAP=<bytes> caps the child's address space from its start, as `prlimit --as`
+// does: each row then also says whether the open asked "Open it all the same?" (answered Yes)
+// and the most address space the child held. VT_BENCH_OPEN_KEEP=<folder> keeps each document
+// there, named after its case.
 #include "app/mainwindow.h"
 #include "controller/centralwindowcontroller.h"
 #include "model/document.h"
@@ -35,8 +39,11 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <QDir>
+
 #include <cstdio>
 #include <functional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -126,6 +133,8 @@ QList<Case> cases()
         {"small drawings: 150,000 of 9", [] { return userwait::smallObjects(0, 150000); }},
         {"curves: 20,000 of 151 elements", [] { return drawings(20000, 151, true); }},
         {"pasted: 2 x 12,000 of 300", [] { return drawings(12000, 300, false); }, 2},
+        {"long paths: 12,000 of 400 elements", [] { return drawings(12000, 400, false); }},
+        {"long pasted: 2 x 12,000 of 400", [] { return drawings(12000, 400, false); }, 2},
         {"pictures: 12 of 2,000 x 2,000", [] { return pictures(12, 2000); }},
         {"texts: 2,000 of 100 words", [] { return texts(2000, 100); }},
         {"long texts: 200 of 1,000 words", [] { return texts(200, 1000); }},
@@ -151,6 +160,8 @@ int openOne(const QString &file, int argc, char **argv)
     userwait::settle(1000);
     libtest::resetPeakMemory();
     const qint64 startKb = libtest::statusKb("VmRSS");
+    // Under a cap, the question is answered Yes.
+    shown.prompts().answers << QMessageBox::Yes;
     shown.openThroughMenu(file);
     const QString name = QFileInfo(file).fileName();
     QElapsedTimer clock;
@@ -160,12 +171,23 @@ int openOne(const QString &file, int argc, char **argv)
         return document && document->filePath == file && !document->loader
             && storedObjects(document->scene).size() == objects && !document->view->sceneRepaintsHeld();
     };
-    while (!opened() && shown.prompts().messages.isEmpty() && clock.elapsed() < 600000)
+    // A message other than the question (a refusal), or the question.
+    auto shownOne = [&](bool question) {
+        for (const Prompt::Message &message : shown.prompts().messages) {
+            if ((message.icon == QMessageBox::Question) == question)
+                return true;
+        }
+        return false;
+    };
+    auto told = [&] { return shownOne(false); };
+    while (!opened() && !told() && clock.elapsed() < 600000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     const double openMs = clock.nsecsElapsed() / 1e6;
     userwait::settle(1000);
     const double peakMb = (libtest::statusKb("VmHWM") - startKb) / 1024.0;
-    std::printf("%.1f %.1f %d %.0f %.0f\n", check.memoryNeeded / 1048576.0, peakMb, opened() ? 1 : 0, lookMs, openMs);
+    std::printf("%.1f %.1f %d %.0f %.0f %d %.0f\n", check.memoryNeeded / 1048576.0, peakMb, opened() ? 1 : 0, lookMs,
+                openMs, shownOne(true) ? 1 : 0,
+                libtest::statusKb("VmPeak") / 1024.0);
     return 0;
 }
 
@@ -174,6 +196,14 @@ int openOne(const QString &file, int argc, char **argv)
 int main(int argc, char **argv)
 {
     const QString one = qEnvironmentVariable("VT_BENCH_OPEN_FILE");
+    const qint64 cap = qEnvironmentVariable("VT_BENCH_OPEN_CAP").toLongLong();
+    if (!one.isEmpty() && cap > 0) {
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = rlim_t(cap);
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            return 1;
+    }
     if (!one.isEmpty())
         return openOne(one, argc, argv);
     platform::restartWithLargeHeapPages(argv);
@@ -181,9 +211,13 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\ndefault.warning=false"));
     const QStringList only = qEnvironmentVariable("VT_BENCH_OPEN_CASES").split(',', Qt::SkipEmptyParts);
     QTemporaryDir dir;
+    const QString keep = qEnvironmentVariable("VT_BENCH_OPEN_KEEP");
+    const bool capped = !qEnvironmentVariable("VT_BENCH_OPEN_CAP").isEmpty();
     std::printf("Opening documents: File > Open's estimate against the peak of reading\n");
-    std::printf("%-34s %9s %10s %10s %10s %9s %15s\n", "document", "file", "estimate", "size x 7", "peak", "est/peak",
-                "look / open");
+    if (capped)
+        std::printf("The address space capped at %s bytes\n", qPrintable(qEnvironmentVariable("VT_BENCH_OPEN_CAP")));
+    std::printf("%-36s %9s %10s %10s %10s %9s %15s%s\n", "document", "file", "estimate", "size x 7", "peak", "est/peak",
+                "look / open", capped ? "  asked  address space" : "");
     for (const Case &c : cases()) {
         if (!only.isEmpty() && !only.contains(QString::fromLatin1(c.name).section(':', 0, 0)))
             continue;
@@ -193,7 +227,9 @@ int main(int argc, char **argv)
             for (int i = 0; i < count; ++i)
                 objects << clonePlotObject(objects.at(i));
         }
-        const QString file = userwait::documentFile(dir.filePath(QStringLiteral("case.vtd")), objects);
+        const QString named = QString::fromLatin1(c.name).section(':', 0, 0).replace(' ', '-') + QStringLiteral(".vtd");
+        const QString file = userwait::documentFile(
+            keep.isEmpty() ? dir.filePath(QStringLiteral("case.vtd")) : QDir(keep).filePath(named), objects);
         const qint64 bytes = QFileInfo(file).size();
         if (qEnvironmentVariableIsSet("VT_BENCH_OPEN_COUNTS")) {
             const RecordCounts k = checkDocumentFile(file).counts;
@@ -209,9 +245,12 @@ int main(int argc, char **argv)
         child.waitForFinished(-1);
         const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
         const double estimateMb = figures.value(0).toDouble(), peakMb = figures.value(1).toDouble();
-        std::printf("%-34s %6.1f MB %7.1f MB %7.1f MB %7.1f MB %8.2fx %6.0f / %5.0f ms%s\n", c.name, bytes / 1048576.0,
+        std::printf("%-36s %6.1f MB %7.1f MB %7.1f MB %7.1f MB %8.2fx %6.0f / %5.0f ms", c.name, bytes / 1048576.0,
                     estimateMb, documentMemoryNeeded(bytes) / 1048576.0, peakMb, peakMb > 0 ? estimateMb / peakMb : 0.0,
-                    figures.value(3).toDouble(), figures.value(4).toDouble(), figures.value(2) == "1" ? "" : " (not opened)");
+                    figures.value(3).toDouble(), figures.value(4).toDouble());
+        if (capped)
+            std::printf("  %5s  %7.0f MB", figures.value(5) == "1" ? "yes" : "no", figures.value(6).toDouble());
+        std::printf("%s\n", figures.value(2) == "1" ? "" : " (not opened)");
         std::fflush(stdout);
     }
     return 0;

@@ -23,6 +23,7 @@
 #include "platform/physicalmemory.h"
 #include "platform/regularfile.h"
 #include "platform/savefile.h"
+#include "platform/threadstart.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -63,6 +64,7 @@ QThreadPool *documentCheckers()
     static QThreadPool *const pool = [] {
         auto *made = new QThreadPool;
         made->setMaxThreadCount(1);
+        platform::giveWorkerStacks(made);
         return made;
     }();
     return pool;
@@ -75,6 +77,7 @@ QThreadPool *pasteWorker()
     if (!pool) {
         pool = new QThreadPool(QCoreApplication::instance());
         pool->setMaxThreadCount(1);
+        platform::giveWorkerStacks(pool);
     }
     return pool;
 }

@@ -7,6 +7,7 @@
 #include "model/mv_qgraphicsscene.h"
 #include "model/sceneimport.h"
 #include "platform/savefile.h"
+#include "platform/threadstart.h"
 #include "widgets/waitbox.h"
 
 #include <QApplication>
@@ -79,6 +80,7 @@ QThreadPool *writer()
     if (!pool) {
         pool = new QThreadPool(QCoreApplication::instance());
         pool->setMaxThreadCount(1);
+        platform::giveWorkerStacks(pool);
     }
     return pool;
 }

@@ -5,6 +5,7 @@
 #include "app/prompt.h"
 #include "leftpanel/librarydownload.h"
 #include "platform/downloadserver.h"
+#include "platform/threadstart.h"
 
 #include <QDebug>
 #include <QDir>
@@ -49,6 +50,7 @@ QThread *LibraryPanelController::launchDownload(LibraryDownload *worker, const c
             mobileDownloadWorker = nullptr;
         }
     });
+    platform::giveWorkerStack(thread);
     thread->start(QThread::InheritPriority);
     return thread;
 }

@@ -3,6 +3,7 @@
 #include "machine/mv_qserialport.h"
 #include "model/laserranges.h"
 #include "machine/serialthread.h"
+#include "platform/threadstart.h"
 
 
 Machine::Machine()
@@ -13,6 +14,7 @@ Machine::Machine()
     serialPort = new MV_QSerialPort(this, nullptr);
     serialThread = new SerialThread(this);
     serialPort->moveToThread(serialThread);
+    platform::giveWorkerStack(serialThread);
     serialThread->start(QThread::InheritPriority);
     laserranges::setWorkArea(workAreaWidth, workAreaHeight);
 }

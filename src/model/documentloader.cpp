@@ -15,6 +15,7 @@
 #include "platform/memorybudget.h"
 #include "platform/physicalmemory.h"
 #include "platform/regularfile.h"
+#include "platform/threadstart.h"
 
 #include <QBuffer>
 #include <QByteArrayMatcher>
@@ -625,6 +626,7 @@ private:
                     memory->runShort();
                 }
             }));
+            platform::giveWorkerStack(m_partReaders.back().get());
             m_partReaders.back()->start();
         }
         // Out of memory, the walk and every reader stop at their next look (see interrupted()).
@@ -707,6 +709,7 @@ DocumentLoader::DocumentLoader(MV_QGraphicsScene *scene, const QString &path, QO
         memoryExpected > 0 ? memoryExpected : documentMemoryNeeded(QFileInfo(path).size()));
     m_reader = new DocumentReadThread(path, picturesChecked, picturesTogether, firstZ, m_shared,
                                       [this, shared] { wake(this, *shared); });
+    platform::giveWorkerStack(m_reader);
     m_reader->start();
 }
 
@@ -1010,9 +1013,14 @@ DocumentFileCheck lookAtDocumentFile(const QString &path, const std::function<bo
     QBuffer buffer(&inMemory);
     QIODevice *device = &file;
     if (file.size() <= (qint64(1) << 30) && platform::memoryBudgetAllows(file.size())) {
-        inMemory = file.readAll();
-        buffer.open(QIODevice::ReadOnly);
-        device = &buffer;
+        // Where the block cannot be had after all, the records are walked in the file.
+        try {
+            inMemory = file.readAll();
+            buffer.open(QIODevice::ReadOnly);
+            device = &buffer;
+        } catch (const std::bad_alloc &) {
+            file.seek(0);
+        }
     }
     QDataStream in(device);
     in.setVersion(QDataStream::Qt_5_6);

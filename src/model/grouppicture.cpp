@@ -3,6 +3,7 @@
 #include "model/mv_drawingitem.h"
 #include "model/mv_groupitem.h"
 #include "platform/largepages.h"
+#include "platform/threadstart.h"
 
 #include <QCoreApplication>
 #include <QOpenGLWidget>
@@ -278,6 +279,7 @@ QThreadPool *workers()
     if (!pool) {
         pool = new QThreadPool(QCoreApplication::instance());
         pool->setMaxThreadCount(2);
+        platform::giveWorkerStacks(pool);
     }
     return pool;
 }

@@ -7,6 +7,7 @@
 #include "model/mv_textitem.h"
 #include "model/mv_treeitem.h"
 #include "model/texthtml.h"
+#include "platform/threadstart.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -474,6 +475,7 @@ QThreadPool *objectMakers()
     static QThreadPool *const pool = [] {
         auto *made = new QThreadPool;
         made->setMaxThreadCount(qMax(1, QThread::idealThreadCount()));
+        platform::giveWorkerStacks(made);
         return made;
     }();
     return pool;
@@ -484,6 +486,7 @@ QThreadPool *fileReader()
     static QThreadPool *const pool = [] {
         auto *made = new QThreadPool;
         made->setMaxThreadCount(1);
+        platform::giveWorkerStacks(made);
         return made;
     }();
     return pool;

@@ -1,5 +1,6 @@
 #include "platform/memorybudget.h"
 
+#include "platform/libraryheap.h"
 #include "platform/physicalmemory.h"
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace platform {
@@ -60,12 +62,63 @@ qint64 addressSpaceCap()
     return qint64(qMin<quint64>(limit.rlim_cur, quint64(std::numeric_limits<qint64>::max())));
 }
 
+// The heaps' reusable share of the address space as last looked at (negative: never), what the
+// program held resident then, when (in nanoseconds of the monotonic clock) and how long the
+// look took; whether a thread is looking now.
+std::atomic<qint64> heapReusableSeen{-1};
+std::atomic<qint64> residentWhenHeapSeen{0};
+std::atomic<qint64> heapSeenAt{0};
+std::atomic<qint64> heapLookTook{0};
+std::atomic<bool> heapLooking{false};
+
+// The heaps' share is looked at again after this long, or 20 times as long as the last look
+// took, whichever is longer.
+constexpr qint64 HeapLookEveryNanoseconds = 20 * 1000 * 1000;
+
+qint64 monotonicNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// What the C library's heaps can hand out again now (see addressSpaceSpent).
+qint64 heapReusableNow()
+{
+    const qint64 now = monotonicNanoseconds();
+    const qint64 seen = heapReusableSeen.load();
+    const qint64 every = qMax(HeapLookEveryNanoseconds, 20 * heapLookTook.load());
+    if ((seen < 0 || now - heapSeenAt.load() >= every) && !heapLooking.exchange(true)) {
+        const qint64 resident = memoryInUse();
+        const qint64 reusable = heapAddressSpaceReusable();
+        const qint64 after = monotonicNanoseconds();
+        residentWhenHeapSeen.store(resident);
+        heapReusableSeen.store(reusable);
+        heapSeenAt.store(after);
+        heapLookTook.store(after - now);
+        heapLooking.store(false);
+        return reusable;
+    }
+    if (seen < 0)
+        return 0;
+    // What the program took since, as far as it shows resident, may have come from the heaps.
+    return qMax<qint64>(0, seen - qMax<qint64>(0, memoryInUse() - residentWhenHeapSeen.load()));
+}
+
+// Under a cap, what the budget leaves unmapped of it whatever the heaps hold free: a thread's
+// stack is mapped anew.
+constexpr qint64 UnmappedAddressSpaceKept = qint64(16) << 20;
+
 // What is left of the budget with `reservedNow` reserved, before it is held to 0.
 qint64 leftWith(qint64 reservedNow)
 {
     qint64 left = memoryBudget() - countedInUse();
-    if (const qint64 cap = addressSpaceCap())
-        left = qMin(left, cap - addressSpaceHeadroom(cap) - addressSpaceInUse());
+    if (const qint64 cap = addressSpaceCap()) {
+        const qint64 mapped = addressSpaceInUse();
+        left = qMin(left, cap - addressSpaceHeadroom(cap) - qMax<qint64>(0, mapped - heapReusableNow()));
+        // A large block is mapped anew too: what is allowed can be had in one.
+        left = qMin(left, cap - mapped - UnmappedAddressSpaceKept);
+    }
     return left - reservedNow;
 }
 } // namespace
@@ -93,6 +146,11 @@ qint64 memoryInUse()
 qint64 addressSpaceInUse()
 {
     return statmBytes(0);
+}
+
+qint64 addressSpaceSpent()
+{
+    return qMax<qint64>(0, addressSpaceInUse() - heapReusableNow());
 }
 
 qint64 addressSpaceHeadroom(qint64 cap)

@@ -22,12 +22,20 @@ qint64 memoryInUse();
 // does not say.
 qint64 addressSpaceInUse();
 
+// The address space the program holds and cannot have again: addressSpaceInUse() less what the
+// C library's heaps hold and can hand out again (their free blocks, and what the heaps of worker
+// threads reserved and have not used: see heapAddressSpaceReusable). The heaps' share is looked
+// at again every few tens of milliseconds at most (more seldom where the look takes long);
+// meanwhile what the program holds resident beyond what it held then is taken as come from it.
+qint64 addressSpaceSpent();
+
 // What is left of the budget now, never below 0: memoryBudget() less memoryInUse() and
 // memoryReserved(). Where the system caps the process's address space, also no more than what
-// is left of that cap, less addressSpaceHeadroom(), once the address space the program holds
-// (addressSpaceInUse(), a few times what it holds resident: stacks, heaps made ready, libraries)
-// and memoryReserved() are counted: there an allocation fails as soon as the address space runs
-// out, and the budget is to say no first.
+// is left of that cap, less addressSpaceHeadroom(), once the address space the program has spent
+// (addressSpaceSpent(): stacks, libraries, blocks in use) and memoryReserved() are counted: there
+// an allocation fails as soon as the address space runs out, and the budget is to say no first.
+// Nor more than the cap leaves unmapped, less 16 MB: a large block, and a thread's stack, are
+// mapped anew whatever the heaps hold free, and what the budget allows can be had in one block.
 qint64 memoryBudgetLeft();
 
 // What the budget leaves of a capped address space for what grows without asking (a thread's

@@ -1,6 +1,7 @@
 #include "platform/threadstart.h"
 
 #include <QDebug>
+#include <QThreadPool>
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -14,6 +15,18 @@ namespace {
 std::atomic<int> failingStarts{0};
 } // namespace
 
+void giveWorkerStack(QThread *thread)
+{
+    if (thread->stackSize() == 0)
+        thread->setStackSize(WorkerStackBytes);
+}
+
+void giveWorkerStacks(QThreadPool *pool)
+{
+    if (pool->stackSize() == 0)
+        pool->setStackSize(WorkerStackBytes);
+}
+
 bool startThread(QThread *thread, QThread::Priority priority)
 {
     int failing = failingStarts.load();
@@ -23,6 +36,7 @@ bool startThread(QThread *thread, QThread::Priority priority)
         qWarning() << "platform::startThread: a thread could not be made (a test's)";
         return false;
     }
+    giveWorkerStack(thread);
     thread->start(priority);
     // A thread that could not be made is neither running nor finished.
     return thread->isRunning() || thread->isFinished();

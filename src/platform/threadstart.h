@@ -8,11 +8,32 @@
 #include <QString>
 #include <QThread>
 
+#include "platform/libraryallocator.h"
+
 #include <utility>
+
+class QThreadPool;
 
 namespace platform {
 
-// Starts the thread; false when it could not be made (it then never runs nor reports finished).
+// The stack each thread of the program's own gets (0: the system's, under a sanitizer, whose
+// frames are larger). Left to the system, a thread's stack takes 8 MB of address space, which
+// counts where the address space is capped; the program's threads walk their data without deep
+// recursion (groups nested 64 deep in a document, 256 in an SVG file at most).
+constexpr uint WorkerStackBytes =
+#if VT_LIBRARY_ALLOCATOR
+    2u << 20;
+#else
+    0;
+#endif
+
+// Gives the thread, or the pool's threads made from now on, the stack of WorkerStackBytes
+// where none was set.
+void giveWorkerStack(QThread *thread);
+void giveWorkerStacks(QThreadPool *pool);
+
+// Starts the thread (with the stack of giveWorkerStack); false when it could not be made (it
+// then never runs nor reports finished).
 bool startThread(QThread *thread, QThread::Priority priority = QThread::InheritPriority);
 
 // What a step says when its worker could not be started: "<failed>: the system has no room

@@ -11,6 +11,7 @@
 #include "openlanding.h"
 #include "peakmemory.h"
 #include "platform/memorybudget.h"
+#include "platform/threadstart.h"
 #include "promptrecorder.h"
 #include "testregistry.h"
 #include "tst_controllerfixture.h"
@@ -19,8 +20,58 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QThreadPool>
 #include <QUndoStack>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A document of `count` drawings of 300 elements made in the window, saved there as `name`
+// with File > Save (its dialog answered) and closed; its path, empty where that failed. Such
+// drawings take about 2.5 times their file's size once read, far less than the 7 times that
+// size alone was taken for.
+QString savedZigzags(ControllerFixture &app, const QString &name, int count)
+{
+    app.menu()->newPlotAction->trigger();
+    MV_QGraphicsScene *scene = app.central()->currentScene;
+    QList<MV_PlotObject *> objects;
+    for (int i = 0; i < count; ++i) {
+        QPainterPath zigzag(QPointF(0, 0));
+        for (int e = 1; e < 300; ++e)
+            zigzag.lineTo(e * 0.1, (e % 2) * 2.0);
+        objects << new MV_DrawingItem(zigzag, QStringLiteral("Z%1").arg(i),
+                                      QTransform::fromTranslate((i % 40) * 31.0, (i / 40) * 3.0));
+    }
+    scene->appendPlotObjects(objects);
+    scene->markChanged();
+    const QString path = app.dir() + QLatin1Char('/') + name;
+    PromptRecorder prompts;
+    prompts.fileAnswers << QStringList{path};
+    app.menu()->saveAction->trigger();
+    if (!QFileInfo::exists(path) || !prompts.messages.isEmpty())
+        return QString();
+    emit app.tabs()->tabCloseRequested(app.tabs()->currentIndex());
+    for (Document *document : app.central()->documents) {
+        if (document->filePath == path)
+            return QString();
+    }
+    return path;
+}
+
+QString refusal(const QString &path)
+{
+    return QStringLiteral("The document \"%1\" could not be opened: it needs more memory than the program allows "
+                          "itself. Nothing was opened.")
+        .arg(QFileInfo(path).fileName());
+}
+
+} // namespace
 
 class TestOpeningWithinMemory : public QObject
 {
@@ -29,39 +80,7 @@ class TestOpeningWithinMemory : public QObject
 
     CentralWindowController *central() const { return app->central(); }
 
-    // A document of `count` drawings of 300 elements made in the window, saved there as `name`
-    // with File > Save (its dialog answered) and closed; its path. Such drawings take about 2.5
-    // times their file's size once read, far less than the 7 times that size alone was taken for.
-    QString savedDocument(const QString &name, int count)
-    {
-        app->menu()->newPlotAction->trigger();
-        MV_QGraphicsScene *scene = central()->currentScene;
-        QList<MV_PlotObject *> objects;
-        for (int i = 0; i < count; ++i) {
-            QPainterPath zigzag(QPointF(0, 0));
-            for (int e = 1; e < 300; ++e)
-                zigzag.lineTo(e * 0.1, (e % 2) * 2.0);
-            objects << new MV_DrawingItem(zigzag, QStringLiteral("Z%1").arg(i),
-                                          QTransform::fromTranslate((i % 40) * 31.0, (i / 40) * 3.0));
-        }
-        scene->appendPlotObjects(objects);
-        scene->markChanged();
-        const QString path = app->dir() + QLatin1Char('/') + name;
-        PromptRecorder prompts;
-        prompts.fileAnswers << QStringList{path};
-        app->menu()->saveAction->trigger();
-        if (!QFileInfo::exists(path) || !prompts.messages.isEmpty())
-            return QString();
-        emit app->tabs()->tabCloseRequested(app->tabs()->currentIndex());
-        return documentOf(path) ? QString() : path;
-    }
-
-    static QString refusal(const QString &path)
-    {
-        return QStringLiteral("The document \"%1\" could not be opened: it needs more memory than the program allows "
-                              "itself. Nothing was opened.")
-            .arg(QFileInfo(path).fileName());
-    }
+    QString savedDocument(const QString &name, int count) { return savedZigzags(*app, name, count); }
 
     Document *documentOf(const QString &path) const
     {
@@ -232,4 +251,161 @@ private slots:
 };
 
 VT_REGISTER_TEST(TestOpeningWithinMemory);
+
+// Opening documents with the process's address space really capped (the cap set on this test's
+// own process, which runs no other test). The C library's heaps hold address space they can hand
+// out again (what was freed, what a worker's heap reserved and has not used): a document whose
+// reading fits in what is left of the cap, those counted in, opens without a question; one that
+// does not fit is asked about, and after Yes its reading is stopped and gives back what it took,
+// so that the next question shows the room the first showed.
+class TestOpeningUnderAnAddressCap : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<ControllerFixture> app;
+    rlimit before{};
+
+    CentralWindowController *central() const { return app->central(); }
+
+    Document *documentOf(const QString &path) const
+    {
+        for (Document *document : central()->documents) {
+            if (document->filePath == path)
+                return document;
+        }
+        return nullptr;
+    }
+
+    // The cap on the address space that leaves `room` to the budget, with what the program has
+    // spent of it now.
+    static qint64 capLeaving(qint64 room)
+    {
+        const qint64 spent = platform::addressSpaceSpent();
+        // The headroom is an eighth of the cap, and at least 256 MB.
+        const qint64 eighths = (room + spent) * 8 / 7;
+        return eighths / 8 >= platform::addressSpaceHeadroom(0) ? eighths : room + spent + platform::addressSpaceHeadroom(0);
+    }
+
+    // Everything asked to be opened is in or refused, what a refused document read is freed, and
+    // the heaps' free pages are back with the system.
+    bool settled()
+    {
+        const bool opened = openlanding::waitForOpenDocuments(central(), 120000);
+        const bool freed = QTest::qWaitFor([this] { return central()->findChildren<SceneTeardown *>().isEmpty(); }, 60000);
+        QThreadPool::globalInstance()->waitForDone();
+        return opened && freed;
+    }
+
+private slots:
+    void init()
+    {
+        QCOMPARE(getrlimit(RLIMIT_AS, &before), 0);
+        app.reset(new ControllerFixture);
+        app->window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app->window.get()));
+    }
+    void cleanup()
+    {
+        setrlimit(RLIMIT_AS, &before);
+        app.reset();
+    }
+
+    void aDocumentThatFitsOpensAndARefusedOneGivesItsRoomBack()
+    {
+        if (libtest::SanitizerFactor > 1)
+            QSKIP("a sanitizer maps terabytes of shadow memory and keeps the C library's heaps out");
+        const qint64 mb = qint64(1) << 20;
+        const QString fits = savedZigzags(*app, QStringLiteral("fits.vtd"), 6000);
+        const QString large = savedZigzags(*app, QStringLiteral("large.vtd"), 18000);
+        QVERIFY(!fits.isEmpty() && !large.isEmpty());
+        const qint64 fitsNeeds = checkDocumentFile(fits).memoryNeeded;
+        const qint64 largeNeeds = checkDocumentFile(large).memoryNeeded;
+        QVERIFY(settled());
+        // Address space held and never touched, as the program holds some of it (libraries,
+        // stacks): under the cap set below, the half of it that the budget allows resident passes
+        // what the address space leaves, and the cap's headroom passes what the heaps hold.
+        const size_t untouched = size_t(8192 * mb);
+        void *reserved = mmap(nullptr, untouched, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        QVERIFY(reserved != MAP_FAILED);
+        const std::unique_ptr<void, std::function<void(void *)>> unmapped(reserved, [untouched](void *at) {
+            munmap(at, untouched);
+        });
+        // A worker fills its heap and frees what it took, as the program's steps do: the heap
+        // keeps that address space for its next blocks.
+        std::unique_ptr<QThread> worker(QThread::create([] {
+            std::vector<std::unique_ptr<char[]>> blocks;
+            for (int i = 0; i < 32 * 1024; ++i) {
+                blocks.emplace_back(new char[1024]);
+                std::memset(blocks.back().get(), 1, 1024);
+            }
+        }));
+        QVERIFY(platform::startThread(worker.get()));
+        worker->wait();
+        QTest::qWait(100);
+        // Room for the document that fits and half as much again; where the address space the
+        // heaps hold counted as spent (as it did), a third of that room or less would be left.
+        const qint64 room = fitsNeeds * 3 / 2;
+        const qint64 reusable = platform::addressSpaceInUse() - platform::addressSpaceSpent();
+        QVERIFY2(reusable > 2 * room / 3,
+                 qPrintable(QStringLiteral("%1 MB reusable, %2 MB of room").arg(reusable / mb).arg(room / mb)));
+        const qint64 cap = capLeaving(room);
+        if (before.rlim_max != RLIM_INFINITY && quint64(cap) > before.rlim_max)
+            QSKIP("the system holds the process to less address space than the test needs");
+        rlimit limit = before;
+        limit.rlim_cur = rlim_t(cap);
+        QCOMPARE(setrlimit(RLIMIT_AS, &limit), 0);
+        // The address space is what binds, not the memory resident; a thread can still be made.
+        QVERIFY2(platform::memoryBudget() - platform::memoryInUse() > 2 * room,
+                 qPrintable(QStringLiteral("%1 MB of budget, %2 MB resident, %3 MB of room")
+                                .arg(platform::memoryBudget() / mb)
+                                .arg(platform::memoryInUse() / mb)
+                                .arg(room / mb)));
+        QVERIFY2(cap - platform::addressSpaceInUse() > 128 * mb,
+                 qPrintable(QStringLiteral("%1 MB unmapped").arg((cap - platform::addressSpaceInUse()) / mb)));
+        QVERIFY2(qAbs(platform::memoryBudgetLeft() - room) < room / 10,
+                 qPrintable(QStringLiteral("%1 MB left, %2 MB meant").arg(platform::memoryBudgetLeft() / mb).arg(room / mb)));
+        QVERIFY(largeNeeds > room * 3 / 2);
+
+        PromptRecorder prompts;
+        QList<qint64> shown;
+        QMessageBox::StandardButton answer = QMessageBox::Yes;
+        Prompt::setMessageHandler([&](const Prompt::Message &message) {
+            prompts.messages << message;
+            if (message.icon != QMessageBox::Question)
+                return QMessageBox::Ok;
+            // What the question says is left, as it was found for it.
+            shown << platform::memoryBudgetLeft();
+            return answer;
+        });
+        // The document that fits opens, unasked.
+        prompts.fileAnswers << QStringList{fits};
+        app->menu()->openAction->trigger();
+        QVERIFY(settled());
+        QVERIFY2(prompts.messages.isEmpty(), qPrintable(prompts.messages.value(0).text));
+        QVERIFY(documentOf(fits));
+        QCOMPARE(storedObjects(documentOf(fits)->scene).size(), 6000);
+        emit app->tabs()->tabCloseRequested(app->tabs()->indexOf(documentOf(fits)->view));
+        QVERIFY(settled());
+
+        // The one that does not: asked, Yes, and stopped while it is read; asked again, No.
+        for (QMessageBox::StandardButton each : {QMessageBox::Yes, QMessageBox::No}) {
+            answer = each;
+            prompts.fileAnswers << QStringList{large};
+            app->menu()->openAction->trigger();
+            QVERIFY(settled());
+            QVERIFY(!documentOf(large));
+        }
+        QStringList told;
+        for (const Prompt::Message &message : qAsConst(prompts.messages)) {
+            if (message.icon != QMessageBox::Question)
+                told << message.text;
+        }
+        QCOMPARE(told, QStringList{refusal(large)});
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(qAbs(shown.at(1) - shown.at(0)) <= shown.at(0) / 10,
+                 qPrintable(QStringLiteral("%1 MB, then %2 MB").arg(shown.at(0) / mb).arg(shown.at(1) / mb)));
+        QVERIFY(app->window->isVisible());
+    }
+};
+
+VT_REGISTER_TEST(TestOpeningUnderAnAddressCap);
 #include "tst_controller_memory.moc"

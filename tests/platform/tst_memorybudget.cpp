@@ -1,6 +1,7 @@
 #include "platform/memorybudget.h"
 #include "peakmemory.h"
 #include "platform/physicalmemory.h"
+#include "platform/threadstart.h"
 #include "testregistry.h"
 #include "geometry/clipcontrol.h"
 
@@ -8,6 +9,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -149,6 +151,49 @@ private slots:
         QVERIFY(!failed);
         QVERIFY2(reached > cap - platform::addressSpaceHeadroom(cap) - 64 * mb,
                  qPrintable(QStringLiteral("%1 MB of a cap of %2 MB").arg(reached / mb).arg(cap / mb)));
+    }
+
+    // The address space the program has spent counts the blocks workers hold, and not those they
+    // have freed: the C library's heaps keep what was freed (and what a worker's heap reserved)
+    // for their next blocks, so it is room again where the address space is capped.
+    void blocksFreedByWorkersAreRoomAgain()
+    {
+        if (libtest::SanitizerFactor > 1)
+            QSKIP("a sanitizer's allocator takes the place of the C library's heaps");
+        const qint64 mb = qint64(1) << 20;
+        const qint64 held = 40 * mb;
+        const int workers = 4;
+        QTest::qWait(100);
+        const qint64 before = platform::addressSpaceSpent();
+        std::atomic<int> filled{0};
+        std::atomic<bool> letGo{false};
+        // The program's own threads (a thread's stack stays mapped a while after it ended).
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int w = 0; w < workers; ++w) {
+            threads.emplace_back(QThread::create([&] {
+                std::vector<std::unique_ptr<char[]>> blocks;
+                for (qint64 taken = 0; taken < held; taken += 1024) {
+                    blocks.emplace_back(new char[1024]);
+                    std::memset(blocks.back().get(), 1, 1024);
+                }
+                ++filled;
+                while (!letGo.load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }));
+            QVERIFY(platform::startThread(threads.back().get()));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(filled.load(), workers, 30000);
+        QTest::qWait(100);
+        const qint64 holding = platform::addressSpaceSpent();
+        letGo = true;
+        for (const std::unique_ptr<QThread> &thread : threads)
+            thread->wait();
+        QVERIFY2(holding - before > workers * held * 9 / 10,
+                 qPrintable(QStringLiteral("%1 MB more spent while %2 MB were held").arg((holding - before) / mb).arg(workers * held / mb)));
+        QTRY_VERIFY2_WITH_TIMEOUT(platform::addressSpaceSpent() - before < 16 * mb,
+                                  qPrintable(QStringLiteral("%1 MB more spent after all was freed")
+                                                 .arg((platform::addressSpaceSpent() - before) / mb)),
+                                  5000);
     }
 
     // Two steps asking at once for the last of the budget: one gets it, never both.
