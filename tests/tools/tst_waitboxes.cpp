@@ -220,6 +220,9 @@ private slots:
         for (const char *value : {"20", "19", "18", "17"}) {
             typeWithReturn(offsetBox()->valueEdit, QString::fromLatin1(value));
             QTRY_VERIFY(PolygonThread::running() > 0);
+            // Seen here too: the watch only looks when the event loop turns, which a busy
+            // machine may not let it do while a thread runs.
+            mostAtOnce = std::max(mostAtOnce, PolygonThread::running());
             QVERIFY(controller()->processingBox && controller()->processingBox->isVisible());
         }
         const QPointer<QMessageBox> box = controller()->processingBox;
