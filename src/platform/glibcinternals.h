@@ -28,7 +28,9 @@ constexpr bool GlibcHeapKnown = false;
 // main one): HEAP_MAX_SIZE, twice the largest mmap threshold, 64 MB on a 64-bit system. The heap
 // starts at a multiple of it; a heap that fills it goes on in another of the same size. The span
 // is made usable a part at a time, and what the system is told of the span (madvise) holds for
-// the parts made usable later.
+// the parts made usable later. What of its spans a heap has not made usable yet is still to be
+// had (heapAddressSpaceReusable in libraryheap.h: the library's report gives each heap's number
+// of spans and what it has taken of them).
 constexpr std::uintptr_t WorkerHeapSpan = std::uintptr_t(64) << 20;
 
 // The start of the span (WorkerHeapSpan) of the worker thread's heap that holds a block malloc

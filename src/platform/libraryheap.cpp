@@ -1,5 +1,5 @@
 #include "platform/libraryheap.h"
-#include "platform/libraryallocator.h"
+#include "platform/glibcinternals.h"
 
 #include <cstdio>
 #include <cstdlib> // names the C library in use
@@ -15,10 +15,6 @@ namespace platform {
 namespace {
 
 #if defined(__GLIBC__) && VT_LIBRARY_ALLOCATOR
-// The address space the C library reserves for each heap of a worker thread (a heap that
-// fills it goes on in another of the same size).
-constexpr qint64 WorkerHeapSpan = qint64(64) << 20;
-
 // The number after `attribute="` in `line`; -1 where the line has none.
 qint64 attributeOf(const char *line, const char *attribute)
 {
@@ -50,7 +46,7 @@ qint64 reusableIn(const char *report)
         } else if (inHeap && !std::strncmp(line, "</heap>", 7)) {
             inHeap = false;
             if (workers && spans > 0)
-                reusable += qMax<qint64>(0, spans * WorkerHeapSpan - taken);
+                reusable += qMax<qint64>(0, spans * qint64(WorkerHeapSpan) - taken);
         } else if (inHeap && (!std::strncmp(line, "<total type=\"fast\"", 18) ||
                               !std::strncmp(line, "<total type=\"rest\"", 18))) {
             reusable += qMax<qint64>(0, attributeOf(line, "size=\""));
@@ -85,6 +81,8 @@ int heapsForProcessors()
 qint64 heapAddressSpaceReusable()
 {
 #if defined(__GLIBC__) && VT_LIBRARY_ALLOCATOR
+    if (!GlibcHeapKnown)
+        return 0;
     char *text = nullptr;
     size_t length = 0;
     FILE *report = open_memstream(&text, &length);
