@@ -766,20 +766,20 @@ private slots:
             if (bits == 8)
                 counts << 256;
             for (const int count : counts)
-                row(QStringLiteral("BMP, %1 bits, a colour count of %2").arg(bits).arg(count),
+                row(QStringLiteral("%1-bit BMP, a colour count of %2").arg(bits).arg(count),
                     indexedBmpOf(size, bits, count, everyIndex(bits)),
                     greyOfIndices(size, everyIndex(bits), count ? count : 1 << bits));
             for (const int count : {-1, 300})
-                row(QStringLiteral("BMP, %1 bits, a colour count of %2").arg(bits).arg(count),
+                row(QStringLiteral("%1-bit BMP, a colour count of %2").arg(bits).arg(count),
                     indexedBmpOf(size, bits, count, everyIndex(bits)), QImage(),
                     QStringLiteral("its header is damaged"));
         }
-        row("BMP, 8 bits as runs, a colour count of 16", indexedBmpOf(size, 8, 16, everyIndex(8), 1),
+        row("8-bit BMP as runs, a colour count of 16", indexedBmpOf(size, 8, 16, everyIndex(8), 1),
             greyOfIndices(size, everyIndex(8), 16));
-        row("BMP, 4 bits as runs, a colour count of 2", indexedBmpOf(size, 4, 2, everyIndex(4), 2),
+        row("4-bit BMP as runs, a colour count of 2", indexedBmpOf(size, 4, 2, everyIndex(4), 2),
             greyOfIndices(size, everyIndex(4), 2));
         const IndexAt diagonal = [](int x, int y) { return (x + y) % 256; };
-        row("BMP of 300 x 200, 8 bits, a colour count of 16", indexedBmpOf(QSize(300, 200), 8, 16, diagonal),
+        row("8-bit BMP of 300 x 200, a colour count of 16", indexedBmpOf(QSize(300, 200), 8, 16, diagonal),
             greyOfIndices(QSize(300, 200), diagonal, 16));
         // 8 x 2 pixels of 4 bits, one colour (7, 7, 7), the pixels 1 to 8.
         const QByteArray short66 = QByteArray::fromHex(
@@ -787,14 +787,14 @@ private slots:
             "0000000000070707001234567812345678");
         QImage white(8, 2, QImage::Format_Grayscale8);
         white.fill(255);
-        row("BMP of 66 bytes, 4 bits, one colour", short66, white);
+        row("4-bit BMP of 66 bytes, one colour", short66, white);
 
         for (const int bits : {1, 2, 4, 8})
-            for (const int colours : {1, 2, 16, 256}) {
+            for (const int colours : {0, 1, 2, 16, 256}) {
                 if (colours > 1 << bits)
                     continue;
                 const bool whole = colours == 1 << bits;
-                row(QStringLiteral("PNG palette, %1 bits, %2 colours").arg(bits).arg(colours),
+                row(QStringLiteral("%1-bit palette PNG, %2 colours").arg(bits).arg(colours),
                     palettePngOf(size, bits, colours), whole ? greyOfIndices(size, everyIndex(bits), colours) : QImage(),
                     whole ? QString() : damaged);
             }
@@ -825,16 +825,16 @@ private slots:
         for (const int bits : {1, 4, 8})
             for (const int count : {0, 1, 2, 16}) {
                 const bool read = bits > 1 || count == 0 || count == 2;
-                row(QStringLiteral("icon, %1 bits, a colour count of %2").arg(bits).arg(count),
+                row(QStringLiteral("%1-bit icon, a colour count of %2").arg(bits).arg(count),
                     indexedIconOf(iconSize, bits, count),
                     read ? greyOfIndices(iconSize, everyIndex(bits), count ? count : 1 << bits) : QImage(),
                     read ? QString() : QStringLiteral("its reader finds it damaged"));
             }
-        row("cursor, 8 bits, a colour count of 2", indexedIconOf(iconSize, 8, 2, 2),
+        row("8-bit cursor, a colour count of 2", indexedIconOf(iconSize, 8, 2, 2),
             greyOfIndices(iconSize, everyIndex(8), 2));
 
         for (const int bits : {1, 2, 4, 8})
-            row(QStringLiteral("TIFF palette, %1 bits").arg(bits), paletteTiffOf(size, bits, 1 << bits),
+            row(QStringLiteral("%1-bit palette TIFF").arg(bits), paletteTiffOf(size, bits, 1 << bits),
                 greyOfIndices(size, everyIndex(bits), 1 << bits));
         // The TIFF library drops a colour map of another length than the depth's; one of 8 bits
         // it then reads as grey levels, of fewer bits it refuses.
@@ -842,8 +842,8 @@ private slots:
         for (int y = 0; y < size.height(); ++y)
             for (int x = 0; x < size.width(); ++x)
                 levelsOfIndices.scanLine(y)[x] = uchar(everyIndex(8)(x, y));
-        row("TIFF palette, 8 bits, a colour map of 16", paletteTiffOf(size, 8, 16), levelsOfIndices);
-        row("TIFF palette, 4 bits, a colour map of 2", paletteTiffOf(size, 4, 2), QImage(),
+        row("8-bit palette TIFF, a colour map of 16", paletteTiffOf(size, 8, 16), levelsOfIndices);
+        row("4-bit palette TIFF, a colour map of 2", paletteTiffOf(size, 4, 2), QImage(),
             QStringLiteral("its header is damaged"));
 
         // Kinds whose reader gives the table itself.
