@@ -26,12 +26,15 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 class PanelApp
 {
 public:
-    explicit PanelApp(bool withMachine = true)
+    // `beforeStart` runs in the scratch folder before the window is made (files the program reads
+    // as it starts).
+    explicit PanelApp(bool withMachine = true, const std::function<void()> &beforeStart = {})
     {
         QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
         initApplicationResources();
@@ -42,6 +45,8 @@ public:
             offerNewMachine();
         else
             qunsetenv("VANTREL_EXTRA_PORTS");
+        if (beforeStart)
+            beforeStart();
         window.reset(new MainWindow());
         window->resize(1600, 1000);
     }

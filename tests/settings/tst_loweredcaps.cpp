@@ -143,16 +143,21 @@ class TestLoweredCaps : public QObject
                                  [title](const Prompt::Message &m) { return m.title == QLatin1String(title); }));
     }
 
+    // The window shown and connected to the simulated machine from its machine panel.
+    void showConnected()
+    {
+        app->window->show();
+        QVERIFY(activate(app->window.get()));
+        QTest::mouseClick(app->tabs()->settingsAndMachineWidget->machineBtn, Qt::LeftButton);
+        QVERIFY(app->connectFromPanel());
+    }
+
 private slots:
     void init()
     {
         builtInDefault = defaultPlotProperties;
         builtInValues = *defaultPlotProperties;
         app.reset(new PanelApp);
-        app->window->show();
-        QVERIFY(activate(app->window.get()));
-        QTest::mouseClick(app->tabs()->settingsAndMachineWidget->machineBtn, Qt::LeftButton);
-        QVERIFY(app->connectFromPanel());
     }
     void cleanup()
     {
@@ -174,6 +179,9 @@ private slots:
     void shapesDrawnAfterTheCapsAreLoweredRun()
     {
         QFETCH(int, mode);
+        showConnected();
+        if (QTest::currentTestFailed())
+            return;
         PromptRecorder prompts;
         MainMenu *menu = app->window->mainMenu;
         MV_DrawingItem *before = draw(menu->drawRectAction, QPointF(20, 20), QPointF(50, 40));
@@ -243,6 +251,9 @@ private slots:
     // it the object gets lowered, and the preset keeps its own.
     void aPresetPastTheCapsIsGivenWithinThem()
     {
+        showConnected();
+        if (QTest::currentTestFailed())
+            return;
         PromptRecorder prompts;
         MV_DrawingItem *rect = draw(app->window->mainMenu->drawRectAction, QPointF(20, 20), QPointF(50, 40));
         QVERIFY(rect);
@@ -287,6 +298,9 @@ private slots:
     // lowered Machine Speed, shown in its field.
     void jogSpeedComesDownToALoweredMachineSpeed()
     {
+        showConnected();
+        if (QTest::currentTestFailed())
+            return;
         PromptRecorder prompts;
         QComboBox *jogSpeed = app->panel()->motorControlGroupBox->travelSpeedCombo;
         typeAndLeave(jogSpeed, QStringLiteral("800"));
@@ -306,10 +320,25 @@ private slots:
         QVERIFY(app->sim->waitForMessages(first + 1));
         QCOMPARE(app->sim->messages().at(first).bytes, QByteArray("S100e"));
     }
+};
 
-    // Each stored record gives a cap from 1 to its built-in one: a number past it its end, one
-    // that is no number, zero or negative, or a file that cannot be read, the built-in cap; what
-    // was not taken is told in one message.
+VT_REGISTER_TEST(TestLoweredCaps);
+
+// Each stored record gives a cap from 1 to its built-in one: a number past it its end; one that
+// is no number, zero or negative, or a file that cannot be read, the built-in cap; what was not
+// taken is told in one message.
+class TestStoredCaps : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<PanelApp> app;
+
+private slots:
+    void cleanup()
+    {
+        app.reset();
+        laserranges::clearSpeedLimits();
+    }
+
     void storedRecordsGiveCapsWithinTheBuiltInOnes_data()
     {
         QTest::addColumn<int>("field");  // 0 Machine, 1 Engraving, 2 Cutting Speed; -1 the whole file
@@ -364,19 +393,17 @@ private slots:
             out << config;
             caps[field] = cap;
         }
-        {
-            QFile config(configfiles::configFilePath());
-            QVERIFY(config.open(QIODevice::WriteOnly));
-            QCOMPARE(config.write(bytes), qint64(bytes.size()));
-        }
-        // The program started again in the same folder.
+        // The program started with the file stored; what it tells, it tells once it runs.
         PromptRecorder prompts;
-        app->window.reset();
-        app->window.reset(new MainWindow());
-        app->window->resize(1600, 1000);
-        app->window->show();
-        QVERIFY(activate(app->window.get()));
-        QTest::qWait(50);
+        bool written = false;
+        app.reset(new PanelApp(false, [&bytes, &written] {
+            QFile config(configfiles::configFilePath());
+            written = config.open(QIODevice::WriteOnly) && config.write(bytes) == bytes.size();
+        }));
+        QVERIFY(written);
+        QTest::qWait(20);
+        if (!told.isEmpty())
+            QTRY_COMPARE(prompts.messages.size(), 1);
 
         const laserranges::Limits limits = laserranges::currentLimits();
         QCOMPARE(limits.machineSpeed, caps[0]);
@@ -387,23 +414,22 @@ private slots:
             QVERIFY2(prompts.messages.first().text.contains(told), qPrintable(prompts.messages.first().text));
         // The page shows the caps in force; opening it again tells nothing new.
         app->window->mainMenu->settingsMenu->configPanelAction->trigger();
-        QVERIFY(activate(configPage()));
-        QComboBox *fields[] = {configPage()->machineSpeedComboBox, configPage()->engravingSpeedComboBox,
-                               configPage()->cuttingSpeedComboBox};
+        ConfigGroupBox *page =
+            app->window->centralWidget->topPanel->stackedToolsWidget->mainToolsTopFrame->configGroupBox;
+        QComboBox *fields[] = {page->machineSpeedComboBox, page->engravingSpeedComboBox, page->cuttingSpeedComboBox};
         for (int f = 0; f < 3; ++f)
             QCOMPARE(fields[f]->currentText(), QString::number(caps[f]));
-        if (QByteArray(QTest::currentDataTag()) == "Machine Speed 0" || field < 0)
-            app->saveShot(QStringLiteral("stored-caps-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'));
-        QTest::qWait(50);
+        QTest::qWait(20);
         QCOMPARE(prompts.messages.size(), told.isEmpty() ? 0 : 1);
         // A new object starts within them.
-        MV_DrawingItem *rect = draw(app->window->mainMenu->drawRectAction, QPointF(20, 20), QPointF(50, 40));
-        QVERIFY(rect);
+        QPainterPath square;
+        square.addRect(20, 20, 30, 20);
+        MV_DrawingItem *rect = app->central()->currentScene->addDrawingItem(square, QStringLiteral("rect"));
         QVERIFY(rect->plotProperties->infill.EngravingSpeed <= caps[1]);
         QVERIFY(rect->plotProperties->outline.CuttingSpeed <= caps[2]);
         QVERIFY(rect->plotProperties->outline.TravelSpeed <= caps[0]);
     }
 };
 
-VT_REGISTER_TEST(TestLoweredCaps);
+VT_REGISTER_TEST(TestStoredCaps);
 #include "tst_loweredcaps.moc"

@@ -296,39 +296,26 @@ class TestTypedValuesOnClosing : public QObject
         }
     }
 
-private slots:
-    void init()
-    {
-        app.reset(new SettingsFixture);
-        app->window->resize(1600, 1000);
-        app->window->show();
-        QVERIFY(activate(app->window.get()));
-    }
-    void cleanup() { app.reset(); }
-
-    void typedValueIsAskedAboutAndSaved_data()
+    // The table's rows for one way out: every field, Save and Discard taking turns (each field
+    // meets both over the three ways, and each way both), and a field left untyped.
+    static void rows(Way way)
     {
         QTest::addColumn<int>("field");
-        QTest::addColumn<Way>("way");
         QTest::addColumn<int>("answer");
-        const QList<QPair<Way, const char *>> ways{
-            {Way::TabCross, "tab's cross"}, {Way::CtrlQ, "Ctrl+Q"}, {Way::WindowClose, "window's close"}};
-        // Each field meets both answers, and so does each way out.
+        const int w = int(way);
         for (int f = 0; f < typedFields().size(); ++f) {
-            for (int w = 0; w < ways.size(); ++w) {
-                const int answer = (f + w) % 2 ? QMessageBox::Discard : QMessageBox::Save;
-                QTest::addRow("%s, %s, %s", qPrintable(typedFields().at(f).name), ways.at(w).second,
-                              answer == QMessageBox::Save ? "Save" : "Discard")
-                    << f << ways.at(w).first << answer;
-            }
+            const int answer = (f + w) % 2 ? QMessageBox::Discard : QMessageBox::Save;
+            QTest::addRow("%s, %s", qPrintable(typedFields().at(f).name),
+                          answer == QMessageBox::Save ? "Save" : "Discard")
+                << f << answer;
         }
-        for (const auto &way : ways)
-            QTest::addRow("nothing typed, %s", way.second) << -1 << way.first << int(QMessageBox::NoButton);
+        QTest::newRow("nothing typed") << -1 << int(QMessageBox::NoButton);
     }
-    void typedValueIsAskedAboutAndSaved()
+
+    // One row of the table: the field typed, the way out taken, the question answered.
+    void typedValueIsAskedAboutAndSaved(Way way)
     {
         QFETCH(int, field);
-        QFETCH(Way, way);
         QFETCH(int, answer);
         const TypedField *typed = field >= 0 ? &typedFields().at(field) : nullptr;
         const bool text = typed && typed->text;
@@ -419,6 +406,49 @@ private slots:
         const double value = typed->stored(objects.front().get());
         QVERIFY2(qAbs(value - typed->typed.toDouble()) < 0.01,
                  qPrintable(QStringLiteral("%1 saved as %2").arg(typed->name).arg(value)));
+    }
+
+private slots:
+    void init()
+    {
+        app.reset(new SettingsFixture);
+        app->window->resize(1600, 1000);
+        app->window->show();
+        QVERIFY(activate(app->window.get()));
+    }
+    void cleanup() { app.reset(); }
+
+    // One table, a function per way out (each function runs within Qt's time for one).
+    void closingTheTabWithItsCross_data() { rows(Way::TabCross); }
+    void closingTheTabWithItsCross() { typedValueIsAskedAboutAndSaved(Way::TabCross); }
+    void quittingWithCtrlQ_data() { rows(Way::CtrlQ); }
+    void quittingWithCtrlQ() { typedValueIsAskedAboutAndSaved(Way::CtrlQ); }
+    void closingTheWindow_data() { rows(Way::WindowClose); }
+    void closingTheWindow() { typedValueIsAskedAboutAndSaved(Way::WindowClose); }
+
+    // Closing the program with several documents: the value typed in the one in front is settled
+    // before the questions switch to the others, and each is asked about.
+    void typedValueIsKeptAmongSeveralDocuments()
+    {
+        PromptRecorder setup;
+        // A changed document first, then the saved one with the typed value in front.
+        app->addRect(QRectF(40, 40, 10, 10), QStringLiteral("Other"));
+        app->menu()->newPlotAction->trigger();
+        savedSelectedObject(false);
+        QLineEdit *cutting = outlineField(*app, &OutlinePropertiesGroupBox::cuttingSpeedCombo);
+        showSettingsPanel(cutting);
+        typeWithoutConfirming(cutting, QStringLiteral("222"));
+
+        PromptRecorder prompts;
+        prompts.answers << QMessageBox::Discard << QMessageBox::Save;
+        leave(Way::CtrlQ);
+        QCOMPARE(prompts.messages.size(), 2);
+        QVERIFY(prompts.messages.at(0).text.contains(QStringLiteral("\"Untitled\"")));
+        QVERIFY(prompts.messages.at(1).text.contains(QStringLiteral("\"plate.vtd\"")));
+        QVERIFY(!app->window->isVisible());
+        const auto objects = objectsIn(documentPath());
+        QCOMPARE(int(objects.size()), 1);
+        QCOMPARE(objects.front()->plotProperties->outline.CuttingSpeed, 222.0);
     }
 };
 
